@@ -1,0 +1,51 @@
+#include "core/Numbers.h"
+#include "core/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextCodec, Cp1252RoundTripKeepsEveryByte) {
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(TextCodec, Cp1252MapsEuroAndAccentsAndReplacesTheRest) {
+    EXPECT_EQ(Cp1252ToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xC3\xA9"), "\x80\xE9");
+    EXPECT_EQ(Utf8ToCp1252("a\xE4\xB8\xADz"), "a?z"); // a CJK character has no single byte
+    EXPECT_EQ(Utf8ToCp1252("a\xFFz"), "a?z");         // invalid UTF-8
+}
+
+TEST(TextCodec, Utf16RoundTripIncludingSurrogates) {
+    std::string text = "Caf\xC3\xA9 \xF0\x9F\x93\xA1";
+    std::u16string units = Utf8ToUtf16(text);
+    EXPECT_EQ(units.size(), 7u);
+    EXPECT_EQ(Utf16ToUtf8(units), text);
+    EXPECT_EQ(Utf16LeToBytes(u"A\u00e9"), std::string("A\0\xE9\0", 4));
+    EXPECT_EQ(BytesToUtf16Le(std::string("A\0\xE9\0", 4)), u"A\u00e9");
+}
+
+TEST(Numbers, AtoiLeadingBehavesLikeTheCLibrary) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"5", 5}, {"abc", 0}, {"", 0}, {"  42x", 42}, {"-7", -7}, {"+3", 3},
+                 {"99999999999", 2147483647}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AtoiLeading(c.text), c.value) << c.text;
+}
+
+TEST(Numbers, HexAndFloatParsing) {
+    EXPECT_EQ(HexLeading("0000C000"), 0xC000u);
+    EXPECT_EQ(HexLeading("1a"), 0x1Au);
+    EXPECT_EQ(HexLeading("0x1F g"), 0x1Fu);
+    EXPECT_EQ(HexLeading("zz"), 0u);
+    EXPECT_TRUE(IsHexText("00aF"));
+    EXPECT_FALSE(IsHexText("0g"));
+    EXPECT_FALSE(IsHexText(""));
+    EXPECT_DOUBLE_EQ(AtofLeading(" 3.25abc"), 3.25);
+    EXPECT_DOUBLE_EQ(AtofLeading("-1.5"), -1.5);
+    EXPECT_DOUBLE_EQ(AtofLeading("v1"), 0.0);
+    EXPECT_EQ(FormatFixed(474.0, 2), "474.00");
+}

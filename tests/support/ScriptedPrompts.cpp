@@ -1,0 +1,28 @@
+#include "support/ScriptedPrompts.h"
+
+ScriptedPrompts::ScriptedPrompts() { SetPrompts(this); }
+
+ScriptedPrompts::~ScriptedPrompts() { SetPrompts(nullptr); }
+
+void ScriptedPrompts::QueueAnswer(BoxAnswer answer) {
+    std::lock_guard lock(m_mutex);
+    m_answers.push_back(answer);
+}
+
+std::vector<ShownBox> ScriptedPrompts::Boxes() const {
+    std::lock_guard lock(m_mutex);
+    return m_boxes;
+}
+
+BoxAnswer ScriptedPrompts::ShowMessage(const std::string& text, const std::string& caption,
+                                       BoxKind kind, BoxButtons buttons) {
+    std::lock_guard lock(m_mutex);
+    m_boxes.push_back({text, caption, kind, buttons});
+    if (buttons == BoxButtons::Ok)
+        return BoxAnswer::Ok;
+    if (m_answers.empty())
+        return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Cancel;
+    BoxAnswer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
