@@ -1,0 +1,11 @@
+#include "core/AppFlags.h"
+
+SharedText g_strActionWord;
+std::atomic<bool> g_bTransferRunning{false};
+std::atomic<bool> g_bRedetectOnShow{false};
+std::atomic<bool> g_bSoftwareDownloadActive{false};
+std::atomic<bool> g_bDownloadAbort{false};
+std::atomic<bool> g_bStartHidden{false};
+std::atomic<bool> g_bInTray{false};
+std::atomic<int> g_nXonTimeoutMs{0};
+std::atomic<int> g_nAckTimeoutMs{0};
