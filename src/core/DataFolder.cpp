@@ -1,0 +1,105 @@
+#include "core/DayLog.h"
+#include "core/FileLock.h"
+#include "core/Folders.h"
+#include "core/Settings.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The configuration set this program expects; a data folder of another set is refreshed.
+const char* const kConfigurationVersion = "3.16";
+const char* const kConfigFiles[] = {"Generic_Config.xml", "ICT_Config.xml", "Nimbo_Config.xml",
+                                    "TDT_Config.xml"};
+
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+void CopyWithoutOverwriting(const std::string& from, const std::string& to) {
+    std::error_code error;
+    if (!fs::copy_file(from, to, fs::copy_options::none, error) && !Exists(to)) {
+        WriteLog("Unable to copy " + from + " to " + to + " : " + error.message());
+    }
+}
+
+// The copy lands under a temporary name first, so the old file stays until the new one is whole.
+bool ReplaceFromTemplate(const std::string& from, const std::string& to) {
+    const std::unique_lock lock = LockFile(to);
+    const std::string temporary = to + ".new";
+    std::error_code error;
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::rename(temporary, to, error);
+    }
+    if (error) {
+        fs::remove(temporary);
+        WriteLog("Unable to replace " + to + " from " + from + " : " + error.message());
+    }
+    return !error;
+}
+
+void CopyConfigFiles(const std::string& templateFolder, const std::string& dataFolder) {
+    for (const char* name : kConfigFiles) {
+        CopyWithoutOverwriting(templateFolder + "/ConfigFiles/" + name,
+                               dataFolder + "/ConfigFiles/" + name);
+    }
+}
+
+void CopyFromTemplate(const std::string& templateFolder, const std::string& name) {
+    CopyWithoutOverwriting(templateFolder + "/" + name, g_strUserFolder + "/" + name);
+}
+
+void ReplaceClientAndResource(const std::string& templateFolder) {
+    const std::string client = templateFolder + "/Client.xml";
+    const std::string resource = templateFolder + "/Resource.xml";
+    // Without both copies in the template the user's files are all there is; keep them.
+    if (!Exists(client) || !Exists(resource)) {
+        WriteLog("The template folder " + templateFolder +
+                 " lacks Client.xml or Resource.xml; the settings are kept");
+        return;
+    }
+    if (ReplaceFromTemplate(client, g_strUserFolder + "/Client.xml")) {
+        ReplaceFromTemplate(resource, g_strUserFolder + "/Resource.xml");
+    }
+}
+
+} // namespace
+
+std::string SetupUserDataFolder() {
+    const std::string dataFolder = DefaultUserFolder();
+    if (dataFolder.empty()) {
+        return "Error";
+    }
+    const std::string templateFolder = TemplateFolder();
+    g_strUserFolder = dataFolder;
+    std::error_code error;
+    if (!fs::is_directory(dataFolder, error)) {
+        fs::create_directories(dataFolder + "/ConfigFiles", error);
+        for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
+            CopyFromTemplate(templateFolder, name);
+        }
+        CopyConfigFiles(templateFolder, dataFolder);
+        return dataFolder;
+    }
+    RefreshUserConfigFiles(templateFolder);
+    ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
+    CopyConfigFiles(templateFolder, dataFolder);
+    return dataFolder;
+}
+
+void RefreshUserConfigFiles(const std::string& templateFolder) {
+    CopyFromTemplate(templateFolder, "Selected.xml");
+    CopyFromTemplate(templateFolder, "Resource.xml");
+    if (!Exists(g_strUserFolder + "/Client.xml")) {
+        CopyFromTemplate(templateFolder, "Client.xml");
+        return;
+    }
+    if (GetResourceSetting("4") != kConfigurationVersion) {
+        ReplaceClientAndResource(templateFolder);
+    }
+}

@@ -1,0 +1,128 @@
+#include "core/DayLog.h"
+
+#include "core/EquipmentInfo.h"
+#include "core/Folders.h"
+#include "core/TextCodec.h"
+#include "core/UserPrompts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::atomic<bool> g_bLogEnabled{true};
+
+namespace {
+
+const int kTextCannotOpenLog = 354;
+const int kTextErrorCaption = 99;
+
+std::atomic<LogClock> g_logClock{nullptr};
+// The box stays away until a write succeeds again, so a lost log does not flood the user.
+std::atomic<bool> g_logErrorShown{false};
+
+std::time_t Now() {
+    const LogClock clock = g_logClock.load();
+    return clock ? clock() : std::time(nullptr);
+}
+
+// The file is text: every line feed goes out as CR LF.
+std::string WithCrLf(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    for (char c : bytes) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool AppendToDayLog(const std::string& bytes) {
+    if (g_strUserFolder.empty()) {
+        return false;
+    }
+    ::mkdir(LogFolder().c_str(), 0777);
+    const int fd =
+        ::open((LogFolder() + "/Day.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    return written == bytes.size() && closed;
+}
+
+void Append(const std::string& bytes) {
+    if (AppendToDayLog(WithCrLf(bytes))) {
+        g_logErrorShown.store(false);
+        return;
+    }
+    if (!g_logErrorShown.exchange(true)) {
+        Prompts().ShowMessage(LanguageText(kTextCannotOpenLog), LanguageText(kTextErrorCaption),
+                              BoxKind::Error, BoxButtons::Ok);
+    }
+}
+
+} // namespace
+
+void SetLogClock(LogClock clock) {
+    g_logClock.store(clock);
+}
+
+std::tm LocalTimeNow() {
+    const std::time_t now = Now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::string LogFolder() {
+    return g_strUserFolder + "/Log";
+}
+
+std::string CurrentTimeText() {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::tm now = LocalTimeNow();
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[now.tm_wday % 7],
+                  months[now.tm_mon % 12], now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec,
+                  now.tm_year + 1900);
+    return text;
+}
+
+void WriteLog(const std::string& message) {
+    if (g_bLogEnabled.load()) {
+        Append(Utf8ToCp1252(message + "<-->" + CurrentTimeText()));
+    }
+}
+
+void WriteLogBytes(const char* bytes, size_t count) {
+    if (g_bLogEnabled.load()) {
+        Append(std::string(bytes, count));
+    }
+}
+
+void SwitchLoggingOn() {
+    g_bLogEnabled.store(true);
+    WriteLog("Log File is ON");
+}
+
+void SwitchLoggingOff() {
+    WriteLog("Log File is OFF");
+    g_bLogEnabled.store(false);
+}

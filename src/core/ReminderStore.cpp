@@ -1,0 +1,191 @@
+#include "core/ReminderStore.h"
+
+#include "core/Numbers.h"
+#include "core/TextCodec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::time_t kSecondsPerDay = 24 * 60 * 60;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream stream(text);
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const char* key) { return text.rfind(key, 0) == 0; }
+
+std::string ValueOf(const std::string& line) {
+    const size_t equals = line.find('=');
+    return equals == std::string::npos ? std::string() : line.substr(equals + 1);
+}
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    bytes = content.str();
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    file << bytes;
+    return static_cast<bool>(file.flush());
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\r\n" : "") + lines[i];
+    return text;
+}
+
+} // namespace
+
+ReminderDate ParseReminderDate(const std::string& text) {
+    ReminderDate date;
+    date.day = AtoiLeading(text.substr(0, std::min<size_t>(2, text.size())));
+    const size_t firstDash = text.find('-');
+    if (firstDash != std::string::npos)
+        date.month = AtoiLeading(text.substr(firstDash + 1, 2));
+    const size_t lastDash = text.rfind('-');
+    if (lastDash != std::string::npos)
+        date.year = AtoiLeading(text.substr(lastDash + 1));
+    return date;
+}
+
+std::string FormatReminderDate(const ReminderDate& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.day, date.month, date.year);
+    return text;
+}
+
+Reminder ParseReminderText(const std::string& text) {
+    Reminder reminder;
+    for (const std::string& line : SplitLines(Cp1252ToUtf8(text))) {
+        if (StartsWith(line, "Sno"))
+            reminder.productNumber = ValueOf(line);
+        else if (StartsWith(line, "Version"))
+            reminder.version = ValueOf(line);
+        else if (StartsWith(line, "Eqname"))
+            reminder.equipmentName = ValueOf(line);
+        else if (StartsWith(line, "Date"))
+            reminder.date = ParseReminderDate(ValueOf(line));
+    }
+    return reminder;
+}
+
+std::string FormatReminderText(const std::string& productNumber, const std::string& version,
+                               const std::string& equipmentName, const ReminderDate& date) {
+    return Utf8ToCp1252(JoinLines({"Sno=" + productNumber, "Version=" + version,
+                                   "Eqname=" + equipmentName,
+                                   "Date=" + FormatReminderDate(date)}));
+}
+
+bool IsReminderDue(const ReminderDate& due, const ReminderDate& today) {
+    if (due.year != today.year)
+        return due.year < today.year;
+    if (due.month != today.month)
+        return due.month < today.month;
+    return today.day >= due.day;
+}
+
+int DaysToNextMonday(int weekday) { return weekday == 0 ? 1 : 8 - weekday; }
+
+ReminderDate LocalDate(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+}
+
+ReminderDate NextDueDate(ReminderChoice choice, std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int days = choice == ReminderChoice::NextMonday ? DaysToNextMonday(local.tm_wday) : 1;
+    return LocalDate(now + days * kSecondsPerDay);
+}
+
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+CReminderStore::CReminderStore(std::string folder) : m_folder(std::move(folder)) {}
+
+std::string CReminderStore::PathOf(const std::string& fileName) const {
+    return (fs::path(m_folder) / fileName).string();
+}
+
+std::vector<Reminder> CReminderStore::LoadDue(const ReminderDate& today) const {
+    std::error_code error;
+    fs::create_directories(m_folder, error);
+    std::vector<Reminder> due;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error)) {
+        std::string bytes;
+        if (entry.is_directory(error) || !ReadFile(entry.path().string(), bytes))
+            continue;
+        Reminder reminder = ParseReminderText(bytes);
+        reminder.fileName = entry.path().filename().string();
+        if (IsReminderDue(reminder.date, today))
+            due.push_back(std::move(reminder));
+    }
+    return due;
+}
+
+bool CReminderStore::SaveForEquipment(const std::string& productNumber, const std::string& version,
+                                      const std::string& equipmentName, ReminderChoice choice,
+                                      std::time_t now) const {
+    const std::string fileName = productNumber + ".txt";
+    if (!IsPlainFileName(productNumber) || !IsPlainFileName(fileName))
+        return false;
+    if (choice == ReminderChoice::Delete) {
+        std::error_code ignored;
+        fs::remove(PathOf(fileName), ignored);
+        return true;
+    }
+    return WriteFile(PathOf(fileName), FormatReminderText(productNumber, version, equipmentName,
+                                                          NextDueDate(choice, now)));
+}
+
+bool CReminderStore::ApplyChoice(const std::string& fileName, ReminderChoice choice,
+                                 std::time_t now) const {
+    std::string bytes;
+    if (!IsPlainFileName(fileName) || !ReadFile(PathOf(fileName), bytes))
+        return false;
+    if (choice == ReminderChoice::Delete) {
+        std::error_code ignored;
+        fs::remove(PathOf(fileName), ignored);
+        return true;
+    }
+    std::string sno, version, name;
+    for (const std::string& line : SplitLines(bytes)) {
+        if (StartsWith(line, "Sno"))
+            sno = line;
+        else if (StartsWith(line, "Version"))
+            version = line;
+        else if (StartsWith(line, "Eqname"))
+            name = line;
+    }
+    const std::string date = "Date=" + FormatReminderDate(NextDueDate(choice, now));
+    return WriteFile(PathOf(fileName), JoinLines({sno, version, name, date}));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The handshaked command protocol of the instrument, on g_SerialPort and the instrument record.
+// Every routine reports by a result word ("ACK", "NAK", "ERR", "SUCCESS", "PROTXON", "PROTXFF",
+// "PROTXOFF", "ErrXON", "ErrXOFF", "ErrACK", "ErrNAK", "ReceiveError", or empty) and writes the
+// protocol's log lines. Texts are UTF-8 here and Windows-1252 on the wire.
+#include <cstddef>
+#include <span>
+#include <string>
+
+inline constexpr char kXon = 0x11;
+inline constexpr char kXoff = 0x13;
+inline constexpr char kAck = 0x06;
+inline constexpr char kNak = 0x15;
+inline constexpr char kCr = 0x0D;
+
+// The longest command that fits the instrument's line buffer (254 characters, CR and zero).
+inline constexpr size_t kMaxCommandBytes = 254;
+// Size of the blocks of SendFixedBlock.
+inline constexpr size_t kFixedBlockSize = 51;
+// Largest file frame that ReceiveFile accepts.
+inline constexpr unsigned long long kMaxReceiveFrameBytes = 64ull * 1024 * 1024;
+
+// Reads one byte at a time under the XON time-out until XON: at most count + 1 reads.
+// "XON" or "ERR".
+std::string WaitForXon(int count);
+// CEquipmentCommands::WaitForXoff with count 50.
+std::string WaitForXoff();
+// One read under the ACK time-out: "ACK", "NAK" or "ERR".
+std::string WaitForAckNak();
+
+// Writes command + CR first, then (unless skipXon) waits for one XON, then XOFF and ACK; pauses
+// and returns the answer as read, CR and XON bytes included. skipXon is updated from the answer:
+// the byte after its last CR being XON sets it, anything else clears it; no CR leaves it.
+// Failures: "ErrXON", "ErrXOFF", "ErrNAK".
+std::string SendQueryWithAnswer(bool& skipXon, const std::string& command);
+// XON, command + CR (not trimmed), XOFF, ACK. "ACK", or "ErrXON", "ErrXOFF", "ErrACK".
+std::string SendCommandLine(const std::string& command);
+// XON, the 51 bytes, XOFF, ACK; true when acknowledged.
+bool SendFixedBlock(std::span<const unsigned char, kFixedBlockSize> block);
+// "Result for the command " + command + " : " + result.
+void LogCommandResult(const std::string& command, const std::string& result);
+// Closes g_SerialPort and opens it again at the record's port and baud, purging afterwards.
+void ReopenSerialPort();
+
+// The baud rate the link configures for a record's baud: 9600, 19200, 115200 and 230400 as they
+// are, anything else (including -1 before a detection) 115200.
+int LinkBaudRate(int recordBaud);
+
+class CEquipmentCommands {
+public:
+    virtual ~CEquipmentCommands() = default;
+
+    // Single-byte waits; each makes at most count + 1 reads.
+    std::string WaitForXoff(int count); // "XOFF" or "ERR"
+    // "ACK", "NAK", or "ERR" (an XON at once, or count + 1 reads without ACK or NAK).
+    std::string WaitForAck(int count);
+
+    // Handshaked commands and queries (they open the port when it is closed, except
+    // SendDataLine). See the result table of each in the implementation.
+    std::string SendTestCommand(const std::string& command);
+    std::string AskEquipment(const std::string& command);
+    std::string SendCommand(const std::string& command);
+    std::string QueryEquipment(const std::string& command);
+    std::string QueryValue(const std::string& command);
+    std::string QueryMeasurement(const std::string& command);
+    std::string SendDataLine(const std::string& line);
+    std::string SendForcedCommand(const std::string& command);
+    // Writes "*" and waits for XOFF (21 reads) and one ACK read; false when no XOFF came.
+    bool CheckEquipmentResponds();
+
+    // Writes without handshake.
+    void WriteCommand(const std::string& command);
+    void SendRawCommand(const std::string& command);
+    void WaitFlushing(int seconds);
+
+    // Port handling.
+    void OpenPort(const std::string& port);
+    void ClosePort(const std::string& unused = {});
+    void SwitchBaudRate(int baud);
+
+    // Asks the instrument for one file ("*?CV" for type "T", "*?FL" otherwise) and stores its
+    // content as GetResource/<fileName> in the data folder. "SUCCESS", "PROTXON", "PROTXFF",
+    // "NAK", "ReceiveError", or empty when g_bTransferRunning was cleared.
+    std::string ReceiveFile(const std::string& fileName, const std::string& folderCode,
+                            const std::string& type);
+
+    void LogXonNotReceived(const std::string& command);
+    void LogXoffNotReceived(const std::string& command);
+    void LogNakReceived(const std::string& command);
+};

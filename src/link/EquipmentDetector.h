@@ -1,0 +1,77 @@
+#pragma once
+// Finds the instrument on the serial ports, tells normal from BOOT mode against the entries of
+// Equipment.xml, reads the identity into g_pEquipmentInfo. No window: the main window, the
+// resource window and the Advanced-utilities window call the same object, and it reaches the
+// user through IDetectionView and Prompts().
+#include "core/DetectionView.h"
+
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// Results of CheckBootMode (the numbers are those the callers compare).
+enum class BootModeResult {
+    BootWindowOpened = 0, // BOOT mode, the user accepted the BOOT-mode update
+    Normal = 1,           // the entry's instrument in normal mode
+    OtherInstrument = 2,  // not this entry; the walk moves on
+    BootDeclined = 3,     // BOOT mode, the user declined
+    NoAnswer = 4,         // nothing answers at the port
+};
+
+class CEquipmentDetector {
+public:
+    explicit CEquipmentDetector(IDetectionView& view = DetectionView());
+
+    // Detection for the entry selected in the port list ("Auto": scan, then the Equipment.xml
+    // walk at the first port found). Disables the controls while it works. True when an
+    // instrument in normal mode was identified.
+    bool DetectEquipment(std::stop_token stop = {});
+    bool DetectModelsAuto(std::stop_token stop = {});
+    bool DetectModelAtPort(const std::string& port, std::stop_token stop = {});
+
+    // Probes ports 1..ComPort (Client.xml) at every baud of Equipment.xml and fills the port
+    // list with "Auto" and the ports where an instrument answers "*" with XOFF.
+    void ScanComPorts(std::stop_token stop = {});
+    std::vector<std::string> FoundPorts() const;
+    bool IsScanning() const;
+
+    BootModeResult CheckBootMode(int baud, const std::string& name, const std::string& command,
+                                 const std::string& bootFlag, const std::string& recoveryFilePath,
+                                 const std::string& id, const std::string& port,
+                                 const std::string& cmdType);
+    // Opens the port, sends the password command of the command type and reads name, version,
+    // product number and ID word into g_pEquipmentInfo. True on success.
+    bool GetEquipmentDetails(const std::string& port, int baud, const std::string& nameCommand,
+                             const std::string& idCommand, const std::string& versionCommand,
+                             const std::string& cmdType);
+
+    // Product-number reads: the decoded number or "ERR".
+    std::string ReadProductNumberPP();
+    std::string ReadProductNumberCfg();
+    std::string ReadProductNumberCfgHd();
+
+    // Empties the identity (record, value fields, status texts) before a detection.
+    void ResetIdentity();
+    // Empties the identity and has the window restart the port-scan worker.
+    void ResetAndRescan();
+
+    // Bodies of the two workers. The detect worker runs the reminder check after a successful
+    // detection with both Detect buttons disabled.
+    void RunDetectWorker(const std::function<void()>& checkReminder, std::stop_token stop = {});
+    void RunPortScanWorker(std::stop_token stop = {});
+
+private:
+    bool WalkEntries(const std::string& port, bool selectPort, const std::stop_token& stop);
+    void ShowDetectedIdentity(const std::string& portToSelect);
+    bool ProbeForInstrument(const std::string& port, const std::vector<std::string>& bauds,
+                            const std::stop_token& stop);
+    bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
+    std::string ReadProductNumberFromFile(const std::string& openCommand);
+
+    IDetectionView& m_view;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_foundPorts;
+    bool m_scanning = false;
+};

@@ -1,0 +1,142 @@
+#include "link/EquipmentId.h"
+
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Numbers.h"
+#include "core/TextCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <vector>
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string DecodeHexPairs(std::string_view digits) {
+    std::u16string decoded;
+    for (size_t i = 0; i + 2 <= digits.size(); i += 2) {
+        const std::string_view pair = digits.substr(i, 2);
+        if (pair == "00") {
+            break;
+        }
+        // A pair that is not hexadecimal has no character to give.
+        const uint32_t code = HexLeading(pair);
+        if (code != 0) {
+            decoded += static_cast<char16_t>(code);
+        }
+    }
+    return Utf16ToUtf8(decoded);
+}
+
+std::vector<std::string> IdFields(std::string_view idWord) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start <= idWord.size() && fields.size() < 4) {
+        size_t end = idWord.find('.', start);
+        if (end == std::string_view::npos) {
+            end = idWord.size();
+        }
+        if (end > start) {
+            fields.emplace_back(idWord.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    fields.resize(4);
+    return fields;
+}
+
+int32_t SignedHex(std::string_view text) {
+    return static_cast<int32_t>(std::min<uint32_t>(HexLeading(text), INT32_MAX));
+}
+
+const char* FamilyName(int familyId) {
+    switch (familyId) {
+    case 10:
+        return "KALDER-5\n";
+    case 20:
+        return "TORV\n";
+    case 60:
+        return "RIVO-HD\n";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::string OptionBitText(int option, int bit) {
+    static const std::array<const char*, 32> names = {
+        nullptr,       nullptr,    nullptr, nullptr,         "DSS",           "QAM ANNEX B",
+        "8VSB",        "DAB",      "RDS",   "Constel.COFDM", "Constel.QAM",   "MPEG2",
+        "DVBNet",      "COFDM",    "QAM",   "QPSK",          "AC-3",          nullptr,
+        nullptr,       nullptr,    nullptr, nullptr,         "Video Effects", "Battery",
+        "LCD",         "DiSEqC",   "Nicam", "Teletext",      nullptr,         "Subband",
+        "Terrestrial", "Satellite"};
+    if (bit != 1 || option < 0 || option >= static_cast<int>(names.size()) || !names[option]) {
+        return std::string();
+    }
+    return std::string("\t") + names[option] + " is set\n";
+}
+
+void ParseEquipmentId(const std::string& idWord) {
+    WriteLog("Getting ID details for the value : " + idWord);
+    const std::string_view trimmed = Trimmed(idWord);
+    if (trimmed.empty()) {
+        WriteLog("Error while getting equipment identification details");
+        return;
+    }
+    const std::vector<std::string> fields = IdFields(trimmed);
+    const std::string_view family = Trimmed(fields[0]);
+    const int familyId =
+        (family == "10" || family == "20" || family == "60") ? AtoiLeading(family) : 0;
+    g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+        identity.modelId = SignedHex(fields[2]);
+        identity.capabilities = HexLeading(fields[1]);
+        if (familyId != 0) {
+            identity.familyId = familyId;
+        }
+    });
+
+    std::string text = "Product Name : ";
+    if (const char* name = FamilyName(familyId)) {
+        text += name;
+    }
+    text += "ID : " + fields[1] + "\n";
+    for (size_t digit = 0; digit < fields[1].size(); ++digit) {
+        const uint32_t value = HexLeading(std::string_view(fields[1]).substr(digit, 1));
+        for (int bit = 0; bit < 4; ++bit) {
+            const int option = static_cast<int>(digit) * 4 + bit;
+            text += OptionBitText(option, static_cast<int>((value >> (3 - bit)) & 1u));
+        }
+    }
+    WriteLog(text);
+}
+
+std::string DecodeProductNumberPP(std::string_view answer) {
+    std::string digits(Trimmed(answer));
+    std::erase_if(digits, [](char c) { return c == '*' || c == 'P'; });
+    return DecodeHexPairs(digits);
+}
+
+std::string DecodeProductNumberRD(std::string_view answer) {
+    static constexpr std::string_view echo = "*?RD";
+    std::string_view digits = Trimmed(answer);
+    for (size_t start = 0; start < echo.size(); ++start) {
+        if (digits.starts_with(echo.substr(start))) {
+            digits.remove_prefix(echo.size() - start);
+            break;
+        }
+    }
+    return DecodeHexPairs(digits);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Decoders of the instrument's identity answers: the ID word and the product number.
+#include <string>
+#include <string_view>
+
+// The day-log line of option n of the ID word's option field when its bit is set, else empty.
+std::string OptionBitText(int option, int bit);
+
+// Reads the ID word (family.options.model[.unused]) into the family id, CapabilityWord and model
+// id of g_pEquipmentInfo and writes the identity block to the day log.
+void ParseEquipmentId(const std::string& idWord);
+
+// Product number from the answer to "*?PP5700000F": every "*" and "P" dropped, then pairs of
+// hexadecimal digits, one per character, up to the pair "00".
+std::string DecodeProductNumberPP(std::string_view answer);
+// Product number from the answer to "*?RD00000009": what is left of the command's echo at the
+// start is dropped, then the pairs are decoded as above.
+std::string DecodeProductNumberRD(std::string_view answer);

@@ -1,0 +1,55 @@
+#include "link/LinkIo.h"
+
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/TextCodec.h"
+#include "link/EquipmentCommands.h"
+#include "link/PasswordCommands.h"
+#include "link/Serial.h"
+
+#include <algorithm>
+
+std::string WireBytes(const std::string& command) {
+    return Utf8ToCp1252(command);
+}
+
+std::string TrimmedText(const std::string& text) {
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+void WriteWire(const std::string& bytes) {
+    g_SerialPort.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+std::string ReadOnce(size_t maxBytes) {
+    std::string bytes(maxBytes, '\0');
+    uint32_t count = 0;
+    g_SerialPort.Read(bytes.data(), static_cast<uint32_t>(maxBytes), &count);
+    bytes.resize(count);
+    return bytes;
+}
+
+std::string AnswerText(const std::string& bytes) {
+    return Cp1252ToUtf8(bytes.substr(0, bytes.find('\0')));
+}
+
+std::string CleanedAnswer(std::string answer) {
+    std::erase_if(answer, [](char c) { return c == kCr || c == kXon; });
+    return answer;
+}
+
+std::string EchoRemoved(const std::string& answer) {
+    const size_t echoLength = g_pEquipmentInfo->Identity().commandType == 0 ? 3 : 4;
+    const std::u16string characters = Utf8ToUtf16(answer);
+    if (characters.size() <= echoLength) {
+        return std::string();
+    }
+    return Utf16ToUtf8(characters.substr(echoLength));
+}
+
+void LogLinkLine(const std::string& line) {
+    WriteLog(MaskPasswordCommands(line));
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Byte-level helpers shared by the protocol routines (not for use outside the link library).
+#include <cstddef>
+#include <string>
+
+// A command as it goes on the wire: Windows-1252 bytes.
+std::string WireBytes(const std::string& command);
+// Trimmed of white space at both ends.
+std::string TrimmedText(const std::string& text);
+
+// Writes the bytes in one write on g_SerialPort; the result is not examined (a failed write
+// shows as a missing XOFF).
+void WriteWire(const std::string& bytes);
+// One read of at most maxBytes on g_SerialPort under the read time-outs in force: the raw bytes.
+std::string ReadOnce(size_t maxBytes);
+// An answer as text: the bytes up to the first zero byte, from Windows-1252.
+std::string AnswerText(const std::string& bytes);
+// Every CR and XON byte removed.
+std::string CleanedAnswer(std::string answer);
+// The instrument's echo of the command removed: 3 characters for command type 0, 4 otherwise.
+std::string EchoRemoved(const std::string& answer);
+
+// A day-log line of the link, with password commands masked.
+void LogLinkLine(const std::string& line);

@@ -1,0 +1,55 @@
+#pragma once
+// Every wait and pause of the instrument link, in one table. The defaults are the instrument's
+// own timing; tests install a scaled-down table so that the same code runs fast.
+
+struct LinkTiming {
+    // Read time-outs of the serial port's read modes 0, 1, 2 and 5.
+    int shortReadPerByteMs = 100;    // mode 0: per requested byte...
+    int shortReadConstantMs = 50;    // ...plus this (150 ms for one byte)
+    int longReadPerByteMs = 60000;   // mode 1
+    int longReadConstantMs = 30000;  // mode 1
+    int firstByteWaitMs = 5000;      // mode 2
+    int longFirstByteWaitMs = 15000; // mode 5
+
+    // XON and ACK time-outs (read modes 3 and 4). The program takes them from Client.xml at
+    // start-up into g_nXonTimeoutMs and g_nAckTimeoutMs; SetLinkTiming puts these there.
+    int xonTimeoutMs = 3000;
+    int ackTimeoutMs = 15000;
+
+    // Pauses before the one read of an answer.
+    int queryWithAnswerPauseMs = 20; // SendQueryWithAnswer
+    int answerPauseMs = 200;         // AskEquipment, QueryValue
+    int queryEquipmentPauseMs = 250; // QueryEquipment
+    int measurementPauseMs = 300;    // QueryMeasurement
+
+    // File receive.
+    int receiveStartPauseMs = 500; // before the XON wait
+    int receiveAckPauseMs = 300;   // after the ACK
+    int receiveStallMs = 15000;    // an empty read longer than this counts as a stall
+    int loneXonLimit = 26;         // lone XON bytes in a row that end a receive
+
+    // One second of WaitFlushing.
+    int flushSecondMs = 1000;
+
+    // How often a long wait looks at its stop request.
+    int stopCheckMs = 100;
+
+    // Percentage applied by ScaleMs to pauses that other parts of the program specify themselves.
+    int scalePercent = 100;
+
+    // A specified pause in milliseconds, scaled like the rest of the table.
+    int ScaleMs(int specifiedMs) const;
+
+    // The default table with every duration divided by the divisor (at least 1 ms each); counts
+    // such as loneXonLimit stay.
+    static LinkTiming Scaled(int divisor);
+};
+
+// The table in force (a copy).
+LinkTiming CurrentLinkTiming();
+// Installs a table, with its read-mode times in the serial port and its XON and ACK time-outs in
+// g_nXonTimeoutMs and g_nAckTimeoutMs. Tests call it before they start; the program never does.
+void SetLinkTiming(const LinkTiming& timing);
+
+// Sleeps for the given number of milliseconds (a value already taken from the table).
+void PauseMs(int milliseconds);

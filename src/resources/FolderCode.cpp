@@ -1,0 +1,23 @@
+#include "resources/FolderCode.h"
+
+#include <array>
+#include <utility>
+
+std::string_view FolderCodeForKind(std::string_view kind) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kCodes = {{
+        {"Image", FolderCode::Image},
+        {"Datalogger", FolderCode::Datalogger},
+        {"Skins", FolderCode::Skins},
+        {"Video", FolderCode::Video},
+        {"Spectrum", FolderCode::Spectrum},
+        {"Constellation", FolderCode::Constellation},
+        {"Carrier", FolderCode::Carrier},
+        {"Generic", FolderCode::Generic},
+        {"PrintScreen", FolderCode::PrintScreen},
+        {"Language", FolderCode::Language},
+    }};
+    for (const auto& [name, code] : kCodes)
+        if (name == kind)
+            return code;
+    return {};
+}

@@ -1,0 +1,93 @@
+#include "ui/main/BrantixGui.h"
+
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Folders.h"
+#include "core/Settings.h"
+#include "ui/main/WindowDirectory.h"
+#include "ui/widgets/ThemeButton.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+BrantixGui* g_pBrantixGui = nullptr;
+
+namespace {
+QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+} // namespace
+
+BrantixGui::BrantixGui(QWidget* mainWindow, const ReturnMarks& marks)
+    : QWidget(mainWindow, Qt::Window), m_marks(marks), m_statusText(new QLabel(this)),
+      m_detectButton(new ThemeButton(this)), m_exitButton(new ThemeButton(this)) {
+    setObjectName("Brantix");
+    setWindowTitle("Brantix");
+    m_statusText->setObjectName("AdvStatusText");
+    m_statusText->setStyleSheet("color: rgb(192,0,0); font: bold 15px 'Arial';");
+    m_detectButton->setObjectName("AdvDetect");
+    m_detectButton->SetSkin("Tahoma", 1);
+    m_exitButton->SetSkin("Tahoma", 1);
+    connect(m_exitButton, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_detectButton);
+    buttons->addStretch();
+    buttons->addWidget(m_exitButton);
+    auto* layout = new QVBoxLayout(this);
+    BuildMenu();
+    layout->addWidget(m_statusText);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(560, 360);
+    g_pBrantixGui = this;
+}
+
+void BrantixGui::BuildMenu() {
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName("AdvMenu");
+    QMenu* file = bar->addMenu(QString());
+    file->setObjectName("AdvFileMenu");
+    file->addAction(QString(), this, &QWidget::close)->setObjectName("AdvExit");
+    QMenu* help = bar->addMenu(QString());
+    help->setObjectName("AdvHelpMenu");
+    help->addAction(QString(), this, &BrantixGui::OnHelpManual)->setObjectName("AdvManual");
+    bar->setNativeMenuBar(false);
+    layout()->setMenuBar(bar);
+}
+
+void BrantixGui::UpdateTexts() {
+    m_detectButton->setText(Text(175));
+    m_exitButton->setText(Text(29));
+    if (auto* bar = findChild<QMenuBar*>("AdvMenu")) {
+        findChild<QMenu*>("AdvFileMenu")->setTitle(Text(29));
+        findChild<QMenu*>("AdvHelpMenu")->setTitle(Text(98));
+        findChild<QAction*>("AdvExit")->setText(Text(29));
+        findChild<QAction*>("AdvManual")->setText(Text(102));
+        bar->update();
+    }
+}
+
+void BrantixGui::OnHelpManual() {
+    const QString path = QString::fromStdString(g_strProgramFolder + "/Help/" +
+                                                GetSelectedLanguage() + ".chm")
+                             .trimmed();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void BrantixGui::showEvent(QShowEvent* event) {
+    setWindowTitle(Text(599));
+    UpdateTexts();
+    QWidget::showEvent(event);
+}
+
+void BrantixGui::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    WriteLog("Advanced utilities exited");
+    setWindowTitle("Brantix");
+    if (!HandOverTo(this, m_marks.Target()))
+        HandOverTo(this, "Velmora 3");
+}

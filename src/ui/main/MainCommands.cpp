@@ -1,0 +1,171 @@
+#include "ui/main/Velmora30Dlg.h"
+
+#include "core/AppFlags.h"
+#include "core/Autostart.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Folders.h"
+#include "core/LanguageList.h"
+#include "core/Settings.h"
+#include "core/UserPrompts.h"
+#include "link/Serial.h"
+#include "ui/main/AboutDlg.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/main/MainDetectionView.h"
+#include "ui/main/VM3ReminderDlg.h"
+#include "ui/main/WindowDirectory.h"
+#include "ui/widgets/ThemeButton.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+bool IsKnownFamily(int familyId) { return familyId == 10 || familyId == 20 || familyId == 60; }
+
+void ShowError(int textNumber) {
+    Prompts().ShowMessage(LanguageText(textNumber), LanguageText(99), BoxKind::Error,
+                          BoxButtons::Ok);
+}
+
+int SharedPortBaud(int recordBaud) {
+    return recordBaud == 9600 || recordBaud == 19200 || recordBaud == 230400 ? recordBaud
+                                                                             : 115200;
+}
+
+} // namespace
+
+void CVelmora30Dlg::OnDetect() {
+    if (m_startupReminders && m_startupReminders->IsListPending())
+        m_startupReminders->reject();
+    if (m_portCombo->currentText() == "Auto")
+        g_strActionWord.Set("Detect");
+    StartStatusBlinker();
+    m_detectWorker.Start([this](std::stop_token stop) {
+        m_detector->RunDetectWorker(m_reminderCheck ? m_reminderCheck : [] {}, stop);
+    });
+}
+
+void CVelmora30Dlg::ReopenSharedPort() {
+    const EquipmentIdentity id = g_pEquipmentInfo->Identity();
+    g_SerialPort.Close();
+    if (g_SerialPort.Open(id.port, 0, 0, true) != 0)
+        return;
+    g_SerialPort.Configure(SharedPortBaud(id.baudRate), 8, 0, 0);
+    g_SerialPort.Purge();
+}
+
+void CVelmora30Dlg::OnAutomaticUpdate() {
+    if (m_portCombo->currentIndex() < 0)
+        return;
+    if (m_portCombo->currentText() == "Auto") {
+        Prompts().ShowMessage(LanguageText(466), LanguageText(99), BoxKind::Error,
+                              BoxButtons::Ok);
+        return;
+    }
+    if (!IsKnownFamily(g_pEquipmentInfo->Identity().familyId)) {
+        ShowError(142);
+        WriteLog("Wrong family ID found");
+        return;
+    }
+    WriteLog("Automatic Update window invoked from main window");
+    ReopenSharedPort();
+    if (!m_autoUpdateCheck)
+        return;
+    g_strActionWord.Set("Automatic");
+    StartStatusBlinker();
+    m_autoCheckWorker.Start([this](std::stop_token stop) {
+        m_view->EnableControl(DetectionControl::MainMenu, false);
+        m_autoUpdateCheck(stop);
+        m_view->EnableControl(DetectionControl::MainMenu, true);
+    });
+}
+
+void CVelmora30Dlg::HandOver(const char* logLine, const QString& name) {
+    WriteLog(logLine);
+    ResetFindingCaptions();
+    HandOverTo(this, name);
+}
+
+void CVelmora30Dlg::OnManualUpdate() {
+    if (m_portCombo->currentIndex() < 0)
+        return;
+    if (m_portCombo->currentText() == "Auto") {
+        ShowError(466);
+        return;
+    }
+    WriteLog("Manual Update window invoked from main window");
+    ReopenSharedPort();
+    ResetFindingCaptions();
+    HandOverTo(this, "Manual");
+}
+
+void CVelmora30Dlg::OnResourceUpdate() {
+    HandOver("Resource Update window invoked from main window", "Resource");
+}
+
+void CVelmora30Dlg::OnRunProFile() {
+    HandOver("PRO file Update window invoked from main window", "Profile");
+}
+
+void CVelmora30Dlg::OnAdvancedUtilities() {
+    WriteLog("----------------------------------------------- \n"
+             "              Advanced utilities started\n"
+             "------------------------------------------------");
+    m_marks.Clear();
+    HandOverTo(this, "Brantix");
+}
+
+void CVelmora30Dlg::OnLanguage(int position) {
+    const std::vector<std::string> languages = ReadLanguageList(g_strProgramFolder);
+    if (position < 0 || position >= static_cast<int>(languages.size()))
+        return;
+    const std::string& name = languages[static_cast<size_t>(position)];
+    SetSelectedLanguage(name);
+    BuildMainMenu();
+    CreateToolTips();
+    UpdateControlTexts();
+    WriteLog(name + " Language Selected");
+    UpdateStartUpMenuCheck();
+}
+
+void CVelmora30Dlg::OnToggleStartUp() {
+    const std::string program = g_strProgramFolder + "/velmora3";
+    m_startUpAction->setChecked(ToggleStartUp(program));
+}
+
+void CVelmora30Dlg::OnNews() {
+    std::string address = GetClientSetting("zorvik_weburl");
+    if (address.empty())
+        address = GetServerSetting("zorvik_weburl");
+    const QUrl url(QString::fromStdString(address).trimmed());
+    if (url.scheme() != "http" && url.scheme() != "https") {
+        WriteLog("News address refused, not an http or https address : " + address);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void CVelmora30Dlg::OnLoggingOn() {
+    m_bLoggingOn = true;
+    g_bLogEnabled = true;
+    WriteLog("Log File is ON");
+}
+
+void CVelmora30Dlg::OnLoggingOff() {
+    m_bLoggingOn = false;
+    WriteLog("Log File is OFF");
+    g_bLogEnabled = false;
+}
+
+void CVelmora30Dlg::OnLoggingOpen() {
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QString::fromStdString(g_strUserFolder + "/Log/Day.log")));
+}
+
+void CVelmora30Dlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}

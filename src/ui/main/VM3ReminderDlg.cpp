@@ -1,0 +1,189 @@
+#include "ui/main/VM3ReminderDlg.h"
+
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+
+namespace {
+
+constexpr int kWidth = 600;
+constexpr int kGroupedLimit = 5;
+constexpr int kListHeight = 300;
+
+QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+
+QRect Edges(int left, int top, int right, int bottom) {
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+QString ReminderGroupCaption(const std::string& name, const std::string& productNumber) {
+    return Text(20) + " " + QString::fromStdString(name) + "       " + Text(21) + " " +
+           QString::fromStdString(productNumber);
+}
+
+QString ReminderListLine(int index, const std::string& name, const std::string& productNumber) {
+    const QString qname = QString::fromStdString(name);
+    const int pad = std::max(55 - static_cast<int>(qname.size()), 1);
+    return QString("%1) ").arg(index + 1, 2) + Text(20) + " " + qname + " " +
+           QString(" ").rightJustified(pad) + " " + Text(21) + " " +
+           QString::fromStdString(productNumber);
+}
+
+CVM3ReminderDlg::CVM3ReminderDlg(QWidget* parent, std::string reminderFolder)
+    : QDialog(parent), m_store(std::move(reminderFolder)) {
+    setObjectName("Reminder");
+}
+
+bool CVM3ReminderDlg::LoadDueReminders(const ReminderDate& today) {
+    m_reminders = m_store.LoadDue(today);
+    if (m_reminders.empty())
+        return true;
+    m_bSingleMode = false;
+    m_bListPending = true;
+    BuildContent();
+    setModal(false);
+    show();
+    return true;
+}
+
+bool CVM3ReminderDlg::ShowForEquipment(const std::string& name, const std::string& productNumber,
+                                       const std::string& version) {
+    m_bSingleMode = true;
+    m_bSinglePending = true;
+    m_strName = name;
+    m_strProductNumber = productNumber;
+    m_strVersion = version;
+    BuildContent();
+    exec();
+    return true;
+}
+
+QRadioButton* CVM3ReminderDlg::ChoiceButton(int item, int choice) const {
+    const size_t index = static_cast<size_t>(item * 3 + choice);
+    return index < m_radios.size() ? m_radios[index] : nullptr;
+}
+
+void CVM3ReminderDlg::AddChoiceGroup(QWidget* content, const QString& caption, const QRect& box,
+                                     int top, int item, bool narrowMiddle) {
+    auto* group = new QGroupBox(caption, content);
+    group->setGeometry(box);
+    auto* buttons = new QButtonGroup(content);
+    const int middleRight = narrowMiddle ? 330 : 340;
+    const QRect places[3] = {Edges(15, top, 180, top + 45), Edges(195, top, middleRight, top + 45),
+                             Edges(355, top, box.right() + 1 - 5, top + 45)};
+    for (int choice = 0; choice < 3; ++choice) {
+        auto* radio = new QRadioButton(Text(127 + choice), content);
+        radio->setStyleSheet("font: 10px 'MS Sans Serif';");
+        radio->setGeometry(places[choice]);
+        buttons->addButton(radio, choice);
+        m_radios.push_back(radio);
+    }
+    m_radios[static_cast<size_t>(item * 3)]->setChecked(true);
+    connect(buttons, &QButtonGroup::idClicked, this,
+            [this, item](int choice) { m_choices[static_cast<size_t>(item)] = choice; });
+}
+
+void CVM3ReminderDlg::AddNumberedLabel(QWidget* content, int index, const Reminder& reminder) {
+    const int b = 75 + 45 * index;
+    auto* label = new QLabel(ReminderListLine(index, reminder.equipmentName,
+                                              reminder.productNumber),
+                             content);
+    label->setStyleSheet("color: rgb(0,0,255); font: bold 18px 'MS Sans Serif';");
+    label->setGeometry(Edges(10, b - 30, 540, b));
+}
+
+void CVM3ReminderDlg::BuildContent() {
+    auto* scroll = new QScrollArea(this);
+    auto* content = new QWidget;
+    m_radios.clear();
+    const int count = m_bSingleMode ? 1 : ItemCount();
+    m_choices.assign(static_cast<size_t>(std::max(count, 1)), 0);
+    int windowHeight = 0;
+    if (m_bSingleMode) {
+        AddChoiceGroup(content, ReminderGroupCaption(m_strName, m_strProductNumber),
+                       Edges(10, 40, 585, 115), 60, 0, false);
+        m_nContentHeight = 75;
+        windowHeight = 190;
+    } else if (count <= kGroupedLimit) {
+        for (int i = 0; i < count; ++i) {
+            const int g = 115 + 90 * i;
+            const Reminder& r = m_reminders[static_cast<size_t>(i)];
+            AddChoiceGroup(content, ReminderGroupCaption(r.equipmentName, r.productNumber),
+                           Edges(10, g - 75, 585, g), g - 55, i, false);
+        }
+        m_nContentHeight = 115 + 90 * (count - 1) - 40;
+        windowHeight = m_nContentHeight + 115;
+    } else {
+        for (int i = 0; i < count; ++i)
+            AddNumberedLabel(content, i, m_reminders[static_cast<size_t>(i)]);
+        AddChoiceGroup(content, QString(), Edges(10, 45 * count + 40, 575, 45 * count + 115),
+                       45 * count + 60, 0, true);
+        m_nContentHeight = 45 * count + 90;
+        windowHeight = kListHeight;
+    }
+    auto* ok = new QPushButton(Text(48), content);
+    ok->setObjectName("ReminderOk");
+    ok->setDefault(true);
+    ok->adjustSize();
+    const int okTop = m_nContentHeight + 40 + (count <= kGroupedLimit ? 10 : 0);
+    ok->move((kWidth - ok->width()) / 2, okTop);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* header = new QLabel(Text(126), content);
+    header->setObjectName("ReminderHeader");
+    header->setStyleSheet("color: rgb(255,0,0); font: bold 18px 'MS Sans Serif';");
+    header->setGeometry(0, 5, kWidth - 5, 30);
+    content->setFixedSize(kWidth - 20, std::max(m_nContentHeight + 80, okTop + ok->height()));
+    scroll->setWidget(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setGeometry(0, 0, kWidth, windowHeight);
+    setWindowTitle(Text(134));
+    setFixedSize(kWidth, windowHeight);
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+}
+
+void CVM3ReminderDlg::SaveReminders() {
+    const std::time_t now = m_now();
+    if (m_bSingleMode) {
+        if (!m_store.SaveForEquipment(m_strProductNumber, m_strVersion, m_strName,
+                                      static_cast<ReminderChoice>(m_choices[0]), now))
+            WriteLog("Reminder not saved for the product number : " + m_strProductNumber);
+        return;
+    }
+    const bool oneChoiceForAll = ItemCount() > kGroupedLimit;
+    for (size_t i = 0; i < m_reminders.size(); ++i) {
+        const int choice = m_choices[oneChoiceForAll ? 0 : i];
+        m_store.ApplyChoice(m_reminders[i].fileName, static_cast<ReminderChoice>(choice), now);
+    }
+}
+
+void CVM3ReminderDlg::accept() {
+    if (m_bListPending || m_bSinglePending)
+        SaveReminders();
+    m_bListPending = m_bSinglePending = false;
+    QDialog::accept();
+}
+
+void CVM3ReminderDlg::reject() {
+    if (m_bListPending || m_bSinglePending)
+        SaveReminders();
+    m_bListPending = m_bSinglePending = false;
+    QDialog::reject();
+}
+
+void CVM3ReminderDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

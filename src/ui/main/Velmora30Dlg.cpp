@@ -1,0 +1,343 @@
+#include "ui/main/Velmora30Dlg.h"
+
+#include "core/AppFlags.h"
+#include "core/Autostart.h"
+#include "core/EquipmentInfo.h"
+#include "core/Folders.h"
+#include "core/LanguageList.h"
+#include "core/Settings.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/main/MainDetectionView.h"
+#include "ui/main/ReminderPromptDialogs.h"
+#include "ui/main/Splash.h"
+#include "ui/main/VM3ReminderDlg.h"
+#include "ui/widgets/ThemeButton.h"
+#include "ui/widgets/TrayNot.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+
+namespace {
+
+constexpr int kFirstLanguageCommand = 33301;
+
+QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+
+QLabel* StyledLabel(QWidget* parent, const char* style) {
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+const char* const kValueStyle =
+    "color: rgb(0,0,255); background: rgb(192,192,192); font: bold 15px Arial;";
+
+} // namespace
+
+CVelmora30Dlg::CVelmora30Dlg(MainWindowOptions options)
+    : m_options(options), m_view(std::make_unique<CMainDetectionView>(*this)),
+      m_detector(std::make_unique<CEquipmentDetector>(*m_view)) {
+    setObjectName("Velmora 3");
+    setWindowTitle("Velmora 3");
+    setWindowIcon(QIcon(":/velmora3/icon.png"));
+    m_background = QPixmap(":/velmora3/background.png");
+    BuildControls();
+    m_blinkTimer.setInterval(500);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkShown = !m_blinkShown;
+        m_statusLine->setText(m_blinkShown ? m_blinkText : QString());
+    });
+}
+
+CVelmora30Dlg::~CVelmora30Dlg() {
+    ShutDownWorkers();
+    SetDetectionView(nullptr);
+    if (g_pBrantixGui == m_brantix)
+        g_pBrantixGui = nullptr;
+}
+
+void CVelmora30Dlg::BuildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    m_title = StyledLabel(central, "color: rgb(0,0,255); background: rgb(204,204,204); "
+                                   "font: bold 28px Arial;");
+    m_title->setText("Velmora 3");
+    m_title->setAlignment(Qt::AlignCenter);
+    m_heading = StyledLabel(central, "color: rgb(0,0,255); font: bold 18px Arial;");
+    auto* identity = new QGridLayout;
+    identity->addWidget(m_heading, 0, 0, 1, 2);
+    for (int i = 0; i < 4; ++i) {
+        m_captions[i] = StyledLabel(central, "color: black; font: bold 14px Arial;");
+        m_values[i] = StyledLabel(central, kValueStyle);
+        m_values[i]->setMinimumWidth(220);
+        m_values[i]->setTextInteractionFlags(Qt::TextSelectableByKeyboard |
+                                             Qt::TextSelectableByMouse);
+        m_captions[i]->setBuddy(m_values[i]);
+        identity->addWidget(m_captions[i], i + 1, 0);
+        identity->addWidget(m_values[i], i + 1, 1);
+    }
+    m_values[0]->setObjectName("ModelValue");
+    m_values[1]->setObjectName("ProductNoValue");
+    m_values[2]->setObjectName("VersionValue");
+    m_values[3]->setObjectName("PortValue");
+
+    m_portCaption = StyledLabel(central, "color: black; background: rgb(204,204,204); "
+                                         "font: bold 15px Arial;");
+    m_portCombo = new QComboBox(central);
+    m_portCombo->setObjectName("PortCombo");
+    m_portCaption->setBuddy(m_portCombo);
+    auto makeButton = [central](const char* name) {
+        auto* button = new ThemeButton(central);
+        button->setObjectName(name);
+        button->setMinimumSize(150, 30);
+        return button;
+    };
+    m_detect = makeButton("Detect");
+    m_automatic = makeButton("AutomaticUpdate");
+    m_manual = makeButton("ManualUpdate");
+    m_runPro = makeButton("RunProFile");
+    m_resource = makeButton("ResourceUpdate");
+    m_advanced = makeButton("AdvancedUtilities");
+    m_statusLine = StyledLabel(central, "color: rgb(0,0,255); background: rgb(192,192,192); "
+                                        "font: bold 15px Arial;");
+    m_statusLine->setObjectName("StatusLine");
+    m_statusText = StyledLabel(central, "color: rgb(192,0,0); background: rgb(192,192,192); "
+                                        "font: bold 15px Arial;");
+    m_statusText->setObjectName("StatusText");
+    m_logo = new QLabel(central);
+    m_logo->setObjectName("Logo");
+
+    auto* port = new QHBoxLayout;
+    port->addWidget(m_portCaption);
+    port->addWidget(m_portCombo, 1);
+    port->addWidget(m_detect);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(m_automatic, 0, 0);
+    buttons->addWidget(m_manual, 0, 1);
+    buttons->addWidget(m_runPro, 0, 2);
+    buttons->addWidget(m_resource, 1, 0);
+    buttons->addWidget(m_advanced, 1, 1);
+    buttons->addWidget(m_logo, 1, 2, Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->addWidget(m_title);
+    layout->addLayout(identity);
+    layout->addLayout(port);
+    layout->addLayout(buttons);
+    layout->addWidget(m_statusLine);
+    layout->addWidget(m_statusText);
+
+    connect(m_detect, &QPushButton::clicked, this, &CVelmora30Dlg::OnDetect);
+    connect(m_automatic, &QPushButton::clicked, this, &CVelmora30Dlg::OnAutomaticUpdate);
+    connect(m_manual, &QPushButton::clicked, this, &CVelmora30Dlg::OnManualUpdate);
+    connect(m_runPro, &QPushButton::clicked, this, &CVelmora30Dlg::OnRunProFile);
+    connect(m_resource, &QPushButton::clicked, this, &CVelmora30Dlg::OnResourceUpdate);
+    connect(m_advanced, &QPushButton::clicked, this, &CVelmora30Dlg::OnAdvancedUtilities);
+    setTabOrder(m_portCombo, m_detect);
+}
+
+void CVelmora30Dlg::ApplySkin() {
+    for (ThemeButton* button : {m_detect, m_automatic, m_manual, m_runPro, m_resource, m_advanced})
+        button->SetSkin("Tahoma", 1);
+    UpdateControlTexts();
+}
+
+void CVelmora30Dlg::SetUpdateButtonTexts() {
+    m_automatic->setText(Text(25));
+    m_manual->setText(Text(26));
+    m_runPro->setText(Text(464));
+}
+
+void CVelmora30Dlg::UpdateControlTexts() {
+    SetUpdateButtonTexts();
+    m_resource->setText(Text(27));
+    m_heading->setText(Text(19));
+    m_advanced->setText(Text(599));
+    m_portCaption->setText(Text(174));
+    const int captions[4] = {20, 21, 23, 22};
+    for (int i = 0; i < 4; ++i)
+        m_captions[i]->setText(Text(captions[i]));
+    m_detect->setText(Text(175));
+    if (m_brantix)
+        m_brantix->UpdateTexts();
+}
+
+void CVelmora30Dlg::CreateToolTips() {
+    m_detect->setToolTip(Text(407));
+    m_portCombo->setToolTip(Text(408));
+    m_automatic->setToolTip(Text(456));
+    m_manual->setToolTip(Text(451));
+    m_resource->setToolTip(Text(452));
+    m_advanced->setToolTip(Text(453));
+    m_runPro->setToolTip(Text(464));
+}
+
+void CVelmora30Dlg::CreateChildWindows() {
+    m_brantix = new BrantixGui(this, m_marks);
+    m_brantix->hide();
+    m_automatic->setEnabled(false);
+    m_manual->setEnabled(false);
+    m_portCombo->addItem("Auto");
+    m_portCombo->setCurrentIndex(0);
+}
+
+void CVelmora30Dlg::BuildMainMenu() {
+    QMenuBar* bar = menuBar();
+    if (!m_languageMenu) {
+        m_languageMenu = bar->addMenu(QString());
+        m_optionsMenu = bar->addMenu(QString());
+        m_helpMenu = bar->addMenu(QString());
+        m_startUpAction = m_optionsMenu->addAction(QString(), this, &CVelmora30Dlg::OnToggleStartUp);
+        m_startUpAction->setCheckable(true);
+        m_emailAction = m_helpMenu->addAction(QString());
+        m_emailAction->setEnabled(false);
+        m_manualAction = m_helpMenu->addAction(QString(), &BrantixGui::OnHelpManual);
+        m_aboutAction = m_helpMenu->addAction(QString(), this, &CVelmora30Dlg::OnAbout);
+    }
+    m_languageMenu->setTitle(Text(97));
+    m_optionsMenu->setTitle(Text(553));
+    m_helpMenu->setTitle(Text(98));
+    m_languageMenu->clear();
+    const std::vector<std::string> languages = ReadLanguageList(g_strProgramFolder);
+    for (size_t i = 0; i < languages.size(); ++i) {
+        QAction* item = m_languageMenu->addAction(QString::fromStdString(languages[i]));
+        item->setCheckable(true);
+        item->setData(kFirstLanguageCommand + static_cast<int>(i));
+        connect(item, &QAction::triggered, this,
+                [this, i] { OnLanguage(static_cast<int>(i)); });
+    }
+    m_startUpAction->setText(Text(181));
+    m_emailAction->setText(Text(554));
+    m_manualAction->setText(Text(102));
+    m_aboutAction->setText(Text(103));
+    const std::string selected = GetSelectedLanguage();
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (languages[i] == selected) {
+            CheckLanguageMenuItem(static_cast<int>(i));
+            break;
+        }
+}
+
+void CVelmora30Dlg::CheckLanguageMenuItem(int position) {
+    const QList<QAction*> items = m_languageMenu->actions();
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setChecked(i == position);
+}
+
+void CVelmora30Dlg::UpdateStartUpMenuCheck() { m_startUpAction->setChecked(IsStartUpChecked()); }
+
+void CVelmora30Dlg::DisableMainMenu() {
+    for (QAction* entry : menuBar()->actions())
+        entry->setEnabled(false);
+}
+
+void CVelmora30Dlg::EnableMainMenu() {
+    for (QAction* entry : menuBar()->actions())
+        entry->setEnabled(true);
+}
+
+void CVelmora30Dlg::LoadLogo() {
+    const QPixmap logo = LoadCustomerLogo();
+    if (!logo.isNull())
+        m_logo->setPixmap(logo);
+}
+
+std::unique_ptr<QMenu> CVelmora30Dlg::CreateTrayMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->addAction(Text(98), &BrantixGui::OnHelpManual);
+    menu->addAction(Text(159), this, &CVelmora30Dlg::OnNews);
+    QMenu* logging = menu->addMenu(Text(145));
+    logging->setObjectName("Logging");
+    QAction* on = logging->addAction(Text(154), this, &CVelmora30Dlg::OnLoggingOn);
+    QAction* off = logging->addAction(Text(155), this, &CVelmora30Dlg::OnLoggingOff);
+    logging->addAction(Text(156), this, &CVelmora30Dlg::OnLoggingOpen);
+    on->setObjectName("LoggingOn");
+    off->setObjectName("LoggingOff");
+    on->setEnabled(!m_bLoggingOn);
+    off->setEnabled(m_bLoggingOn);
+    menu->addAction(Text(29), this, &CVelmora30Dlg::OnTrayExit);
+    return menu;
+}
+
+void CVelmora30Dlg::RefreshTrayTip() {
+    if (!m_tray)
+        return;
+    if (m_bScanning)
+        m_tray->SetTip(Text(130) + "." + Text(167));
+    else
+        m_tray->SetTip(g_bInTray ? Text(610) : QString("Velmora3"));
+}
+
+QString CVelmora30Dlg::StatusLine() const { return m_statusLine->text(); }
+
+QWidget* CVelmora30Dlg::Control(DetectionControl control) const {
+    switch (control) {
+    case DetectionControl::PortList:
+        return m_portCombo;
+    case DetectionControl::AutomaticUpdate:
+        return m_automatic;
+    case DetectionControl::ManualUpdate:
+        return m_manual;
+    case DetectionControl::Resource:
+        return m_resource;
+    case DetectionControl::RunProFile:
+        return m_runPro;
+    case DetectionControl::AdvancedUtilities:
+        return m_advanced;
+    case DetectionControl::Detect:
+        return m_detect;
+    case DetectionControl::AdvancedDetect:
+        return m_brantix ? m_brantix->DetectButton() : nullptr;
+    case DetectionControl::MainMenu:
+        break;
+    }
+    return nullptr;
+}
+
+void CVelmora30Dlg::EnableControl(DetectionControl control, bool enable) {
+    if (control == DetectionControl::MainMenu) {
+        enable ? EnableMainMenu() : DisableMainMenu();
+        return;
+    }
+    if (QWidget* widget = Control(control))
+        widget->setEnabled(enable);
+}
+
+void CVelmora30Dlg::SetIdentityFields(const IdentityFields& fields) {
+    const std::string* texts[4] = {&fields.name, &fields.productNumber, &fields.version,
+                                   &fields.port};
+    for (int i = 0; i < 4; ++i)
+        m_values[i]->setText(QString::fromStdString(*texts[i]));
+}
+
+void CVelmora30Dlg::SetFamilyButtons(bool enable) {
+    m_automatic->setEnabled(enable);
+    m_manual->setEnabled(enable);
+    m_resource->setEnabled(enable);
+}
+
+void CVelmora30Dlg::ShowIdentityFromRecord() {
+    const EquipmentIdentity id = g_pEquipmentInfo->Identity();
+    if (!id.name.empty() && !id.port.empty() && !id.version.empty() && id.modelId != -1) {
+        SetIdentityFields({id.name, id.productNumber, id.version, id.port});
+        SetFamilyButtons(id.familyId == 10 || id.familyId == 20 || id.familyId == 60);
+        m_statusLine->clear();
+        return;
+    }
+    SetIdentityFields({});
+    m_automatic->setEnabled(false);
+    m_manual->setEnabled(false);
+    m_resource->setEnabled(true);
+    m_portCombo->setCurrentIndex(m_portCombo->findText("Auto"));
+}
+
+void CVelmora30Dlg::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+    QMainWindow::paintEvent(event);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The main window: the detected instrument, the port list and Detect, the commands that open
+// the other windows, the menus, the notification-area icon; it starts and ends the program.
+#include "core/DetectionView.h"
+#include "link/EquipmentDetector.h"
+#include "ui/main/ReturnMarks.h"
+#include "ui/widgets/WorkerSlot.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class BrantixGui;
+class CMainDetectionView;
+class CReminderPromptDialogs;
+class CTrayNot;
+class CVM3ReminderDlg;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class ThemeButton;
+
+struct MainWindowOptions {
+    int splashMs = 2000; // 0: no splash box (tests)
+};
+
+class CVelmora30Dlg : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CVelmora30Dlg(MainWindowOptions options = {});
+    ~CVelmora30Dlg() override;
+
+    // The initialisation: data folder, log banner, reminders, start-up sequence. False when the
+    // data folder cannot be prepared (the error box has been shown; the program ends).
+    bool OnInitDialog();
+
+    // Commands.
+    void OnDetect();
+    void OnAutomaticUpdate();
+    void OnManualUpdate();
+    void OnResourceUpdate();
+    void OnRunProFile();
+    void OnAdvancedUtilities();
+    void OnLanguage(int position);
+    void OnToggleStartUp();
+    void OnNews();
+    void OnLoggingOn();
+    void OnLoggingOff();
+    void OnLoggingOpen();
+    void OnAbout();
+    void OnTrayExit();
+    void OnTrayDoubleClick();
+
+    // The workers and the blinker.
+    void ResetAndRescan();
+    void StartPortScan();
+    void StartStatusBlinker();
+    void StopStatusBlinker();
+    bool IsDetecting() const { return m_detectWorker.IsRunning(); }
+    bool IsScanning() const { return m_scanWorker.IsRunning(); }
+    bool IsBlinking() const { return m_blinkTimer.isActive(); }
+    // The firmware check of the automatic-update button, run on its own worker; the update
+    // engine installs it.
+    void SetAutoUpdateCheck(std::function<void(std::stop_token)> check);
+    // The firmware reminder check run after a successful detection, on the detect worker.
+    void SetReminderCheck(std::function<void()> check) { m_reminderCheck = std::move(check); }
+
+    void DisableMainMenu();
+    void EnableMainMenu();
+    void BuildMainMenu();
+    void CheckLanguageMenuItem(int position);
+    void UpdateControlTexts();
+    void UpdateStartUpMenuCheck();
+    void CreateToolTips();
+    void LoadLogo();
+    // A fresh notification-area menu with its captions and the logging state.
+    std::unique_ptr<QMenu> CreateTrayMenu();
+
+    ReturnMarks& Marks() { return m_marks; }
+    BrantixGui* Brantix() const { return m_brantix; }
+    CVM3ReminderDlg* StartupReminders() const { return m_startupReminders; }
+    CTrayNot* Tray() const { return m_tray; }
+    QMenu* LanguageMenu() const { return m_languageMenu; }
+    QAction* StartUpAction() const { return m_startUpAction; }
+    QComboBox* PortCombo() const { return m_portCombo; }
+    QString StatusLine() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class CMainDetectionView;
+
+    void BuildControls();
+    void ApplySkin();
+    void CreateChildWindows();
+    void StartUp();
+    void ShowIdentityFromRecord();
+    void SetFamilyButtons(bool enable);
+    void SetIdentityFields(const IdentityFields& fields);
+    void EnableControl(DetectionControl control, bool enable);
+    void SetUpdateButtonTexts();
+    void HideToTray();
+    void RefreshTrayTip();
+    void ReopenSharedPort();
+    void HandOver(const char* logLine, const QString& name);
+    bool ConfirmExitWhileBusy();
+    void ShutDownWorkers();
+    void CloseReminderDialogs();
+    void ShowSplash();
+    QWidget* Control(DetectionControl control) const;
+
+    MainWindowOptions m_options;
+    ReturnMarks m_marks;
+    std::unique_ptr<CMainDetectionView> m_view;
+    std::unique_ptr<CEquipmentDetector> m_detector;
+    std::unique_ptr<CReminderPromptDialogs> m_reminderPrompt;
+    std::function<void(std::stop_token)> m_autoUpdateCheck;
+    std::function<void()> m_reminderCheck;
+
+    QComboBox* m_portCombo = nullptr;
+    ThemeButton* m_detect = nullptr;
+    ThemeButton* m_automatic = nullptr;
+    ThemeButton* m_manual = nullptr;
+    ThemeButton* m_runPro = nullptr;
+    ThemeButton* m_resource = nullptr;
+    ThemeButton* m_advanced = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_heading = nullptr;
+    QLabel* m_captions[4] = {};
+    QLabel* m_values[4] = {};
+    QLabel* m_portCaption = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QLabel* m_statusText = nullptr;
+    QLabel* m_logo = nullptr;
+    QMenu* m_languageMenu = nullptr;
+    QMenu* m_optionsMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_startUpAction = nullptr;
+    QAction* m_emailAction = nullptr;
+    QAction* m_manualAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QPixmap m_background;
+    BrantixGui* m_brantix = nullptr;
+    CVM3ReminderDlg* m_startupReminders = nullptr;
+    CTrayNot* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+
+    WorkerSlot m_detectWorker;
+    WorkerSlot m_scanWorker;
+    WorkerSlot m_autoCheckWorker;
+    QTimer m_blinkTimer;
+    QString m_blinkText;
+    bool m_blinkShown = false;
+    bool m_bLoggingOn = true;
+    bool m_bScanning = false;
+    bool m_bClosing = false;
+};
+
+// The version text of the program.
+inline constexpr const char* kProgramVersion = "3.16";

@@ -1,0 +1,104 @@
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/UpdateProgress.h"
+#include "update/BlockFraming.h"
+#include "update/EquipmentUpdate.h"
+#include "update/PackageFiles.h"
+#include "update/UpdateLink.h"
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct OpenedFile {
+    std::ifstream stream;
+    uint64_t length = 0;
+};
+
+bool OpenRawFile(const std::string& path, OpenedFile& file) {
+    errno = 0;
+    file.stream.open(path, std::ios::binary | std::ios::ate);
+    if (!file.stream) {
+        WriteLog(SystemErrorText() + " : " + path);
+        return false;
+    }
+    file.length = static_cast<uint64_t>(file.stream.tellg());
+    file.stream.seekg(0);
+    return true;
+}
+
+void ShowBlockStatus(const std::string& status, bool showBar) {
+    auto page = CurrentUpdatePage();
+    if (!page)
+        return;
+    UpdateProgress().SetStatusLine(*page, status);
+    if (showBar)
+        UpdateProgress().SetProgressBar(*page, g_nUpdateProgress);
+}
+
+} // namespace
+
+std::string CEquipmentUpdate::SendResourceFile(const std::string& path, const std::string& fileName,
+                                               const std::string& folderCode) {
+    return SendBlocks(BlockMode::Normal, path, fileName, folderCode);
+}
+
+std::string CEquipmentUpdate::SendResourceFileBootMode(const std::string& folderCode,
+                                                       const std::string& fileName,
+                                                       const std::string& path) {
+    return SendBlocks(BlockMode::Boot, path, fileName, folderCode);
+}
+
+std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path,
+                                         const std::string& fileName,
+                                         const std::string& folderCode) {
+    const bool boot = mode == BlockMode::Boot;
+    OpenedFile file;
+    if (!OpenRawFile(path, file))
+        return "Error";
+    std::string header = boot ? BootModeHeader(file.length, folderCode, fileName)
+                              : NormalModeHeader(file.length, folderCode, fileName);
+    if (m_link.SendResourceHeader(header) != "ACK")
+        return "Error";
+    const std::string status =
+        LanguageText(104) + " " + fileName + (boot ? std::string() : " " + LanguageText(105));
+    const std::string abortLine = boot ? "User abort while sending resource file in BOOT mode"
+                                       : "User abort while sending resource file";
+    const size_t blockSize = boot ? kBootBlockSize : kNormalBlockSize;
+    std::vector<uint8_t> block(blockSize + 1, 0);
+    for (int blockNumber = 1;; ++blockNumber) {
+        if (boot)
+            ++g_nUpdateProgress;
+        if (!g_bTransferRunning) {
+            WriteLog(abortLine);
+            return "UPDATE_STOP";
+        }
+        ShowBlockStatus(status, boot);
+        file.stream.read(reinterpret_cast<char*>(block.data()),
+                         static_cast<std::streamsize>(blockSize));
+        size_t count = static_cast<size_t>(file.stream.gcount());
+        if (count == 0)
+            return "Success";
+        // A short last block keeps the previous block's bytes after its checksum as filler.
+        block[count] = BlockChecksum(std::span(block.data(), count));
+        bool acknowledged = m_link.SendResourceBlock(blockSize, block.data());
+        if (count < blockSize) {
+            if (!acknowledged) {
+                WriteLog("Error sending last block");
+                return "Error";
+            }
+            return "Success";
+        }
+        if (!acknowledged) {
+            WriteLog("Error while sending block : " + std::to_string(blockNumber));
+            return "Error";
+        }
+        if (!g_bTransferRunning) {
+            WriteLog(abortLine);
+            return "UPDATE_STOP";
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The update operations of the instrument link: update packages, and the senders of firmware
+// images and resource files. They use the link given at construction and keep no state.
+#include <string>
+
+class CProInterpreter;
+class IUpdateLink;
+
+class CEquipmentUpdate {
+public:
+    // Uses the program's link.
+    CEquipmentUpdate();
+    explicit CEquipmentUpdate(IUpdateLink& link);
+
+    // Looks the instrument up in the program folder's INI.xml and runs its package.
+    int UpdateFromIniPackage(CProInterpreter* interpreter, const std::string& packageFolder);
+    // Reads the folder's package description for the model and runs the script it names.
+    int ProcessIniFile(CProInterpreter* interpreter, const std::string& packageFolder,
+                       const std::string& modelName);
+
+    // Image senders: the argument is the image file of the package folder, then the line prefix.
+    int TransmitMotorolaFile(const std::string& argument, const std::string& packageFolder);
+    int TransmitIntelHexFile(const std::string& argument, const std::string& packageFolder);
+
+    // Block senders: "Success", "UPDATE_STOP" or "Error".
+    std::string SendResourceFile(const std::string& path, const std::string& fileName,
+                                 const std::string& folderCode);
+    std::string SendResourceFileBootMode(const std::string& folderCode, const std::string& fileName,
+                                         const std::string& path);
+
+private:
+    enum class ImageFormat { Motorola, IntelHex };
+    enum class BlockMode { Normal, Boot };
+
+    int TransmitImage(ImageFormat format, const std::string& argument,
+                      const std::string& packageFolder);
+    void RestoreLinkAfterAbort(ImageFormat format);
+    std::string SendBlocks(BlockMode mode, const std::string& path, const std::string& fileName,
+                           const std::string& folderCode);
+
+    IUpdateLink& m_link;
+};

@@ -1,0 +1,119 @@
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/UpdateProgress.h"
+#include "update/EquipmentUpdate.h"
+#include "update/PackageFiles.h"
+#include "update/ProgressSteps.h"
+#include "update/ScriptText.h"
+#include "update/UpdateCodes.h"
+#include "update/UpdateLink.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct LineTexts {
+    std::string lineWord = LanguageText(120);
+    std::string ofWord = LanguageText(119);
+    std::string progressText = LanguageText(38);
+    std::string total = g_strImageLineCount.Get();
+};
+
+void ShowLineProgress(const LineTexts& texts, int lineNumber) {
+    auto page = CurrentUpdatePage();
+    if (!page)
+        return;
+    UpdateProgress().SetStatusLine(*page, texts.lineWord + " " + std::to_string(lineNumber) + " " +
+                                              texts.ofWord + " " + texts.total);
+    UpdateProgress().SetProgressText(*page, texts.progressText);
+    UpdateProgress().SetProgressBar(*page, g_nUpdateProgress);
+}
+
+// The code and log line of an answer that ends the send; nothing for "SUCCESS".
+std::optional<int> FailedLine(const std::string& answer, const std::string& line, int number) {
+    std::string where = line + " at line no. :" + std::to_string(number);
+    if (answer == "NAK") {
+        WriteLog("NAK received for the command :" + where);
+        return kUpdateNak;
+    }
+    if (answer == "PROTXON") {
+        WriteLog("XON not received for the command :" + where);
+        return kUpdateNoXon;
+    }
+    if (answer == "PROTXOFF") {
+        WriteLog("XOFF not received for the command :" + where);
+        return kUpdateNoXoff;
+    }
+    if (answer != "SUCCESS") {
+        WriteLog("No acknowledgement received for the command :" + where);
+        WriteLog("Error in sending data to the equipment");
+        return kUpdateImageNotAcknowledged;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int CEquipmentUpdate::TransmitMotorolaFile(const std::string& argument,
+                                           const std::string& packageFolder) {
+    return TransmitImage(ImageFormat::Motorola, argument, packageFolder);
+}
+
+int CEquipmentUpdate::TransmitIntelHexFile(const std::string& argument,
+                                           const std::string& packageFolder) {
+    return TransmitImage(ImageFormat::IntelHex, argument, packageFolder);
+}
+
+void CEquipmentUpdate::RestoreLinkAfterAbort(ImageFormat format) {
+    if (format != ImageFormat::Motorola)
+        return;
+    if (g_pEquipmentInfo->Identity().name.find("TV") == std::string::npos)
+        return;
+    m_link.SwitchBaudRate(230400);
+    m_link.SendRawCommand("*SB115200");
+}
+
+int CEquipmentUpdate::TransmitImage(ImageFormat format, const std::string& argument,
+                                    const std::string& packageFolder) {
+    WriteLog("Started reading HEX file");
+    auto [fileName, prefixText] = SplitFirstWord(argument);
+    const std::string prefix = ToUpperText(prefixText);
+    const std::string path = PackageFilePath(packageFolder, fileName);
+    std::error_code error;
+    errno = IsPlainFileName(fileName) ? 0 : EINVAL;
+    std::ifstream image;
+    if (errno == 0 && !std::filesystem::is_directory(path, error))
+        image.open(path, std::ios::binary);
+    if (!image.is_open()) {
+        WriteLog(SystemErrorText() + " : " + path);
+        return kUpdateImageUnreadable;
+    }
+    const LineTexts texts;
+    std::string lastAnswer;
+    int lineNumber = 0;
+    for (std::string line; std::getline(image, line);) {
+        if (!g_bTransferRunning) {
+            RestoreLinkAfterAbort(format);
+            WriteLog("User abort while reading HEX file");
+            return kUpdateAborted;
+        }
+        line = TrimText(line);
+        if (format == ImageFormat::IntelHex && (line.empty() || line[0] != ':'))
+            continue;
+        lastAnswer = TrimText(m_link.SendDataLine(prefix + line + "\r"));
+        ++g_nUpdateProgress;
+        ++lineNumber;
+        if (auto failure = FailedLine(lastAnswer, prefix + line, lineNumber))
+            return *failure;
+        ShowLineProgress(texts, lineNumber);
+    }
+    if (lastAnswer == "SUCCESS") {
+        WriteLog("Successfully sent data to the equipment");
+        return kUpdateOk;
+    }
+    WriteLog("Error in sending data to the equipment");
+    return kUpdateImageNotAcknowledged;
+}

@@ -1,0 +1,124 @@
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/UpdateProgress.h"
+#include "update/PackageFiles.h"
+#include "update/ProCommands.h"
+#include "update/ProInterpreter.h"
+#include "update/ProgressSteps.h"
+#include "update/ScriptText.h"
+#include "update/UpdateCodes.h"
+#include "update/UpdateLink.h"
+
+namespace {
+
+constexpr size_t kMaxResourceWords = 3;
+
+std::string WordAt(const std::vector<std::string>& words, size_t index) {
+    return index < words.size() ? words[index] : std::string();
+}
+
+int AbortResourceReceive() {
+    ResetUpdateProgress();
+    WriteLog("User abort while getting resource file");
+    return kUpdateAborted;
+}
+
+} // namespace
+
+int CProCommands::SendMoto(const std::string& argument) {
+    WriteLog("Command executed : SENDMOTO  " + argument);
+    if (argument.empty())
+        return kUpdateBadArgument;
+    const std::string& folder = m_interpreter.State().packageFolder;
+    if (CountImageLines(argument, folder) == kUpdateImageUnreadable)
+        return kUpdateImageUnreadable;
+    g_nUpdateStatus = m_update.TransmitMotorolaFile(argument, folder);
+    return g_nUpdateStatus;
+}
+
+int CProCommands::SendHex(const std::string& argument) {
+    WriteLog("Command executed : SENDHEX  " + argument);
+    if (argument.empty())
+        return kUpdateBadArgument;
+    const std::string& folder = m_interpreter.State().packageFolder;
+    if (CountImageLines(argument, folder) == kUpdateImageUnreadable)
+        return kUpdateImageUnreadable;
+    g_nUpdateStatus = m_update.TransmitIntelHexFile(argument, folder);
+    return g_nUpdateStatus;
+}
+
+int CProCommands::SendResource(const std::string& argument) {
+    if (argument.empty())
+        return kUpdateBadArgument;
+    WriteLog("Command executed : SENDRESOURCE  " + argument);
+    std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
+    std::string fileName = WordAt(words, 0);
+    std::string folderCode = WordAt(words, 1);
+    const std::string& folder = m_interpreter.State().packageFolder;
+    auto path = FindFileInFolder(folder, fileName);
+    if (!path) {
+        WriteLog("Resource file not found :" + JoinPath(folder, fileName));
+        return kUpdateResourceMissing;
+    }
+    return FinishResourceSend(m_update.SendResourceFile(*path, fileName, folderCode), *path,
+                              fileName, " file sent successfully to the equipment");
+}
+
+int CProCommands::SendBootRes(const std::string& argument) {
+    WriteLog("Command executed : " + argument);
+    if (argument.empty())
+        return kUpdateBadArgument;
+    std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
+    std::string folderCode = WordAt(words, 0);
+    std::string fileName = WordAt(words, 1);
+    const std::string& folder = m_interpreter.State().packageFolder;
+    auto path = FindFileInFolder(folder, fileName);
+    if (!path) {
+        WriteLog("Resource file not found :" + JoinPath(folder, fileName));
+        return kUpdateResourceMissing;
+    }
+    return FinishResourceSend(m_update.SendResourceFileBootMode(folderCode, fileName, *path), *path,
+                              fileName, " file send sucessfully to the equipment");
+}
+
+int CProCommands::FinishResourceSend(const std::string& answer, const std::string& path,
+                                     const std::string& fileName, const std::string& successText) {
+    std::string result = TrimText(answer);
+    if (result == "Success") {
+        ClearUpdateStatusLine();
+        WriteLog(fileName + successText);
+        return kUpdateOk;
+    }
+    if (result == "UPDATE_STOP")
+        return kUpdateAborted;
+    WriteLog("Error in sending resource file :" + path);
+    ClearUpdateStatusLine();
+    return kUpdateResourceFailed;
+}
+
+int CProCommands::GetResource(const std::string& argument) {
+    WriteLog("Command executed : GETRESOURCE  " + argument);
+    std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
+    std::string fileName = WordAt(words, 0);
+    std::string folderCode = WordAt(words, 1);
+    if (fileName.empty() || folderCode.empty())
+        return kUpdateBadArgument;
+    if (!IsPlainFileName(fileName)) {
+        WriteLog("Resource file name refused, not a plain file name : " + fileName);
+        return kUpdateBadArgument;
+    }
+    std::string status = LanguageText(116) + " " + fileName;
+    if (!g_bTransferRunning)
+        return AbortResourceReceive();
+    if (auto page = CurrentUpdatePage(); page && page != UpdatePage::Bootmode)
+        UpdateProgress().SetStatusLine(*page, status);
+    std::string answer = m_link.ReceiveFile(fileName, folderCode, WordAt(words, 2));
+    if (!g_bTransferRunning)
+        return AbortResourceReceive();
+    if (answer == "SUCCESS") {
+        WriteLog("File received successfully : " + fileName);
+        return kUpdateOk;
+    }
+    return MapLinkResult(answer);
+}

@@ -1,0 +1,152 @@
+#include "update/ProInterpreter.h"
+
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/TextCodec.h"
+#include "core/UpdateProgress.h"
+#include "update/PackageFiles.h"
+#include "update/ProCommands.h"
+#include "update/ProConditions.h"
+#include "update/ProgressSteps.h"
+#include "update/UpdateCodes.h"
+#include "update/UpdateLink.h"
+
+#include <cerrno>
+#include <variant>
+
+CProInterpreter::CProInterpreter() : CProInterpreter(DefaultUpdateLink()) {}
+
+CProInterpreter::CProInterpreter(IUpdateLink& link) : m_link(link) {}
+
+int CProInterpreter::RunProFile(const std::string& packageFolder, const std::string& scriptName,
+                                const std::string&) {
+    m_state = ProRunState{};
+    m_state.packageFolder = packageFolder;
+    m_labels.clear();
+    g_nUpdateStatus = kUpdateOk;
+    auto count = CountProgressSteps(packageFolder, scriptName);
+    if (const auto* failure = std::get_if<StepFailure>(&count))
+        return failure->code;
+    auto page = CurrentUpdatePage();
+    if (!page) {
+        WriteLog("Error while setting progressbar range");
+        return kUpdateNoPage;
+    }
+    UpdateProgress().SetProgressRange(*page, std::get<StepCount>(count).steps);
+    std::string path = PackageFilePath(packageFolder, scriptName);
+    errno = 0;
+    auto lines = IsPlainFileName(scriptName) ? ReadTextLines(path) : std::nullopt;
+    if (!lines) {
+        WriteLog(SystemErrorText() + " : " + path);
+        return kUpdateScriptUnreadable;
+    }
+    for (std::string& line : *lines)
+        line = Cp1252ToUtf8(line);
+    m_labels = CollectLabels(*lines);
+    return RunLines(*lines);
+}
+
+int CProInterpreter::RunLines(const std::vector<std::string>& lines) {
+    const std::string progressText = LanguageText(112);
+    CProCommands commands(*this);
+    for (size_t index = 0; index < lines.size();) {
+        size_t nextLine = index + 1;
+        ++g_nUpdateProgress;
+        if (!g_bTransferRunning) {
+            WriteLog("User abort in Update process");
+            return kUpdateAborted;
+        }
+        auto page = CurrentUpdatePage();
+        if (!page) {
+            WriteLog("Unknown exception occured");
+            return kUpdateNoPage;
+        }
+        UpdateProgress().SetProgressText(*page, progressText);
+        UpdateProgress().SetProgressBar(*page, g_nUpdateProgress);
+        if (auto command = ParseProLine(lines[index])) {
+            std::optional<int> used;
+            if (!HandleBlockOrJump(*command, nextLine))
+                used = commands.Run(command->word, command->argument);
+            if (used) {
+                g_nUpdateStatus = *used;
+                if (*used != kUpdateOk)
+                    return *used;
+            }
+        }
+        index = nextLine;
+    }
+    ResetUpdateProgress();
+    return g_nUpdateStatus;
+}
+
+bool CProInterpreter::HandleBlockOrJump(const ProCommandLine& command, size_t& nextLine) {
+    const std::string& word = command.word;
+    if (word == "IF")
+        If(command.argument);
+    else if (word == "IFERROR")
+        IfError();
+    else if (word == "ELSE")
+        Else();
+    else if (word == "ENDIF")
+        EndIf();
+    else if (word == "JUMP")
+        Jump(command.argument, nextLine);
+    else if (!word.empty() && word[0] == ':')
+        WriteLog("Jump value found = " + word);
+    else
+        return false;
+    return true;
+}
+
+bool CProInterpreter::EnterBlock() {
+    ++m_state.nesting;
+    if (!m_state.executing)
+        return false;
+    ++m_state.depth;
+    return true;
+}
+
+void CProInterpreter::If(const std::string& argument) {
+    if (!EnterBlock())
+        return;
+    WriteLog("Command executed : IF  " + argument);
+    std::optional<bool> condition = EvaluateIfCondition(argument);
+    if (!condition)
+        WriteLog("No testable variable in the IF command : " + argument);
+    SetBlockCondition(condition.value_or(false));
+}
+
+void CProInterpreter::IfError() {
+    if (!EnterBlock())
+        return;
+    WriteLog("Command executed : IFERROR");
+    SetBlockCondition(m_state.errorFlag);
+}
+
+void CProInterpreter::Else() {
+    WriteLog("Command executed : ELSE");
+    if (m_state.depth == m_state.nesting)
+        m_state.executing = !m_state.executing;
+}
+
+void CProInterpreter::EndIf() {
+    WriteLog("Command executed : ENDIF");
+    if (m_state.depth == m_state.nesting) {
+        m_state.executing = true;
+        --m_state.depth;
+    }
+    --m_state.nesting;
+}
+
+void CProInterpreter::Jump(const std::string& label, size_t& nextLine) {
+    if (!m_state.executing)
+        return;
+    WriteLog("Command executed : JUMP  " + label);
+    for (const ProLabel& candidate : m_labels) {
+        if (candidate.name == label) {
+            nextLine = static_cast<size_t>(candidate.lineNumber);
+            return;
+        }
+    }
+}

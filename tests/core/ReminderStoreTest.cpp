@@ -1,0 +1,148 @@
+#include "core/ReminderStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::time_t LocalTime(int year, int month, int day, int hour = 12) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+class ReminderFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() /
+                   ("reminders-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        fs::create_directories(m_folder);
+        std::ofstream(m_folder / name, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream file(m_folder / name, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST(ReminderText, WritesFourCrLfLinesWithoutFinalLineEnd) {
+    EXPECT_EQ(FormatReminderText("123", "2.01", "TV Pro", {5, 3, 2010}),
+              "Sno=123\r\nVersion=2.01\r\nEqname=TV Pro\r\nDate=05-03-2010");
+}
+
+TEST(ReminderText, ReadsKeysInAnyOrderAndValuesAfterTheFirstEquals) {
+    Reminder r = ParseReminderText("Date=5-3-2010\r\nnoise\r\nEqname=A=B\r\nVersion=1.0\nSno=77");
+    EXPECT_EQ(r.productNumber, "77");
+    EXPECT_EQ(r.version, "1.0");
+    EXPECT_EQ(r.equipmentName, "A=B");
+    EXPECT_EQ(r.date, (ReminderDate{5, 3, 2010}));
+    EXPECT_EQ(ParseReminderText("Sno=1").date, (ReminderDate{0, 0, 0}));
+}
+
+TEST(ReminderText, NamesKeepTheirWindows1252Bytes) {
+    const std::string bytes = FormatReminderText("1", "v", "Caf\xC3\xA9", {1, 1, 2020});
+    EXPECT_NE(bytes.find("Eqname=Caf\xE9\r\n"), std::string::npos);
+    EXPECT_EQ(ParseReminderText(bytes).equipmentName, "Caf\xC3\xA9");
+}
+
+TEST(ReminderDue, TodayAndEarlierAreDue) {
+    const ReminderDate today{15, 6, 2024};
+    struct Case {
+        ReminderDate date;
+        bool due;
+    } cases[] = {
+        {{15, 6, 2024}, true},  {{16, 6, 2024}, false}, {{14, 6, 2024}, true},
+        {{31, 12, 2023}, true}, {{1, 7, 2024}, false},  {{30, 5, 2024}, true},
+        {{1, 1, 2025}, false},  {{0, 0, 0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsReminderDue(c.date, today), c.due) << FormatReminderDate(c.date);
+}
+
+TEST(ReminderDue, NextMondayTableAndDatesAcrossMonthEnds) {
+    const int expected[7] = {1, 7, 6, 5, 4, 3, 2}; // Sunday .. Saturday
+    for (int weekday = 0; weekday < 7; ++weekday)
+        EXPECT_EQ(DaysToNextMonday(weekday), expected[weekday]) << weekday;
+    // 2024-06-30 is a Sunday, 2024-07-01 a Monday.
+    EXPECT_EQ(NextDueDate(ReminderChoice::NextMonday, LocalTime(2024, 6, 30)),
+              (ReminderDate{1, 7, 2024}));
+    EXPECT_EQ(NextDueDate(ReminderChoice::NextMonday, LocalTime(2024, 7, 1)),
+              (ReminderDate{8, 7, 2024}));
+    EXPECT_EQ(NextDueDate(ReminderChoice::OneDayLater, LocalTime(2024, 12, 31)),
+              (ReminderDate{1, 1, 2025}));
+}
+
+TEST(ReminderName, OnlyPlainFileNamesAreAccepted) {
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd", "a\\b"})
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+    EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
+    EXPECT_TRUE(IsPlainFileName("0123456789"));
+    EXPECT_TRUE(IsPlainFileName("..5"));
+}
+
+TEST_F(ReminderFolder, LoadDueCreatesTheFolderAndSkipsSubfoldersAndFutureReminders) {
+    CReminderStore store(m_folder.string());
+    EXPECT_TRUE(store.LoadDue({1, 1, 2024}).empty());
+    EXPECT_TRUE(fs::is_directory(m_folder));
+
+    Write("A.txt", FormatReminderText("A", "1.1", "Alpha", {1, 1, 2024}));
+    Write("B.txt", FormatReminderText("B", "1.2", "Beta", {2, 1, 2024}));
+    Write("junk.txt", "no date at all");
+    fs::create_directories(m_folder / "sub.txt");
+    std::vector<Reminder> due = store.LoadDue({1, 1, 2024});
+    std::vector<std::string> names;
+    for (const Reminder& r : due)
+        names.push_back(r.fileName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "junk.txt"}));
+}
+
+TEST_F(ReminderFolder, SingleInstrumentWritesItsFirstFileAndRefusesUnsafeNumbers) {
+    CReminderStore store(m_folder.string());
+    fs::create_directories(m_folder);
+    const std::time_t sunday = LocalTime(2024, 6, 30);
+    ASSERT_TRUE(store.SaveForEquipment("SN1", "3.0", "TV", ReminderChoice::NextMonday, sunday));
+    EXPECT_EQ(Read("SN1.txt"), "Sno=SN1\r\nVersion=3.0\r\nEqname=TV\r\nDate=01-07-2024");
+
+    EXPECT_FALSE(store.SaveForEquipment("../escape", "3.0", "TV", ReminderChoice::OneDayLater,
+                                        sunday));
+    EXPECT_FALSE(fs::exists(m_folder.parent_path() / "escape.txt"));
+
+    EXPECT_TRUE(store.SaveForEquipment("none", "1", "x", ReminderChoice::Delete, sunday));
+    EXPECT_TRUE(store.SaveForEquipment("SN1", "1", "x", ReminderChoice::Delete, sunday));
+    EXPECT_FALSE(fs::exists(m_folder / "SN1.txt"));
+}
+
+TEST_F(ReminderFolder, ListChoiceKeepsWholeLinesAndRewritesOnlyTheDate) {
+    CReminderStore store(m_folder.string());
+    Write("K.txt", "Date=01-01-2000\r\nVersion=9.9\r\nSno=K\r\nExtra=drop");
+    ASSERT_TRUE(store.ApplyChoice("K.txt", ReminderChoice::OneDayLater, LocalTime(2024, 2, 28)));
+    EXPECT_EQ(Read("K.txt"), "Sno=K\r\nVersion=9.9\r\n\r\nDate=29-02-2024");
+
+    ASSERT_TRUE(store.ApplyChoice("K.txt", ReminderChoice::Delete, LocalTime(2024, 2, 28)));
+    EXPECT_FALSE(fs::exists(m_folder / "K.txt"));
+    EXPECT_FALSE(store.ApplyChoice("K.txt", ReminderChoice::OneDayLater, LocalTime(2024, 2, 28)));
+    EXPECT_FALSE(fs::exists(m_folder / "K.txt"));
+}

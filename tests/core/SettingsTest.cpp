@@ -1,0 +1,271 @@
+#include "core/Settings.h"
+
+#include "core/AppFlags.h"
+#include "core/DataFolderFixture.h"
+#include "core/EquipmentInfo.h"
+#include "core/TextCodec.h"
+#include "support/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kConfigFiles[] = {"Generic_Config.xml", "ICT_Config.xml", "Nimbo_Config.xml",
+                                    "TDT_Config.xml"};
+
+class SettingsTest : public DataFolderFixture {
+protected:
+    void TearDown() override {
+        g_pEquipmentInfo->SetTexts(LanguageTable{});
+        DataFolderFixture::TearDown();
+    }
+    void WriteClient(const std::vector<std::pair<std::string, std::string>>& keys) {
+        WriteText(Data("Client.xml"), ConfigText("Client", keys));
+    }
+    // A file as the program writes it (UTF-16LE after a byte-order mark), as UTF-8.
+    static std::string WrittenText(const std::string& path) {
+        const std::string bytes = ReadText(path);
+        EXPECT_EQ(bytes.substr(0, 2), "\xff\xfe");
+        return Utf16ToUtf8(BytesToUtf16Le(std::string_view(bytes).substr(2)));
+    }
+    void WriteResource(const std::vector<std::pair<std::string, std::string>>& keys) {
+        WriteText(Data("Resource.xml"), ConfigText("Resource", keys));
+    }
+};
+
+// Template folder and data folder locations come from the environment for one test.
+class DataFolderSetupTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        m_template = (m_root / "template").string();
+        m_dataFolder = (m_root / "home" / "Velmora3").string();
+        ::setenv("VELMORA3_TEMPLATE", m_template.c_str(), 1);
+        ::setenv("VELMORA3_DATA", m_dataFolder.c_str(), 1);
+        WriteText(m_template + "/Client.xml",
+                  ConfigText("Client", {{"From", "template"}, {"LastLaunch", ""}}));
+        WriteText(m_template + "/Resource.xml",
+                  ConfigText("Resource", {{"1", ""}, {"2", ""}, {"4", "3.16"}}));
+        WriteText(m_template + "/Selected.xml", ConfigText("Selected", {{"Select", "English"}}));
+        for (const char* name : kConfigFiles) {
+            WriteText(m_template + "/ConfigFiles/" + name, std::string("template ") + name);
+        }
+    }
+    void TearDown() override {
+        ::unsetenv("VELMORA3_TEMPLATE");
+        ::unsetenv("VELMORA3_DATA");
+        SettingsTest::TearDown();
+    }
+    // An existing data folder with user settings and the given configuration version.
+    void PrepareExistingDataFolder(const std::string& version) {
+        fs::create_directories(m_dataFolder);
+        g_strUserFolder = m_dataFolder;
+        WriteClient({{"From", "user"}});
+        WriteResource({{"1", "Text"}, {"4", version}});
+    }
+
+    std::string m_template;
+    std::string m_dataFolder;
+};
+
+} // namespace
+
+TEST_F(DataFolderSetupTest, FirstStartCopiesTheTemplate) {
+    g_strUserFolder.clear();
+    EXPECT_EQ(SetupUserDataFolder(), m_dataFolder);
+    EXPECT_EQ(g_strUserFolder, m_dataFolder);
+    for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
+        EXPECT_EQ(ReadText(m_dataFolder + "/" + name), ReadText(m_template + "/" + name)) << name;
+    }
+    for (const char* name : kConfigFiles) {
+        EXPECT_EQ(ReadText(m_dataFolder + "/ConfigFiles/" + name), std::string("template ") + name);
+    }
+    EXPECT_EQ(GetSelectedLanguage(), "English");
+}
+
+TEST_F(DataFolderSetupTest, WithoutAnyHomeTheDataFolderIsAnError) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::unsetenv("VELMORA3_DATA");
+    ::unsetenv("HOME");
+    const std::string result = SetupUserDataFolder();
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(result, "Error");
+}
+
+TEST_F(DataFolderSetupTest, TheRefreshRuleReplacesSettingsOfAnotherConfigurationVersion) {
+    struct Case {
+        std::string version;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"", true}, Case{"3.15", true}, Case{"3.16", false}}) {
+        fs::remove_all(m_dataFolder);
+        PrepareExistingDataFolder(c.version);
+        ASSERT_EQ(SetupUserDataFolder(), m_dataFolder);
+        EXPECT_EQ(GetClientSetting("From"), c.replaced ? "template" : "user") << c.version;
+        EXPECT_EQ(GetResourceSetting("1"), c.replaced ? "" : "Text") << c.version;
+        EXPECT_EQ(GetSelectedLanguage(), "English"); // copied as it was missing
+        EXPECT_FALSE(fs::exists(m_dataFolder + "/Client.xml.new"));
+    }
+}
+
+TEST_F(DataFolderSetupTest, SettingsStayWhenTheTemplateHasNoCopyToReplaceThemWith) {
+    ScriptedPrompts prompts;
+    PrepareExistingDataFolder("2.0");
+    fs::remove(m_template + "/Client.xml");
+    SetupUserDataFolder();
+    EXPECT_EQ(GetClientSetting("From"), "user");
+    EXPECT_EQ(GetResourceSetting("4"), "2.0");
+}
+
+TEST_F(DataFolderSetupTest, AnExistingDataFolderGetsOnlyTheFilesItLacks) {
+    PrepareExistingDataFolder("3.16");
+    fs::remove(m_dataFolder + "/Client.xml");
+    WriteText(m_dataFolder + "/ConfigFiles/ICT_Config.xml", "user ICT");
+    SetupUserDataFolder();
+    EXPECT_EQ(GetClientSetting("From"), "template");
+    EXPECT_EQ(GetResourceSetting("1"), "Text");
+    EXPECT_EQ(ReadText(m_dataFolder + "/ConfigFiles/ICT_Config.xml"), "user ICT");
+    EXPECT_EQ(ReadText(m_dataFolder + "/ConfigFiles/TDT_Config.xml"), "template TDT_Config.xml");
+}
+
+TEST_F(SettingsTest, LinkTimeoutsFollowAtoiWithDefaultsForEmptyValues) {
+    struct Case {
+        std::string xon;
+        std::string ack;
+        int xonMs;
+        int ackMs;
+    };
+    const Case cases[] = {
+        {"5", "20", 5000, 20000},
+        {"abc", "x1", 0, 0},
+        {"", "", 3000, 15000},
+        {" 7s", "-2", 7000, -2000},
+        {"9999999999", "", INT_MAX, 15000},
+    };
+    for (const Case& c : cases) {
+        WriteClient({{"XON_Timeout", c.xon}, {"ACK_Timeout", c.ack}});
+        ReadLinkTimeouts();
+        EXPECT_EQ(g_nXonTimeoutMs.load(), c.xonMs) << "'" << c.xon << "'";
+        EXPECT_EQ(g_nAckTimeoutMs.load(), c.ackMs) << "'" << c.ack << "'";
+    }
+    WriteClient({});
+    ReadLinkTimeouts();
+    EXPECT_EQ(g_nXonTimeoutMs.load(), 3000);
+    EXPECT_EQ(g_nAckTimeoutMs.load(), 15000);
+}
+
+TEST_F(SettingsTest, SettersChangeExistingKeysOnlyAndKeysMatchWithoutCase) {
+    WriteClient({{"StartUp", "False"}, {"From", "a@example.com"}});
+    SetClientSetting("Yes", "MailServer"); // not in the file: not created
+    SetStartUpSetting("True");
+    SetClientSetting("b&<c>@example.com", "from");
+    EXPECT_EQ(GetClientSetting("MailServer"), "");
+    EXPECT_EQ(GetClientSetting("STARTUP"), "True");
+    EXPECT_EQ(GetClientSetting("From"), "b&<c>@example.com");
+    EXPECT_EQ(WrittenText(Data("Client.xml")).find("MailServer"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AFileThatIsOnlyItsDocumentElementReadsEveryKeyAsEmpty) {
+    WriteText(Data("Client.xml"), "<Client><From>x</From></Client>");
+    EXPECT_EQ(GetClientSetting("From"), "");
+}
+
+TEST_F(SettingsTest, AMissingFileTakesTheParseErrorPath) {
+    EXPECT_THROW(GetClientSetting("From"), std::runtime_error);
+    EXPECT_THROW(GetServerSetting("5"), std::runtime_error);
+}
+
+TEST_F(SettingsTest, ServerAndLanguageSettingsComeFromTheirFolders) {
+    WriteText(Program("Server.xml"),
+              ConfigText("Server", {{"5", "http://127.0.0.1:8080"}, {"FtpAddress", "127.0.0.1"}}));
+    EXPECT_EQ(GetServerSetting("5"), "http://127.0.0.1:8080");
+    EXPECT_EQ(GetServerSetting("ftpaddress"), "127.0.0.1");
+
+    WriteText(Data("Selected.xml"), ConfigText("Selected", {{"Select", "English"}}));
+    WriteText(Program("Language/Deutsch.xml"),
+              "<?xml version=\"1.0\"?>\n<Language><a>Null</a><b>Eins</b></Language>\n");
+    SetSelectedLanguage("Deutsch");
+    EXPECT_EQ(GetSelectedLanguage(), "Deutsch");
+    EXPECT_EQ(LanguageText(1), "Eins");
+}
+
+TEST_F(SettingsTest, ResourceDefaultsFillEmptyKeysAndNeverCreateMissingOnes) {
+    WriteResource({{"1", ""}, {"2", ""}, {"4", "3.16"}});
+    InitResourceDefaults();
+    EXPECT_EQ(GetResourceSetting("1"), "Binary");
+    EXPECT_EQ(GetResourceSetting("2"), g_strUserFolder);
+
+    WriteResource({{"1", "Text"}, {"4", "3.16"}});
+    InitResourceDefaults();
+    EXPECT_EQ(GetResourceSetting("1"), "Text");
+    EXPECT_EQ(GetResourceSetting("2"), "");
+    EXPECT_EQ(WrittenText(Data("Resource.xml")).find("<2"), std::string::npos);
+}
+
+TEST_F(SettingsTest, TwoThreadsSettingDifferentKeysNeverLoseAChange) {
+    WriteClient({{"To", ""}, {"From", ""}});
+    auto setMany = [](const std::string& key) {
+        for (int i = 0; i < 40; ++i) {
+            SetClientSetting(key + std::to_string(i), key);
+        }
+    };
+    {
+        std::jthread to(setMany, "To");
+        std::jthread from(setMany, "From");
+    }
+    EXPECT_EQ(GetClientSetting("To"), "To39");
+    EXPECT_EQ(GetClientSetting("From"), "From39");
+}
+
+TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
+    ScriptedPrompts prompts;
+    WriteClient({{"From", "kept@example.com"}, {"Subject", "Log of the day"}});
+    const std::string before = ReadText(Data("Client.xml"));
+    // A file-size limit below the file's size fails the write as a full disk would.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 32;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    SetClientSetting("lost@example.com", "From");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_EQ(ReadText(Data("Client.xml")), before);
+    EXPECT_EQ(GetClientSetting("From"), "kept@example.com");
+}
+
+TEST_F(SettingsTest, UserFoldersGetEveryFamilyTreeAndKeepWhatExists) {
+    fs::create_directories(Data("Resource/VARDEX-II/Video"));
+    WriteText(Data("Resource/VARDEX-II/Video/clip.ts"), "kept");
+    CreateUserFolders();
+    const char* const folders[] = {
+        "Firmware/VARDEX",
+        "Firmware/VARDEX-II",
+        "Firmware/VARDEX-HD",
+        "BrantixFile/TEMP",
+        "GetResource",
+        "Resource/VARDEX/ChannelPlan/Sat",
+        "Resource/VARDEX/ChannelPlan/Ter",
+        "Resource/VARDEX/Datalogger",
+        "Resource/VARDEX-II/PrintScreen",
+        "Resource/VARDEX-II/Constellation",
+        "Resource/VARDEX-HD/ChannelPlan/Ter",
+        "Resource/VARDEX-HD/Carrier",
+        "Resource/VARDEX-HD/Language",
+    };
+    for (const char* folder : folders) {
+        EXPECT_TRUE(fs::is_directory(Data(folder))) << folder;
+    }
+    EXPECT_FALSE(fs::exists(Data("Resource/VARDEX/Video")));
+    EXPECT_FALSE(fs::exists(Data("Resource/VARDEX-II/Language")));
+    EXPECT_EQ(ReadText(Data("Resource/VARDEX-II/Video/clip.ts")), "kept");
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A simulated instrument on a pseudo-terminal, with the instrument record pointing at it.
+#include "ProtocolTestFixture.h"
+
+#include "support/InstrumentSimulator.h"
+
+#include <memory>
+
+class ProtocolSimFixture : public ProtocolTestFixture {
+protected:
+    // Starts a fresh simulator (closing the port first) and points the record at it.
+    InstrumentSimulator& StartSimulator(SimProfile profile = VardexIIProfile()) {
+        g_SerialPort.Close();
+        m_sim.reset();
+        m_sim = std::make_unique<InstrumentSimulator>(std::move(profile));
+        EXPECT_TRUE(m_sim->IsRunning());
+        m_sim->SetXonIntervalMs(10);
+        const SimProfile running = m_sim->Profile();
+        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+            identity.port = m_sim->SlavePath();
+            identity.baudRate = running.baud;
+            identity.commandType = running.commandType;
+        });
+        return *m_sim;
+    }
+
+    void TearDown() override {
+        g_SerialPort.Close();
+        m_sim.reset();
+        ProtocolTestFixture::TearDown();
+    }
+
+    std::unique_ptr<InstrumentSimulator> m_sim;
+};

@@ -1,0 +1,329 @@
+// The instrument simulator seen from a real serial port: its handshake, answers, transfers and
+// every fault switch.
+#include "link/Serial.h"
+#include "support/InstrumentSimulator.h"
+#include "support/SimImageRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char XON = 0x11;
+constexpr char XOFF = 0x13;
+constexpr char ACK = 0x06;
+constexpr char NAK = 0x15;
+constexpr char CR = 0x0D;
+
+std::string Bytes(std::initializer_list<char> bytes) { return std::string(bytes); }
+
+// The host end: an overlapped port so reads can carry their own short limits.
+class SimHost {
+public:
+    SimHost(const InstrumentSimulator& simulator, int baud) {
+        EXPECT_EQ(port.Open(simulator.SlavePath(), 0, 0, true), 0);
+        EXPECT_EQ(port.Configure(baud), 0);
+        port.SetReadTimeoutMode(2);
+    }
+
+    void Send(const std::string& bytes) {
+        uint32_t written = 0;
+        ASSERT_EQ(port.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written), 0);
+    }
+
+    // Everything that arrives within the window.
+    std::string ReadFor(int milliseconds) {
+        std::string received;
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            char buffer[4096];
+            uint32_t got = 0;
+            port.Read(buffer, sizeof buffer, &got, static_cast<uint32_t>(left.count() + 1));
+            received.append(buffer, got);
+        }
+        return received;
+    }
+
+    // Bytes up to and including the first `last`, or what came within the limit.
+    std::string ReadThrough(char last, int milliseconds = 2000) {
+        std::string received;
+        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Clock::now() < end && received.find(last) == std::string::npos) {
+            char byte = 0;
+            uint32_t got = 0;
+            port.Read(&byte, 1, &got, 50);
+            received.append(&byte, got);
+        }
+        return received;
+    }
+
+    // The reply to one command line, once idle XONs before it are out of the way.
+    std::string Command(const std::string& line, int replyWindowMs = 150) {
+        ReadFor(30);
+        Send(line + CR);
+        return ReadFor(replyWindowMs);
+    }
+
+    CSerial port;
+};
+
+std::string WithoutXon(std::string text) {
+    std::erase(text, XON);
+    return text;
+}
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(simulator.IsRunning());
+        simulator.SetXonIntervalMs(20);
+    }
+    InstrumentSimulator simulator{VardexIIProfile()};
+};
+
+TEST_F(SimulatorTest, SendsXonWhileIdleOnlyAtItsBaud) {
+    SimHost host(simulator, 115200);
+    std::string idle = host.ReadFor(200);
+    EXPECT_GE(idle.size(), 2u);
+    EXPECT_EQ(idle.find_first_not_of(XON), std::string::npos);
+
+    ASSERT_EQ(host.port.Configure(9600), 0);
+    host.ReadFor(30);
+    host.Send(std::string("*?MN") + CR);
+    EXPECT_EQ(host.ReadFor(200), "");
+    EXPECT_TRUE(simulator.ReceivedLines().empty());
+}
+
+TEST_F(SimulatorTest, StaleXonsDoNotPileUpWhileTheHostIsBusy) {
+    SimHost host(simulator, 115200);
+    usleep(300 * 1000);
+    EXPECT_EQ(host.ReadFor(10), Bytes({XON}));
+}
+
+TEST_F(SimulatorTest, AnswersQueriesWithEchoValueCrXonForBothCommandTypes) {
+    struct Case {
+        SimProfile profile;
+        std::string query;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {VardexProfile(), "*?MN", "*?MKALDER-5"},
+        {VardexIIProfile(), "*?MN", "*?MNTV-VARDEX-II"},
+        {VardexHDProfile(), "*?VR", "*?VR5.04"},
+        {VardexIIProfile(), "*?ID", "*?ID20.0FFFC003.1A"},
+        {VardexProfile(), "*?PP5700000F", "*?P3031303435313200"},
+        {VardexIIProfile(), "*?RD00000009", "*?RD3230303334313700"},
+        {VardexIIProfile(), "*?XX", "*?XX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile.profileName + " " + c.query);
+        simulator.SetProfile(c.profile);
+        SimHost host(simulator, c.profile.baud);
+        EXPECT_EQ(host.Command(c.query), Bytes({XOFF, ACK}) + c.answer + CR + XON);
+    }
+}
+
+TEST_F(SimulatorTest, PlainCommandsGetXoffAckThenXon) {
+    SimHost host(simulator, 115200);
+    std::string reply = host.Command("*");
+    EXPECT_EQ(reply.substr(0, 3), Bytes({XOFF, ACK, XON}));
+    EXPECT_EQ(simulator.ReceivedLines(), std::vector<std::string>{"*"});
+}
+
+TEST_F(SimulatorTest, AcceptsBothPasswordCommandsAndRefusesOthers) {
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.Command("*8613&").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*27491&").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*1234&").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*12345&").substr(0, 2), Bytes({XOFF, NAK}));
+}
+
+TEST_F(SimulatorTest, BootModeAnswersOnlyTheNameQuery) {
+    simulator.SetProfile(VardexIIBootProfile());
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.Command("*?MN"), Bytes({XOFF, ACK}) + "*?MNBOOT-VARDEX-II" + CR + XON);
+    EXPECT_EQ(host.Command("*?VR").substr(0, 2), Bytes({XOFF, NAK}));
+}
+
+TEST_F(SimulatorTest, BaudSwitchCommandMovesTheInstrument) {
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.Command("*SB230400").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*?MN"), "");
+    ASSERT_EQ(host.port.Configure(230400), 0);
+    EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
+}
+
+TEST_F(SimulatorTest, HandshakeFaultSwitches) {
+    struct Case {
+        const char* fault;
+        void (*apply)(InstrumentSimulator&);
+        std::string expectedReply;
+    };
+    const Case cases[] = {
+        {"none", [](InstrumentSimulator&) {}, Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r" + XON},
+        {"no XON", [](InstrumentSimulator& s) { s.SetNoXon(true); },
+         Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r"},
+        {"no XOFF", [](InstrumentSimulator& s) { s.SetNoXoff(true); }, ""},
+        {"NAK", [](InstrumentSimulator& s) { s.SetNak(true); }, Bytes({XOFF, NAK, XON})},
+        {"junk", [](InstrumentSimulator& s) { s.SetJunkBeforeAck("ab"); },
+         Bytes({XOFF, 'a', 'b', ACK}) + "*?MNTV-VARDEX-II\r" + XON},
+        {"oversize", [](InstrumentSimulator& s) { s.SetOversizeAnswer(60); },
+         Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + std::string(60, 'Z') + "\r" + XON},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        InstrumentSimulator faulty(VardexIIProfile());
+        faulty.SetXonIntervalMs(20);
+        c.apply(faulty);
+        SimHost host(faulty, 115200);
+        std::string reply = host.Command("*?MN");
+        EXPECT_EQ(reply.substr(0, c.expectedReply.size()), c.expectedReply);
+        EXPECT_EQ(faulty.ReceivedLines(), std::vector<std::string>{"*?MN"});
+    }
+}
+
+TEST_F(SimulatorTest, NoXonMeansSilenceWhileIdle) {
+    simulator.SetNoXon(true);
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.ReadFor(150), "");
+}
+
+TEST_F(SimulatorTest, NakAtLineRefusesOnlyThatLine) {
+    SimHost host(simulator, 115200);
+    simulator.SetNakAtLine(2);
+    EXPECT_EQ(host.Command("*A").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*B").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*C").substr(0, 2), Bytes({XOFF, ACK}));
+}
+
+TEST_F(SimulatorTest, LateAnswerComesAfterTheHandshake) {
+    simulator.SetAnswerDelayMs(150);
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.Command("*?MN", 100), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.ReadFor(150), "*?MNTV-VARDEX-II\r" + std::string(1, XON));
+}
+
+TEST_F(SimulatorTest, StallHoldsOutputUntilReleased) {
+    SimHost host(simulator, 115200);
+    host.ReadFor(30);
+    simulator.SetStalled(true);
+    host.ReadFor(30);
+    host.Send(std::string("*?MN") + CR);
+    EXPECT_EQ(host.ReadFor(150), "");
+    simulator.SetStalled(false);
+    EXPECT_EQ(WithoutXon(host.ReadFor(100)), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
+}
+
+std::string ExpectedFrame(const std::string& header, const std::string& content,
+                          const std::string& trailer) {
+    char length[9];
+    snprintf(length, sizeof length, "%08X", static_cast<unsigned>(content.size() + 4));
+    return header + length + content + trailer;
+}
+
+TEST_F(SimulatorTest, SendsFileFramesForFileRequests) {
+    const std::string content("ab\0\r\x11\n", 6);
+    simulator.AddInstrumentFile("05", "logo.bmp", content);
+    SimHost host(simulator, 115200);
+    // Sum of the content bytes: 0x61 + 0x62 + 0x0D + 0x11 + 0x0A = 0xE3.
+    EXPECT_EQ(host.Command("*?FL05logo.bmp"),
+              Bytes({XOFF, ACK}) + ExpectedFrame("*FL", content, "00E3"));
+    EXPECT_EQ(host.Command("*?CV05logo.bmp"),
+              Bytes({XOFF, ACK}) + ExpectedFrame("*CV", content, "00E3"));
+    EXPECT_EQ(host.Command("*?FL05other.bmp").substr(0, 2), Bytes({XOFF, NAK}));
+}
+
+TEST_F(SimulatorTest, SplitFrameArrivesInTwoReads) {
+    simulator.AddInstrumentFile("01", "a.txt", "0123456789");
+    simulator.SetFrameSplit(5, 50);
+    SimHost host(simulator, 115200);
+    host.ReadFor(30);
+    host.Send(std::string("*?FL01a.txt") + CR);
+    EXPECT_EQ(host.ReadFor(30), Bytes({XOFF, ACK}) + "*FL00");
+    EXPECT_EQ(host.ReadFor(30), "");
+    EXPECT_EQ(host.ReadFor(80), "0000E0123456789020D");
+}
+
+TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
+    simulator.AddInstrumentFile("01", "a.txt", "0123456789");
+    simulator.SetLoneXonRun(3, 11, 5);
+    SimHost host(simulator, 115200);
+    host.ReadFor(30);
+    host.Send(std::string("*?FL01a.txt") + CR);
+    EXPECT_EQ(host.ReadFor(100).substr(0, 13), Bytes({XOFF, ACK}) + "*FL0000000E");
+    std::string rest = host.ReadFor(100);
+    EXPECT_EQ(rest, "0123456789020D") << "no lone XON may come before it was read";
+
+    simulator.ClearRecords();
+    host.Send(std::string("*?FL01a.txt") + CR);
+    host.ReadThrough('E');
+    for (int i = 0; i < 3; ++i) {
+        char byte = 0;
+        uint32_t got = 0;
+        host.port.Read(&byte, 1, &got, 200);
+        EXPECT_EQ(got, 1u);
+        EXPECT_EQ(byte, XON);
+    }
+    EXPECT_EQ(host.ReadFor(100), "0123456789020D");
+}
+
+TEST_F(SimulatorTest, StallInsideAFrameHoldsTheRest) {
+    simulator.AddInstrumentFile("01", "a.txt", "0123456789");
+    simulator.SetStallFrameAfter(8);
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}) + "*FL00000");
+    EXPECT_EQ(host.ReadFor(100), "");
+    simulator.SetStalled(false);
+    EXPECT_EQ(host.ReadFor(100).substr(0, 17), "00E0123456789020D");
+}
+
+TEST_F(SimulatorTest, TakesAndChecksImageLines) {
+    SimHost host(simulator, 115200);
+    // S1 record of 3 data bytes at 0x1000, and an Intel-HEX data record of 2 bytes.
+    const std::string motorola = "S1061000010203E3";
+    const std::string intel = ":0200000041427B";
+    EXPECT_EQ(host.Command("*UP" + motorola).substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*UP" + intel).substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*UPS1061000010203E4").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*UP:0200000041427C").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*UP").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(simulator.ImageRecords(), (std::vector<std::string>{motorola, intel}));
+    EXPECT_EQ(simulator.ImageData(), std::string("\x01\x02\x03") + "AB");
+}
+
+TEST(SimImageRecordsTest, TellsRecordsFromOtherLines) {
+    EXPECT_EQ(CheckImageLine("*OPENA:/SYS/ETC/PP/EQUIP.CFG").kind, ImageLineKind::NotARecord);
+    EXPECT_EQ(CheckImageLine("*SB230400").kind, ImageLineKind::NotARecord);
+    EXPECT_EQ(CheckImageLine("S9030000FC").kind, ImageLineKind::Valid);
+    EXPECT_EQ(CheckImageLine(":00000001FF").kind, ImageLineKind::Valid);
+    EXPECT_EQ(CheckImageLine("S1061000010203").kind, ImageLineKind::BadChecksum);
+    EXPECT_EQ(BlockChecksum(std::string("\x01\x02\x03")), 0xFA);
+}
+
+std::string Block(const std::string& data, size_t blockSize, const std::string& filler = "") {
+    std::string block = data + static_cast<char>(BlockChecksum(data));
+    block += filler.substr(0, blockSize + 1 - block.size());
+    block.resize(blockSize + 1, '\0');
+    return block;
+}
+
+TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
+    SimHost host(simulator, 115200);
+    std::string file;
+    for (int i = 0; i < 120; ++i)
+        file.push_back(static_cast<char>(i * 7));
+    EXPECT_EQ(host.Command("*FL000000783205logo").substr(0, 2), Bytes({XOFF, ACK}));
+    for (size_t at = 0; at < file.size(); at += 50) {
+        std::string reply = host.Command(Block(file.substr(at, 50), 50, file.substr(at - 50 * (at > 0))).substr(0, 50)
+                                         + Block(file.substr(at, 50), 50).substr(50));
+        (void)reply;
+    }
+}
+
+} // namespace

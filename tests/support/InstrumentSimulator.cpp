@@ -1,0 +1,584 @@
+#include "support/InstrumentSimulator.h"
+
+#include "support/SimImageRecords.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kXon = 0x11;
+constexpr char kXoff = 0x13;
+constexpr char kAck = 0x06;
+constexpr char kNak = 0x15;
+constexpr char kCr = 0x0D;
+constexpr int kReadyXonDelayMs = 5;
+constexpr int kIdlePollMs = 20;
+constexpr int kBusyPollMs = 5;
+constexpr int kBlockIdleDropMs = 1000;
+constexpr size_t kMaxLineLength = 4096;
+
+struct BaudSpeed {
+    int baud;
+    speed_t speed;
+};
+
+constexpr BaudSpeed kBauds[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},
+                                {9600, B9600},     {19200, B19200},   {38400, B38400},
+                                {57600, B57600},   {115200, B115200}, {230400, B230400},
+                                {460800, B460800}, {921600, B921600}};
+
+int BaudOf(speed_t speed) {
+    for (const BaudSpeed& entry : kBauds)
+        if (entry.speed == speed)
+            return entry.baud;
+    return 0;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool IsHexText(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+// "*" + four or five digits + "&": the form of a password command.
+bool HasPasswordForm(const std::string& line) {
+    if (line.size() < 6 || line.size() > 7 || line.front() != '*' || line.back() != '&')
+        return false;
+    return std::all_of(line.begin() + 1, line.end() - 1,
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::string HexPairs(const std::string& text) {
+    std::string pairs;
+    char pair[3];
+    for (unsigned char c : text) {
+        std::snprintf(pair, sizeof pair, "%02X", c);
+        pairs += pair;
+    }
+    return pairs + "00";
+}
+
+std::string FileFrame(const std::string& header, const std::string& content) {
+    unsigned sum = 0;
+    for (unsigned char c : content)
+        sum += c;
+    char length[9];
+    char trailer[5];
+    std::snprintf(length, sizeof length, "%08X", static_cast<unsigned>(content.size() + 4));
+    std::snprintf(trailer, sizeof trailer, "%04X", sum & 0xFFFF);
+    return header + length + content + trailer;
+}
+
+void MakeRaw(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return;
+    cfmakeraw(&settings);
+    tcsetattr(fd, TCSANOW, &settings);
+}
+
+} // namespace
+
+InstrumentSimulator::InstrumentSimulator(SimProfile profile)
+    : m_profile(std::move(profile)), m_currentBaud(m_profile.baud) {
+    char name[128] = {};
+    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        m_master = m_slave = -1;
+        m_terminalClosed = true;
+        return;
+    }
+    m_slavePath = name;
+    // The simulator keeps a slave descriptor of its own (never read) so that the master does
+    // not hang up while no host has the port open.
+    MakeRaw(m_slave);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_lastSent = m_nextIdleXon = Clock::now();
+    m_thread = std::thread([this] { Run(); });
+}
+
+InstrumentSimulator::~InstrumentSimulator() {
+    Stop();
+}
+
+bool InstrumentSimulator::IsRunning() const {
+    std::lock_guard lock(m_mutex);
+    return !m_terminalClosed && !m_stopRequested;
+}
+
+void InstrumentSimulator::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequested = true;
+    }
+    Wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    CloseTerminal();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+    m_wakeFd = -1;
+}
+
+void InstrumentSimulator::PullCable() {
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable() || m_stopRequested) {
+        CloseTerminal();
+        return;
+    }
+    m_pullRequested = true;
+    Wake();
+    m_changed.wait(lock, [this] { return m_terminalClosed; });
+}
+
+void InstrumentSimulator::CloseTerminal() {
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = m_slave = -1;
+    m_terminalClosed = true;
+    m_changed.notify_all();
+}
+
+void InstrumentSimulator::Wake() const {
+    if (m_wakeFd < 0)
+        return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+SimProfile InstrumentSimulator::Profile() const {
+    std::lock_guard lock(m_mutex);
+    return m_profile;
+}
+
+void InstrumentSimulator::SetProfile(SimProfile profile) {
+    std::lock_guard lock(m_mutex);
+    m_profile = std::move(profile);
+    m_currentBaud = m_profile.baud;
+}
+
+void InstrumentSimulator::SetQueryAnswer(const std::string& query, std::string value) {
+    std::lock_guard lock(m_mutex);
+    m_queryAnswers[query] = std::move(value);
+}
+
+void InstrumentSimulator::AddInstrumentFile(const std::string& folderCode, const std::string& name,
+                                            std::string content) {
+    std::lock_guard lock(m_mutex);
+    m_files[{folderCode, name}] = std::move(content);
+}
+
+void InstrumentSimulator::SetXonIntervalMs(int milliseconds) {
+    std::lock_guard lock(m_mutex);
+    m_xonIntervalMs = std::max(1, milliseconds);
+    m_nextIdleXon = Clock::now();
+    Wake();
+}
+
+void InstrumentSimulator::SetNoXon(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_noXon = on;
+}
+
+void InstrumentSimulator::SetNoXoff(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_noXoff = on;
+}
+
+void InstrumentSimulator::SetNak(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_nakAll = on;
+}
+
+void InstrumentSimulator::SetNakAtLine(int line) {
+    std::lock_guard lock(m_mutex);
+    m_nakAtLine = line;
+    m_linesSinceNakSet = 0;
+}
+
+void InstrumentSimulator::SetNakAtBlock(int block) {
+    std::lock_guard lock(m_mutex);
+    m_nakAtBlock = block;
+    m_blocksSinceNakSet = 0;
+}
+
+void InstrumentSimulator::SetJunkBeforeAck(std::string junk) {
+    std::lock_guard lock(m_mutex);
+    m_junkBeforeAck = std::move(junk);
+}
+
+void InstrumentSimulator::SetAnswerDelayMs(int milliseconds) {
+    std::lock_guard lock(m_mutex);
+    m_answerDelayMs = std::max(0, milliseconds);
+}
+
+void InstrumentSimulator::SetOversizeAnswer(size_t extraBytes) {
+    std::lock_guard lock(m_mutex);
+    m_oversizeBytes = extraBytes;
+}
+
+void InstrumentSimulator::SetFrameSplit(size_t headBytes, int gapMs) {
+    std::lock_guard lock(m_mutex);
+    m_splitHeadBytes = headBytes;
+    m_splitGapMs = std::max(0, gapMs);
+}
+
+void InstrumentSimulator::SetLoneXonRun(int count, size_t afterFrameBytes, int gapMs) {
+    std::lock_guard lock(m_mutex);
+    m_loneXonCount = std::max(0, count);
+    m_loneXonAfter = afterFrameBytes;
+    m_loneXonGapMs = std::max(0, gapMs);
+}
+
+void InstrumentSimulator::SetStalled(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_stalled = on;
+    Wake();
+}
+
+void InstrumentSimulator::SetStallFrameAfter(size_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_stallFrameAfter = bytes;
+}
+
+std::vector<std::string> InstrumentSimulator::ReceivedLines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+bool InstrumentSimulator::WaitForLines(size_t count, int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_lines.size() >= count; });
+}
+
+std::vector<std::string> InstrumentSimulator::ImageRecords() const {
+    std::lock_guard lock(m_mutex);
+    return m_imageRecords;
+}
+
+std::string InstrumentSimulator::ImageData() const {
+    std::lock_guard lock(m_mutex);
+    return m_imageData;
+}
+
+std::vector<SimReceivedFile> InstrumentSimulator::ReceivedFiles() const {
+    std::lock_guard lock(m_mutex);
+    return m_receivedFiles;
+}
+
+void InstrumentSimulator::ClearRecords() {
+    std::lock_guard lock(m_mutex);
+    m_lines.clear();
+    m_imageRecords.clear();
+    m_imageData.clear();
+    m_receivedFiles.clear();
+    m_block = {};
+}
+
+int InstrumentSimulator::HostBaud() const {
+    std::lock_guard lock(m_mutex);
+    termios settings{};
+    if (m_master < 0 || tcgetattr(m_master, &settings) != 0)
+        return 0;
+    return BaudOf(cfgetospeed(&settings));
+}
+
+bool InstrumentSimulator::BaudMatches() const {
+    termios settings{};
+    return m_master >= 0 && tcgetattr(m_master, &settings) == 0 &&
+           BaudOf(cfgetospeed(&settings)) == m_currentBaud;
+}
+
+size_t InstrumentSimulator::HostPendingInput() const {
+    int pending = 0;
+    if (m_slave < 0 || ioctl(m_slave, FIONREAD, &pending) != 0)
+        return 0;
+    return static_cast<size_t>(pending);
+}
+
+void InstrumentSimulator::Run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stopRequested) {
+        if (m_pullRequested) {
+            CloseTerminal();
+            return;
+        }
+        const auto now = Clock::now();
+        if (m_block.active && !m_block.buffer.empty() &&
+            now - m_block.lastByte > std::chrono::milliseconds(kBlockIdleDropMs))
+            m_block.active = false;
+        QueueIdleXon(now);
+        SendDue(now);
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int timeout = PollTimeoutMs(now);
+        lock.unlock();
+        ::poll(fds, 2, timeout);
+        if (fds[1].revents & POLLIN) {
+            uint64_t wakes = 0;
+            [[maybe_unused]] ssize_t drained = ::read(m_wakeFd, &wakes, sizeof wakes);
+        }
+        char input[4096];
+        ssize_t count = (fds[0].revents & POLLIN) ? ::read(m_master, input, sizeof input) : 0;
+        lock.lock();
+        if (count > 0)
+            TakeInput(input, static_cast<size_t>(count));
+    }
+}
+
+int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {
+    if (!m_output.empty() && !m_stalled)
+        return kBusyPollMs;
+    auto untilXon = std::chrono::ceil<std::chrono::milliseconds>(m_nextIdleXon - now).count();
+    return static_cast<int>(std::clamp<long long>(untilXon, 1, kIdlePollMs));
+}
+
+void InstrumentSimulator::QueueIdleXon(Clock::time_point now) {
+    if (m_noXon || m_stalled || !m_output.empty() || now < m_nextIdleXon || !BaudMatches() ||
+        HostPendingInput() != 0)
+        return;
+    m_output.push_back({std::string(1, kXon)});
+    m_nextIdleXon = now + std::chrono::milliseconds(m_xonIntervalMs);
+}
+
+bool InstrumentSimulator::ChunkDue(const Chunk& chunk, Clock::time_point now) const {
+    if (now < m_lastSent + std::chrono::milliseconds(chunk.delayMs))
+        return false;
+    return !chunk.afterDrain || HostPendingInput() == 0;
+}
+
+void InstrumentSimulator::SendDue(Clock::time_point now) {
+    if (m_stalled || !BaudMatches())
+        return;
+    while (!m_output.empty() && ChunkDue(m_output.front(), now)) {
+        Chunk& chunk = m_output.front();
+        ssize_t written = ::write(m_master, chunk.bytes.data(), chunk.bytes.size());
+        if (written <= 0)
+            return;
+        m_lastSent = now;
+        if (static_cast<size_t>(written) < chunk.bytes.size()) {
+            chunk.bytes.erase(0, static_cast<size_t>(written));
+            chunk.delayMs = 0;
+            chunk.afterDrain = false;
+            return;
+        }
+        const bool stall = chunk.stallAfter;
+        m_output.pop_front();
+        if (stall) {
+            m_stalled = true;
+            return;
+        }
+    }
+}
+
+void InstrumentSimulator::TakeInput(const char* bytes, size_t count) {
+    if (!BaudMatches()) {
+        m_lineBuffer.clear();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (m_block.active) {
+            if (TakeBlockByte(bytes[i]))
+                FinishBlock();
+            continue;
+        }
+        if (bytes[i] == kCr) {
+            HandleLine(m_lineBuffer);
+            m_lineBuffer.clear();
+        } else if (m_lineBuffer.size() < kMaxLineLength) {
+            m_lineBuffer.push_back(bytes[i]);
+        }
+    }
+}
+
+void InstrumentSimulator::HandleLine(const std::string& line) {
+    m_lines.push_back(line);
+    m_changed.notify_all();
+    m_nextIdleXon = Clock::now() + std::chrono::milliseconds(m_xonIntervalMs);
+    if (!m_noXoff)
+        ReplyTo(line);
+}
+
+bool InstrumentSimulator::NakDueForLine() {
+    if (m_nakAtLine > 0 && ++m_linesSinceNakSet == m_nakAtLine) {
+        m_nakAtLine = 0;
+        return true;
+    }
+    return m_nakAll;
+}
+
+void InstrumentSimulator::ReplyTo(const std::string& line) {
+    const bool nak = NakDueForLine();
+    const bool bootRefuses =
+        m_profile.bootMode && StartsWith(line, "*?") && line != m_profile.nameQuery;
+    if (nak || bootRefuses)
+        return Reply(false);
+    if (HasPasswordForm(line))
+        return Reply(line == kSimShortPassword || line == kSimLongPassword);
+    if (StartsWith(line, "*?FL") || StartsWith(line, "*?CV"))
+        return ReplyFileRequest(line);
+    if (StartsWith(line, "*?"))
+        return ReplyQuery(line);
+    if (StartsWith(line, "*FL") || StartsWith(line, "*LR"))
+        return StartBlockTransfer(line);
+    if (StartsWith(line, "*SB")) {
+        Reply(true);
+        if (int baud = std::atoi(line.c_str() + 3); baud > 0)
+            m_currentBaud = baud;
+        return;
+    }
+    ImageLineCheck image = CheckImageLine(line);
+    if (image.kind == ImageLineKind::Valid) {
+        m_imageRecords.push_back(image.record);
+        m_imageData += image.data;
+    }
+    Reply(image.kind != ImageLineKind::BadChecksum);
+}
+
+void InstrumentSimulator::Reply(bool ack, std::string answer, int answerDelayMs) {
+    std::string handshake = std::string(1, kXoff) + m_junkBeforeAck + (ack ? kAck : kNak);
+    m_output.push_back({std::move(handshake)});
+    if (!answer.empty()) {
+        if (!m_noXon)
+            answer.push_back(kXon);
+        m_output.push_back({std::move(answer), answerDelayMs});
+    } else if (!m_noXon) {
+        m_output.push_back({std::string(1, kXon), kReadyXonDelayMs});
+    }
+}
+
+void InstrumentSimulator::ReplyQuery(const std::string& query) {
+    std::string value;
+    if (auto it = m_queryAnswers.find(query); it != m_queryAnswers.end())
+        value = it->second;
+    else if (query == m_profile.nameQuery)
+        value = m_profile.name;
+    else if (query == m_profile.versionQuery)
+        value = m_profile.version;
+    else if (query == m_profile.idQuery)
+        value = m_profile.idWord;
+    else if (query == "*?PP5700000F" || query == "*?RD00000009")
+        value = HexPairs(m_profile.productNumber);
+    value.append(m_oversizeBytes, 'Z');
+    const size_t echoLength = m_profile.commandType == 0 ? 3 : 4;
+    Reply(true, query.substr(0, echoLength) + value + kCr, m_answerDelayMs);
+}
+
+void InstrumentSimulator::ReplyFileRequest(const std::string& line) {
+    const std::string folder = line.substr(4, 2);
+    const std::string name = line.size() > 6 ? line.substr(6) : std::string();
+    auto it = m_files.find({folder, name});
+    if (it == m_files.end())
+        return Reply(false);
+    m_output.push_back({std::string(1, kXoff) + m_junkBeforeAck + kAck});
+    QueueFrame(FileFrame(StartsWith(line, "*?CV") ? "*CV" : "*FL", it->second));
+}
+
+void InstrumentSimulator::QueueFrame(std::string frame) {
+    enum class Cut { Split, LoneXons, Stall };
+    std::vector<std::pair<size_t, Cut>> cuts;
+    if (m_splitHeadBytes > 0 && m_splitHeadBytes < frame.size())
+        cuts.emplace_back(m_splitHeadBytes, Cut::Split);
+    if (m_loneXonCount > 0 && m_loneXonAfter < frame.size())
+        cuts.emplace_back(m_loneXonAfter, Cut::LoneXons);
+    if (m_stallFrameAfter > 0 && m_stallFrameAfter < frame.size())
+        cuts.emplace_back(m_stallFrameAfter, Cut::Stall);
+    std::stable_sort(cuts.begin(), cuts.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    size_t position = 0;
+    Chunk next{{}, m_answerDelayMs};
+    for (const auto& [at, cut] : cuts) {
+        if (at > position) {
+            next.bytes = frame.substr(position, at - position);
+            m_output.push_back(next);
+            next = {};
+            position = at;
+        }
+        if (cut == Cut::Stall && !m_output.empty())
+            m_output.back().stallAfter = true;
+        if (cut == Cut::LoneXons)
+            for (int i = 0; i < m_loneXonCount; ++i)
+                m_output.push_back({std::string(1, kXon), m_loneXonGapMs, true});
+        if (cut == Cut::Split)
+            next = {{}, m_splitGapMs, true};
+        if (cut == Cut::LoneXons)
+            next = {{}, m_loneXonGapMs, true};
+    }
+    next.bytes = frame.substr(position);
+    m_output.push_back(next);
+}
+
+void InstrumentSimulator::StartBlockTransfer(const std::string& line) {
+    const bool boot = StartsWith(line, "*LR");
+    const size_t sizeDigits = boot ? 4 : 2;
+    const std::string length = line.substr(3, 8);
+    const std::string blockSize = line.size() > 11 ? line.substr(11, sizeDigits) : std::string();
+    const size_t folderAt = 11 + sizeDigits;
+    if (!IsHexText(length) || length.size() != 8 || !IsHexText(blockSize) ||
+        line.size() < folderAt + 2)
+        return Reply(false);
+    SimReceivedFile file;
+    file.header = line.substr(0, 3);
+    file.declaredLength = static_cast<uint32_t>(std::stoul(length, nullptr, 16));
+    file.blockSize = static_cast<uint32_t>(std::stoul(blockSize, nullptr, 16));
+    file.folderCode = line.substr(folderAt, 2);
+    file.name = line.substr(folderAt + 2);
+    file.complete = file.declaredLength == 0;
+    if (file.blockSize == 0)
+        return Reply(false);
+    m_receivedFiles.push_back(file);
+    m_block = {};
+    m_block.active = !file.complete;
+    m_block.file = file;
+    m_block.remaining = file.declaredLength;
+    m_block.lastByte = Clock::now();
+    Reply(true);
+}
+
+bool InstrumentSimulator::TakeBlockByte(char byte) {
+    m_block.buffer.push_back(byte);
+    m_block.lastByte = Clock::now();
+    return m_block.buffer.size() == m_block.file.blockSize + 1;
+}
+
+void InstrumentSimulator::FinishBlock() {
+    const uint32_t dataBytes = std::min(m_block.remaining, m_block.file.blockSize);
+    const std::string_view buffer(m_block.buffer);
+    const bool checksumOk =
+        BlockChecksum(buffer.substr(0, dataBytes)) == static_cast<uint8_t>(buffer[dataBytes]);
+    const bool nakDue = m_nakAtBlock > 0 && ++m_blocksSinceNakSet == m_nakAtBlock;
+    if (nakDue)
+        m_nakAtBlock = 0;
+    const bool accepted = checksumOk && !nakDue && !m_nakAll;
+    if (accepted) {
+        m_block.file.data.append(buffer.substr(0, dataBytes));
+        ++m_block.file.blocks;
+        m_block.remaining -= dataBytes;
+        m_block.file.complete = m_block.remaining == 0;
+        m_block.active = !m_block.file.complete;
+        if (!m_receivedFiles.empty())
+            m_receivedFiles.back() = m_block.file;
+    }
+    m_block.buffer.clear();
+    m_changed.notify_all();
+    if (!m_noXoff)
+        Reply(accepted);
+}

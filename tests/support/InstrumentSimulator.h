@@ -1,0 +1,191 @@
+#pragma once
+// A simulated instrument on a real pseudo-terminal. The simulator serves the master side on its
+// own thread; the code under test opens SlavePath() like any serial device. Start several to
+// have several instruments on several ports.
+//
+// Behaviour:
+// - Silent unless the port runs at the instrument's baud (a host at another baud gets nothing
+//   and what it sends is ignored). "*SB<baud>" switches the instrument's baud after its ACK.
+// - XON every XonIntervalMs while idle, but only while the host has read what came before, so
+//   stale XONs never pile up in the port.
+// - A CR-terminated line gets XOFF and then ACK or NAK at once; XON follows a few ms later.
+//   Queries ("*?...") get XOFF ACK, then echo (3 characters of the query for command type 0, 4
+//   for type 1) + value + CR + XON. Unknown queries answer an empty value.
+// - The password commands "*8613&" and "*27491&" are accepted; any other "*<digits>&" gets NAK.
+// - "*?FL"/"*?CV" + folder code (2 characters) + name: ACK, then the file frame: "*FL" or "*CV",
+//   L as 8 upper-case hexadecimal digits (L = content + 4), the content, and the 16-bit sum of the
+//   content as 4 hexadecimal digits. An unknown file gets NAK.
+// - "*FL"/"*LR" resource headers (length, block size, folder, name) are acknowledged and the
+//   blocks that follow (block size + 1 bytes, checksum at the data's end) are taken and checked;
+//   a bad checksum gets NAK. A block that stays incomplete for a second is dropped, and with it
+//   the transfer.
+// - A line holding an S-record or Intel-HEX record after its prefix is checked: ACK when valid,
+//   NAK when its length or checksum is wrong.
+// - A BOOT-mode instrument answers only the name query; other queries get NAK.
+// - Every other command line gets ACK.
+#include "support/SimProfiles.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct SimReceivedFile {
+    std::string header; // "*FL" or "*LR"
+    std::string folderCode;
+    std::string name;
+    uint32_t declaredLength = 0;
+    uint32_t blockSize = 0;
+    int blocks = 0;   // blocks acknowledged
+    std::string data; // data bytes of the acknowledged blocks
+    bool complete = false;
+};
+
+class InstrumentSimulator {
+public:
+    explicit InstrumentSimulator(SimProfile profile = VardexIIProfile());
+    ~InstrumentSimulator();
+    InstrumentSimulator(const InstrumentSimulator&) = delete;
+    InstrumentSimulator& operator=(const InstrumentSimulator&) = delete;
+
+    // False when no pseudo-terminal could be made.
+    bool IsRunning() const;
+    const std::string& SlavePath() const { return m_slavePath; }
+    // Ends the thread and closes the terminal; harmless twice.
+    void Stop();
+    // Closes the master side: the host's port hangs up and the device path disappears.
+    void PullCable();
+
+    SimProfile Profile() const;
+    void SetProfile(SimProfile profile);
+    // The value a query answers after its echo, in place of the profile's.
+    void SetQueryAnswer(const std::string& query, std::string value);
+    // A file the instrument can send for "*?FL"/"*?CV".
+    void AddInstrumentFile(const std::string& folderCode, const std::string& name,
+                           std::string content);
+    void SetXonIntervalMs(int milliseconds);
+
+    // Fault switches; each may be changed while the simulator runs.
+    void SetNoXon(bool on);        // no idle XON, no XON after replies and answers
+    void SetNoXoff(bool on);       // command lines are recorded but get no reply at all
+    void SetNak(bool on);          // every line and block gets NAK
+    void SetNakAtLine(int line);   // the line-th command line from now gets NAK (0: off)
+    void SetNakAtBlock(int block); // the block-th resource block from now gets NAK (0: off)
+    void SetJunkBeforeAck(std::string junk);   // bytes between XOFF and ACK/NAK
+    void SetAnswerDelayMs(int milliseconds);   // query answers and file frames come this late
+    void SetOversizeAnswer(size_t extraBytes); // query values get this many 'Z' appended
+    // File frames come in two pieces: the first headBytes, then after the host has read them
+    // and gapMs have passed, the rest.
+    void SetFrameSplit(size_t headBytes, int gapMs);
+    // After afterFrameBytes of the next file frames, count lone XON bytes, each sent when the
+    // host has read the one before and gapMs have passed; then the rest of the frame.
+    void SetLoneXonRun(int count, size_t afterFrameBytes, int gapMs);
+    // Nothing at all is sent while stalled; what was due is sent when the stall ends.
+    void SetStalled(bool on);
+    // File frames stop after this many bytes and the simulator stalls (0: off).
+    void SetStallFrameAfter(size_t bytes);
+
+    // Every command line received (without its CR), in order.
+    std::vector<std::string> ReceivedLines() const;
+    // Waits until at least count lines have come; false on time-out.
+    bool WaitForLines(size_t count, int timeoutMs) const;
+    // The accepted image records (without prefix) and the data bytes of their data records.
+    std::vector<std::string> ImageRecords() const;
+    std::string ImageData() const;
+    std::vector<SimReceivedFile> ReceivedFiles() const;
+    void ClearRecords();
+    // The baud the host has set on the port, 0 when unknown.
+    int HostBaud() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Chunk {
+        std::string bytes;
+        int delayMs = 0;         // after the previous chunk has gone
+        bool afterDrain = false; // only once the host has read everything before
+        bool stallAfter = false; // the simulator stalls once this chunk has gone
+    };
+
+    struct BlockTransfer {
+        bool active = false;
+        SimReceivedFile file;
+        uint32_t remaining = 0;
+        std::string buffer;
+        Clock::time_point lastByte;
+    };
+
+    void Run();
+    int PollTimeoutMs(Clock::time_point now) const;
+    void SendDue(Clock::time_point now);
+    bool ChunkDue(const Chunk& chunk, Clock::time_point now) const;
+    void QueueIdleXon(Clock::time_point now);
+    void TakeInput(const char* bytes, size_t count);
+    void HandleLine(const std::string& line);
+    void ReplyTo(const std::string& line);
+    bool TakeBlockByte(char byte);
+    void FinishBlock();
+    void Reply(bool ack, std::string answer = {}, int answerDelayMs = 0);
+    void ReplyQuery(const std::string& query);
+    void ReplyFileRequest(const std::string& line);
+    void StartBlockTransfer(const std::string& line);
+    void QueueFrame(std::string frame);
+    bool NakDueForLine();
+    bool BaudMatches() const;
+    size_t HostPendingInput() const;
+    void Wake() const;
+    void CloseTerminal();
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::string m_slavePath;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_wakeFd = -1;
+    bool m_stopRequested = false;
+    bool m_pullRequested = false;
+    bool m_terminalClosed = false;
+
+    SimProfile m_profile;
+    int m_currentBaud = 0;
+    std::map<std::string, std::string> m_queryAnswers;
+    std::map<std::pair<std::string, std::string>, std::string> m_files;
+    int m_xonIntervalMs = 100;
+
+    bool m_noXon = false;
+    bool m_noXoff = false;
+    bool m_nakAll = false;
+    int m_nakAtLine = 0;
+    int m_linesSinceNakSet = 0;
+    int m_nakAtBlock = 0;
+    int m_blocksSinceNakSet = 0;
+    std::string m_junkBeforeAck;
+    int m_answerDelayMs = 0;
+    size_t m_oversizeBytes = 0;
+    size_t m_splitHeadBytes = 0;
+    int m_splitGapMs = 0;
+    int m_loneXonCount = 0;
+    size_t m_loneXonAfter = 0;
+    int m_loneXonGapMs = 0;
+    bool m_stalled = false;
+    size_t m_stallFrameAfter = 0;
+
+    std::deque<Chunk> m_output;
+    Clock::time_point m_lastSent;
+    Clock::time_point m_nextIdleXon;
+    std::string m_lineBuffer;
+    BlockTransfer m_block;
+
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_imageRecords;
+    std::string m_imageData;
+    std::vector<SimReceivedFile> m_receivedFiles;
+
+    std::thread m_thread;
+};

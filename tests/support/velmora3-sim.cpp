@@ -1,0 +1,51 @@
+// Runs a simulated instrument on a new pseudo-terminal until SIGINT or SIGTERM, so the desktop
+// program can be tried without an instrument:  VELMORA3_PORTS=$(velmora3-sim VARDEX-II) ...
+#include "support/InstrumentSimulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void PrintUsage() {
+    std::fprintf(stderr, "usage: velmora3-sim <profile>\nprofiles:");
+    for (const SimProfile& profile : AllSimProfiles())
+        std::fprintf(stderr, " %s", profile.profileName.c_str());
+    std::fprintf(stderr, " (or a family id: 10, 20, 60; or BOOT)\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        PrintUsage();
+        return 2;
+    }
+    auto profile = FindSimProfile(argv[1]);
+    if (!profile) {
+        std::fprintf(stderr, "unknown profile: %s\n", argv[1]);
+        PrintUsage();
+        return 2;
+    }
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    // Blocked before the simulator's thread starts, so only sigwait below receives them.
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    InstrumentSimulator simulator(*profile);
+    if (!simulator.IsRunning()) {
+        std::fprintf(stderr, "velmora3-sim: no pseudo-terminal available\n");
+        return 1;
+    }
+    std::printf("%s\n", simulator.SlavePath().c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s (%s, %d baud) on %s; stop with Ctrl+C\n", profile->name.c_str(),
+                 profile->profileName.c_str(), profile->baud, simulator.SlavePath().c_str());
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    simulator.Stop();
+    return 0;
+}

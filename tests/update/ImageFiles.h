@@ -1,0 +1,8 @@
+#pragma once
+// Valid firmware images for the tests and the benchmark.
+#include <string>
+
+// An S0 header, `dataLines` S1 records of 16 bytes each and an S9 end record, CR LF line ends.
+std::string MotorolaImage(int dataLines);
+// `dataLines` Intel-HEX data records of 16 bytes each and the end record, CR LF line ends.
+std::string IntelHexImage(int dataLines);
