@@ -1,4 +1,6 @@
 #include "core/Autostart.h"
+#include "core/Folders.h"
+#include "core/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +59,56 @@ TEST(AutostartPath, FallsBackToTheHomeConfigFolder) {
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(AutostartFilePath(), std::string(home) + "/.config/autostart/velmora3.desktop");
+}
+
+namespace {
+
+class StartUpToggle : public AutostartFolder {
+protected:
+    void SetUp() override {
+        AutostartFolder::SetUp();
+        m_savedUserFolder = g_strUserFolder;
+        m_data = m_config / "data";
+        fs::create_directories(m_data / "Log");
+        fs::copy_file(fs::path(VELMORA3_SOURCE_DIR) / "data/template/Client.xml",
+                      m_data / "Client.xml");
+        g_strUserFolder = m_data.string();
+    }
+    void TearDown() override {
+        g_strUserFolder = m_savedUserFolder;
+        AutostartFolder::TearDown();
+    }
+    std::string DayLog() {
+        std::ifstream file(m_data / "Log/Day.log", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    fs::path m_data;
+    std::string m_savedUserFolder;
+};
+
+} // namespace
+
+TEST_F(StartUpToggle, TwoTogglesLeaveSettingAndEntryAsTheyWere) {
+    ASSERT_FALSE(IsStartUpChecked());
+    EXPECT_TRUE(ToggleStartUp("/opt/v/velmora3"));
+    EXPECT_EQ(GetClientSetting("StartUp"), "True");
+    EXPECT_TRUE(fs::exists(AutostartFilePath()));
+    EXPECT_FALSE(ToggleStartUp("/opt/v/velmora3"));
+    EXPECT_EQ(GetClientSetting("StartUp"), "False");
+    EXPECT_FALSE(fs::exists(AutostartFilePath()));
+    EXPECT_EQ(DayLog().find("Error while processing registry settings."), std::string::npos);
+}
+
+TEST_F(StartUpToggle, AnUnwritableEntryIsLoggedOnceAndTheSettingStillChanges) {
+    std::ofstream(m_config / "blocker") << "a file where a folder must be";
+    ::setenv("XDG_CONFIG_HOME", (m_config / "blocker").c_str(), 1);
+    EXPECT_TRUE(ToggleStartUp("/opt/v/velmora3"));
+    EXPECT_EQ(GetClientSetting("StartUp"), "True");
+    const std::string log = DayLog();
+    const size_t first = log.find("Error while processing registry settings.");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("Error while processing registry settings.", first + 1), std::string::npos);
 }

@@ -19,12 +19,8 @@ TEST(XmlTreeNode, AddChildPositions) {
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {0, {"new", "A", "B"}},
-        {1, {"A", "new", "B"}},
-        {-1, {"A", "B", "new"}},
-        {2, {"A", "B", "new"}},
-        {99, {"A", "B", "new"}},
-        {-7, {"A", "B", "new"}},
+        {0, {"new", "A", "B"}}, {1, {"A", "new", "B"}},  {-1, {"A", "B", "new"}},
+        {2, {"A", "B", "new"}}, {99, {"A", "B", "new"}}, {-7, {"A", "B", "new"}},
     };
     for (const Case& c : cases) {
         XmlTreeNode parent = XmlTreeNode::CreateDeclaration();
@@ -76,7 +72,7 @@ TEST(XmlTreeNode, LookupsByNameAndIndex) {
     EXPECT_TRUE(XmlTreeNode::ChildAt(root, -1).IsEmpty());
     EXPECT_TRUE(XmlTreeNode::ChildByName(root, "Ke").IsEmpty());
 
-    XmlTreeNode accented = ReadXmlBytes("<r><\xC3\x84rger/><\xC4\x90/></r>").node;
+    XmlTreeNode accented = ReadXmlBytes("\xEF\xBB\xBF<r><\xC3\x84rger/><\xC4\x90/></r>").node;
     EXPECT_FALSE(XmlTreeNode::ChildByName(accented, "\xC3\xA4RGER").IsEmpty());
     EXPECT_FALSE(XmlTreeNode::ChildByName(accented, "\xC4\x91").IsEmpty());
 }

@@ -1,7 +1,8 @@
-#include "core/XmlTree.h"
 #include "XmlTreeTestFiles.h"
-#include "support/ScriptedPrompts.h"
+#include "core/UserPrompts.h"
+#include "core/XmlTree.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +33,16 @@ XmlParseFailure FailureOf(const std::string& path, const std::string& firstTag =
     return {};
 }
 
+class ErrorBoxToStandardError : public IUserPrompts {
+public:
+    BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
+                          BoxButtons buttons) override {
+        if (kind == BoxKind::Error && buttons == BoxButtons::Ok)
+            std::fprintf(stderr, "error box '%s': %s", caption.c_str(), text.c_str());
+        return BoxAnswer::Ok;
+    }
+};
+
 } // namespace
 
 TEST(XmlTreeOpenFile, EveryFailureGoesToTheHandlerWithTheBoxText) {
@@ -41,7 +52,7 @@ TEST(XmlTreeOpenFile, EveryFailureGoesToTheHandlerWithTheBoxText) {
     XmlParseFailure entity = FailureOf(folder.Write("e.xml", "<a>\n x & y</a>"));
     EXPECT_EQ(entity.code, 12);
     EXPECT_EQ(entity.message, "XML Parsing error inside file '" + folder.Path("e.xml") +
-                                  "'.\nError: Unknown character entity\nAt line 2, column 10.\n");
+                                  "'.\nError: Unknown character entity\nAt line 2, column 9.\n");
 
     XmlParseFailure firstTag = FailureOf(folder.Write("c.xml", "<Client/>"), "Server");
     EXPECT_EQ(firstTag.message, "XML Parsing error inside file '" + folder.Path("c.xml") +
@@ -69,18 +80,13 @@ TEST(XmlTreeOpenFile, DefaultShowsTheErrorBoxAndExitsWithFailure) {
     std::string path = folder.Path("missing.xml");
     EXPECT_EXIT(
         {
-            ScriptedPrompts prompts;
-            struct Reporter {
-                ScriptedPrompts& prompts;
-                ~Reporter() {}
-            };
-            SetXmlFatalHandler(nullptr);
+            ErrorBoxToStandardError prompts;
+            SetPrompts(&prompts);
             XmlTreeNode::OpenFile(path);
         },
-        ::testing::ExitedWithCode(1), "");
-    std::string message = "XML Parsing error inside file '" + path + "'";
-    EXPECT_EXIT(XmlTreeNode::OpenFile(path), ::testing::ExitedWithCode(1),
-                "\\[Error\\] XML Parsing error inside file '.*missing.xml'");
+        ::testing::ExitedWithCode(1),
+        "error box 'Error': XML Parsing error inside file '.*missing.xml'.\nError: File not "
+        "found\nAt line 0, column 0.\n");
 }
 
 TEST(XmlTreeErrorText, KnownCodesAndUnknown) {

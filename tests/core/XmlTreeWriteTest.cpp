@@ -1,5 +1,5 @@
-#include "core/XmlTree.h"
 #include "XmlTreeTestFiles.h"
+#include "core/XmlTree.h"
 
 #include <csignal>
 #include <filesystem>
@@ -149,8 +149,7 @@ TEST(XmlTreeWrite, FailedWriteKeepsTheOldFileWhole) {
     EXPECT_EQ(code, 16);
     EXPECT_EQ(ReadBytes(path), "previous contents");
     int files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(folder.Path("")))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
         ++files;
     EXPECT_EQ(files, 1) << "the temporary file is removed";
 }

@@ -100,7 +100,8 @@ TEST_F(EquipmentIdTest, PasswordCommandsComeFromClientSettings) {
     EXPECT_EQ(PasswordCommandFor(0), "*8613&");
     EXPECT_EQ(PasswordCommandFor(1), "*27491&");
     EXPECT_EQ(PasswordCommandFor(-1), "");
-    WriteClientXml({{"ShortPasswordCommand", "*1111&amp;"}, {"LongPasswordCommand", "*22222&amp;"}});
+    WriteClientXml(
+        {{"ShortPasswordCommand", "*1111&amp;"}, {"LongPasswordCommand", "*22222&amp;"}});
     EXPECT_EQ(PasswordCommandFor(0), "*1111&");
     EXPECT_EQ(PasswordCommandFor(1), "*22222&");
 }

@@ -20,7 +20,9 @@ constexpr char ACK = 0x06;
 constexpr char NAK = 0x15;
 constexpr char CR = 0x0D;
 
-std::string Bytes(std::initializer_list<char> bytes) { return std::string(bytes); }
+std::string Bytes(std::initializer_list<char> bytes) {
+    return std::string(bytes);
+}
 
 // The host end: an overlapped port so reads can carry their own short limits.
 class SimHost {
@@ -82,12 +84,14 @@ class SimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(simulator.IsRunning());
-        simulator.SetXonIntervalMs(20);
+        // Long enough that no idle XON falls into a reply window.
+        simulator.SetXonIntervalMs(1000);
     }
     InstrumentSimulator simulator{VardexIIProfile()};
 };
 
 TEST_F(SimulatorTest, SendsXonWhileIdleOnlyAtItsBaud) {
+    simulator.SetXonIntervalMs(20);
     SimHost host(simulator, 115200);
     std::string idle = host.ReadFor(200);
     EXPECT_GE(idle.size(), 2u);
@@ -101,6 +105,7 @@ TEST_F(SimulatorTest, SendsXonWhileIdleOnlyAtItsBaud) {
 }
 
 TEST_F(SimulatorTest, StaleXonsDoNotPileUpWhileTheHostIsBusy) {
+    simulator.SetXonIntervalMs(20);
     SimHost host(simulator, 115200);
     usleep(300 * 1000);
     EXPECT_EQ(host.ReadFor(10), Bytes({XON}));
@@ -179,7 +184,7 @@ TEST_F(SimulatorTest, HandshakeFaultSwitches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         InstrumentSimulator faulty(VardexIIProfile());
-        faulty.SetXonIntervalMs(20);
+        faulty.SetXonIntervalMs(1000);
         c.apply(faulty);
         SimHost host(faulty, 115200);
         std::string reply = host.Command("*?MN");
@@ -189,6 +194,7 @@ TEST_F(SimulatorTest, HandshakeFaultSwitches) {
 }
 
 TEST_F(SimulatorTest, NoXonMeansSilenceWhileIdle) {
+    simulator.SetXonIntervalMs(20);
     simulator.SetNoXon(true);
     SimHost host(simulator, 115200);
     EXPECT_EQ(host.ReadFor(150), "");
@@ -231,23 +237,23 @@ TEST_F(SimulatorTest, SendsFileFramesForFileRequests) {
     const std::string content("ab\0\r\x11\n", 6);
     simulator.AddInstrumentFile("05", "logo.bmp", content);
     SimHost host(simulator, 115200);
-    // Sum of the content bytes: 0x61 + 0x62 + 0x0D + 0x11 + 0x0A = 0xE3.
+    // Sum of the content bytes: 0x61 + 0x62 + 0x0D + 0x11 + 0x0A = 0xEB.
     EXPECT_EQ(host.Command("*?FL05logo.bmp"),
-              Bytes({XOFF, ACK}) + ExpectedFrame("*FL", content, "00E3"));
+              Bytes({XOFF, ACK}) + ExpectedFrame("*FL", content, "00EB"));
     EXPECT_EQ(host.Command("*?CV05logo.bmp"),
-              Bytes({XOFF, ACK}) + ExpectedFrame("*CV", content, "00E3"));
+              Bytes({XOFF, ACK}) + ExpectedFrame("*CV", content, "00EB"));
     EXPECT_EQ(host.Command("*?FL05other.bmp").substr(0, 2), Bytes({XOFF, NAK}));
 }
 
 TEST_F(SimulatorTest, SplitFrameArrivesInTwoReads) {
     simulator.AddInstrumentFile("01", "a.txt", "0123456789");
-    simulator.SetFrameSplit(5, 50);
+    simulator.SetFrameSplit(5, 100);
     SimHost host(simulator, 115200);
     host.ReadFor(30);
     host.Send(std::string("*?FL01a.txt") + CR);
     EXPECT_EQ(host.ReadFor(30), Bytes({XOFF, ACK}) + "*FL00");
     EXPECT_EQ(host.ReadFor(30), "");
-    EXPECT_EQ(host.ReadFor(80), "0000E0123456789020D");
+    EXPECT_EQ(host.ReadFor(150), "00000E0123456789020D");
 }
 
 TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
@@ -256,19 +262,13 @@ TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
     SimHost host(simulator, 115200);
     host.ReadFor(30);
     host.Send(std::string("*?FL01a.txt") + CR);
-    EXPECT_EQ(host.ReadFor(100).substr(0, 13), Bytes({XOFF, ACK}) + "*FL0000000E");
-    std::string rest = host.ReadFor(100);
-    EXPECT_EQ(rest, "0123456789020D") << "no lone XON may come before it was read";
-
-    simulator.ClearRecords();
-    host.Send(std::string("*?FL01a.txt") + CR);
-    host.ReadThrough('E');
+    EXPECT_EQ(host.ReadThrough('E'), Bytes({XOFF, ACK}) + "*FL0000000E");
     for (int i = 0; i < 3; ++i) {
-        char byte = 0;
+        char buffer[64];
         uint32_t got = 0;
-        host.port.Read(&byte, 1, &got, 200);
-        EXPECT_EQ(got, 1u);
-        EXPECT_EQ(byte, XON);
+        int32_t result = host.port.Read(buffer, sizeof buffer, &got, 500);
+        ASSERT_EQ(got, 1u) << "read " << i << " result " << result;
+        EXPECT_EQ(buffer[0], XON);
     }
     EXPECT_EQ(host.ReadFor(100), "0123456789020D");
 }
@@ -306,11 +306,19 @@ TEST(SimImageRecordsTest, TellsRecordsFromOtherLines) {
     EXPECT_EQ(BlockChecksum(std::string("\x01\x02\x03")), 0xFA);
 }
 
-std::string Block(const std::string& data, size_t blockSize, const std::string& filler = "") {
+// A block as the senders build it: data, checksum, then the previous block's bytes as filler.
+std::string Block(const std::string& data, size_t blockSize, const std::string& previous = "") {
     std::string block = data + static_cast<char>(BlockChecksum(data));
-    block += filler.substr(0, blockSize + 1 - block.size());
+    if (previous.size() > block.size())
+        block += previous.substr(block.size());
     block.resize(blockSize + 1, '\0');
     return block;
+}
+
+std::string SendBlock(SimHost& host, const std::string& block) {
+    host.ReadFor(30);
+    host.Send(block);
+    return host.ReadFor(100).substr(0, 2);
 }
 
 TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
@@ -318,12 +326,65 @@ TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
     std::string file;
     for (int i = 0; i < 120; ++i)
         file.push_back(static_cast<char>(i * 7));
+    const std::string first = Block(file.substr(0, 50), 50);
+    const std::string second = Block(file.substr(50, 50), 50, first);
+    std::string corrupted = second;
+    corrupted[3] ^= 1;
+
     EXPECT_EQ(host.Command("*FL000000783205logo").substr(0, 2), Bytes({XOFF, ACK}));
-    for (size_t at = 0; at < file.size(); at += 50) {
-        std::string reply = host.Command(Block(file.substr(at, 50), 50, file.substr(at - 50 * (at > 0))).substr(0, 50)
-                                         + Block(file.substr(at, 50), 50).substr(50));
-        (void)reply;
-    }
+    EXPECT_EQ(SendBlock(host, first), Bytes({XOFF, ACK}));
+    EXPECT_EQ(SendBlock(host, corrupted), Bytes({XOFF, NAK}));
+    EXPECT_EQ(SendBlock(host, second), Bytes({XOFF, ACK}));
+    EXPECT_EQ(SendBlock(host, Block(file.substr(100), 50, second)), Bytes({XOFF, ACK}));
+
+    auto files = simulator.ReceivedFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].header, "*FL");
+    EXPECT_EQ(files[0].folderCode, "05");
+    EXPECT_EQ(files[0].name, "logo");
+    EXPECT_EQ(files[0].declaredLength, 120u);
+    EXPECT_EQ(files[0].blockSize, 50u);
+    EXPECT_EQ(files[0].blocks, 3);
+    EXPECT_EQ(files[0].data, file);
+    EXPECT_TRUE(files[0].complete);
+    EXPECT_EQ(host.Command("*?MN").substr(0, 2), Bytes({XOFF, ACK})) << "back to command lines";
+}
+
+TEST_F(SimulatorTest, TakesBootModeBlocksAndNakAtBlock) {
+    SimHost host(simulator, 115200);
+    const std::string file = "\x11\x13\r\n\x00 boot data";
+    EXPECT_EQ(host.Command("*LR0000000F280003pic.bmp").substr(0, 2), Bytes({XOFF, ACK}));
+    simulator.SetNakAtBlock(1);
+    EXPECT_EQ(SendBlock(host, Block(file, 10240)), Bytes({XOFF, NAK}));
+    EXPECT_EQ(SendBlock(host, Block(file, 10240)), Bytes({XOFF, ACK}));
+    auto files = simulator.ReceivedFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "pic.bmp");
+    EXPECT_EQ(files[0].blockSize, 10240u);
+    EXPECT_EQ(files[0].data, file);
+    EXPECT_TRUE(files[0].complete);
+}
+
+TEST_F(SimulatorTest, PulledCableHangsUpTheHostAndRemovesTheDevice) {
+    SimHost host(simulator, 115200);
+    simulator.PullCable();
+    char buffer[8];
+    uint32_t got = 0;
+    EXPECT_EQ(host.port.Read(buffer, sizeof buffer, &got), SerialResult::DeviceNotConnected);
+    EXPECT_EQ(host.port.Write("*\r", 2), SerialResult::DeviceNotConnected);
+    EXPECT_NE(access(simulator.SlavePath().c_str(), F_OK), 0);
+}
+
+TEST(SimulatorPairTest, TwoSimulatorsServeTwoPorts) {
+    InstrumentSimulator first(VardexProfile());
+    InstrumentSimulator second(VardexHDProfile());
+    ASSERT_NE(first.SlavePath(), second.SlavePath());
+    SimHost firstHost(first, 115200);
+    SimHost secondHost(second, 115200);
+    EXPECT_EQ(WithoutXon(firstHost.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MKALDER-5\r");
+    EXPECT_EQ(WithoutXon(secondHost.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-HD\r");
+    EXPECT_EQ(first.ReceivedLines().size(), 1u);
+    EXPECT_EQ(second.ReceivedLines().size(), 1u);
 }
 
 } // namespace

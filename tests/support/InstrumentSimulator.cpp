@@ -351,8 +351,12 @@ int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {
 }
 
 void InstrumentSimulator::QueueIdleXon(Clock::time_point now) {
-    if (m_noXon || m_stalled || !m_output.empty() || now < m_nextIdleXon || !BaudMatches() ||
-        HostPendingInput() != 0)
+    if (HostPendingInput() != 0) {
+        // The interval counts from the moment the host has read what came before.
+        m_nextIdleXon = now + std::chrono::milliseconds(m_xonIntervalMs);
+        return;
+    }
+    if (m_noXon || m_stalled || !m_output.empty() || now < m_nextIdleXon || !BaudMatches())
         return;
     m_output.push_back({std::string(1, kXon)});
     m_nextIdleXon = now + std::chrono::milliseconds(m_xonIntervalMs);
@@ -380,6 +384,8 @@ void InstrumentSimulator::SendDue(Clock::time_point now) {
             return;
         }
         const bool stall = chunk.stallAfter;
+        if (chunk.newBaud > 0)
+            m_currentBaud = chunk.newBaud;
         m_output.pop_front();
         if (stall) {
             m_stalled = true;
@@ -440,8 +446,7 @@ void InstrumentSimulator::ReplyTo(const std::string& line) {
         return StartBlockTransfer(line);
     if (StartsWith(line, "*SB")) {
         Reply(true);
-        if (int baud = std::atoi(line.c_str() + 3); baud > 0)
-            m_currentBaud = baud;
+        m_output.back().newBaud = std::max(0, std::atoi(line.c_str() + 3));
         return;
     }
     ImageLineCheck image = CheckImageLine(line);

@@ -111,6 +111,7 @@ private:
         int delayMs = 0;         // after the previous chunk has gone
         bool afterDrain = false; // only once the host has read everything before
         bool stallAfter = false; // the simulator stalls once this chunk has gone
+        int newBaud = 0;         // the instrument's baud once this chunk has gone
     };
 
     struct BlockTransfer {

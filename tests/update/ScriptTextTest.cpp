@@ -11,8 +11,8 @@
 
 TEST(UpdateCodes, LinkAnswersMapToCodes) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"", 0}, {"NAK", 5}, {"PROTXON", 7}, {"PROTXFF", 6}, {"ReceiveError", 473}, {"ERR", 0},
-        {"PROTXOFF", 0}};
+        {"", 0},    {"NAK", 5},     {"PROTXON", 7}, {"PROTXFF", 6}, {"ReceiveError", 473},
+        {"ERR", 0}, {"PROTXOFF", 0}};
     for (const auto& [answer, code] : cases)
         EXPECT_EQ(MapLinkResult(answer), code) << answer;
 }
@@ -20,9 +20,8 @@ TEST(UpdateCodes, LinkAnswersMapToCodes) {
 TEST(UpdateCodes, MessagesFollowTheCommonTable) {
     EXPECT_FALSE(MessageForUpdateCode(9).showBox);
     EXPECT_FALSE(MessageForUpdateCode(10).showBox);
-    const std::vector<std::pair<int, int>> texts = {{4, 12},    {5, 3},     {6, 2},    {7, 1},
-                                                    {111, 10},  {243, 142}, {286, 185},
-                                                    {450, 349}, {473, 63}};
+    const std::vector<std::pair<int, int>> texts = {
+        {4, 12}, {5, 3}, {6, 2}, {7, 1}, {111, 10}, {243, 142}, {286, 185}, {450, 349}, {473, 63}};
     for (const auto& [code, text] : texts) {
         EXPECT_EQ(MessageForUpdateCode(code).languageText, text) << code;
         EXPECT_FALSE(MessageForUpdateCode(code).unknownCode) << code;
@@ -101,11 +100,10 @@ protected:
 
 TEST_F(IfCondition, ComparesOneDigitVariablesUnsigned) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"(B1 = 3)", true},     {"(B1 = 4)", false},   {"(B1 <= 5)", true},
-        {"(B1 <= 3)", false},   {"(B1 <> 5)", true},   {"(B1 <> 3)", false},
-        {"(B1 ! 3)", false},    {"(B1 > 2)", true},    {"(B12 = 3)", true},
-        {"(B01 = 7)", true},    {"(W2 = 1234)", true}, {"(I2 > 1233)", true},
-        {"(B1 ? 3)", false},    {"(B1 = 0x3)", true},
+        {"(B1 = 3)", true},  {"(B1 = 4)", false},  {"(B1 <= 5)", true},   {"(B1 <= 3)", false},
+        {"(B1 <> 5)", true}, {"(B1 <> 3)", false}, {"(B1 ! 3)", false},   {"(B1 > 2)", true},
+        {"(B12 = 3)", true}, {"(B01 = 7)", true},  {"(W2 = 1234)", true}, {"(I2 > 1233)", true},
+        {"(B1 ? 3)", false}, {"(B1 = 0x3)", true},
     };
     for (const auto& [argument, expected] : cases)
         EXPECT_EQ(EvaluateIfCondition(argument), expected) << argument;

@@ -32,9 +32,9 @@ protected:
 
     void SetUp() override {
         static int testNumber = 0;
-        m_root = std::filesystem::temp_directory_path() /
-                 ("velmora3-update-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(++testNumber));
+        m_root =
+            std::filesystem::temp_directory_path() /
+            ("velmora3-update-" + std::to_string(::getpid()) + "-" + std::to_string(++testNumber));
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "data" / "GetResource");
         std::filesystem::create_directories(m_root / "program");

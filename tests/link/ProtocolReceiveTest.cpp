@@ -1,0 +1,266 @@
+#include "ProtocolSimFixture.h"
+
+#include "core/AppFlags.h"
+#include "link/EquipmentCommands.h"
+#include "link/FileReceive.h"
+
+#include <chrono>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Content(size_t size) {
+    std::string content;
+    for (size_t i = 0; i < size; ++i) {
+        content += static_cast<char>('a' + i % 26);
+    }
+    return content;
+}
+
+TEST(ProtocolFrameHeaderTest, LengthNeedsEightHexDigitsAndSaneSize) {
+    const std::tuple<std::string, FrameHeaderState, uint64_t> cases[] = {
+        {"*FL00000020abc", FrameHeaderState::Valid, 0x20 + 11},
+        {"  *FL00000020", FrameHeaderState::Valid, 0x20 + 11}, // trimmed first
+        {"*FL00000004", FrameHeaderState::Valid, 15},
+        {"*FL0000", FrameHeaderState::NeedMore, 0},
+        {"", FrameHeaderState::NeedMore, 0},
+        {std::string("*FL0000\0"
+                     "0020",
+                     12),
+         FrameHeaderState::Invalid, 0},
+        {"*FL00000003", FrameHeaderState::Invalid, 0}, // shorter than its own trailer
+        {"*FL0000002G", FrameHeaderState::Invalid, 0}, // not eight hexadecimal digits
+        {"*FL 0000020x", FrameHeaderState::Invalid, 0},
+        {"*FL03FFFFF5", FrameHeaderState::Valid, 0x3FFFFF5 + 11}, // 64 MiB exactly
+        {"*FL03FFFFF6", FrameHeaderState::Invalid, 0},
+        {"*FLFFFFFFFF", FrameHeaderState::Invalid, 0}, // no 32-bit wrap-around
+    };
+    for (const auto& [frame, state, total] : cases) {
+        const FrameHeader header = ParseFrameHeader(frame);
+        EXPECT_EQ(header.state, state) << frame;
+        EXPECT_EQ(header.totalBytes, total) << frame;
+    }
+}
+
+TEST(ProtocolFrameHeaderTest, OnlyPlainNamesBecomeLocalFiles) {
+    for (const char* good : {"logo.bmp", "PLAN 1.CAN", "..hidden", "a..b"}) {
+        EXPECT_TRUE(IsPlainFileName(good)) << good;
+    }
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd", "dir\\file"}) {
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+    }
+}
+
+class ProtocolReceiveTest : public ProtocolSimFixture {
+protected:
+    void SetUp() override {
+        ProtocolSimFixture::SetUp();
+        SetLinkTiming(LinkTiming::Scaled(30));
+        g_bTransferRunning = true;
+    }
+    void TearDown() override {
+        g_bTransferRunning = false;
+        ProtocolSimFixture::TearDown();
+    }
+
+    // A simulator holding logo.bmp in folder 05, with the port open.
+    InstrumentSimulator& StartWithFile(const std::string& content) {
+        InstrumentSimulator& sim = StartSimulator();
+        sim.AddInstrumentFile("05", "logo.bmp", content);
+        CEquipmentCommands().OpenPort(g_pEquipmentInfo->Identity().port);
+        return sim;
+    }
+
+    std::string Stored(const std::string& name) const {
+        return ReadText(g_strUserFolder + "/GetResource/" + name);
+    }
+    bool StoredExists(const std::string& name) const {
+        return std::filesystem::exists(g_strUserFolder + "/GetResource/" + name);
+    }
+    std::string ReceiveErrorLine() const {
+        return "Error while receiving data from the equipment : " + g_strUserFolder +
+               "/GetResource/logo.bmp";
+    }
+};
+
+TEST_F(ProtocolReceiveTest, FrameOfLength0x20StoresItsContent) {
+    InstrumentSimulator& sim = StartWithFile(Content(28)); // L = 0x20, 43 bytes in all
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "SUCCESS");
+    EXPECT_EQ(Stored("logo.bmp"), Content(28));
+    EXPECT_EQ(sim.ReceivedLines(), std::vector<std::string>{"*?FL05logo.bmp"});
+    EXPECT_TRUE(Logged("Result for the command *?FL05logo.bmp : Success"));
+}
+
+TEST_F(ProtocolReceiveTest, TypeTAsksForTheConvertedFile) {
+    InstrumentSimulator& sim = StartWithFile(Content(10));
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", " T "), "SUCCESS");
+    EXPECT_EQ(sim.ReceivedLines(), std::vector<std::string>{"*?CV05logo.bmp"});
+}
+
+TEST_F(ProtocolReceiveTest, RefusedRequestIsNak) {
+    StartWithFile(Content(10));
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("other.bmp", "05", "B"), "NAK");
+    EXPECT_TRUE(Logged("NAK received for the command :*?FL05other.bmp"));
+    EXPECT_FALSE(StoredExists("other.bmp"));
+}
+
+TEST_F(ProtocolReceiveTest, HeaderSplitAcrossReadsIsCollectedFirst) {
+    InstrumentSimulator& sim = StartWithFile(Content(300));
+    sim.SetFrameSplit(5, 20);
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "SUCCESS");
+    EXPECT_EQ(Stored("logo.bmp"), Content(300));
+}
+
+TEST_F(ProtocolReceiveTest, TwentySixLoneXonsInARowEndTheReceive) {
+    for (const int run : {25, 26}) {
+        SCOPED_TRACE(run);
+        InstrumentSimulator& sim = StartWithFile(Content(100));
+        sim.SetLoneXonRun(run, 40, 2);
+        const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
+        if (run == 25) {
+            // The lone XONs count as frame bytes; the frame is complete at its length.
+            EXPECT_EQ(result, "SUCCESS");
+            EXPECT_EQ(Stored("logo.bmp").size(), 100u);
+        } else {
+            EXPECT_EQ(result, "ReceiveError");
+            EXPECT_TRUE(Logged(ReceiveErrorLine()));
+        }
+    }
+}
+
+TEST_F(ProtocolReceiveTest, TwoStallsEndTheReceive) {
+    InstrumentSimulator& sim = StartWithFile(Content(200));
+    sim.SetStallFrameAfter(50);
+    const auto start = Clock::now();
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
+    const auto elapsed = Clock::now() - start;
+    const LinkTiming timing = CurrentLinkTiming();
+    EXPECT_GE(elapsed, std::chrono::milliseconds(2 * timing.receiveStallMs));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(4 * timing.ackTimeoutMs));
+    EXPECT_TRUE(Logged(ReceiveErrorLine()));
+    EXPECT_FALSE(StoredExists("logo.bmp"));
+}
+
+TEST_F(ProtocolReceiveTest, PulledCableEndsTheReceive) {
+    InstrumentSimulator& sim = StartWithFile(Content(200));
+    sim.SetStallFrameAfter(50);
+    std::jthread puller([&sim] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sim.PullCable();
+    });
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
+    EXPECT_TRUE(Logged("Equipment cable disconnected while receiving file from the equipment."));
+    EXPECT_TRUE(Logged(ReceiveErrorLine()));
+}
+
+TEST_F(ProtocolReceiveTest, UserStopEndsPromptlyWithoutAFile) {
+    InstrumentSimulator& sim = StartWithFile(Content(200));
+    sim.SetStallFrameAfter(50);
+    SetLinkTiming(LinkTiming::Scaled(1)); // real waits: the stop must not wait for them
+    Clock::time_point stoppedAt;
+    std::jthread stopper([&stoppedAt] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        stoppedAt = Clock::now();
+        g_bTransferRunning = false;
+    });
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "");
+    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(250));
+    EXPECT_FALSE(StoredExists("logo.bmp"));
+}
+
+TEST_F(ProtocolReceiveTest, NoTransferRunningMeansNoRead) {
+    StartWithFile(Content(10));
+    g_bTransferRunning = false;
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "");
+    EXPECT_FALSE(StoredExists("logo.bmp"));
+}
+
+TEST_F(ProtocolReceiveTest, FileNameMustBeOnePlainName) {
+    InstrumentSimulator& sim = StartWithFile(Content(10));
+    for (const char* name : {"../logo.bmp", "sub/logo.bmp", "/tmp/logo.bmp", ".."}) {
+        EXPECT_EQ(CEquipmentCommands().ReceiveFile(name, "05", "B"), "ReceiveError") << name;
+        EXPECT_TRUE(
+            Logged(std::string("File name refused for a file from the equipment : ") + name));
+    }
+    EXPECT_TRUE(sim.ReceivedLines().empty());
+}
+
+TEST_F(ProtocolReceiveTest, UnwritableTargetIsReceiveError) {
+    StartWithFile(Content(10));
+    std::filesystem::remove_all(g_strUserFolder + "/GetResource");
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
+    EXPECT_TRUE(Logged("File not created properly in local system : " + g_strUserFolder +
+                       "/GetResource/logo.bmp"));
+}
+
+// The simulator always frames correctly; a scripted peer sends the frames it never would.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::string frame) : m_frame(std::move(frame)) {
+        char name[64] = {};
+        m_ok = ::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0;
+        m_path = name;
+        m_thread = std::jthread([this](std::stop_token stop) { Serve(stop); });
+    }
+    ~ScriptedPeer() {
+        m_thread.request_stop();
+        m_thread.join();
+        ::close(m_master);
+        ::close(m_slave);
+    }
+    bool Ok() const { return m_ok; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    // XON until a CR comes, then XOFF, ACK and the frame.
+    void Serve(const std::stop_token& stop) {
+        std::string input;
+        while (!stop.stop_requested() && input.find('\r') == std::string::npos) {
+            const char xon = kXon;
+            [[maybe_unused]] ssize_t sent = ::write(m_master, &xon, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            char buffer[256];
+            pollfd entry{m_master, POLLIN, 0};
+            if (::poll(&entry, 1, 0) > 0) {
+                const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+                if (count > 0) {
+                    input.append(buffer, static_cast<size_t>(count));
+                }
+            }
+        }
+        ::tcflush(m_master, TCOFLUSH);
+        const std::string reply = std::string{kXoff, kAck} + m_frame;
+        [[maybe_unused]] ssize_t sent = ::write(m_master, reply.data(), reply.size());
+    }
+
+    std::string m_frame;
+    int m_master = -1;
+    int m_slave = -1;
+    bool m_ok = false;
+    std::string m_path;
+    std::jthread m_thread;
+};
+
+TEST_F(ProtocolReceiveTest, MalformedHeadersAreReceiveErrors) {
+    for (const char* frame : {"*FL00000002ab", "*FL0000zz20abcdefgh", "*FL7FFFFFFFabcdefgh"}) {
+        SCOPED_TRACE(frame);
+        g_SerialPort.Close();
+        ScriptedPeer peer(frame);
+        ASSERT_TRUE(peer.Ok());
+        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+            identity.port = peer.Path();
+            identity.baudRate = 115200;
+        });
+        CEquipmentCommands().OpenPort(peer.Path());
+        EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
+        EXPECT_TRUE(Logged("Invalid file header received from the equipment"));
+        EXPECT_FALSE(StoredExists("logo.bmp"));
+    }
+}
+
+} // namespace
