@@ -1,5 +1,24 @@
 #!/usr/bin/env bash
-# Starts the desktop program from the build folder.
+# Starts the desktop program from the build folder. Without an instrument (no USB serial device
+# and no VELMORA3_PORTS) a simulated instrument is started first and the program pointed at it,
+# so that Detect finds something out of the box.
 set -euo pipefail
 build=${1:-build}
-exec "$build/src/app/velmora3" "${@:2}"
+here=$(cd "$(dirname "$0")/.." && pwd)
+program="$build/src/app/velmora3"
+simulator="$build/tests/support/velmora3-sim"
+export VELMORA3_TEMPLATE="${VELMORA3_TEMPLATE:-$here/data/template}"
+
+has_serial_device() {
+    compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/dev/ttyACM*' >/dev/null
+}
+
+if [ -n "${VELMORA3_PORTS:-}" ] || has_serial_device || [ ! -x "$simulator" ]; then
+    exec "$program" "${@:2}"
+fi
+
+coproc SIM { exec "$simulator" VARDEX-II 2>/dev/null; }
+trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
+read -r port <&"${SIM[0]}"
+echo "No instrument connected: using a simulated VARDEX-II on $port (velmora3-sim)."
+VELMORA3_PORTS="$port" "$program" "${@:2}"

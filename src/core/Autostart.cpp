@@ -54,7 +54,9 @@ bool WriteWhole(const fs::path& path, const std::string& text) {
 
 } // namespace
 
-std::string AutostartFilePath() { return ConfigHome() + "/autostart/velmora3.desktop"; }
+std::string AutostartFilePath() {
+    return ConfigHome() + "/autostart/velmora3.desktop";
+}
 
 std::string AutostartFileText(const std::string& programPath) {
     return "[Desktop Entry]\n"
@@ -82,7 +84,9 @@ bool RemoveAutostartEntry() {
     return false;
 }
 
-bool IsStartUpChecked() { return GetClientSetting("StartUp") == "True"; }
+bool IsStartUpChecked() {
+    return GetClientSetting("StartUp") == "True";
+}
 
 bool ToggleStartUp(const std::string& programPath) {
     if (!IsStartUpChecked()) {

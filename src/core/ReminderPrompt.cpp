@@ -6,6 +6,10 @@ namespace {
 std::atomic<IReminderPrompt*> g_reminderPrompt{nullptr};
 }
 
-IReminderPrompt* ReminderPrompt() { return g_reminderPrompt.load(); }
+IReminderPrompt* ReminderPrompt() {
+    return g_reminderPrompt.load();
+}
 
-void SetReminderPrompt(IReminderPrompt* prompt) { g_reminderPrompt.store(prompt); }
+void SetReminderPrompt(IReminderPrompt* prompt) {
+    g_reminderPrompt.store(prompt);
+}

@@ -28,7 +28,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-bool StartsWith(const std::string& text, const char* key) { return text.rfind(key, 0) == 0; }
+bool StartsWith(const std::string& text, const char* key) {
+    return text.rfind(key, 0) == 0;
+}
 
 std::string ValueOf(const std::string& line) {
     const size_t equals = line.find('=');
@@ -98,8 +100,7 @@ Reminder ParseReminderText(const std::string& text) {
 std::string FormatReminderText(const std::string& productNumber, const std::string& version,
                                const std::string& equipmentName, const ReminderDate& date) {
     return Utf8ToCp1252(JoinLines({"Sno=" + productNumber, "Version=" + version,
-                                   "Eqname=" + equipmentName,
-                                   "Date=" + FormatReminderDate(date)}));
+                                   "Eqname=" + equipmentName, "Date=" + FormatReminderDate(date)}));
 }
 
 bool IsReminderDue(const ReminderDate& due, const ReminderDate& today) {
@@ -110,7 +111,9 @@ bool IsReminderDue(const ReminderDate& due, const ReminderDate& today) {
     return today.day >= due.day;
 }
 
-int DaysToNextMonday(int weekday) { return weekday == 0 ? 1 : 8 - weekday; }
+int DaysToNextMonday(int weekday) {
+    return weekday == 0 ? 1 : 8 - weekday;
+}
 
 ReminderDate LocalDate(std::time_t now) {
     std::tm local{};
@@ -125,7 +128,7 @@ ReminderDate NextDueDate(ReminderChoice choice, std::time_t now) {
     return LocalDate(now + days * kSecondsPerDay);
 }
 
-bool IsPlainFileName(const std::string& name) {
+bool IsPlainReminderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
@@ -156,7 +159,7 @@ bool CReminderStore::SaveForEquipment(const std::string& productNumber, const st
                                       const std::string& equipmentName, ReminderChoice choice,
                                       std::time_t now) const {
     const std::string fileName = productNumber + ".txt";
-    if (!IsPlainFileName(productNumber) || !IsPlainFileName(fileName))
+    if (!IsPlainReminderName(productNumber) || !IsPlainReminderName(fileName))
         return false;
     if (choice == ReminderChoice::Delete) {
         std::error_code ignored;
@@ -170,7 +173,7 @@ bool CReminderStore::SaveForEquipment(const std::string& productNumber, const st
 bool CReminderStore::ApplyChoice(const std::string& fileName, ReminderChoice choice,
                                  std::time_t now) const {
     std::string bytes;
-    if (!IsPlainFileName(fileName) || !ReadFile(PathOf(fileName), bytes))
+    if (!IsPlainReminderName(fileName) || !ReadFile(PathOf(fileName), bytes))
         return false;
     if (choice == ReminderChoice::Delete) {
         std::error_code ignored;

@@ -42,7 +42,7 @@ ReminderDate LocalDate(std::time_t now);
 
 // One file name: not empty, no separator, not "." or "..". Product numbers come from the
 // instrument, so they are checked before they name a file.
-bool IsPlainFileName(const std::string& name);
+bool IsPlainReminderName(const std::string& name);
 
 class CReminderStore {
 public:

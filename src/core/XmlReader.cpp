@@ -5,6 +5,7 @@
 #include "core/XmlNodeRecord.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -558,7 +559,9 @@ XmlTreeNode XmlTreeNode::OpenFile(const std::string& path, const std::string& re
     }
     (handler ? handler : ShowFailure)(failure);
     // A failed read is never handed to the caller, and it is no success for the shell either.
-    std::exit(EXIT_FAILURE);
+    // Other threads may still run, so no static destructors: flush and end at once.
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 XmlFatalHandler SetXmlFatalHandler(XmlFatalHandler handler) {

@@ -122,7 +122,8 @@ struct XmlReadResult {
     int column = 0;
 };
 XmlReadResult ReadXmlFile(const std::string& path, const std::string& requiredFirstTag = {});
-// The same from the bytes of a file.
+// The same from the bytes of a file. FF FE, or no mark and a zero byte at an odd offset in at
+// least a quarter of the code units: UTF-16LE; EF BB BF: UTF-8; anything else: Windows-1252.
 XmlReadResult ReadXmlBytes(std::string_view bytes, const std::string& requiredFirstTag = {});
 
 struct XmlParseFailure {

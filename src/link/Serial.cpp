@@ -190,6 +190,13 @@ int OpenLocked(const std::string& path, int32_t& result) {
     return fd;
 }
 
+// With VMIN 1 a non-blocking read of an empty port fails with EAGAIN, so that a read of 0 bytes
+// always means a hang-up (with VMIN 0 the two look alike).
+void SetNonBlockingReads(termios& settings) {
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+}
+
 int PollMs(Clock::time_point deadline) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 1LL << 30));
@@ -221,8 +228,7 @@ bool ApplyLineSettings(termios& settings, int baudRate, int byteSize, int parity
     settings.c_cflag |= CLOCAL | CREAD | sizeFlag | ParityFlags(parity);
     if (stopBits != 0)
         settings.c_cflag |= CSTOPB;
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
+    SetNonBlockingReads(settings);
     cfsetispeed(&settings, speed);
     cfsetospeed(&settings, speed);
     return true;
@@ -259,8 +265,7 @@ int32_t CSerial::Open(const std::string& portName, uint32_t /*inQueue*/, uint32_
     cfmakeraw(&raw);
     raw.c_iflag &= ~(IXON | IXOFF | IXANY);
     raw.c_cflag |= CLOCAL | CREAD;
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
+    SetNonBlockingReads(raw);
     tcsetattr(fd, TCSANOW, &raw);
 
     m_fd = fd;

@@ -96,10 +96,10 @@ TEST(ReminderDue, NextMondayTableAndDatesAcrossMonthEnds) {
 
 TEST(ReminderName, OnlyPlainFileNamesAreAccepted) {
     for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd", "a\\b"})
-        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
-    EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
-    EXPECT_TRUE(IsPlainFileName("0123456789"));
-    EXPECT_TRUE(IsPlainFileName("..5"));
+        EXPECT_FALSE(IsPlainReminderName(bad)) << bad;
+    EXPECT_FALSE(IsPlainReminderName(std::string("a\0b", 3)));
+    EXPECT_TRUE(IsPlainReminderName("0123456789"));
+    EXPECT_TRUE(IsPlainReminderName("..5"));
 }
 
 TEST_F(ReminderFolder, LoadDueCreatesTheFolderAndSkipsSubfoldersAndFutureReminders) {
@@ -126,8 +126,8 @@ TEST_F(ReminderFolder, SingleInstrumentWritesItsFirstFileAndRefusesUnsafeNumbers
     ASSERT_TRUE(store.SaveForEquipment("SN1", "3.0", "TV", ReminderChoice::NextMonday, sunday));
     EXPECT_EQ(Read("SN1.txt"), "Sno=SN1\r\nVersion=3.0\r\nEqname=TV\r\nDate=01-07-2024");
 
-    EXPECT_FALSE(store.SaveForEquipment("../escape", "3.0", "TV", ReminderChoice::OneDayLater,
-                                        sunday));
+    EXPECT_FALSE(
+        store.SaveForEquipment("../escape", "3.0", "TV", ReminderChoice::OneDayLater, sunday));
     EXPECT_FALSE(fs::exists(m_folder.parent_path() / "escape.txt"));
 
     EXPECT_TRUE(store.SaveForEquipment("none", "1", "x", ReminderChoice::Delete, sunday));

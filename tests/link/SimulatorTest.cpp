@@ -108,7 +108,10 @@ TEST_F(SimulatorTest, StaleXonsDoNotPileUpWhileTheHostIsBusy) {
     simulator.SetXonIntervalMs(20);
     SimHost host(simulator, 115200);
     usleep(300 * 1000);
-    EXPECT_EQ(host.ReadFor(10), Bytes({XON}));
+    char buffer[64];
+    uint32_t got = 0;
+    host.port.Read(buffer, sizeof buffer, &got, 50);
+    EXPECT_EQ(std::string(buffer, got), Bytes({XON}));
 }
 
 TEST_F(SimulatorTest, AnswersQueriesWithEchoValueCrXonForBothCommandTypes) {
@@ -352,7 +355,7 @@ TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
 
 TEST_F(SimulatorTest, TakesBootModeBlocksAndNakAtBlock) {
     SimHost host(simulator, 115200);
-    const std::string file = "\x11\x13\r\n\x00 boot data";
+    const std::string file("\x11\x13\r\n\x00 boot data", 15);
     EXPECT_EQ(host.Command("*LR0000000F280003pic.bmp").substr(0, 2), Bytes({XOFF, ACK}));
     simulator.SetNakAtBlock(1);
     EXPECT_EQ(SendBlock(host, Block(file, 10240)), Bytes({XOFF, NAK}));

@@ -1,9 +1,9 @@
 #include "core/EquipmentInfo.h"
 #include "core/ReminderPrompt.h"
 #include "core/ReminderStore.h"
+#include "ui/UiWait.h"
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/VM3ReminderDlg.h"
-#include "ui/UiWait.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -150,7 +150,8 @@ TEST_F(ReminderDialog, SingleInstrumentAskedFromAWorkerWritesItsFirstFile) {
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<CVM3ReminderDlg*>(window); dialog && dialog->isVisible()) {
+            if (auto* dialog = qobject_cast<CVM3ReminderDlg*>(window);
+                dialog && dialog->isVisible()) {
                 EXPECT_EQ(dialog->size(), QSize(600, 190));
                 EXPECT_EQ(dialog->findChildren<QGroupBox*>().front()->title(),
                           "T20 TV-X       T21 P77");

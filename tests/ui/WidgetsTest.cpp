@@ -83,7 +83,8 @@ TEST(ImageButtonLayout, RectanglesForTheAlignmentFlags) {
          QRect(QPoint(4, 23), QPoint(95, 25))},
     };
     for (const Case& c : cases) {
-        const ImageButtonLayout layout = LayoutImageAndText(QRect(0, 0, 100, 30), {14, 13}, c.flags);
+        const ImageButtonLayout layout =
+            LayoutImageAndText(QRect(0, 0, 100, 30), {14, 13}, c.flags);
         EXPECT_EQ(layout.image, c.image) << c.flags;
         EXPECT_EQ(layout.text, c.text) << c.flags;
         EXPECT_EQ(layout.focus, c.focus) << c.flags;
@@ -104,8 +105,7 @@ TEST(DialogLayout, TemplateFontAndDialogUnits) {
     EXPECT_EQ(TemplateFontHeight(8, 96), -11);
     EXPECT_EQ(TemplateFontHeight(10, 96), -13);
     EXPECT_EQ(TemplateFontHeight(8, 120), -13);
-    EXPECT_EQ(DialogUnitsToPixels(QRect(74, 121, 50, 14), QSize(6, 13)),
-              QRect(111, 197, 75, 23));
+    EXPECT_EQ(DialogUnitsToPixels(QRect(74, 121, 50, 14), QSize(6, 13)), QRect(111, 197, 75, 23));
     const QSize base = DialogBaseUnits(TemplateFont());
     EXPECT_GT(base.width(), 3);
     EXPECT_GT(base.height(), 10);

@@ -18,7 +18,7 @@ TEST(IniEntries, NameAndIdAreStickyAcrossEntries) {
 }
 
 TEST(IniEntries, IdIsReadAsHexadecimal) {
-    for (const std::string& id : {"1A", "0x1A", " 1a", "+1A"})
+    for (const char* id : {"1A", "0x1A", " 1a", "+1A"})
         EXPECT_TRUE(MatchIniEntries({{{"Name", "M"}, {"ID", id}}}, "M", 26)) << id;
     EXPECT_TRUE(MatchIniEntries({{{"Name", "M"}, {"ID", ""}}}, "M", 0));
     EXPECT_FALSE(MatchIniEntries({{{"Name", "M"}, {"ID", "1B"}}}, "M", 26));

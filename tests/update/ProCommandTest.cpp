@@ -151,22 +151,30 @@ TEST_F(ProCommandTest, AskKeepsMajorMinorOfTheAnswer) {
     EXPECT_EQ(Run("ASK *?QQ\n"), 9);
     EXPECT_TRUE(Received("*?QQ"));
     EXPECT_EQ(Run("ASK\n"), 4);
-    // An empty value is a refusal of AskEquipment.
-    EXPECT_EQ(Run("ASK *?NONE\n"), 5);
+    // An empty value after the echo stops the script as a link failure.
+    EXPECT_EQ(Run("ASK *?NONE\n"), 0);
 }
 
-TEST_F(ProCommandTest, GetInfoDisListsModulesUntilTheInstrumentRefuses) {
+TEST_F(ProCommandTest, GetInfoDisListsModulesUntilAnEmptyAnswer) {
     InstrumentSimulator& instrument = StartInstrument();
     for (int module = 0; module < 3; ++module) {
         std::string number = "0" + std::to_string(module);
         instrument.SetQueryAnswer("*?NAA" + number, "MOD" + std::to_string(module));
         instrument.SetQueryAnswer("*?VEA" + number, "1." + std::to_string(module));
     }
-    EXPECT_EQ(Run("GETINFODIS\n"), 5);
+    EXPECT_EQ(Run("GETINFODIS\n"), 9);
+    std::vector<std::string> entries = LogEntries();
+    auto moduleLines = std::count_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return e.rfind("MODULE ", 0) == 0;
+    });
+    EXPECT_EQ(moduleLines, 6);
     EXPECT_TRUE(Logged("MODULE 0 : is MOD0"));
     EXPECT_TRUE(Logged("MODULE 2 : is 1.2"));
-    EXPECT_TRUE(Received("*?NAA03"));
+    EXPECT_TRUE(Logged("Total module found is : 3"));
     EXPECT_FALSE(Received("*?VEA03"));
+
+    instrument.SetNakAtLine(2);
+    EXPECT_EQ(Run("GETINFODIS\n"), 5);
 }
 
 TEST_F(ProCommandTest, PortCommandsAndSkippedBlocks) {
@@ -175,7 +183,8 @@ TEST_F(ProCommandTest, PortCommandsAndSkippedBlocks) {
     EXPECT_TRUE(g_SerialPort.IsOpen());
     EXPECT_EQ(Run("CLOSECOM\n"), 9);
     EXPECT_FALSE(g_SerialPort.IsOpen());
-    EXPECT_EQ(Run("OPENCOM\nSEND *AB\n"), 9);
+    EXPECT_EQ(Run("OPENCOM\n"), 9);
+    EXPECT_TRUE(g_SerialPort.IsOpen());
     EXPECT_EQ(Run("SWBAUD 230400\n"), 9);
     EXPECT_EQ(g_SerialPort.GetBaudRate(), 230400);
     EXPECT_EQ(Run("SWBAUD 57600\nSEND *AB\n"), 9);
@@ -184,10 +193,11 @@ TEST_F(ProCommandTest, PortCommandsAndSkippedBlocks) {
 }
 
 TEST_F(ProCommandTest, WaitAnswerLogsWhatCame) {
-    InstrumentSimulator& instrument = StartInstrument();
-    instrument.SetNoXon(true);
-    EXPECT_EQ(Run("SEND *AB\nWAITANSWER (OK)\n"), 9);
-    EXPECT_TRUE(Logged("Result for the WAITANSWER command is : "));
+    // Only the instrument's XON follows the command, and the script goes on.
+    StartInstrument();
+    EXPECT_EQ(Run("SEND *AB\nWAITANSWER (OK)\nLOG YES\n"), 9);
+    EXPECT_TRUE(LoggedStartingWith("Result for the WAITANSWER command is : "));
+    EXPECT_TRUE(Logged("Log Enabled"));
     EXPECT_TRUE(Logged("WRONG ANSWER for : OK"));
 }
 

@@ -1,5 +1,5 @@
-#include "update/ImageFiles.h"
 #include "update/ProInterpreter.h"
+#include "update/ImageFiles.h"
 #include "update/ProVariables.h"
 #include "update/UpdateTestFixture.h"
 

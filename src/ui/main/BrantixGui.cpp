@@ -18,7 +18,9 @@
 BrantixGui* g_pBrantixGui = nullptr;
 
 namespace {
-QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+QString Text(int number) {
+    return QString::fromStdString(LanguageText(number));
+}
 } // namespace
 
 BrantixGui::BrantixGui(QWidget* mainWindow, const ReturnMarks& marks)
@@ -72,9 +74,9 @@ void BrantixGui::UpdateTexts() {
 }
 
 void BrantixGui::OnHelpManual() {
-    const QString path = QString::fromStdString(g_strProgramFolder + "/Help/" +
-                                                GetSelectedLanguage() + ".chm")
-                             .trimmed();
+    const QString path =
+        QString::fromStdString(g_strProgramFolder + "/Help/" + GetSelectedLanguage() + ".chm")
+            .trimmed();
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

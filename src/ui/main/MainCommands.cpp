@@ -23,7 +23,9 @@
 
 namespace {
 
-bool IsKnownFamily(int familyId) { return familyId == 10 || familyId == 20 || familyId == 60; }
+bool IsKnownFamily(int familyId) {
+    return familyId == 10 || familyId == 20 || familyId == 60;
+}
 
 void ShowError(int textNumber) {
     Prompts().ShowMessage(LanguageText(textNumber), LanguageText(99), BoxKind::Error,
@@ -31,8 +33,7 @@ void ShowError(int textNumber) {
 }
 
 int SharedPortBaud(int recordBaud) {
-    return recordBaud == 9600 || recordBaud == 19200 || recordBaud == 230400 ? recordBaud
-                                                                             : 115200;
+    return recordBaud == 9600 || recordBaud == 19200 || recordBaud == 230400 ? recordBaud : 115200;
 }
 
 } // namespace
@@ -44,7 +45,8 @@ void CVelmora30Dlg::OnDetect() {
         g_strActionWord.Set("Detect");
     StartStatusBlinker();
     m_detectWorker.Start([this](std::stop_token stop) {
-        m_detector->RunDetectWorker(m_reminderCheck ? m_reminderCheck : [] {}, stop);
+        m_detector->RunDetectWorker(
+            m_reminderCheck ? m_reminderCheck : [] {}, stop);
     });
 }
 
@@ -61,8 +63,7 @@ void CVelmora30Dlg::OnAutomaticUpdate() {
     if (m_portCombo->currentIndex() < 0)
         return;
     if (m_portCombo->currentText() == "Auto") {
-        Prompts().ShowMessage(LanguageText(466), LanguageText(99), BoxKind::Error,
-                              BoxButtons::Ok);
+        Prompts().ShowMessage(LanguageText(466), LanguageText(99), BoxKind::Error, BoxButtons::Ok);
         return;
     }
     if (!IsKnownFamily(g_pEquipmentInfo->Identity().familyId)) {

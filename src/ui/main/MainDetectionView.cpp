@@ -9,7 +9,9 @@
 #include <QLabel>
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 } // namespace
 
 void CMainDetectionView::SetPortList(const std::vector<std::string>& entries) {

@@ -25,7 +25,9 @@
 
 namespace {
 
-QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+QString Text(int number) {
+    return QString::fromStdString(LanguageText(number));
+}
 
 const char* const kBannerStars = "***************************************************************";
 

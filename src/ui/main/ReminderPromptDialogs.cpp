@@ -10,7 +10,9 @@ CReminderPromptDialogs::CReminderPromptDialogs(QWidget* parent, std::string remi
     SetReminderPrompt(this);
 }
 
-CReminderPromptDialogs::~CReminderPromptDialogs() { SetReminderPrompt(nullptr); }
+CReminderPromptDialogs::~CReminderPromptDialogs() {
+    SetReminderPrompt(nullptr);
+}
 
 void CReminderPromptDialogs::ShowForEquipment(const std::string& name,
                                               const std::string& productNumber,

@@ -48,7 +48,8 @@ Splash1::Splash1(int showMs) : m_logo(new QLabel(this)) {
                                 "color: rgb(0,0,204); background: white; font: bold 28px Arial;"),
                       0, 1);
     layout->addWidget(MakeLabel(this, "ZORVIK", "background: white; font: bold 16px Arial;"), 1, 1);
-    layout->addWidget(MakeLabel(this, QString::fromUtf8("Copyright \u00A9 ZORVIK. All rights reserved."),
+    layout->addWidget(MakeLabel(this,
+                                QString::fromUtf8("Copyright \u00A9 ZORVIK. All rights reserved."),
                                 "color: rgb(0,0,204); background: white; font: bold 14px Arial;"),
                       2, 1);
     layout->addWidget(m_logo, 3, 1);
@@ -66,8 +67,8 @@ void Splash1::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.setPen(QPen(Qt::black, kFrameWidth));
-    painter.drawRect(rect().adjusted(kFrameWidth / 2, kFrameWidth / 2, -kFrameWidth / 2,
-                                     -kFrameWidth / 2));
+    painter.drawRect(
+        rect().adjusted(kFrameWidth / 2, kFrameWidth / 2, -kFrameWidth / 2, -kFrameWidth / 2));
 }
 
 void Splash1::mouseReleaseEvent(QMouseEvent* event) {

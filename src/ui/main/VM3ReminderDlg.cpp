@@ -17,7 +17,9 @@ constexpr int kWidth = 600;
 constexpr int kGroupedLimit = 5;
 constexpr int kListHeight = 300;
 
-QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+QString Text(int number) {
+    return QString::fromStdString(LanguageText(number));
+}
 
 QRect Edges(int left, int top, int right, int bottom) {
     return QRect(left, top, right - left, bottom - top);
@@ -94,9 +96,8 @@ void CVM3ReminderDlg::AddChoiceGroup(QWidget* content, const QString& caption, c
 
 void CVM3ReminderDlg::AddNumberedLabel(QWidget* content, int index, const Reminder& reminder) {
     const int b = 75 + 45 * index;
-    auto* label = new QLabel(ReminderListLine(index, reminder.equipmentName,
-                                              reminder.productNumber),
-                             content);
+    auto* label = new QLabel(
+        ReminderListLine(index, reminder.equipmentName, reminder.productNumber), content);
     label->setStyleSheet("color: rgb(0,0,255); font: bold 18px 'MS Sans Serif';");
     label->setGeometry(Edges(10, b - 30, 540, b));
 }

@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kFirstLanguageCommand = 33301;
 
-QString Text(int number) { return QString::fromStdString(LanguageText(number)); }
+QString Text(int number) {
+    return QString::fromStdString(LanguageText(number));
+}
 
 QLabel* StyledLabel(QWidget* parent, const char* style) {
     auto* label = new QLabel(parent);
@@ -192,7 +194,8 @@ void CVelmora30Dlg::BuildMainMenu() {
         m_languageMenu = bar->addMenu(QString());
         m_optionsMenu = bar->addMenu(QString());
         m_helpMenu = bar->addMenu(QString());
-        m_startUpAction = m_optionsMenu->addAction(QString(), this, &CVelmora30Dlg::OnToggleStartUp);
+        m_startUpAction =
+            m_optionsMenu->addAction(QString(), this, &CVelmora30Dlg::OnToggleStartUp);
         m_startUpAction->setCheckable(true);
         m_emailAction = m_helpMenu->addAction(QString());
         m_emailAction->setEnabled(false);
@@ -208,8 +211,7 @@ void CVelmora30Dlg::BuildMainMenu() {
         QAction* item = m_languageMenu->addAction(QString::fromStdString(languages[i]));
         item->setCheckable(true);
         item->setData(kFirstLanguageCommand + static_cast<int>(i));
-        connect(item, &QAction::triggered, this,
-                [this, i] { OnLanguage(static_cast<int>(i)); });
+        connect(item, &QAction::triggered, this, [this, i] { OnLanguage(static_cast<int>(i)); });
     }
     m_startUpAction->setText(Text(181));
     m_emailAction->setText(Text(554));
@@ -229,7 +231,9 @@ void CVelmora30Dlg::CheckLanguageMenuItem(int position) {
         items[i]->setChecked(i == position);
 }
 
-void CVelmora30Dlg::UpdateStartUpMenuCheck() { m_startUpAction->setChecked(IsStartUpChecked()); }
+void CVelmora30Dlg::UpdateStartUpMenuCheck() {
+    m_startUpAction->setChecked(IsStartUpChecked());
+}
 
 void CVelmora30Dlg::DisableMainMenu() {
     for (QAction* entry : menuBar()->actions())
@@ -273,7 +277,9 @@ void CVelmora30Dlg::RefreshTrayTip() {
         m_tray->SetTip(g_bInTray ? Text(610) : QString("Velmora3"));
 }
 
-QString CVelmora30Dlg::StatusLine() const { return m_statusLine->text(); }
+QString CVelmora30Dlg::StatusLine() const {
+    return m_statusLine->text();
+}
 
 QWidget* CVelmora30Dlg::Control(DetectionControl control) const {
     switch (control) {

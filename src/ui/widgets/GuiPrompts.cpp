@@ -49,9 +49,13 @@ BoxAnswer AnswerFor(int button) {
 
 } // namespace
 
-CGuiPrompts::CGuiPrompts(QWidget* owner) : m_owner(owner) { SetPrompts(this); }
+CGuiPrompts::CGuiPrompts(QWidget* owner) : m_owner(owner) {
+    SetPrompts(this);
+}
 
-CGuiPrompts::~CGuiPrompts() { SetPrompts(nullptr); }
+CGuiPrompts::~CGuiPrompts() {
+    SetPrompts(nullptr);
+}
 
 BoxAnswer CGuiPrompts::ShowMessage(const std::string& text, const std::string& caption,
                                    BoxKind kind, BoxButtons buttons) {

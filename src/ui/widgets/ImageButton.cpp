@@ -103,8 +103,8 @@ void CImageButton::paintEvent(QPaintEvent*) {
         painter.drawPixmap(at, QIcon(m_image).pixmap(m_image.size(), mode));
     }
     const QRect textRect = (m_nAlignment & kImageButtonShowText) ? m_layout.text : rect();
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(textRect.translated(shift, shift),
                      Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     if (hasFocus()) {

@@ -28,8 +28,8 @@ bool MarginsForStyle(int style, SkinMargins& margins) {
 }
 
 // Corners keep their size, edges stretch along their length, the centre both ways.
-void DrawNineSlice(QPainter& painter, const QRect& target, const QPixmap& source,
-                   const QRect& cell, const SkinMargins& m) {
+void DrawNineSlice(QPainter& painter, const QRect& target, const QPixmap& source, const QRect& cell,
+                   const SkinMargins& m) {
     const int xs[4] = {cell.left(), cell.left() + m.left, cell.right() + 1 - m.right,
                        cell.right() + 1};
     const int ys[4] = {cell.top(), cell.top() + m.top, cell.bottom() + 1 - m.bottom,
@@ -87,7 +87,9 @@ bool ThemeButton::SetSkin(const QString& fontFace, int style) {
     return true;
 }
 
-SkinCell ThemeButton::CurrentCell() const { return SkinCellFor(isDown(), !isEnabled(), m_hot); }
+SkinCell ThemeButton::CurrentCell() const {
+    return SkinCellFor(isDown(), !isEnabled(), m_hot);
+}
 
 void ThemeButton::paintEvent(QPaintEvent* event) {
     if (!HasSkin()) {
@@ -97,10 +99,9 @@ void ThemeButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     DrawNineSlice(painter, rect(), m_skin, SkinCellRect(CurrentCell()), m_margins);
     QRect textRect = rect().adjusted(0, 0, 0, -2);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::ButtonText));
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
-                     text());
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);

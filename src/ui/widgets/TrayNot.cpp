@@ -6,7 +6,9 @@ namespace {
 constexpr int kMaxTipLength = 127;
 }
 
-QString CutTrayTip(const QString& tip) { return tip.left(kMaxTipLength); }
+QString CutTrayTip(const QString& tip) {
+    return tip.left(kMaxTipLength);
+}
 
 CTrayNot::CTrayNot(QObject* owner, const QIcon& icon) : QObject(owner), m_tip("Velmora3") {
     if (!QSystemTrayIcon::isSystemTrayAvailable())

@@ -1,0 +1,320 @@
+#include "core/AppFlags.h"
+#include "core/Autostart.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Settings.h"
+#include "ui/DesktopFixture.h"
+#include "ui/UiWait.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/main/WindowDirectory.h"
+#include "ui/widgets/TrayNot.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const char* scheme) : m_scheme(scheme) {
+        QDesktopServices::setUrlHandler(m_scheme, this, "Open");
+    }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+
+private:
+    QString m_scheme;
+};
+
+bool IsEnabled(QWidget* widget) {
+    return widget && widget->isEnabled();
+}
+
+std::string ButtonText(QWidget* button) {
+    return static_cast<QPushButton*>(button)->text().toStdString();
+}
+
+} // namespace
+
+using MainWindow = DesktopFixture;
+
+TEST_F(MainWindow, FreshDataFolderIsPreparedAndEachStartIsLogged) {
+    StartWindow();
+    EXPECT_TRUE(fs::exists(m_data / "Client.xml"));
+    EXPECT_TRUE(fs::exists(m_data / "Selected.xml"));
+    EXPECT_TRUE(fs::is_directory(m_data / "Reminder"));
+    EXPECT_EQ(CountInLog("\t\t\t\t\t<->Velmora3 Started<->\t\t\t\t\t"), 1);
+    EXPECT_EQ(CountInLog("Velmora3 Software version is : 3.16"), 1);
+    EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 1);
+    EXPECT_EQ(m_window->windowTitle(), "Velmora 3");
+
+    m_window->close();
+    m_window.reset();
+    StartWindow();
+    EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
+    EXPECT_EQ(CountInLog("<->Velmora3 Started<->"), 2);
+}
+
+TEST_F(MainWindow, StartUpScanListsAutoThenTheSimulatedPorts) {
+    InstrumentSimulator& first = AddInstrument(VardexIIProfile());
+    InstrumentSimulator& second = AddInstrument(VardexHDProfile());
+    StartWindow();
+    EXPECT_EQ(PortListEntries(),
+              (std::vector<std::string>{"Auto", first.SlavePath(), second.SlavePath()}));
+    EXPECT_EQ(m_window->PortCombo()->currentText(), "Auto");
+    EXPECT_TRUE(IsEnabled(Child("Detect")));
+    EXPECT_TRUE(m_window->PortCombo()->isEnabled());
+    EXPECT_FALSE(IsEnabled(Child("AutomaticUpdate")));
+    EXPECT_FALSE(m_window->IsBlinking());
+    EXPECT_TRUE(m_window->StatusLine().isEmpty());
+}
+
+TEST_F(MainWindow, DetectWithAutoShowsTheInstrumentAndEnablesFamilyButtons) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->OnDetect();
+    EXPECT_TRUE(m_window->IsDetecting());
+    EXPECT_TRUE(m_window->IsBlinking());
+    EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(152));
+    WaitForDetection();
+    EXPECT_EQ(ValueText("ModelValue"), "TV-VARDEX-II");
+    EXPECT_EQ(ValueText("ProductNoValue"), "2003417");
+    EXPECT_EQ(ValueText("VersionValue"), "3.10");
+    EXPECT_EQ(ValueText("PortValue"), instrument.SlavePath());
+    for (const char* button : {"AutomaticUpdate", "ManualUpdate", "ResourceUpdate", "Detect",
+                               "RunProFile", "AdvancedUtilities"})
+        EXPECT_TRUE(IsEnabled(Child(button))) << button;
+    EXPECT_EQ(m_window->PortCombo()->currentText().toStdString(), instrument.SlavePath());
+    EXPECT_FALSE(m_window->IsBlinking());
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(MainWindow, AFamilyOutsideTheThreeDisablesTheFamilyButtons) {
+    SimProfile odd = VardexIIProfile();
+    odd.idWord = "99.F.3";
+    AddInstrument(odd);
+    StartWindow();
+    m_window->OnDetect();
+    WaitForDetection();
+    EXPECT_EQ(ValueText("ModelValue"), "TV-VARDEX-II");
+    for (const char* button : {"AutomaticUpdate", "ManualUpdate", "ResourceUpdate"})
+        EXPECT_FALSE(IsEnabled(Child(button))) << button;
+
+    // The same record shown again (the window comes back) keeps them disabled.
+    m_window->hide();
+    m_window->show();
+    EXPECT_FALSE(IsEnabled(Child("AutomaticUpdate")));
+    EXPECT_EQ(ValueText("ModelValue"), "TV-VARDEX-II");
+}
+
+TEST_F(MainWindow, ASilentInstrumentShowsBox59AndTheScanRunsAgain) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    StartWindow();
+    ASSERT_EQ(PortListEntries().size(), 2u);
+    m_window->PortCombo()->setCurrentIndex(1);
+    instrument.SetNoXoff(true);
+    m_window->OnDetect();
+    WaitForDetection();
+    WaitForScan();
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], LanguageText(59));
+    EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(99));
+    EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2);
+    EXPECT_EQ(PortListEntries(), std::vector<std::string>{"Auto"});
+    EXPECT_TRUE(ValueText("ModelValue").empty());
+}
+
+TEST_F(MainWindow, ASecondDetectWhileOneRunsStartsNothing) {
+    AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->OnDetect();
+    m_window->OnDetect();
+    WaitForDetection();
+    EXPECT_EQ(CountInLog("Detection of models started"), 1);
+    m_window->OnDetect();
+    WaitForDetection();
+    EXPECT_EQ(CountInLog("Detection of models started"), 2);
+}
+
+TEST_F(MainWindow, HideOnTheCommandLineStartsInTheBackground) {
+    g_bStartHidden = true;
+    StartWindow();
+    ASSERT_TRUE(WaitUntil([this] { return g_bInTray.load(); }, 3000));
+    EXPECT_FALSE(g_bStartHidden);
+    if (m_window->Tray()->IsActive())
+        EXPECT_FALSE(m_window->isVisible());
+    else
+        EXPECT_TRUE(m_window->isMinimized());
+}
+
+TEST_F(MainWindow, LanguageSwitchRebuildsTheMenuWithOneCheckAndRetitlesControls) {
+    StartWindow();
+    QMenu* languages = m_window->LanguageMenu();
+    ASSERT_EQ(languages->actions().size(), 2);
+    auto checked = [&] {
+        std::vector<int> positions;
+        for (int i = 0; i < languages->actions().size(); ++i)
+            if (languages->actions()[i]->isChecked())
+                positions.push_back(i);
+        return positions;
+    };
+    EXPECT_EQ(checked(), std::vector<int>{0});
+    const std::string englishDetect = ButtonText(Child("Detect"));
+
+    languages->actions()[1]->trigger();
+    EXPECT_EQ(checked(), std::vector<int>{1});
+    EXPECT_EQ(GetSelectedLanguage(), "Pseudo");
+    EXPECT_EQ(ButtonText(Child("Detect")), "[P] " + englishDetect);
+    EXPECT_EQ(m_window->StartUpAction()->text().toStdString(), LanguageText(181));
+    EXPECT_EQ(CountInLog("Pseudo Language Selected"), 1);
+
+    m_window->OnLanguage(0);
+    EXPECT_EQ(checked(), std::vector<int>{0});
+    EXPECT_EQ(ButtonText(Child("Detect")), englishDetect);
+}
+
+TEST_F(MainWindow, TrayMenuGreysTheLoggingCommandInForce) {
+    StartWindow();
+    auto find = [](QMenu* menu, const char* name) { return menu->findChild<QAction*>(name); };
+    std::unique_ptr<QMenu> menu = m_window->CreateTrayMenu();
+    EXPECT_FALSE(find(menu.get(), "LoggingOn")->isEnabled());
+    EXPECT_TRUE(find(menu.get(), "LoggingOff")->isEnabled());
+    EXPECT_EQ(menu->actions().size(), 4);
+
+    find(menu.get(), "LoggingOff")->trigger();
+    EXPECT_FALSE(g_bLogEnabled);
+    menu = m_window->CreateTrayMenu();
+    EXPECT_TRUE(find(menu.get(), "LoggingOn")->isEnabled());
+    EXPECT_FALSE(find(menu.get(), "LoggingOff")->isEnabled());
+    WriteLog("written while off");
+
+    find(menu.get(), "LoggingOn")->trigger();
+    EXPECT_TRUE(g_bLogEnabled);
+    EXPECT_EQ(CountInLog("Log File is OFF"), 1);
+    EXPECT_EQ(CountInLog("Log File is ON"), 1);
+    EXPECT_EQ(CountInLog("written while off"), 0);
+}
+
+TEST_F(MainWindow, StartUpMenuItemWritesAndRemovesTheAutostartEntry) {
+    StartWindow();
+    QAction* item = m_window->StartUpAction();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(GetClientSetting("StartUp"), "True");
+    ASSERT_TRUE(fs::exists(m_root / "config/autostart/velmora3.desktop"));
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(GetClientSetting("StartUp"), "False");
+    EXPECT_FALSE(fs::exists(m_root / "config/autostart/velmora3.desktop"));
+}
+
+TEST_F(MainWindow, UpdateButtonsWithAutoSelectedShowBox466AndOpenNothing) {
+    StartWindow();
+    QWidget manual;
+    manual.setObjectName("Manual");
+    m_window->OnManualUpdate();
+    m_window->OnAutomaticUpdate();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{LanguageText(466), LanguageText(466)}));
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(manual.isVisible());
+}
+
+TEST_F(MainWindow, HandOverShowsTheWindowFoundByNameAndAdvancedUtilitiesReturns) {
+    StartWindow();
+    QWidget resource, manual;
+    resource.setObjectName("Resource");
+    resource.setWindowTitle("Ressourcen");
+    manual.setObjectName("Manual");
+    m_window->OnResourceUpdate();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_TRUE(resource.isVisible());
+    EXPECT_EQ(resource.windowTitle(), "Resource");
+    EXPECT_EQ(CountInLog("Resource Update window invoked from main window"), 1);
+    resource.hide();
+    m_window->show();
+
+    m_window->Marks().m_bReturnToProfile = true;
+    m_window->OnAdvancedUtilities();
+    BrantixGui* advanced = m_window->Brantix();
+    EXPECT_FALSE(m_window->Marks().m_bReturnToProfile);
+    EXPECT_TRUE(advanced->isVisible());
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(CountInLog("              Advanced utilities started"), 1);
+    advanced->close();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(advanced->isVisible());
+    EXPECT_EQ(advanced->windowTitle(), "Brantix");
+
+    m_window->Marks().m_bReturnToManual = true; // as the manual window sets it
+    HandOverTo(m_window.get(), "Brantix");
+    advanced->close();
+    EXPECT_TRUE(manual.isVisible());
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(CountInLog("Advanced utilities exited"), 2);
+}
+
+TEST_F(MainWindow, ComingBackWithRedetectEmptiesTheIdentityAndScansAgain) {
+    AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->OnDetect();
+    WaitForDetection();
+    ASSERT_FALSE(ValueText("ModelValue").empty());
+    m_window->hide();
+    g_bRedetectOnShow = true;
+    m_window->show();
+    EXPECT_FALSE(g_bRedetectOnShow);
+    EXPECT_TRUE(ValueText("ModelValue").empty());
+    EXPECT_TRUE(g_pEquipmentInfo->Identity().name.empty());
+    EXPECT_FALSE(IsEnabled(Child("AutomaticUpdate")));
+    WaitForScan();
+    EXPECT_EQ(PortListEntries().size(), 2u);
+    EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2);
+}
+
+TEST_F(MainWindow, ClosingDuringATransferAsksAndStopsItOnYes) {
+    StartWindow();
+    g_bTransferRunning = true;
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(g_bTransferRunning);
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].text, LanguageText(656));
+    EXPECT_EQ(m_prompts->Boxes()[0].buttons, BoxButtons::YesNo);
+
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    EXPECT_TRUE(m_window->close());
+    EXPECT_FALSE(g_bTransferRunning);
+    EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
+}
+
+TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
+    StartWindow();
+    UrlRecorder files("file"), web("https");
+    BrantixGui::OnHelpManual();
+    ASSERT_EQ(files.urls.size(), 1);
+    EXPECT_EQ(files.urls[0].toLocalFile().toStdString(), (m_program / "Help/English.chm").string());
+
+    SetClientSetting("https://news.example/", "zorvik_weburl");
+    m_window->OnNews();
+    SetClientSetting("file:///etc/passwd", "zorvik_weburl");
+    m_window->OnNews();
+    ASSERT_EQ(web.urls.size(), 1);
+    EXPECT_EQ(web.urls[0].toString(), "https://news.example/");
+    EXPECT_EQ(files.urls.size(), 1);
+}
+
+#include "MainWindowTest.moc"
