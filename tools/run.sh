@@ -9,6 +9,7 @@ program="$build/src/app/velmora3"
 simulator="$build/tests/support/velmora3-sim"
 export VELMORA3_TEMPLATE="${VELMORA3_TEMPLATE:-$here/data/template}"
 
+# Instruments plug in through USB; a motherboard UART (ttyS*) alone does not count as one.
 has_serial_device() {
     compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/dev/ttyACM*' >/dev/null
 }

@@ -85,8 +85,16 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     return true;
 }
 
-// A numeric reference after "&#"; consumes through ";". Only characters 1 to 0xFFFF that are
-// not halves of a surrogate pair are accepted.
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// A numeric reference after "&#"; consumes through ";". Character numbers are UTF-16 units
+// from 1 to 0xFFFF.
 std::optional<char16_t> DecodeNumber(std::u16string_view& rest) {
     int base = 10;
     if (!rest.empty() && (rest.front() == u'x' || rest.front() == u'X')) {
@@ -102,10 +110,19 @@ std::optional<char16_t> DecodeNumber(std::u16string_view& rest) {
     }
     if (digits == 0 || digits >= rest.size() || rest[digits] != u';')
         return std::nullopt;
-    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+    if (value == 0)
         return std::nullopt;
     rest.remove_prefix(digits + 1);
     return static_cast<char16_t>(value);
+}
+
+// The "&#...;" that must follow a high surrogate.
+std::optional<char16_t> DecodeLowSurrogateReference(std::u16string_view& rest) {
+    if (!rest.starts_with(u"&#"))
+        return std::nullopt;
+    rest.remove_prefix(2);
+    std::optional<char16_t> low = DecodeNumber(rest);
+    return low && IsLowSurrogate(*low) ? low : std::nullopt;
 }
 
 std::optional<char16_t> DecodeNamed(std::u16string_view& rest) {
@@ -134,6 +151,13 @@ std::optional<std::string> DecodeEntities(std::u16string_view text) {
         if (!text.empty() && text.front() == u'#') {
             text.remove_prefix(1);
             decoded = DecodeNumber(text);
+            // Two references may make one character; half of one has no place in the text.
+            if (decoded && IsHighSurrogate(*decoded)) {
+                out.push_back(*decoded);
+                decoded = DecodeLowSurrogateReference(text);
+            } else if (decoded && IsLowSurrogate(*decoded)) {
+                decoded.reset();
+            }
         } else {
             decoded = DecodeNamed(text);
         }

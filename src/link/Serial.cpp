@@ -63,6 +63,11 @@ int SpeedToBaud(speed_t speed) {
     return it == std::end(kBauds) ? 0 : it->baud;
 }
 
+// CS5 is 0, so the size is checked apart from its flag.
+bool IsByteSize(int byteSize) {
+    return byteSize >= 5 && byteSize <= 8;
+}
+
 tcflag_t ByteSizeFlag(int byteSize) {
     switch (byteSize) {
     case 5:
@@ -71,10 +76,8 @@ tcflag_t ByteSizeFlag(int byteSize) {
         return CS6;
     case 7:
         return CS7;
-    case 8:
-        return CS8;
     default:
-        return 0;
+        return CS8;
     }
 }
 
@@ -216,8 +219,7 @@ SerialReadTimings GetSerialReadTimings() {
 
 bool ApplyLineSettings(termios& settings, int baudRate, int byteSize, int parity, int stopBits) {
     speed_t speed{};
-    tcflag_t sizeFlag = ByteSizeFlag(byteSize);
-    if (!BaudToSpeed(baudRate, speed) || sizeFlag == 0 || parity < 0 || parity > 4 ||
+    if (!BaudToSpeed(baudRate, speed) || !IsByteSize(byteSize) || parity < 0 || parity > 4 ||
         stopBits < 0 || stopBits > 2)
         return false;
     cfmakeraw(&settings);
@@ -225,7 +227,7 @@ bool ApplyLineSettings(termios& settings, int baudRate, int byteSize, int parity
     if (parity != 0)
         settings.c_iflag |= INPCK;
     settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    settings.c_cflag |= CLOCAL | CREAD | sizeFlag | ParityFlags(parity);
+    settings.c_cflag |= CLOCAL | CREAD | ByteSizeFlag(byteSize) | ParityFlags(parity);
     if (stopBits != 0)
         settings.c_cflag |= CSTOPB;
     SetNonBlockingReads(settings);
@@ -363,14 +365,20 @@ int32_t CSerial::WaitForEvent(uint32_t timeoutMs) {
             return Store(ResultOfErrno(errno));
         if (ready == 0)
             return Store(Timeout);
-        if (entry.revents & POLLIN) {
-            m_nLastEvent = (inputEvents & EV_RXCHAR) ? EV_RXCHAR : EV_RXFLAG;
-            return Store(Success);
-        }
         if (entry.revents & POLLNVAL)
             return Store(InvalidHandle);
-        return Store(DeviceNotConnected);
+        // A hung-up terminal also reports POLLIN; only bytes still waiting count as input.
+        const bool hungUp = entry.revents & (POLLHUP | POLLERR);
+        if (hungUp && PendingInput() == 0)
+            return Store(DeviceNotConnected);
+        m_nLastEvent = (inputEvents & EV_RXCHAR) ? EV_RXCHAR : EV_RXFLAG;
+        return Store(Success);
     }
+}
+
+size_t CSerial::PendingInput() const {
+    int pending = 0;
+    return ioctl(m_fd, FIONREAD, &pending) == 0 ? static_cast<size_t>(pending) : 0;
 }
 
 int32_t CSerial::SetHandshake(int mode) {
@@ -397,7 +405,7 @@ int32_t CSerial::SetReadTimeoutMode(int mode) {
         return Store(InvalidArg);
     const SerialReadTimings timings = GetSerialReadTimings();
     auto firstByteWithin = [](uint32_t ms) { return ReadLimits{0, ms, true}; };
-    // Before start-up has read Client.xml the flags are 0: the specified defaults apply.
+    // Before start-up has read Client.xml the flags are 0: the defaults (3 s and 15 s) apply.
     auto setOrDefault = [](int ms, uint32_t fallback) {
         return ms > 0 ? static_cast<uint32_t>(ms) : fallback;
     };
@@ -518,7 +526,7 @@ int32_t CSerial::Write(const void* data, uint32_t count, uint32_t* written, uint
         int ready = ::poll(&entry, 1, forever ? -1 : PollMs(deadline));
         if (ready == 0)
             result = Timeout;
-        else if (ready > 0 && (entry.revents & POLLHUP))
+        else if (ready > 0 && (entry.revents & (POLLHUP | POLLERR)))
             result = DeviceNotConnected;
         else if (ready < 0 && errno != EINTR)
             result = ResultOfErrno(errno);

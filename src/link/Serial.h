@@ -5,6 +5,8 @@
 // Port names are device paths ("/dev/ttyUSB0"); a bare name ("ttyUSB0") is looked up in /dev.
 // The port always runs raw (cfmakeraw, CLOCAL|CREAD) and never with IXON/IXOFF unless a caller
 // asks for software handshake: XON and XOFF are protocol bytes on the instrument link.
+// "Overlapped" here only means that reads, writes and event waits may carry a finite time-out of
+// their own; there are no caller-owned overlapped records (no caller ever used one).
 //
 // Result codes (every operation returns one and keeps it as the last error):
 //   0          success (a read that timed out with nothing is a success with a count of 0)
@@ -89,7 +91,9 @@ public:
 
     // Opens the device exclusively (TIOCEXCL and flock), raw, with read time-out mode 0 and
     // event mask 0xC1. Queue sizes have nothing to set here: the kernel sizes tty buffers.
-    // "Overlapped" allows finite time-outs on Read, Write and WaitForEvent.
+    // "Overlapped" allows finite time-outs on Read, Write and WaitForEvent. A refusal for lack
+    // of rights (5) or because the port is held (32) also writes a day-log line the user can act
+    // on.
     virtual int32_t Open(const std::string& portName, uint32_t inQueue = 0, uint32_t outQueue = 0,
                          bool overlapped = false);
     // Restores the settings the device had before Open, releases the lock and closes. 0 also
@@ -147,6 +151,7 @@ private:
     int32_t ReadSettings(termios& settings) const;
     int32_t WriteSettings(const termios& settings) const;
     int32_t ReleaseDevice();
+    size_t PendingInput() const;
 
     int32_t m_nLastError = 0;
     int m_fd = -1;

@@ -61,6 +61,8 @@ TEST(XmlTreeRead, ErrorCodesWithLineAndColumn) {
         {"<a>&#65536;</a>", "", 12, 1, 14},
         {"<a>&#x10000;</a>", "", 12, 1, 15},
         {"<a>&#xD800;</a>", "", 12, 1, 14},
+        {"<a>&#xDE00;&#xD83D;</a>", "", 12, 1, 22},
+        {"<a>&#xD83D;x</a>", "", 12, 1, 15},
         {"<a v=\"&bad;\"/>", "", 12, 1, 13},
     };
     for (const Case& c : cases) {
@@ -170,6 +172,11 @@ TEST(XmlTreeRead, EntitiesInAnyCaseAndNumericReferences) {
         ReadOk("<a>\n\t &AMP;&lt;&Gt;&QUOT;&aPoS; &#65;&#x42;&#X43;&#xe9;&#8364;  inner  "
                "space \r\n</a>");
     EXPECT_EQ(node.Text(), "&<>\"' ABC\xC3\xA9\xE2\x82\xAC  inner  space");
+}
+
+TEST(XmlTreeRead, NumericReferencesAreUtf16UnitsSoAPairMakesOneCharacter) {
+    EXPECT_EQ(ReadOk("<a>&#55357;&#xde00;!</a>").Text(), "\xF0\x9F\x98\x80!");
+    EXPECT_EQ(ReadOk("<a v=\"&#xD83D;&#56832;\"/>").Attributes().at(0).value, "\xF0\x9F\x98\x80");
 }
 
 TEST(XmlTreeRead, WhitespaceOnlyTextIsNoText) {

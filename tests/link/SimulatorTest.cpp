@@ -1,13 +1,19 @@
 // The instrument simulator seen from a real serial port: its handshake, answers, transfers and
 // every fault switch.
+#include "core/Folders.h"
+#include "link/EquipmentCatalog.h"
 #include "link/Serial.h"
 #include "support/InstrumentSimulator.h"
 #include "support/SimImageRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -388,6 +394,86 @@ TEST(SimulatorPairTest, TwoSimulatorsServeTwoPorts) {
     EXPECT_EQ(WithoutXon(secondHost.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-HD\r");
     EXPECT_EQ(first.ReceivedLines().size(), 1u);
     EXPECT_EQ(second.ReceivedLines().size(), 1u);
+}
+
+// Detection walks the shipped Equipment.xml: every profile must find its entry there and
+// answer that entry's name query with the entry's Name once the echo is removed.
+TEST(SimulatorProfilesTest, MatchTheShippedEquipmentFile) {
+    const std::string savedProgramFolder = g_strProgramFolder;
+    g_strProgramFolder = VELMORA3_SOURCE_DIR "/data/program";
+    const std::vector<EquipmentEntry> entries = ReadEquipmentEntries();
+    g_strProgramFolder = savedProgramFolder;
+
+    for (const SimProfile& profile : AllSimProfiles()) {
+        SCOPED_TRACE(profile.profileName);
+        auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [&](const EquipmentEntry& e) { return e.name == profile.name; });
+        ASSERT_NE(entry, entries.end());
+        EXPECT_EQ(entry->baud, std::to_string(profile.baud));
+        EXPECT_EQ(entry->cmdType, std::to_string(profile.commandType));
+        EXPECT_EQ(entry->bootFlag, profile.bootMode ? "True" : "False");
+        EXPECT_EQ(entry->version, profile.versionQuery);
+        EXPECT_EQ(entry->eid, profile.idQuery);
+        if (profile.bootMode) {
+            const std::string model = profile.idWord.substr(profile.idWord.rfind('.') + 1);
+            EXPECT_EQ(entry->id, model);
+            EXPECT_FALSE(entry->recoveryFilePath.empty());
+        }
+
+        InstrumentSimulator simulator(profile);
+        simulator.SetXonIntervalMs(1000);
+        SimHost host(simulator, std::stoi(entry->baud));
+        std::string answer = host.Command(entry->command);
+        ASSERT_EQ(answer.substr(0, 2), Bytes({XOFF, ACK}));
+        answer = WithoutXon(answer.substr(2));
+        std::erase(answer, CR);
+        EXPECT_EQ(answer.substr(entry->cmdType == "0" ? 3 : 4), entry->name);
+    }
+}
+
+TEST(SimulatorProgramTest, PrintsItsDeviceAndStopsOnTerm) {
+    const std::string program = VELMORA3_BINARY_DIR "/tests/support/velmora3-sim";
+    if (access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "velmora3-sim is not built";
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const char* argv[] = {program.c_str(), "vardex", nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr,
+                          const_cast<char* const*>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    std::string path;
+    char c = 0;
+    while (read(output[0], &c, 1) == 1 && c != '\n')
+        path.push_back(c);
+    close(output[0]);
+
+    {
+        CSerial port;
+        ASSERT_EQ(port.Open(path, 0, 0, true), 0) << path;
+        ASSERT_EQ(port.Configure(115200), 0);
+        port.SetReadTimeoutMode(2);
+        port.WriteText("*?MN\r");
+        std::string reply;
+        for (int i = 0; i < 20 && reply.find(CR) == std::string::npos; ++i) {
+            char buffer[64];
+            uint32_t got = 0;
+            port.Read(buffer, sizeof buffer, &got, 100);
+            reply.append(buffer, got);
+        }
+        EXPECT_NE(reply.find("*?MKALDER-5\r"), std::string::npos);
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the terminal is gone";
 }
 
 } // namespace

@@ -60,11 +60,16 @@ TEST_F(MainWindow, FreshDataFolderIsPreparedAndEachStartIsLogged) {
     EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 1);
     EXPECT_EQ(m_window->windowTitle(), "Velmora 3");
 
-    m_window->close();
-    m_window.reset();
-    StartWindow();
-    EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
+    // The first start left no LastLaunch, so the second moves that log aside; the third start
+    // of the same day appends.
+    for (int start = 2; start <= 3; ++start) {
+        m_window->close();
+        m_window.reset();
+        StartWindow();
+    }
+    EXPECT_TRUE(fs::exists(m_data / "Log/.log"));
     EXPECT_EQ(CountInLog("<->Velmora3 Started<->"), 2);
+    EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
 }
 
 TEST_F(MainWindow, StartUpScanListsAutoThenTheSimulatedPorts) {

@@ -39,7 +39,7 @@ TEST(ThemeButtonLook, SkinIsMadeOnceForStylesOneToFour) {
 
 TEST(ThemeButtonLook, PaintsItsOwnTextAndTheSkinOfItsState) {
     ThemeButton button;
-    button.SetSkin("Tahoma", 1);
+    ASSERT_TRUE(button.SetSkin("Tahoma", 1));
     button.setText("Detect");
     button.resize(120, 30);
     const QImage normal = button.grab().toImage();
@@ -55,7 +55,7 @@ TEST(ThemeButtonLook, PaintsItsOwnTextAndTheSkinOfItsState) {
 
 TEST(ThemeButtonLook, HotWhileThePointerIsOver) {
     ThemeButton button;
-    button.SetSkin("Tahoma", 1);
+    ASSERT_TRUE(button.SetSkin("Tahoma", 1));
     button.resize(100, 30);
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
@@ -97,6 +97,7 @@ TEST(ImageButtonLayout, LoadsTheBuiltInImageAndLaysOutOnResize) {
     button.resize(100, 30);
     ASSERT_TRUE(button.LoadBitmapImage());
     EXPECT_EQ(button.Layout().image, QRect(6, 8, 14, 13));
+    button.show();
     button.resize(200, 60);
     EXPECT_EQ(button.Layout().text.right(), 200 - 6 - 1);
 }

@@ -148,8 +148,10 @@ TEST_F(ProCommandTest, VersionBlocksAskTheInstrument) {
 TEST_F(ProCommandTest, AskKeepsMajorMinorOfTheAnswer) {
     InstrumentSimulator& instrument = StartInstrument();
     instrument.SetQueryAnswer("*?QQ", "3.10.7");
-    EXPECT_EQ(Run("ASK *?QQ\n"), 9);
-    EXPECT_TRUE(Received("*?QQ"));
+    WritePackageFile("ask.pro", "ASK *?QQ\n");
+    CProInterpreter interpreter;
+    EXPECT_EQ(interpreter.RunProFile(m_package, "ask.pro"), 9);
+    EXPECT_EQ(interpreter.State().lastAnswer, "3.10");
     EXPECT_EQ(Run("ASK\n"), 4);
     // An empty value after the echo stops the script as a link failure.
     EXPECT_EQ(Run("ASK *?NONE\n"), 0);

@@ -1,5 +1,7 @@
 #include "ui/main/AboutDlg.h"
 
+#include "ui/widgets/UiResources.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@ QFrame* EtchedLine(QWidget* parent) {
 } // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    EnsureUiResources();
     setObjectName("About");
     setWindowTitle("About Velmora3");
     auto* title = Centred("Velmora3", this);

@@ -70,12 +70,8 @@ void CVelmora30Dlg::StartUp() {
     if (m_tray->IsActive()) {
         m_trayMenu = new QMenu(this);
         m_tray->Icon()->setContextMenu(m_trayMenu);
-        connect(m_trayMenu, &QMenu::aboutToShow, this, [this] {
-            m_trayMenu->clear();
-            std::unique_ptr<QMenu> fresh = CreateTrayMenu();
-            for (QAction* action : fresh->actions())
-                action->setParent(m_trayMenu), m_trayMenu->addAction(action);
-        });
+        connect(m_trayMenu, &QMenu::aboutToShow, this, [this] { FillTrayMenu(m_trayMenu); });
+        FillTrayMenu(m_trayMenu);
         connect(m_tray, &CTrayNot::DoubleClicked, this, &CVelmora30Dlg::OnTrayDoubleClick);
     }
     BuildMainMenu();

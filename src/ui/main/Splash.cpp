@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/LogoSize.h"
+#include "ui/widgets/UiResources.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -35,6 +36,7 @@ QPixmap LoadCustomerLogo() {
 }
 
 Splash1::Splash1(int showMs) : m_logo(new QLabel(this)) {
+    EnsureUiResources();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setObjectName("Splash");
     auto* picture = new QLabel(this);

@@ -13,6 +13,7 @@
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
+#include "ui/widgets/UiResources.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,6 +45,7 @@ const char* const kValueStyle =
 CVelmora30Dlg::CVelmora30Dlg(MainWindowOptions options)
     : m_options(options), m_view(std::make_unique<CMainDetectionView>(*this)),
       m_detector(std::make_unique<CEquipmentDetector>(*m_view)) {
+    EnsureUiResources();
     setObjectName("Velmora 3");
     setWindowTitle("Velmora 3");
     setWindowIcon(QIcon(":/velmora3/icon.png"));
@@ -253,6 +255,13 @@ void CVelmora30Dlg::LoadLogo() {
 
 std::unique_ptr<QMenu> CVelmora30Dlg::CreateTrayMenu() {
     auto menu = std::make_unique<QMenu>();
+    FillTrayMenu(menu.get());
+    return menu;
+}
+
+void CVelmora30Dlg::FillTrayMenu(QMenu* menu) {
+    delete menu->findChild<QMenu*>("Logging");
+    menu->clear();
     menu->addAction(Text(98), &BrantixGui::OnHelpManual);
     menu->addAction(Text(159), this, &CVelmora30Dlg::OnNews);
     QMenu* logging = menu->addMenu(Text(145));
@@ -265,7 +274,6 @@ std::unique_ptr<QMenu> CVelmora30Dlg::CreateTrayMenu() {
     on->setEnabled(!m_bLoggingOn);
     off->setEnabled(m_bLoggingOn);
     menu->addAction(Text(29), this, &CVelmora30Dlg::OnTrayExit);
-    return menu;
 }
 
 void CVelmora30Dlg::RefreshTrayTip() {

@@ -78,6 +78,7 @@ public:
     void LoadLogo();
     // A fresh notification-area menu with its captions and the logging state.
     std::unique_ptr<QMenu> CreateTrayMenu();
+    void FillTrayMenu(QMenu* menu);
 
     ReturnMarks& Marks() { return m_marks; }
     BrantixGui* Brantix() const { return m_brantix; }

@@ -1,5 +1,7 @@
 #include "ui/widgets/ImageButton.h"
 
+#include "ui/widgets/UiResources.h"
+
 #include <QBitmap>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -70,6 +72,7 @@ ImageButtonLayout LayoutImageAndText(const QRect& client, QSize size, int flags)
 CImageButton::CImageButton(QWidget* parent) : QPushButton(parent) {}
 
 bool CImageButton::LoadBitmapImage() {
+    EnsureUiResources();
     QPixmap image(":/velmora3/imagebutton.png");
     if (image.isNull())
         return false;

@@ -1,5 +1,7 @@
 #include "ui/widgets/ThemeButton.h"
 
+#include "ui/widgets/UiResources.h"
+
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -74,6 +76,7 @@ bool ThemeButton::SetSkin(const QString& fontFace, int style) {
     SkinMargins margins;
     if (HasSkin() || !MarginsForStyle(style, margins))
         return false;
+    EnsureUiResources();
     QPixmap skin(":/velmora3/skin.png");
     if (skin.isNull())
         return false;
