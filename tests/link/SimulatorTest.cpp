@@ -170,6 +170,7 @@ TEST_F(SimulatorTest, BaudSwitchCommandMovesTheInstrument) {
     EXPECT_EQ(host.Command("*SB230400").substr(0, 2), Bytes({XOFF, ACK}));
     EXPECT_EQ(host.Command("*?MN"), "");
     ASSERT_EQ(host.port.Configure(230400), 0);
+    EXPECT_EQ(simulator.HostBaud(), 230400);
     EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
 }
 

@@ -1,6 +1,6 @@
-// Sends an S-record image of 20,000 data lines to a paced instrument at 115200 and 230400 baud
-// and prints lines per second, the ratio of the ideal wire time to the measured time, and the
-// sending thread's CPU time as a share of the wall time.
+// Sends an S-record image of 20,000 data lines (or the number given as argument) to a paced
+// instrument at 115200 and 230400 baud and prints lines per second, the ratio of the ideal wire
+// time to the measured time, and the sending thread's CPU time as a share of the wall time.
 #include "PacedInstrument.h"
 
 #include "core/AppFlags.h"
@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kDataLines = 20000;
+constexpr int kDefaultDataLines = 20000;
 
 double ThreadCpuSeconds() {
     rusage usage{};
@@ -96,13 +97,15 @@ bool RunAtBaud(int baud, const std::string& folder, const std::vector<std::strin
 
 } // namespace
 
-int main() {
+// An optional argument gives another number of data lines.
+int main(int argc, char** argv) {
+    const int dataLines = argc > 1 ? std::atoi(argv[1]) : kDefaultDataLines;
     auto root =
         std::filesystem::temp_directory_path() / ("velmora3-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "package");
     g_strUserFolder = root.string();
     const std::string folder = (root / "package").string() + "/";
-    const std::string image = MotorolaImage(kDataLines);
+    const std::string image = MotorolaImage(dataLines);
     std::ofstream(folder + "image.s19", std::ios::binary) << image;
     std::vector<std::string> lines;
     std::istringstream stream(image);
