@@ -1,13 +1,12 @@
 #include "core/AppFlags.h"
 #include "core/Folders.h"
-#include "core/XmlTree.h"
 #include "ui/main/Velmora30Dlg.h"
 #include "ui/widgets/GuiPrompts.h"
 
 #include <QApplication>
 
 #include <clocale>
-#include <cstdlib>
+#include <cstdio>
 
 namespace {
 
@@ -16,12 +15,6 @@ bool CommandLineAsksHidden(int argc, char** argv) {
         if (std::string(argv[i]).find("Hide") != std::string::npos)
             return true;
     return false;
-}
-
-// A configuration file the program cannot read ends it, after the user has seen why.
-void ShowXmlFailureAndExit(const XmlParseFailure& failure) {
-    Prompts().ShowMessage(failure.message, "Velmora3", BoxKind::Error, BoxButtons::Ok);
-    std::_Exit(1);
 }
 
 } // namespace
@@ -33,10 +26,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     g_bStartHidden = CommandLineAsksHidden(argc, argv);
     g_strProgramFolder = ExecutableFolder();
+    if (g_strProgramFolder.empty()) {
+        std::fputs("The GetModuleFileName() failed.\n", stderr);
+        return 1;
+    }
 
     CVelmora30Dlg window;
+    // Every box of the logic, the fatal XML box and the day-log box included, is a real one.
     CGuiPrompts prompts(&window);
-    SetXmlFatalHandler(ShowXmlFailureAndExit);
     if (!window.OnInitDialog())
         return 0;
     window.show();

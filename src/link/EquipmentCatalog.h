@@ -5,12 +5,12 @@
 #include <vector>
 
 struct EquipmentEntry {
-    std::string name;     // the answer to command
-    std::string baud;     // decimal
-    std::string command;  // name query
-    std::string version;  // version query
-    std::string eid;      // ID-word query
-    std::string cmdType;  // "0" or "1"
+    std::string name;    // the answer to command
+    std::string baud;    // decimal
+    std::string command; // name query
+    std::string version; // version query
+    std::string eid;     // ID-word query
+    std::string cmdType; // "0" or "1"
     std::string recoveryFilePath;
     std::string bootFlag; // "True" or "False"
     std::string id;       // model id in BOOT mode, hexadecimal

@@ -55,8 +55,21 @@ public:
     // "ACK", "NAK", or "ERR" (an XON at once, or count + 1 reads without ACK or NAK).
     std::string WaitForAck(int count);
 
-    // Handshaked commands and queries (they open the port when it is closed, except
-    // SendDataLine). See the result table of each in the implementation.
+    // Handshaked commands and queries: XON, the line, XOFF, ACK, stopping at the first step that
+    // fails with one log line. All but SendDataLine open the port at the record's port when it is
+    // closed. Results for no XON / no XOFF / NAK / no ACK / success:
+    //   SendTestCommand   PROTXON / PROTXFF / NAK / "" / ACK      (command sent as passed)
+    //   AskEquipment      PROTXON / PROTXFF / NAK / "" / answer   (26 XON, 151 XOFF, 11 ACK reads;
+    //                     an empty answer is NAK)
+    //   SendCommand       PROTXON / PROTXFF / NAK / ERR / SUCCESS
+    //   QueryEquipment    PROTXON / PROTXFF / NAK / NAK / cleaned answer (15 bytes after 250 ms)
+    //   QueryValue        ERR on every failure and for an empty answer; else the answer, echo gone
+    //   QueryMeasurement  as QueryEquipment (21 bytes after 300 ms)
+    //   SendDataLine      PROTXON / PROTXOFF / NAK / "" / SUCCESS (the line goes as it is)
+    //   SendForcedCommand (no XON step) PROTXFF / NAK / ERR / SUCCESS
+    // Commands are trimmed unless noted; one longer than kMaxCommandBytes is not sent and gives
+    // the no-XON result. Answers are cleaned of CR and XON; "echo" answers lose the instrument's
+    // echo (3 characters for command type 0, 4 otherwise).
     std::string SendTestCommand(const std::string& command);
     std::string AskEquipment(const std::string& command);
     std::string SendCommand(const std::string& command);
@@ -68,12 +81,15 @@ public:
     // Writes "*" and waits for XOFF (21 reads) and one ACK read; false when no XOFF came.
     bool CheckEquipmentResponds();
 
-    // Writes without handshake.
+    // Writes without handshake (opening the port when closed).
     void WriteCommand(const std::string& command);
+    // Writes, then logs what comes back within the ACK time-out and purges the port.
     void SendRawCommand(const std::string& command);
+    // Waits the seconds, then logs what came meanwhile.
     void WaitFlushing(int seconds);
 
-    // Port handling.
+    // Port handling. OpenPort opens g_SerialPort at the record's baud (LinkBaudRate); failures
+    // leave it closed and show in the next wait.
     void OpenPort(const std::string& port);
     void ClosePort(const std::string& unused = {});
     void SwitchBaudRate(int baud);

@@ -22,7 +22,9 @@ enum class BootModeResult {
 
 class CEquipmentDetector {
 public:
-    explicit CEquipmentDetector(IDetectionView& view = DetectionView());
+    // Talks to the view installed with SetDetectionView at the time of each call.
+    CEquipmentDetector() = default;
+    explicit CEquipmentDetector(IDetectionView& view) : m_view(&view) {}
 
     // Detection for the entry selected in the port list ("Auto": scan, then the Equipment.xml
     // walk at the first port found). Disables the controls while it works. True when an
@@ -70,7 +72,9 @@ private:
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
     std::string ReadProductNumberFromFile(const std::string& openCommand);
 
-    IDetectionView& m_view;
+    IDetectionView& View() const { return m_view ? *m_view : DetectionView(); }
+
+    IDetectionView* m_view = nullptr;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_foundPorts;
     bool m_scanning = false;

@@ -25,7 +25,7 @@ struct LinkTiming {
     // File receive.
     int receiveStartPauseMs = 500; // before the XON wait
     int receiveAckPauseMs = 300;   // after the ACK
-    int receiveStallMs = 15000;    // an empty read longer than this counts as a stall
+    int receiveStallMs = 15000;    // an empty read that lasts this long counts as a stall
     int loneXonLimit = 26;         // lone XON bytes in a row that end a receive
 
     // One second of WaitFlushing.

@@ -1,8 +1,9 @@
+#include "update/EquipmentLink.h"
+
 #include "core/EquipmentInfo.h"
 #include "link/EquipmentCommands.h"
 #include "link/Serial.h"
 #include "resources/ResourceLink.h"
-#include "update/UpdateLink.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Numbers.h"
+#include "core/TextCodec.h"
 #include "core/UpdateProgress.h"
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
@@ -143,7 +144,7 @@ int CProCommands::WaitAnswer(const std::string& argument) {
     std::erase(expected, '(');
     std::erase(expected, ')');
     std::string bytes = m_link.ReadAvailable(kWaitAnswerBytes);
-    std::string text = TrimText(bytes.substr(0, bytes.find('\0')));
+    std::string text = TrimText(Cp1252ToUtf8(bytes.substr(0, bytes.find('\0'))));
     WriteLog("Result for the WAITANSWER command is : " + text);
     if (text.find(expected) != std::string::npos)
         WriteLog("CORRECT ANSWER for : " + expected);

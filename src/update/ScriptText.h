@@ -2,6 +2,7 @@
 // Small text helpers shared by the package reader, the script interpreter and the senders.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Trims blanks, tabs, carriage returns and line feeds from both ends.

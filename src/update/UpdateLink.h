@@ -1,6 +1,5 @@
 #pragma once
-// The instrument link as the update engine uses it. The program's link is EquipmentLink (the
-// command protocol and the resource link routines on g_SerialPort).
+// The instrument link as the update engine uses it.
 #include <cstddef>
 #include <string>
 
@@ -36,26 +35,5 @@ public:
     virtual bool SendResourceBlock(size_t count, const unsigned char* buffer) = 0;
 };
 
-// The program's link.
-class EquipmentLink : public IUpdateLink {
-public:
-    std::string SendCommand(const std::string& command) override;
-    std::string SendForcedCommand(const std::string& command) override;
-    std::string SendTestCommand(const std::string& command) override;
-    std::string QueryEquipment(const std::string& command) override;
-    std::string AskEquipment(const std::string& command) override;
-    std::string SendDataLine(const std::string& line) override;
-    std::string ReceiveFile(const std::string& fileName, const std::string& folderCode,
-                            const std::string& type) override;
-    void SendRawCommand(const std::string& command) override;
-    void WaitFlushing(int seconds) override;
-    std::string ReadAvailable(size_t maxBytes) override;
-    void OpenScriptPort() override;
-    void CloseScriptPort() override;
-    void SwitchBaudRate(int baud) override;
-    std::string SendResourceHeader(const std::string& header) override;
-    bool SendResourceBlock(size_t count, const unsigned char* buffer) override;
-};
-
-// The link of runs that are not given one.
+// The program's link (EquipmentLink), used by runs that are not given one.
 IUpdateLink& DefaultUpdateLink();

@@ -1,3 +1,4 @@
+#include "ProtocolScriptedPeer.h"
 #include "ProtocolSimFixture.h"
 
 #include "core/AppFlags.h"
@@ -5,9 +6,6 @@
 #include "link/FileReceive.h"
 
 #include <chrono>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 
 namespace {
@@ -198,59 +196,11 @@ TEST_F(ProtocolReceiveTest, UnwritableTargetIsReceiveError) {
                        "/GetResource/logo.bmp"));
 }
 
-// The simulator always frames correctly; a scripted peer sends the frames it never would.
-class ScriptedPeer {
-public:
-    explicit ScriptedPeer(std::string frame) : m_frame(std::move(frame)) {
-        char name[64] = {};
-        m_ok = ::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0;
-        m_path = name;
-        m_thread = std::jthread([this](std::stop_token stop) { Serve(stop); });
-    }
-    ~ScriptedPeer() {
-        m_thread.request_stop();
-        m_thread.join();
-        ::close(m_master);
-        ::close(m_slave);
-    }
-    bool Ok() const { return m_ok; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    // XON until a CR comes, then XOFF, ACK and the frame.
-    void Serve(const std::stop_token& stop) {
-        std::string input;
-        while (!stop.stop_requested() && input.find('\r') == std::string::npos) {
-            const char xon = kXon;
-            [[maybe_unused]] ssize_t sent = ::write(m_master, &xon, 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            char buffer[256];
-            pollfd entry{m_master, POLLIN, 0};
-            if (::poll(&entry, 1, 0) > 0) {
-                const ssize_t count = ::read(m_master, buffer, sizeof buffer);
-                if (count > 0) {
-                    input.append(buffer, static_cast<size_t>(count));
-                }
-            }
-        }
-        ::tcflush(m_master, TCOFLUSH);
-        const std::string reply = std::string{kXoff, kAck} + m_frame;
-        [[maybe_unused]] ssize_t sent = ::write(m_master, reply.data(), reply.size());
-    }
-
-    std::string m_frame;
-    int m_master = -1;
-    int m_slave = -1;
-    bool m_ok = false;
-    std::string m_path;
-    std::jthread m_thread;
-};
-
 TEST_F(ProtocolReceiveTest, MalformedHeadersAreReceiveErrors) {
     for (const char* frame : {"*FL00000002ab", "*FL0000zz20abcdefgh", "*FL7FFFFFFFabcdefgh"}) {
         SCOPED_TRACE(frame);
         g_SerialPort.Close();
-        ScriptedPeer peer(frame);
+        ScriptedPeer peer(std::string{kXoff, kAck} + frame);
         ASSERT_TRUE(peer.Ok());
         g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
             identity.port = peer.Path();

@@ -2,10 +2,12 @@
 #include "core/Autostart.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/ReminderStore.h"
 #include "core/Settings.h"
 #include "ui/DesktopFixture.h"
 #include "ui/UiWait.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/main/VM3ReminderDlg.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/widgets/TrayNot.h"
 
@@ -18,6 +20,8 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -149,6 +153,7 @@ TEST_F(MainWindow, ASecondDetectWhileOneRunsStartsNothing) {
     m_window->OnDetect();
     WaitForDetection();
     EXPECT_EQ(CountInLog("Detection of models started"), 1);
+    m_window->PortCombo()->setCurrentIndex(0);
     m_window->OnDetect();
     WaitForDetection();
     EXPECT_EQ(CountInLog("Detection of models started"), 2);
@@ -304,6 +309,45 @@ TEST_F(MainWindow, ClosingDuringATransferAsksAndStopsItOnYes) {
     EXPECT_TRUE(m_window->close());
     EXPECT_FALSE(g_bTransferRunning);
     EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
+}
+
+TEST_F(MainWindow, TrayExitDuringATransferAsksAndNoKeepsEverythingRunning) {
+    StartWindow();
+    g_bTransferRunning = true;
+    m_window->OnTrayExit();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(g_bTransferRunning);
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(656)});
+}
+
+TEST_F(MainWindow, ClosingWhileADetectionRunsStopsItBeforeTheWindowGoes) {
+    AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->OnDetect();
+    ASSERT_TRUE(m_window->IsDetecting());
+    EXPECT_TRUE(m_window->close());
+    EXPECT_FALSE(m_window->IsDetecting());
+    EXPECT_FALSE(m_window->IsScanning());
+    EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
+}
+
+TEST_F(MainWindow, DueRemindersShowAtStartAndDetectSavesThem) {
+    fs::create_directories(m_data / "Reminder");
+    std::ofstream(m_data / "Reminder/2003417.txt", std::ios::binary)
+        << FormatReminderText("2003417", "3.20", "TV-VARDEX-II", {1, 1, 2020});
+    StartWindow();
+    CVM3ReminderDlg* reminders = m_window->StartupReminders();
+    ASSERT_TRUE(reminders->isVisible());
+    EXPECT_TRUE(reminders->IsListPending());
+    m_window->OnDetect();
+    EXPECT_FALSE(reminders->isVisible());
+    EXPECT_FALSE(reminders->IsListPending());
+    std::ifstream file(m_data / "Reminder/2003417.txt", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(ParseReminderText(text.str()).date,
+              NextDueDate(ReminderChoice::OneDayLater, std::time(nullptr)));
+    WaitForDetection();
 }
 
 TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {

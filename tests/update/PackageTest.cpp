@@ -180,3 +180,12 @@ TEST_F(PackageRun, IniXmlChoosesTheModelName) {
     EXPECT_EQ(FromIniXml(), 9);
     EXPECT_TRUE(Logged("Log Enabled"));
 }
+
+TEST_F(PackageRun, ScriptNamesOutsideThePackageAreRefused) {
+    SetModel("TV-HD", 0x3C);
+    WriteText(m_root.string() + "/outside.pro", "LOG YES\n");
+    WritePackageFile("update.pro", "LOG YES\n");
+    WritePackageFile("P.INI", "NAME=TV-HD\nID=3C\nPATCHFILE=../outside.pro\n");
+    EXPECT_EQ(Process(), 115);
+    EXPECT_FALSE(Logged("Log Enabled"));
+}

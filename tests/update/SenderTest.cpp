@@ -168,6 +168,10 @@ TEST_F(SenderTest, BootModeBlocksAndHeader) {
     EXPECT_EQ(files[0].data, Bytes(12000));
     EXPECT_TRUE(Logged("picture.bmp file send sucessfully to the equipment"));
     EXPECT_TRUE(Logged("Command executed : 05 picture.bmp"));
+    // The script line, one step per block (the short last block ends the send), the reset.
+    EXPECT_EQ(m_progress.Page(UpdatePage::Manual).barHistory, (std::vector<int>{1, 2, 3, 0}));
+    std::vector<std::string> status = StatusLines();
+    EXPECT_NE(std::find(status.begin(), status.end(), "T104 picture.bmp"), status.end());
 }
 
 TEST_F(SenderTest, ResourceFailures) {

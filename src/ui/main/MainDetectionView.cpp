@@ -75,5 +75,5 @@ void CMainDetectionView::ShowBootModeWindow() {
 }
 
 void CMainDetectionView::RestartPortScan() {
-    PostToGui(&m_window, [this] { m_window.ResetAndRescan(); });
+    PostToGui(&m_window, [this] { m_window.RestartPortScan(); });
 }

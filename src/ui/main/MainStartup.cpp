@@ -54,8 +54,8 @@ bool CVelmora30Dlg::OnInitDialog() {
     const std::string reminderFolder = g_strUserFolder + "/Reminder";
     m_startupReminders = new CVM3ReminderDlg(this, reminderFolder);
     m_reminderPrompt = std::make_unique<CReminderPromptDialogs>(this, reminderFolder);
-    StartUp();
     m_startupReminders->LoadDueReminders(LocalDate(std::time(nullptr)));
+    StartUp();
     if (g_bStartHidden.exchange(false))
         QTimer::singleShot(100, this, &CVelmora30Dlg::HideToTray);
     return true;
@@ -65,8 +65,8 @@ void CVelmora30Dlg::StartUp() {
     ReadLinkTimeouts();
     InitResourceDefaults();
     CreateUserFolders();
-    m_tray = new CTrayNot(this, windowIcon());
     ApplySkin();
+    m_tray = new CTrayNot(this, windowIcon());
     if (m_tray->IsActive()) {
         m_trayMenu = new QMenu(this);
         m_tray->Icon()->setContextMenu(m_trayMenu);
@@ -100,6 +100,11 @@ void CVelmora30Dlg::StartPortScan() {
     m_scanWorker.Start([this](std::stop_token stop) { m_detector->RunPortScanWorker(stop); });
 }
 
+void CVelmora30Dlg::RestartPortScan() {
+    m_scanWorker.Stop();
+    StartPortScan();
+}
+
 void CVelmora30Dlg::ResetAndRescan() {
     m_automatic->setEnabled(false);
     m_manual->setEnabled(false);
@@ -108,9 +113,8 @@ void CVelmora30Dlg::ResetAndRescan() {
     m_statusText->clear();
     if (m_brantix)
         m_brantix->StatusText()->clear();
-    m_scanWorker.Stop();
     WriteLog("Worker thread created to check for available ports");
-    StartPortScan();
+    RestartPortScan();
     m_portCombo->setCurrentIndex(m_portCombo->findText("Auto"));
 }
 

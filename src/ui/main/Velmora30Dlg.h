@@ -57,6 +57,8 @@ public:
     // The workers and the blinker.
     void ResetAndRescan();
     void StartPortScan();
+    // Stops a scan that still runs and starts a new one.
+    void RestartPortScan();
     void StartStatusBlinker();
     void StopStatusBlinker();
     bool IsDetecting() const { return m_detectWorker.IsRunning(); }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -50,11 +51,14 @@ double BareExchangeRatio(int baud, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         std::string wire = "*UP" + line + "\r";
         (void)!write(fd, wire.data(), wire.size());
-        for (size_t got = 0; got < sizeof reply;) {
-            ssize_t count = read(fd, reply + got, sizeof reply - got);
+        // Up to the XON that follows the ACK (idle XON bytes may come before the XOFF).
+        for (bool acknowledged = false;;) {
+            ssize_t count = read(fd, reply, sizeof reply);
             if (count <= 0)
                 break;
-            got += static_cast<size_t>(count);
+            acknowledged = acknowledged || std::memchr(reply, 0x06, count) != nullptr;
+            if (acknowledged && reply[count - 1] == 0x11)
+                break;
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

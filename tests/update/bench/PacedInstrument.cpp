@@ -53,14 +53,17 @@ void PacedInstrument::Run() {
     // Wake up on time: the default timer slack would lengthen every simulated line.
     prctl(PR_SET_TIMERSLACK, 1UL);
     const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / m_baud);
-    (void)!write(m_master, &kXon, 1);
     Clock::time_point wireFree = Clock::now();
     std::string line;
     char buffer[4096];
     while (!m_stop) {
         pollfd poller{m_master, POLLIN, 0};
-        if (poll(&poller, 1, 20) <= 0 || !(poller.revents & POLLIN))
+        if (poll(&poller, 1, 20) <= 0 || !(poller.revents & POLLIN)) {
+            // Ready for the first line: say so until it comes (the host purges on opening).
+            if (m_lines == 0 && line.empty())
+                (void)!write(m_master, &kXon, 1);
             continue;
+        }
         ssize_t count = read(m_master, buffer, sizeof buffer);
         if (count <= 0)
             continue;

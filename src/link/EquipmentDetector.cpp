@@ -1,0 +1,478 @@
+#include "link/EquipmentDetector.h"
+
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Numbers.h"
+#include "core/Settings.h"
+#include "core/UserPrompts.h"
+#include "link/EquipmentCatalog.h"
+#include "link/EquipmentCommands.h"
+#include "link/EquipmentId.h"
+#include "link/PasswordCommands.h"
+#include "link/Serial.h"
+#include "link/SerialPortList.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr size_t kMaxFoundPorts = 50;
+constexpr int kScanXoffCount = 20;
+
+// Language texts of the boxes.
+constexpr int kTextNoResponse = 59;
+constexpr int kTextNoInstrument = 69;
+constexpr int kTextBootQuestion = 75;
+constexpr int kTextConnectHint = 76;
+constexpr int kTextErrorCaption = 99;
+constexpr int kTextInfoCaption = 101;
+constexpr int kTextBadCmdType = 355;
+constexpr int kTextBadCommandType = 356;
+constexpr int kTextDetailsFailed = 357;
+
+void ShowError(int text) {
+    Prompts().ShowMessage(LanguageText(text), LanguageText(kTextErrorCaption), BoxKind::Error,
+                          BoxButtons::Ok);
+}
+
+void OpenAndConfigure(const std::string& port, int baud) {
+    if (g_SerialPort.IsOpen()) {
+        g_SerialPort.Close();
+    }
+    g_SerialPort.Open(port, 0, 0, true);
+    g_SerialPort.Configure(baud, 8, 0, 0);
+}
+
+// The scan's XOFF wait, one read at a time so that a stop request is seen between reads.
+bool ScanSawXoff(const std::stop_token& stop) {
+    CEquipmentCommands commands;
+    for (int read = 0; read <= kScanXoffCount && !stop.stop_requested(); ++read) {
+        if (commands.WaitForXoff(0) == "XOFF") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Port numbers 1..count name the machine's serial devices in scan order; numbers beyond them
+// name no port.
+std::vector<std::string> ScanPorts(size_t count) {
+    std::vector<std::string> ports = ListSerialPorts();
+    ports.resize(std::min(ports.size(), count));
+    return ports;
+}
+
+bool IsKnownFamily(int familyId) {
+    return familyId == 10 || familyId == 20 || familyId == 60;
+}
+
+int32_t SignedHex(const std::string& text) {
+    return static_cast<int32_t>(std::min<uint32_t>(HexLeading(text), INT32_MAX));
+}
+
+} // namespace
+
+std::vector<std::string> CEquipmentDetector::FoundPorts() const {
+    std::lock_guard lock(m_mutex);
+    return m_foundPorts;
+}
+
+bool CEquipmentDetector::IsScanning() const {
+    std::lock_guard lock(m_mutex);
+    return m_scanning;
+}
+
+bool CEquipmentDetector::DetectEquipment(std::stop_token stop) {
+    const std::string selected = View().SelectedPortListEntry();
+    for (DetectionControl control :
+         {DetectionControl::PortList, DetectionControl::MainMenu, DetectionControl::AutomaticUpdate,
+          DetectionControl::ManualUpdate, DetectionControl::RunProFile, DetectionControl::Resource,
+          DetectionControl::AdvancedUtilities, DetectionControl::Detect}) {
+        View().EnableControl(control, false);
+    }
+    bool detected = false;
+    if (selected == "Auto") {
+        g_bRedetectOnShow = false;
+        WriteLog("Detection of models started");
+        detected = DetectModelsAuto(stop);
+    } else {
+        detected = DetectModelAtPort(selected, stop);
+    }
+    View().StopStatusBlinker();
+    View().EnableControl(DetectionControl::PortList, true);
+    View().EnableControl(DetectionControl::MainMenu, true);
+    View().EnableControl(DetectionControl::Detect, true);
+    if (!detected) {
+        View().EnableControl(DetectionControl::Resource, true);
+    }
+    View().EnableControl(DetectionControl::AdvancedUtilities, true);
+    View().EnableControl(DetectionControl::RunProFile, true);
+    View().ClearStatusLine();
+    return detected;
+}
+
+bool CEquipmentDetector::DetectModelsAuto(std::stop_token stop) {
+    ResetIdentity();
+    View().SetPortList({});
+    ScanComPorts(stop);
+    const std::vector<std::string> ports = FoundPorts();
+    if (stop.stop_requested()) {
+        return false;
+    }
+    if (ports.empty()) {
+        WriteLog("No ZORVIK equipment connected to the PC");
+        Prompts().ShowMessage(LanguageText(kTextNoInstrument) + "\n" +
+                                  LanguageText(kTextConnectHint),
+                              LanguageText(kTextInfoCaption), BoxKind::Information, BoxButtons::Ok);
+        View().SelectPortListEntry("Auto");
+        return false;
+    }
+    return WalkEntries(ports.front(), true, stop);
+}
+
+bool CEquipmentDetector::DetectModelAtPort(const std::string& port, std::stop_token stop) {
+    ResetIdentity();
+    return WalkEntries(port, false, stop);
+}
+
+bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort,
+                                     const std::stop_token& stop) {
+    for (const EquipmentEntry& entry : ReadEquipmentEntries()) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        const int commandType = AtoiLeading(entry.cmdType);
+        g_pEquipmentInfo->ModifyIdentity(
+            [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
+        if (commandType != 0 && commandType != 1) {
+            ShowError(kTextBadCmdType);
+            WriteLog("Invalid command type value in configuration file");
+            return false;
+        }
+        WriteLog("Checking whether the equipment is in BOOT mode or in Normal mode");
+        const int baud = AtoiLeading(entry.baud);
+        switch (CheckBootMode(baud, entry.name, entry.command, entry.bootFlag,
+                              entry.recoveryFilePath, entry.id, port, entry.cmdType)) {
+        case BootModeResult::OtherInstrument:
+            continue;
+        case BootModeResult::BootWindowOpened:
+        case BootModeResult::BootDeclined:
+            return false;
+        case BootModeResult::NoAnswer:
+            ResetAndRescan();
+            return false;
+        case BootModeResult::Normal:
+            break;
+        }
+        if (!GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
+                                 entry.cmdType)) {
+            ShowError(kTextDetailsFailed);
+            ResetAndRescan();
+            return false;
+        }
+        ShowDetectedIdentity(selectPort ? port : std::string());
+        return true;
+    }
+    return false;
+}
+
+void CEquipmentDetector::ShowDetectedIdentity(const std::string& portToSelect) {
+    const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
+    View().ShowIdentityFields(
+        {identity.name, identity.productNumber, identity.version, identity.port});
+    const bool known = IsKnownFamily(identity.familyId);
+    for (DetectionControl control : {DetectionControl::AutomaticUpdate,
+                                     DetectionControl::ManualUpdate, DetectionControl::Resource}) {
+        View().EnableControl(control, known);
+    }
+    if (!portToSelect.empty()) {
+        View().SelectPortListEntry(portToSelect);
+    }
+}
+
+void CEquipmentDetector::ScanComPorts(std::stop_token stop) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_scanning = true;
+        m_foundPorts.clear();
+    }
+    View().SetScanning(true);
+    View().SetPortList({});
+    const std::vector<std::string> bauds = ReadScanBauds();
+    const std::vector<std::string> ports =
+        ScanPorts(static_cast<size_t>(std::max(0, AtoiLeading(GetClientSetting("ComPort")))));
+    std::string summary = "-------  ZORVIK EQUIPMENT CONNECTED  ------- at PORT : \n";
+    for (const std::string& port : ports) {
+        if (stop.stop_requested()) {
+            break;
+        }
+        if (ProbeForInstrument(port, bauds, stop)) {
+            summary += port + "\n";
+            WriteLog(summary);
+        }
+    }
+    const std::vector<std::string> found = FoundPorts();
+    std::vector<std::string> entries{"Auto"};
+    entries.insert(entries.end(), found.begin(), found.end());
+    View().SetPortList(entries);
+    View().SelectPortListEntry("Auto");
+    if (!found.empty()) {
+        g_SerialPort.Close();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_scanning = false;
+    }
+    View().SetScanning(false);
+}
+
+bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
+                                            const std::vector<std::string>& bauds,
+                                            const std::stop_token& stop) {
+    g_SerialPort.Close();
+    WriteLog("Scanning port : " + port);
+    if (CSerial::ProbePort(port) != PortProbe::Available) {
+        return false;
+    }
+    WriteLog("COM port found in PC : " + port);
+    CEquipmentCommands commands;
+    for (const std::string& baud : bauds) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        if (!g_SerialPort.IsOpen() &&
+            g_SerialPort.Open(port, 0, 0, true) != SerialResult::Success) {
+            return false;
+        }
+        g_SerialPort.Configure(AtoiLeading(baud), 8, 0, 0);
+        WriteLog(
+            "Issuing NULL command to check whether a ZORVIK equipment is connected to the port : " +
+            port);
+        commands.WriteCommand("*");
+        WriteLog("Checking for ZORVIK equipments connected to PC");
+        if (ScanSawXoff(stop)) {
+            WriteLog("ZORVIK equipment found at port : " + port);
+            std::lock_guard lock(m_mutex);
+            if (m_foundPorts.size() < kMaxFoundPorts) {
+                m_foundPorts.push_back(port);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& name,
+                                                 const std::string& command,
+                                                 const std::string& bootFlag,
+                                                 const std::string& recoveryFilePath,
+                                                 const std::string& id, const std::string& port,
+                                                 const std::string& cmdType) {
+    OpenAndConfigure(port, baud);
+    CEquipmentCommands commands;
+    if (!commands.CheckEquipmentResponds()) {
+        ShowError(kTextNoResponse);
+        return BootModeResult::NoAnswer;
+    }
+    const std::string answer = commands.QueryValue(command);
+    if (answer == name && bootFlag == "False") {
+        WriteLog(name + " is in Normal mode");
+        return BootModeResult::Normal;
+    }
+    if (answer != name || bootFlag != "True") {
+        WriteLog("Result from the equipment -> " + answer +
+                 " doesn't match the value in the configuration file -> " + name);
+        return BootModeResult::OtherInstrument;
+    }
+    WriteLog(answer + " is in BOOT mode");
+    g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+        identity.modelId = SignedHex(id);
+        identity.commandType = AtoiLeading(cmdType);
+        identity.port = port;
+        identity.name = answer;
+        identity.productNumber = recoveryFilePath;
+    });
+    WriteLog("----------------------------\n\t\t\t\tBOOT MODE WINDOW INVOKED\n"
+             "----------------------------\nEquipment name :" +
+             answer);
+    const BoxAnswer choice = Prompts().ShowMessage(
+        LanguageText(kTextBootQuestion) + "\n" + LanguageText(kTextConnectHint),
+        LanguageText(kTextInfoCaption), BoxKind::Question, BoxButtons::YesNo);
+    if (choice == BoxAnswer::Yes) {
+        View().ShowBootModeWindow();
+        return BootModeResult::BootWindowOpened;
+    }
+    WriteLog("BOOT mode update aborted by user.");
+    return BootModeResult::BootDeclined;
+}
+
+bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
+                                             const std::string& nameCommand,
+                                             const std::string& idCommand,
+                                             const std::string& versionCommand,
+                                             const std::string& cmdType) {
+    OpenAndConfigure(port, baud);
+    CEquipmentCommands commands;
+    if (!commands.CheckEquipmentResponds()) {
+        WriteLog("Error getting details of the equipment");
+        ShowError(kTextDetailsFailed);
+        return false;
+    }
+    WriteLog("Details for the equipment in the port : " + port);
+    WriteLog("Command type is :" + cmdType);
+    if (cmdType != "0" && cmdType != "1") {
+        ShowError(kTextBadCommandType);
+        WriteLog("Error in getting command type in XML :" + cmdType);
+        return false;
+    }
+    const int commandType = AtoiLeading(cmdType);
+    g_pEquipmentInfo->ModifyIdentity(
+        [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
+
+    bool failed = false;
+    if (commands.SendTestCommand(PasswordCommandFor(commandType)) != "ACK") {
+        WriteLog("Error while issuing the password command for getting the basic details of the "
+                 "equipment");
+        failed = true;
+    }
+    const std::string name = commands.QueryValue(nameCommand);
+    if (name == "ERR") {
+        WriteLog(" Error while getting the equipment name");
+        failed = true;
+    } else {
+        g_pEquipmentInfo->ModifyIdentity(
+            [&](EquipmentIdentity& identity) { identity.port = port; });
+        WriteLog(" Equipment Name : " + name);
+    }
+    const std::string version = commands.QueryValue(versionCommand);
+    if (version == "ERR") {
+        WriteLog(" Error while getting the equipment version");
+        failed = true;
+    } else {
+        WriteLog(" Equipment version : " + version);
+    }
+    std::string productNumber;
+    failed = !ReadProductNumberFor(name, productNumber) || failed;
+    const std::string idWord = commands.QueryValue(idCommand);
+    if (idWord == "ERR") {
+        WriteLog(" Error while getting the equipment ID details");
+    } else {
+        WriteLog(" Equipment ID No. : " + idWord);
+        ParseEquipmentId(idWord);
+    }
+    if (failed) {
+        g_pEquipmentInfo->ModifyIdentity(
+            [](EquipmentIdentity& identity) { identity.commandType = -1; });
+        WriteLog("Error in getting the details of the equipment");
+        return false;
+    }
+    g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+        identity.baudRate = baud == 0 ? 115200 : baud;
+        identity.name = name;
+        identity.productNumber = productNumber;
+        identity.version = version;
+    });
+    return true;
+}
+
+// The product-number reads that the name calls for; false when one of them failed. A name that
+// calls for both keeps the number of the second.
+bool CEquipmentDetector::ReadProductNumberFor(const std::string& name, std::string& productNumber) {
+    bool ok = true;
+    const auto take = [&](const std::string& result) {
+        if (result == "ERR") {
+            WriteLog(" Error while getting the equipment serial no.");
+            ok = false;
+        } else {
+            productNumber = result;
+            WriteLog(" Equipment product no. : " + result);
+        }
+    };
+    if (name.find("TV") != std::string::npos) {
+        take(name.find("HD") != std::string::npos ? ReadProductNumberCfgHd()
+                                                  : ReadProductNumberCfg());
+    }
+    if (name.find("KAL") != std::string::npos) {
+        take(ReadProductNumberPP());
+    }
+    return ok;
+}
+
+std::string CEquipmentDetector::ReadProductNumberPP() {
+    const std::string answer = CEquipmentCommands().QueryValue("*?PP5700000F");
+    return answer == "ERR" ? answer : DecodeProductNumberPP(answer);
+}
+
+std::string CEquipmentDetector::ReadProductNumberCfg() {
+    return ReadProductNumberFromFile("*OPEN /usr/sys/etc/pp/equipment.cfg");
+}
+
+std::string CEquipmentDetector::ReadProductNumberCfgHd() {
+    return ReadProductNumberFromFile("*OPENA:/SYS/ETC/PP/EQUIP.CFG");
+}
+
+std::string CEquipmentDetector::ReadProductNumberFromFile(const std::string& openCommand) {
+    CEquipmentCommands commands;
+    if (commands.SendCommand(openCommand) != "SUCCESS") {
+        WriteLog("Error while opening equipment.cfg for getting product number");
+        return "ERR";
+    }
+    const std::string answer = commands.QueryValue("*?RD00000009");
+    if (answer == "ERR") {
+        return answer;
+    }
+    const std::string closed = commands.SendTestCommand("*CLOSE");
+    if (closed == "NAK" || closed == "PROTXFF" || closed == "PROTXON" || closed.empty()) {
+        WriteLog("Error while closing equipment.cfg for getting product number");
+        return "ERR";
+    }
+    return DecodeProductNumberRD(answer);
+}
+
+void CEquipmentDetector::ResetIdentity() {
+    View().EnableControl(DetectionControl::AutomaticUpdate, false);
+    View().EnableControl(DetectionControl::ManualUpdate, false);
+    View().ClearIdentityFields();
+    g_pEquipmentInfo->ResetIdentity();
+    View().SetStatusText(std::string());
+    View().SetAdvancedStatusText(std::string());
+}
+
+void CEquipmentDetector::ResetAndRescan() {
+    ResetIdentity();
+    WriteLog("Worker thread created to check for available ports");
+    View().RestartPortScan();
+    View().SelectPortListEntry("Auto");
+}
+
+void CEquipmentDetector::RunDetectWorker(const std::function<void()>& checkReminder,
+                                         std::stop_token stop) {
+    if (!DetectEquipment(stop)) {
+        return;
+    }
+    View().EnableControl(DetectionControl::Detect, false);
+    View().EnableControl(DetectionControl::AdvancedDetect, false);
+    if (checkReminder) {
+        checkReminder();
+    }
+    View().EnableControl(DetectionControl::Detect, true);
+    View().EnableControl(DetectionControl::AdvancedDetect, true);
+}
+
+void CEquipmentDetector::RunPortScanWorker(std::stop_token stop) {
+    const DetectionControl controls[] = {
+        DetectionControl::PortList, DetectionControl::MainMenu,
+        DetectionControl::Detect,   DetectionControl::RunProFile,
+        DetectionControl::Resource, DetectionControl::AdvancedUtilities};
+    for (DetectionControl control : controls) {
+        View().EnableControl(control, false);
+    }
+    ScanComPorts(stop);
+    View().StopStatusBlinker();
+    View().ClearStatusLine();
+    for (DetectionControl control : controls) {
+        View().EnableControl(control, true);
+    }
+}

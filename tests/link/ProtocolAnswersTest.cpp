@@ -1,0 +1,157 @@
+#include "ProtocolScriptedPeer.h"
+#include "ProtocolSimFixture.h"
+
+#include "link/EquipmentCommands.h"
+
+#include <chrono>
+
+namespace {
+
+class ProtocolAnswersTest : public ProtocolSimFixture {
+protected:
+    // Points the record at the peer's terminal and opens the port there.
+    void UsePort(const std::string& path, int commandType = 1) {
+        g_SerialPort.Close();
+        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+            identity.port = path;
+            identity.baudRate = 115200;
+            identity.commandType = commandType;
+        });
+        CEquipmentCommands().OpenPort(path);
+        ASSERT_TRUE(g_SerialPort.IsOpen());
+    }
+};
+
+TEST_F(ProtocolAnswersTest, QueryValueDropsTheEchoOfTheCommandType) {
+    // The simulator echoes 3 characters as a type-0 instrument and 4 as a type-1 one.
+    const std::tuple<int, int, std::string> cases[] = {
+        {0, 0, "3.10"}, {1, 1, "3.10"}, {-1, 1, "3.10"}, {0, 1, "R3.10"}, {1, 0, ".10"},
+    };
+    for (const auto& [recordType, instrumentType, expected] : cases) {
+        SCOPED_TRACE(std::to_string(recordType) + " / " + std::to_string(instrumentType));
+        SimProfile profile = VardexIIProfile();
+        profile.commandType = instrumentType;
+        StartSimulator(profile);
+        SetCommandType(recordType);
+        EXPECT_EQ(CEquipmentCommands().QueryValue("*?VR"), expected);
+    }
+}
+
+TEST_F(ProtocolAnswersTest, AnswersAreCleanedBeforeTheEchoGoes) {
+    const std::tuple<std::string, int, std::string, std::string> cases[] = {
+        {"abc12\r\x11", 0, "12", "Result for the command *?XY : abc12"},
+        {"abc12\r\x11", 1, "2", "Result for the command *?XY : abc12"},
+        {"a\rb\x11\r", 0, "", "Result for the command *?XY : ab"}, // short: empty, not ERR
+        {"\r\x11\r", 1, "ERR", "NULL value received for the command :*?XY"},
+    };
+    for (const auto& [answer, commandType, expected, logLine] : cases) {
+        SCOPED_TRACE(commandType);
+        ScriptedPeer peer(std::string{kXoff, kAck} + answer);
+        ASSERT_TRUE(peer.Ok());
+        UsePort(peer.Path(), commandType);
+        EXPECT_EQ(CEquipmentCommands().QueryValue("*?XY"), expected);
+        EXPECT_TRUE(Logged(logLine)) << WholeLog();
+    }
+}
+
+TEST_F(ProtocolAnswersTest, AskEquipmentCallsAnEmptyAnswerNak) {
+    ScriptedPeer peer(std::string{kXoff, kAck} + "\r\x11");
+    ASSERT_TRUE(peer.Ok());
+    UsePort(peer.Path());
+    EXPECT_EQ(CEquipmentCommands().AskEquipment("*?XY"), "NAK");
+    EXPECT_TRUE(Logged("Serial port error for the command : *?XY"));
+}
+
+TEST_F(ProtocolAnswersTest, WaitForAckPassesOverTenStrayBytes) {
+    const std::tuple<std::string, std::string> cases[] = {
+        {std::string(10, 'j') + kAck, "ACK"},  {std::string(11, 'j') + kAck, "ERR"},
+        {std::string(3, 'j') + kNak, "NAK"},   {std::string{kXon, kAck}, "ERR"},
+        {std::string{'j', kXon, kAck}, "ERR"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(bytes);
+        RawTerminal terminal;
+        ASSERT_TRUE(terminal.Ok());
+        UsePort(terminal.Path());
+        terminal.Send(bytes);
+        EXPECT_EQ(CEquipmentCommands().WaitForAck(10), expected);
+    }
+}
+
+TEST_F(ProtocolAnswersTest, SkipXonFlagFollowsTheLastCr) {
+    InstrumentSimulator& sim = StartSimulator();
+    CEquipmentCommands().OpenPort(sim.SlavePath());
+    bool skipXon = false;
+    EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "*?VR3.10\r\x11");
+    EXPECT_TRUE(skipXon);
+
+    // With the flag set no XON is awaited, so an instrument that sends none still answers.
+    sim.SetNoXon(true);
+    EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "*?VR3.10\r");
+    EXPECT_FALSE(skipXon);
+    EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "ErrXON");
+    EXPECT_FALSE(skipXon);
+}
+
+TEST_F(ProtocolAnswersTest, SkipXonFlagKeptWithoutCr) {
+    for (const bool start : {false, true}) {
+        ScriptedPeer peer(std::string{kXon, kXoff, kAck} + "abc");
+        ASSERT_TRUE(peer.Ok());
+        UsePort(peer.Path());
+        bool skipXon = start;
+        EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?XY"), "abc");
+        EXPECT_EQ(skipXon, start);
+    }
+}
+
+TEST_F(ProtocolAnswersTest, BaudRatesTheLinkConfigures) {
+    InstrumentSimulator& sim = StartSimulator();
+    CEquipmentCommands commands;
+    const std::string port = sim.SlavePath();
+    const std::tuple<int, int> openCases[] = {
+        {38400, 115200}, {-1, 115200}, {9600, 9600}, {19200, 19200}, {230400, 230400}};
+    for (const auto& [recordBaud, configured] : openCases) {
+        g_SerialPort.Close();
+        g_pEquipmentInfo->ModifyIdentity(
+            [&](EquipmentIdentity& identity) { identity.baudRate = recordBaud; });
+        commands.OpenPort(port);
+        EXPECT_EQ(g_SerialPort.GetBaudRate(), configured) << recordBaud;
+    }
+    g_pEquipmentInfo->ModifyIdentity([](EquipmentIdentity& identity) { identity.baudRate = 9600; });
+    commands.SwitchBaudRate(57600);
+    EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+    EXPECT_TRUE(Logged("115200 baud rate is assigned for the port by default"));
+    commands.SwitchBaudRate(230400);
+    EXPECT_EQ(g_SerialPort.GetBaudRate(), 230400);
+    EXPECT_TRUE(Logged("230400 baud rate is assigned for the port :" + port + " successfully"));
+}
+
+TEST_F(ProtocolAnswersTest, ClosedPortFailsAtOnceWhereTheRoutineDoesNotOpen) {
+    g_pEquipmentInfo->ModifyIdentity(
+        [](EquipmentIdentity& identity) { identity.port = "/dev/velmora3-no-such-port"; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CEquipmentCommands().SendDataLine("S00600004844521B\r"), "PROTXON");
+    EXPECT_EQ(SendCommandLine("*BEEP"), "ErrXON");
+    EXPECT_EQ(CEquipmentCommands().QueryValue("*?VR"), "ERR"); // opening fails silently
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+}
+
+TEST_F(ProtocolAnswersTest, RawCommandAndFlushLogWhatCameBack) {
+    ScriptedPeer peer("raw-answer");
+    ASSERT_TRUE(peer.Ok());
+    UsePort(peer.Path());
+    CEquipmentCommands commands;
+    commands.SendRawCommand(" *RAW ");
+    EXPECT_TRUE(Logged("RAWTX command issued to the equipment"));
+    EXPECT_NE(WholeLog().find("Value received from the equipment after RAWTX command is : <-->"),
+              std::string::npos);
+    commands.WaitFlushing(2);
+    // Raw bytes stand in the log as they came, without a line of their own; the answer is there
+    // whether the RAWTX read or the flush read took it.
+    const std::string log = WholeLog();
+    EXPECT_NE(log.find("raw-answer"), std::string::npos) << log;
+    EXPECT_NE(log.find("Delay introduced for 2 seconds<-->"), std::string::npos) << log;
+}
+
+} // namespace

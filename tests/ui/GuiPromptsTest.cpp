@@ -1,0 +1,71 @@
+#include "ui/widgets/GuiPrompts.h"
+#include "ui/UiWait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Answers the first message box that appears with the given button, noting its thread.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton button) {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, button] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                    text = box->text();
+                    title = box->windowTitle();
+                    onGuiThread = QThread::currentThread() == qApp->thread();
+                    box->button(button)->click();
+                }
+        });
+        m_timer.start();
+    }
+    QString text, title;
+    bool onGuiThread = false;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+TEST(GuiPrompts, AQuestionFromAWorkerIsAskedOnTheGuiThreadAndAnswered) {
+    QWidget owner;
+    CGuiPrompts prompts(&owner);
+    ASSERT_EQ(&Prompts(), &prompts);
+    BoxAnswerer answerer(QMessageBox::Yes);
+    std::atomic<bool> done{false};
+    BoxAnswer answer = BoxAnswer::No;
+    std::thread worker([&] {
+        answer = Prompts().ShowMessage("Abort the download?", "Velmora3", BoxKind::Question,
+                                       BoxButtons::YesNo);
+        done = true;
+    });
+    const bool answered = WaitUntil([&] { return done.load(); }, 5000);
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answer, BoxAnswer::Yes);
+    EXPECT_TRUE(answerer.onGuiThread);
+    EXPECT_EQ(answerer.text, "Abort the download?");
+    EXPECT_EQ(answerer.title, "Velmora3");
+}
+
+TEST(GuiPrompts, BoxesOnTheGuiThreadAnswerDirectlyAndUninstallOnDestruction) {
+    {
+        CGuiPrompts prompts(nullptr);
+        BoxAnswerer answerer(QMessageBox::Cancel);
+        EXPECT_EQ(Prompts().ShowMessage("Send?", "Mail", BoxKind::Warning, BoxButtons::OkCancel),
+                  BoxAnswer::Cancel);
+    }
+    EXPECT_EQ(Prompts().ShowMessage("q", "c", BoxKind::Question, BoxButtons::YesNo), BoxAnswer::No);
+}
