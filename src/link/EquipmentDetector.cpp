@@ -14,7 +14,6 @@
 #include "link/SerialPortList.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -68,8 +67,21 @@ bool IsKnownFamily(int familyId) {
     return familyId == 10 || familyId == 20 || familyId == 60;
 }
 
-int32_t SignedHex(const std::string& text) {
-    return static_cast<int32_t>(std::min<uint32_t>(HexLeading(text), INT32_MAX));
+bool SendPasswordCommand(int commandType) {
+    if (CEquipmentCommands().SendTestCommand(PasswordCommandFor(commandType)) == "ACK") {
+        return true;
+    }
+    WriteLog("Error while issuing the password command for getting the basic details of the "
+             "equipment");
+    return false;
+}
+
+// QueryValue with its log line: the error line for "ERR", else the prefix and the answer.
+std::string QueryLogged(const std::string& command, const std::string& errorLine,
+                        const std::string& answerPrefix) {
+    const std::string answer = CEquipmentCommands().QueryValue(command);
+    WriteLog(answer == "ERR" ? errorLine : answerPrefix + answer);
+    return answer;
 }
 
 } // namespace
@@ -288,7 +300,7 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
     }
     WriteLog(answer + " is in BOOT mode");
     g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
-        identity.modelId = SignedHex(id);
+        identity.modelId = ModelIdFromHex(id);
         identity.commandType = AtoiLeading(cmdType);
         identity.port = port;
         identity.name = answer;
@@ -314,8 +326,7 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
                                              const std::string& versionCommand,
                                              const std::string& cmdType) {
     OpenAndConfigure(port, baud);
-    CEquipmentCommands commands;
-    if (!commands.CheckEquipmentResponds()) {
+    if (!CEquipmentCommands().CheckEquipmentResponds()) {
         WriteLog("Error getting details of the equipment");
         ShowError(kTextDetailsFailed);
         return false;
@@ -331,35 +342,24 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
     g_pEquipmentInfo->ModifyIdentity(
         [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
 
-    bool failed = false;
-    if (commands.SendTestCommand(PasswordCommandFor(commandType)) != "ACK") {
-        WriteLog("Error while issuing the password command for getting the basic details of the "
-                 "equipment");
-        failed = true;
-    }
-    const std::string name = commands.QueryValue(nameCommand);
+    // Every step runs even after a failed one, so the log shows all of them.
+    bool failed = !SendPasswordCommand(commandType);
+    const std::string name =
+        QueryLogged(nameCommand, " Error while getting the equipment name", " Equipment Name : ");
     if (name == "ERR") {
-        WriteLog(" Error while getting the equipment name");
         failed = true;
     } else {
         g_pEquipmentInfo->ModifyIdentity(
             [&](EquipmentIdentity& identity) { identity.port = port; });
-        WriteLog(" Equipment Name : " + name);
     }
-    const std::string version = commands.QueryValue(versionCommand);
-    if (version == "ERR") {
-        WriteLog(" Error while getting the equipment version");
-        failed = true;
-    } else {
-        WriteLog(" Equipment version : " + version);
-    }
+    const std::string version = QueryLogged(
+        versionCommand, " Error while getting the equipment version", " Equipment version : ");
+    failed = version == "ERR" || failed;
     std::string productNumber;
     failed = !ReadProductNumberFor(name, productNumber) || failed;
-    const std::string idWord = commands.QueryValue(idCommand);
-    if (idWord == "ERR") {
-        WriteLog(" Error while getting the equipment ID details");
-    } else {
-        WriteLog(" Equipment ID No. : " + idWord);
+    const std::string idWord = QueryLogged(
+        idCommand, " Error while getting the equipment ID details", " Equipment ID No. : ");
+    if (idWord != "ERR") {
         ParseEquipmentId(idWord);
     }
     if (failed) {

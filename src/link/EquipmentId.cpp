@@ -56,10 +56,6 @@ std::vector<std::string> IdFields(std::string_view idWord) {
     return fields;
 }
 
-int32_t SignedHex(std::string_view text) {
-    return static_cast<int32_t>(std::min<uint32_t>(HexLeading(text), INT32_MAX));
-}
-
 const char* FamilyName(int familyId) {
     switch (familyId) {
     case 10:
@@ -74,6 +70,10 @@ const char* FamilyName(int familyId) {
 }
 
 } // namespace
+
+int32_t ModelIdFromHex(std::string_view text) {
+    return static_cast<int32_t>(std::min<uint32_t>(HexLeading(text), INT32_MAX));
+}
 
 std::string OptionBitText(int option, int bit) {
     static const std::array<const char*, 32> names = {
@@ -101,7 +101,7 @@ void ParseEquipmentId(const std::string& idWord) {
     const int familyId =
         (family == "10" || family == "20" || family == "60") ? AtoiLeading(family) : 0;
     g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
-        identity.modelId = SignedHex(fields[2]);
+        identity.modelId = ModelIdFromHex(fields[2]);
         identity.capabilities = HexLeading(fields[1]);
         if (familyId != 0) {
             identity.familyId = familyId;

@@ -1,10 +1,14 @@
 #pragma once
 // Decoders of the instrument's identity answers: the ID word and the product number.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // The day-log line of option n of the ID word's option field when its bit is set, else empty.
 std::string OptionBitText(int option, int bit);
+
+// A model id written in hexadecimal, read as a signed number (no digit gives 0).
+int32_t ModelIdFromHex(std::string_view text);
 
 // Reads the ID word (family.options.model[.unused]) into the family id, CapabilityWord and model
 // id of g_pEquipmentInfo and writes the identity block to the day log.

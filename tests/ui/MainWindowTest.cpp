@@ -364,6 +364,20 @@ TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
     ASSERT_EQ(web.urls.size(), 1);
     EXPECT_EQ(web.urls[0].toString(), "https://news.example/");
     EXPECT_EQ(files.urls.size(), 1);
+
+    m_window->OnLoggingOpen();
+    ASSERT_EQ(files.urls.size(), 2);
+    EXPECT_EQ(files.urls[1].toLocalFile().toStdString(), (m_data / "Log/Day.log").string());
+}
+
+TEST_F(MainWindow, TrayTipTellsOfARunningScan) {
+    AddInstrument(VardexIIProfile()).SetNoXoff(true); // every probe waits its full time
+    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+    ASSERT_TRUE(m_window->OnInitDialog());
+    const QString scanning = QString::fromStdString(LanguageText(130) + "." + LanguageText(167));
+    EXPECT_TRUE(WaitUntil([&] { return m_window->Tray()->Tip() == scanning; }, 5000));
+    WaitForScan();
+    EXPECT_EQ(m_window->Tray()->Tip(), "Velmora3");
 }
 
 #include "MainWindowTest.moc"
