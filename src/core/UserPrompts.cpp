@@ -32,4 +32,6 @@ IUserPrompts& Prompts() {
     return prompts ? *prompts : g_defaultPrompts;
 }
 
-void SetPrompts(IUserPrompts* prompts) { g_prompts.store(prompts); }
+void SetPrompts(IUserPrompts* prompts) {
+    g_prompts.store(prompts);
+}

@@ -11,8 +11,8 @@ class IUserPrompts {
 public:
     virtual ~IUserPrompts() = default;
     // Shows a box and waits for the answer (Ok for a box with one button).
-    virtual BoxAnswer ShowMessage(const std::string& text, const std::string& caption,
-                                  BoxKind kind, BoxButtons buttons) = 0;
+    virtual BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
+                                  BoxButtons buttons) = 0;
 };
 
 // The prompts in force. Without an installed implementation boxes go to standard error and

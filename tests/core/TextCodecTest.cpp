@@ -1,5 +1,5 @@
-#include "core/Numbers.h"
 #include "core/TextCodec.h"
+#include "core/Numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,12 @@ TEST(Numbers, AtoiLeadingBehavesLikeTheCLibrary) {
     struct Case {
         const char* text;
         int value;
-    } cases[] = {{"5", 5}, {"abc", 0}, {"", 0}, {"  42x", 42}, {"-7", -7}, {"+3", 3},
+    } cases[] = {{"5", 5},
+                 {"abc", 0},
+                 {"", 0},
+                 {"  42x", 42},
+                 {"-7", -7},
+                 {"+3", 3},
                  {"99999999999", 2147483647}};
     for (const auto& c : cases)
         EXPECT_EQ(AtoiLeading(c.text), c.value) << c.text;

@@ -32,6 +32,8 @@ protected:
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "data" / "GetResource");
         std::filesystem::create_directories(m_root / "program");
+        m_savedUserFolder = g_strUserFolder;
+        m_savedProgramFolder = g_strProgramFolder;
         g_strUserFolder = (m_root / "data").string();
         g_strProgramFolder = (m_root / "program").string();
         SetXmlFatalHandler(
@@ -51,6 +53,8 @@ protected:
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
         SetLinkTiming(LinkTiming{});
         SetXmlFatalHandler({});
+        g_strUserFolder = m_savedUserFolder;
+        g_strProgramFolder = m_savedProgramFolder;
         std::filesystem::remove_all(m_root);
     }
 
@@ -102,4 +106,8 @@ protected:
     static std::string WholeLog() { return ReadText(g_strUserFolder + "/Log/Day.log"); }
 
     std::filesystem::path m_root;
+
+private:
+    std::string m_savedUserFolder;
+    std::string m_savedProgramFolder;
 };

@@ -1,8 +1,12 @@
 #include "support/ScriptedPrompts.h"
 
-ScriptedPrompts::ScriptedPrompts() { SetPrompts(this); }
+ScriptedPrompts::ScriptedPrompts() {
+    SetPrompts(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { SetPrompts(nullptr); }
+ScriptedPrompts::~ScriptedPrompts() {
+    SetPrompts(nullptr);
+}
 
 void ScriptedPrompts::QueueAnswer(BoxAnswer answer) {
     std::lock_guard lock(m_mutex);
