@@ -18,11 +18,11 @@ int Divided(int milliseconds, int divisor) {
 
 } // namespace
 
-int LinkTiming::ScaleMs(int specifiedMs) const {
-    if (specifiedMs <= 0) {
+int LinkTiming::ScaleMs(int pauseMs) const {
+    if (pauseMs <= 0) {
         return 0;
     }
-    return std::max(1, static_cast<int>(static_cast<long long>(specifiedMs) * scalePercent / 100));
+    return std::max(1, static_cast<int>(static_cast<long long>(pauseMs) * scalePercent / 100));
 }
 
 LinkTiming LinkTiming::Scaled(int divisor) {

@@ -34,11 +34,11 @@ struct LinkTiming {
     // How often a long wait looks at its stop request.
     int stopCheckMs = 100;
 
-    // Percentage applied by ScaleMs to pauses that other parts of the program specify themselves.
+    // Percentage applied by ScaleMs to the pauses that other parts of the program define.
     int scalePercent = 100;
 
-    // A specified pause in milliseconds, scaled like the rest of the table.
-    int ScaleMs(int specifiedMs) const;
+    // One of those pauses in milliseconds, scaled like the rest of the table.
+    int ScaleMs(int pauseMs) const;
 
     // The default table with every duration divided by the divisor (at least 1 ms each); counts
     // such as loneXonLimit stay.

@@ -81,6 +81,7 @@ TEST_F(ProtocolAnswersTest, WaitForAckPassesOverTenStrayBytes) {
 TEST_F(ProtocolAnswersTest, SkipXonFlagFollowsTheLastCr) {
     InstrumentSimulator& sim = StartSimulator();
     CEquipmentCommands().OpenPort(sim.SlavePath());
+    AwaitReadyXon();
     bool skipXon = false;
     EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "*?VR3.10\r\x11");
     EXPECT_TRUE(skipXon);
@@ -89,7 +90,7 @@ TEST_F(ProtocolAnswersTest, SkipXonFlagFollowsTheLastCr) {
     sim.SetNoXon(true);
     EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "*?VR3.10\r");
     EXPECT_FALSE(skipXon);
-    EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "ErrXON");
+    EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "ErrXON"); // nothing waiting, none coming
     EXPECT_FALSE(skipXon);
 }
 
@@ -138,7 +139,7 @@ TEST_F(ProtocolAnswersTest, ClosedPortFailsAtOnceWhereTheRoutineDoesNotOpen) {
 }
 
 TEST_F(ProtocolAnswersTest, RawCommandAndFlushLogWhatCameBack) {
-    ScriptedPeer peer("raw-answer");
+    ScriptedPeer peer("raw-answer", false);
     ASSERT_TRUE(peer.Ok());
     UsePort(peer.Path());
     CEquipmentCommands commands;
@@ -147,11 +148,9 @@ TEST_F(ProtocolAnswersTest, RawCommandAndFlushLogWhatCameBack) {
     EXPECT_NE(WholeLog().find("Value received from the equipment after RAWTX command is : <-->"),
               std::string::npos);
     commands.WaitFlushing(2);
-    // Raw bytes stand in the log as they came, without a line of their own; the answer is there
-    // whether the RAWTX read or the flush read took it.
-    const std::string log = WholeLog();
-    EXPECT_NE(log.find("raw-answer"), std::string::npos) << log;
-    EXPECT_NE(log.find("Delay introduced for 2 seconds<-->"), std::string::npos) << log;
+    // Raw bytes stand in the log as they came, without a line of their own.
+    EXPECT_NE(WholeLog().find("raw-answerDelay introduced for 2 seconds<-->"), std::string::npos)
+        << WholeLog();
 }
 
 } // namespace

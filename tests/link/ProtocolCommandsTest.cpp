@@ -141,10 +141,8 @@ std::vector<RoutineRow> Rows() {
          [=]() mutable { return Text(commands.CheckEquipmentResponds()); },
          "No response",
          {{{"true", ""},
-           {"false",
-            xoff + "No response received from the port : " + g_pEquipmentInfo->Identity().port +
-                ". Possibly equipment connectivity problem or equipment may be "
-                "switched OFF."},
+           {"false", xoff + "No response received from the port : <port>. Possibly equipment "
+                            "connectivity problem or equipment may be switched OFF."},
            {"true", ""},
            {"true", ""},
            {"true", ""}}}},
@@ -173,6 +171,7 @@ std::vector<RoutineRow> Rows() {
         {"SendQueryWithAnswer",
          [] {
              CEquipmentCommands().OpenPort(g_pEquipmentInfo->Identity().port);
+             AwaitReadyXon();
              bool skipXon = false;
              return SendQueryWithAnswer(skipXon, "*?VR");
          },
@@ -205,7 +204,11 @@ TEST_F(ProtocolCommandsTest, EveryRoutineReportsEachFailedStep) {
             const Expected& expected = row.byFault[static_cast<int>(fault)];
             EXPECT_EQ(row.run(), expected.result);
             if (!expected.logLine.empty()) {
-                EXPECT_TRUE(Logged(expected.logLine)) << WholeLog();
+                std::string line = expected.logLine; // "<port>": the simulator's terminal
+                if (const size_t at = line.find("<port>"); at != std::string::npos) {
+                    line.replace(at, 6, sim.SlavePath());
+                }
+                EXPECT_TRUE(Logged(line)) << WholeLog();
             } else {
                 EXPECT_EQ(WholeLog().find(row.logged), std::string::npos) << WholeLog();
             }

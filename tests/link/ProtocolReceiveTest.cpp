@@ -5,7 +5,10 @@
 #include "link/EquipmentCommands.h"
 #include "link/FileReceive.h"
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 namespace {
@@ -154,6 +157,38 @@ TEST_F(ProtocolReceiveTest, PulledCableEndsTheReceive) {
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
     EXPECT_TRUE(Logged("Equipment cable disconnected while receiving file from the equipment."));
     EXPECT_TRUE(Logged(ReceiveErrorLine()));
+}
+
+// Hangs up every open descriptor of the terminal while the device stays: reads on the port's old
+// descriptor then end at once with nothing, and the port can be opened again.
+bool HangUpTerminal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    const bool hungUp = ::ioctl(fd, TIOCVHANGUP) == 0;
+    ::close(fd);
+    return hungUp;
+}
+
+TEST_F(ProtocolReceiveTest, ReceiveGoesOnAfterThePortOpensAgain) {
+    InstrumentSimulator& sim = StartWithFile(Content(200));
+    sim.SetStallFrameAfter(50);
+    std::atomic<bool> hungUp{false};
+    std::jthread interrupter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        hungUp = HangUpTerminal(sim.SlavePath());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sim.SetStalled(false);
+    });
+    const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
+    interrupter.join();
+    if (!hungUp) {
+        GTEST_SKIP() << "hanging up a terminal needs CAP_SYS_ADMIN";
+    }
+    EXPECT_EQ(result, "SUCCESS");
+    EXPECT_TRUE(Logged("Opening port after checking the port."));
+    EXPECT_EQ(Stored("logo.bmp"), Content(200));
 }
 
 TEST_F(ProtocolReceiveTest, UserStopEndsPromptlyWithoutAFile) {

@@ -12,10 +12,12 @@
 #include <thread>
 #include <unistd.h>
 
-// Sends XON every few milliseconds until a CR-terminated line comes, then the reply, once.
+// Sends XON every few milliseconds (unless told not to) until a CR-terminated line comes, then
+// the reply, once.
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(std::string reply) : m_reply(std::move(reply)) {
+    explicit ScriptedPeer(std::string reply, bool sendXon = true)
+        : m_reply(std::move(reply)), m_sendXon(sendXon) {
         char name[64] = {};
         m_ok = ::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0;
         m_path = name;
@@ -34,8 +36,10 @@ private:
     void Serve(const std::stop_token& stop) {
         std::string input;
         while (!stop.stop_requested() && input.find('\r') == std::string::npos) {
-            const char xon = kXon;
-            [[maybe_unused]] ssize_t sent = ::write(m_master, &xon, 1);
+            if (m_sendXon) {
+                const char xon = kXon;
+                [[maybe_unused]] ssize_t sent = ::write(m_master, &xon, 1);
+            }
             pollfd entry{m_master, POLLIN, 0};
             if (::poll(&entry, 1, 5) > 0) {
                 char buffer[256];
@@ -50,6 +54,7 @@ private:
     }
 
     std::string m_reply;
+    bool m_sendXon = true;
     int m_master = -1;
     int m_slave = -1;
     bool m_ok = false;

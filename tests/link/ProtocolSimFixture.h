@@ -6,6 +6,11 @@
 
 #include <memory>
 
+// SendQueryWithAnswer writes before it reads its XON: the instrument's XON must be waiting.
+inline void AwaitReadyXon() {
+    g_SerialPort.WaitForEvent(500);
+}
+
 class ProtocolSimFixture : public ProtocolTestFixture {
 protected:
     // Starts a fresh simulator (closing the port first) and points the record at it.
