@@ -200,6 +200,9 @@ void InstrumentSimulator::Run() {
 int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {
     if (!m_output.empty() && !m_stalled)
         return kBusyPollMs;
+    // Nothing is due until the host writes, so sleep the full idle period.
+    if (m_noXon || m_stalled || !BaudMatches())
+        return kIdlePollMs;
     auto untilXon = std::chrono::ceil<std::chrono::milliseconds>(m_nextIdleXon - now).count();
     return static_cast<int>(std::clamp<long long>(untilXon, 1, kIdlePollMs));
 }
