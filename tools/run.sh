@@ -19,7 +19,14 @@ if [ -n "${VELMORA3_PORTS:-}" ] || has_serial_device || [ ! -x "$simulator" ]; t
 fi
 
 coproc SIM { exec "$simulator" VARDEX-II 2>/dev/null; }
-trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
+sim_pid=$SIM_PID
+program_pid=
+# The program and its simulator end together, also when this script is stopped by a signal.
+trap 'kill $program_pid "$sim_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 read -r port <&"${SIM[0]}"
 echo "No instrument connected: using a simulated VARDEX-II on $port (velmora3-sim)."
-VELMORA3_PORTS="$port" "$program" "${@:2}"
+VELMORA3_PORTS="$port" "$program" "${@:2}" &
+program_pid=$!
+wait "$program_pid"

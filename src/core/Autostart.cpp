@@ -15,7 +15,8 @@ namespace {
 const char* const kFailureLine = "Error while processing registry settings.";
 
 // Exec values are quoted as desktop entries require, so a path with blanks stays one argument;
-// the string escape of the file doubles each backslash of the quoting.
+// the string escape of the file doubles each backslash of the quoting, and a literal percent sign
+// is doubled so that it does not start a field code.
 std::string QuoteExecArgument(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
@@ -23,6 +24,8 @@ std::string QuoteExecArgument(const std::string& text) {
             quoted += R"(\\\\)";
         else if (c == '"' || c == '`' || c == '$')
             quoted += std::string(R"(\\)") + c;
+        else if (c == '%')
+            quoted += "%%";
         else
             quoted += c;
     }

@@ -4,6 +4,7 @@
 #include "core/TextCodec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,27 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
         return false;
     file << bytes;
     return static_cast<bool>(file.flush());
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) <
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The files of a folder in name order, as a Windows folder listing gives them; readdir's order
+// is arbitrary.
+std::vector<fs::path> FilesByName(const std::string& folder) {
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (!entry.is_directory(error))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return LessIgnoringCase(a.filename().string(), b.filename().string());
+    });
+    return files;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -143,12 +165,12 @@ std::vector<Reminder> CReminderStore::LoadDue(const ReminderDate& today) const {
     std::error_code error;
     fs::create_directories(m_folder, error);
     std::vector<Reminder> due;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error)) {
+    for (const fs::path& path : FilesByName(m_folder)) {
         std::string bytes;
-        if (entry.is_directory(error) || !ReadFile(entry.path().string(), bytes))
+        if (!ReadFile(path.string(), bytes))
             continue;
         Reminder reminder = ParseReminderText(bytes);
-        reminder.fileName = entry.path().filename().string();
+        reminder.fileName = path.filename().string();
         if (IsReminderDue(reminder.date, today))
             due.push_back(std::move(reminder));
     }

@@ -108,7 +108,7 @@ std::string CFileReceive::Run() {
 // seen within the table's stop-check interval.
 std::string CFileReceive::ReadBlock(bool& stopped, int64_t& elapsedMs) {
     const auto start = std::chrono::steady_clock::now();
-    const int64_t waitMs = g_nAckTimeoutMs.load();
+    const int64_t waitMs = AckTimeoutInForceMs();
     const int sliceMs = std::max(1, CurrentLinkTiming().stopCheckMs);
     std::string block(kBlockBytes, '\0');
     uint32_t count = 0;

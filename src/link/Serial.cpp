@@ -217,6 +217,16 @@ SerialReadTimings GetSerialReadTimings() {
     return g_timings;
 }
 
+uint32_t XonTimeoutInForceMs() {
+    const int ms = g_nXonTimeoutMs.load();
+    return ms > 0 ? static_cast<uint32_t>(ms) : kDefaultXonTimeoutMs;
+}
+
+uint32_t AckTimeoutInForceMs() {
+    const int ms = g_nAckTimeoutMs.load();
+    return ms > 0 ? static_cast<uint32_t>(ms) : kDefaultAckTimeoutMs;
+}
+
 bool ApplyLineSettings(termios& settings, int baudRate, int byteSize, int parity, int stopBits) {
     speed_t speed{};
     if (!BaudToSpeed(baudRate, speed) || !IsByteSize(byteSize) || parity < 0 || parity > 4 ||
@@ -405,10 +415,6 @@ int32_t CSerial::SetReadTimeoutMode(int mode) {
         return Store(InvalidArg);
     const SerialReadTimings timings = GetSerialReadTimings();
     auto firstByteWithin = [](uint32_t ms) { return ReadLimits{0, ms, true}; };
-    // Before start-up has read Client.xml the flags are 0: the defaults (3 s and 15 s) apply.
-    auto setOrDefault = [](int ms, uint32_t fallback) {
-        return ms > 0 ? static_cast<uint32_t>(ms) : fallback;
-    };
     switch (mode) {
     case 0:
         m_readLimits = {timings.mode0PerByteMs, timings.mode0ConstantMs, false};
@@ -420,10 +426,10 @@ int32_t CSerial::SetReadTimeoutMode(int mode) {
         m_readLimits = firstByteWithin(timings.mode2FirstByteMs);
         break;
     case 3:
-        m_readLimits = firstByteWithin(setOrDefault(g_nXonTimeoutMs.load(), kDefaultXonTimeoutMs));
+        m_readLimits = firstByteWithin(XonTimeoutInForceMs());
         break;
     case 4:
-        m_readLimits = firstByteWithin(setOrDefault(g_nAckTimeoutMs.load(), kDefaultAckTimeoutMs));
+        m_readLimits = firstByteWithin(AckTimeoutInForceMs());
         break;
     default:
         m_readLimits = firstByteWithin(timings.mode5FirstByteMs);

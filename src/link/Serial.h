@@ -76,6 +76,10 @@ struct SerialReadTimings {
 };
 void SetSerialReadTimings(const SerialReadTimings& timings);
 SerialReadTimings GetSerialReadTimings();
+// The waits of modes 3 and 4 as they stand now: g_nXonTimeoutMs and g_nAckTimeoutMs, or 3 s and
+// 15 s while those are not set (0).
+uint32_t XonTimeoutInForceMs();
+uint32_t AckTimeoutInForceMs();
 
 // Builds the line settings into a termios record: raw, CLOCAL|CREAD, no software flow
 // control, the given baud and framing (mark/space parity through CMSPAR). Returns false for a

@@ -5,6 +5,7 @@
 #include "core/TextCodec.h"
 #include "link/EquipmentCommands.h"
 #include "link/LinkTiming.h"
+#include "link/PasswordCommands.h"
 #include "link/Serial.h"
 
 #include <functional>
@@ -62,7 +63,7 @@ void WriteBytes(const std::string& bytes) {
 bool FitsSendBuffer(const std::string& line, const std::string& command) {
     if (line.size() <= kMaxResourceCommandBytes)
         return true;
-    WriteLog("Command too long for the send buffer, not sent :" + command);
+    WriteLog(MaskPasswordCommands("Command too long for the send buffer, not sent :" + command));
     return false;
 }
 

@@ -77,7 +77,7 @@ int CEquipmentUpdate::ProcessIniFile(CProInterpreter* interpreter, const std::st
     }
     const std::string path = JoinPath(packageFolder, description->name);
     errno = 0;
-    auto lines = ReadTextLines(path);
+    auto lines = ReadPackageTextLines(path);
     if (!lines) {
         WriteLog(SystemErrorText() + " : " + path);
         return kUpdateDescriptionUnreadable;

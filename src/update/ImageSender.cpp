@@ -5,6 +5,7 @@
 #include "update/EquipmentUpdate.h"
 #include "update/PackageFiles.h"
 #include "update/ProgressSteps.h"
+#include "update/ScriptLog.h"
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
@@ -36,19 +37,19 @@ void ShowLineProgress(const LineTexts& texts, int lineNumber) {
 std::optional<int> FailedLine(const std::string& answer, const std::string& line, int number) {
     std::string where = line + " at line no. :" + std::to_string(number);
     if (answer == "NAK") {
-        WriteLog("NAK received for the command :" + where);
+        WriteScriptLog("NAK received for the command :" + where);
         return kUpdateNak;
     }
     if (answer == "PROTXON") {
-        WriteLog("XON not received for the command :" + where);
+        WriteScriptLog("XON not received for the command :" + where);
         return kUpdateNoXon;
     }
     if (answer == "PROTXOFF") {
-        WriteLog("XOFF not received for the command :" + where);
+        WriteScriptLog("XOFF not received for the command :" + where);
         return kUpdateNoXoff;
     }
     if (answer != "SUCCESS") {
-        WriteLog("No acknowledgement received for the command :" + where);
+        WriteScriptLog("No acknowledgement received for the command :" + where);
         WriteLog("Error in sending data to the equipment");
         return kUpdateImageNotAcknowledged;
     }

@@ -1,5 +1,6 @@
 #include "update/PackageFiles.h"
 
+#include "core/TextCodec.h"
 #include "update/ScriptText.h"
 
 #include <algorithm>
@@ -72,6 +73,14 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
     std::vector<std::string> lines;
     if (!ForEachLine(path, [&](const std::string& line) { lines.push_back(line); }))
         return std::nullopt;
+    return lines;
+}
+
+std::optional<std::vector<std::string>> ReadPackageTextLines(const std::string& path) {
+    auto lines = ReadTextLines(path);
+    if (lines)
+        for (std::string& line : *lines)
+            line = Cp1252ToUtf8(line);
     return lines;
 }
 

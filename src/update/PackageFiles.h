@@ -17,6 +17,8 @@ std::optional<std::string> FindFileInFolder(const std::string& folder, const std
 // The lines of an 8-bit text file: a line ends at a line feed, a carriage return before it is
 // dropped, a last line without line feed counts. Nothing when the file cannot be read.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// ReadTextLines for package text (descriptions, scripts), decoded from Windows-1252.
+std::optional<std::vector<std::string>> ReadPackageTextLines(const std::string& path);
 // The number of lines as ReadTextLines counts them, without keeping them.
 std::optional<int> CountTextLines(const std::string& path);
 // The system's text for the last failure of a file operation (errno).

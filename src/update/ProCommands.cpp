@@ -1,6 +1,5 @@
 #include "update/ProCommands.h"
 
-#include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
@@ -8,6 +7,7 @@
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
 #include "update/ProInterpreter.h"
+#include "update/ScriptLog.h"
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
@@ -74,25 +74,25 @@ std::optional<int> CProCommands::Run(const std::string& word, const std::string&
         return entry.resultUsed ? std::optional<int>(result) : std::nullopt;
     }
     if (executing)
-        WriteLog("Parse error in the command :" + word);
+        WriteScriptLog("Parse error in the command :" + word);
     return std::nullopt;
 }
 
 int CProCommands::GetKey(const std::string&) {
-    WriteLog("Command executed  : GETKEY process paused");
+    WriteScriptLog("Command executed  : GETKEY process paused");
     Prompts().ShowMessage(LanguageText(580), LanguageText(581), BoxKind::Information,
                           BoxButtons::Ok);
     return kUpdateOk;
 }
 
 int CProCommands::Log(const std::string& argument) {
-    WriteLog("Command executed  : LOG");
-    WriteLog(argument == "YES" ? "Log Enabled" : "Log Disabled");
+    WriteScriptLog("Command executed  : LOG");
+    WriteScriptLog(argument == "YES" ? "Log Enabled" : "Log Disabled");
     return kUpdateOk;
 }
 
 int CProCommands::Force(const std::string& argument) {
-    WriteLog("Command executed : FORCE  " + argument);
+    WriteScriptLog("Command executed : FORCE  " + argument);
     std::string answer = m_link.SendForcedCommand(argument);
     if (answer == "NAK")
         return kUpdateNak;
@@ -102,28 +102,28 @@ int CProCommands::Force(const std::string& argument) {
 }
 
 int CProCommands::Send(const std::string& argument) {
-    WriteLog("Command executed : SEND " + argument);
+    WriteScriptLog("Command executed : SEND " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
-    WriteLog("Inside SendCommand");
+    WriteScriptLog("Inside SendCommand");
     std::string answer = m_link.SendCommand(argument);
     return answer == "SUCCESS" ? kUpdateOk : MapLinkResult(answer);
 }
 
 int CProCommands::CloseCom(const std::string&) {
-    WriteLog("Command executed : CLOSECOM");
+    WriteScriptLog("Command executed : CLOSECOM");
     m_link.CloseScriptPort();
     return kUpdateOk;
 }
 
 int CProCommands::OpenCom(const std::string&) {
-    WriteLog("Command executed : OPENCOM");
+    WriteScriptLog("Command executed : OPENCOM");
     m_link.OpenScriptPort();
     return kUpdateOk;
 }
 
 int CProCommands::RawTx(const std::string& argument) {
-    WriteLog("Command executed : RAWTX  " + argument);
+    WriteScriptLog("Command executed : RAWTX  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     m_link.SendRawCommand(argument);
@@ -131,7 +131,7 @@ int CProCommands::RawTx(const std::string& argument) {
 }
 
 int CProCommands::WaitFlushing(const std::string& argument) {
-    WriteLog("Command executed : WAITFLUSHING  " + argument);
+    WriteScriptLog("Command executed : WAITFLUSHING  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     m_link.WaitFlushing(AtoiLeading(argument));
@@ -139,28 +139,28 @@ int CProCommands::WaitFlushing(const std::string& argument) {
 }
 
 int CProCommands::WaitAnswer(const std::string& argument) {
-    WriteLog("Command executed : WAITANSWER   " + argument);
+    WriteScriptLog("Command executed : WAITANSWER   " + argument);
     std::string expected = argument;
     std::erase(expected, '(');
     std::erase(expected, ')');
     std::string bytes = m_link.ReadAvailable(kWaitAnswerBytes);
     std::string text = TrimText(Cp1252ToUtf8(bytes.substr(0, bytes.find('\0'))));
-    WriteLog("Result for the WAITANSWER command is : " + text);
+    WriteScriptLog("Result for the WAITANSWER command is : " + text);
     if (text.find(expected) != std::string::npos)
-        WriteLog("CORRECT ANSWER for : " + expected);
+        WriteScriptLog("CORRECT ANSWER for : " + expected);
     else
-        WriteLog("WRONG ANSWER for : " + expected);
+        WriteScriptLog("WRONG ANSWER for : " + expected);
     return kUpdateOk;
 }
 
 int CProCommands::Alert(const std::string&) {
-    WriteLog("Command executed : ALERT");
+    WriteScriptLog("Command executed : ALERT");
     UpdateProgress().Beep(587, 500);
     return kUpdateOk;
 }
 
 int CProCommands::SwBaud(const std::string& argument) {
-    WriteLog("Command executed : SWBAUD  " + argument);
+    WriteScriptLog("Command executed : SWBAUD  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     m_link.SwitchBaudRate(AtoiLeading(argument));
@@ -168,7 +168,7 @@ int CProCommands::SwBaud(const std::string& argument) {
 }
 
 int CProCommands::Wait(const std::string& argument) {
-    WriteLog("Command executed : WAIT  " + argument);
+    WriteScriptLog("Command executed : WAIT  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     int seconds = std::clamp(AtoiLeading(argument), 0, INT_MAX / 1000);
@@ -179,7 +179,7 @@ int CProCommands::Wait(const std::string& argument) {
 int CProCommands::Test(const std::string& argument) {
     if (argument.empty())
         return kUpdateBadArgument;
-    WriteLog("Command executed : TEST " + argument);
+    WriteScriptLog("Command executed : TEST " + argument);
     std::string answer = m_link.SendTestCommand(argument);
     ProRunState& state = m_interpreter.State();
     if (answer == "NAK") {
@@ -193,7 +193,7 @@ int CProCommands::Test(const std::string& argument) {
 }
 
 int CProCommands::Display(const std::string& argument) {
-    WriteLog("Command executed : DISPLAY " + argument);
+    WriteScriptLog("Command executed : DISPLAY " + argument);
     if (auto page = ScriptStatusPage())
         UpdateProgress().SetStatusLine(*page, LanguageText(167));
     return kUpdateOk;

@@ -1,11 +1,11 @@
 #include "core/AppFlags.h"
-#include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageFiles.h"
 #include "update/ProCommands.h"
 #include "update/ProInterpreter.h"
 #include "update/ProgressSteps.h"
+#include "update/ScriptLog.h"
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
@@ -20,14 +20,14 @@ std::string WordAt(const std::vector<std::string>& words, size_t index) {
 
 int AbortResourceReceive() {
     ResetUpdateProgress();
-    WriteLog("User abort while getting resource file");
+    WriteScriptLog("User abort while getting resource file");
     return kUpdateAborted;
 }
 
 } // namespace
 
 int CProCommands::SendMoto(const std::string& argument) {
-    WriteLog("Command executed : SENDMOTO  " + argument);
+    WriteScriptLog("Command executed : SENDMOTO  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     const std::string& folder = m_interpreter.State().packageFolder;
@@ -38,7 +38,7 @@ int CProCommands::SendMoto(const std::string& argument) {
 }
 
 int CProCommands::SendHex(const std::string& argument) {
-    WriteLog("Command executed : SENDHEX  " + argument);
+    WriteScriptLog("Command executed : SENDHEX  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     const std::string& folder = m_interpreter.State().packageFolder;
@@ -51,14 +51,14 @@ int CProCommands::SendHex(const std::string& argument) {
 int CProCommands::SendResource(const std::string& argument) {
     if (argument.empty())
         return kUpdateBadArgument;
-    WriteLog("Command executed : SENDRESOURCE  " + argument);
+    WriteScriptLog("Command executed : SENDRESOURCE  " + argument);
     std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
     std::string fileName = WordAt(words, 0);
     std::string folderCode = WordAt(words, 1);
     const std::string& folder = m_interpreter.State().packageFolder;
     auto path = FindFileInFolder(folder, fileName);
     if (!path) {
-        WriteLog("Resource file not found :" + JoinPath(folder, fileName));
+        WriteScriptLog("Resource file not found :" + JoinPath(folder, fileName));
         return kUpdateResourceMissing;
     }
     return FinishResourceSend(m_update.SendResourceFile(*path, fileName, folderCode), *path,
@@ -66,7 +66,7 @@ int CProCommands::SendResource(const std::string& argument) {
 }
 
 int CProCommands::SendBootRes(const std::string& argument) {
-    WriteLog("Command executed : " + argument);
+    WriteScriptLog("Command executed : " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
@@ -75,7 +75,7 @@ int CProCommands::SendBootRes(const std::string& argument) {
     const std::string& folder = m_interpreter.State().packageFolder;
     auto path = FindFileInFolder(folder, fileName);
     if (!path) {
-        WriteLog("Resource file not found :" + JoinPath(folder, fileName));
+        WriteScriptLog("Resource file not found :" + JoinPath(folder, fileName));
         return kUpdateResourceMissing;
     }
     return FinishResourceSend(m_update.SendResourceFileBootMode(folderCode, fileName, *path), *path,
@@ -87,25 +87,25 @@ int CProCommands::FinishResourceSend(const std::string& answer, const std::strin
     std::string result = TrimText(answer);
     if (result == "Success") {
         ClearUpdateStatusLine();
-        WriteLog(fileName + successText);
+        WriteScriptLog(fileName + successText);
         return kUpdateOk;
     }
     if (result == "UPDATE_STOP")
         return kUpdateAborted;
-    WriteLog("Error in sending resource file :" + path);
+    WriteScriptLog("Error in sending resource file :" + path);
     ClearUpdateStatusLine();
     return kUpdateResourceFailed;
 }
 
 int CProCommands::GetResource(const std::string& argument) {
-    WriteLog("Command executed : GETRESOURCE  " + argument);
+    WriteScriptLog("Command executed : GETRESOURCE  " + argument);
     std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
     std::string fileName = WordAt(words, 0);
     std::string folderCode = WordAt(words, 1);
     if (fileName.empty() || folderCode.empty())
         return kUpdateBadArgument;
     if (!IsPlainFileName(fileName)) {
-        WriteLog("Resource file name refused, not a plain file name : " + fileName);
+        WriteScriptLog("Resource file name refused, not a plain file name : " + fileName);
         return kUpdateBadArgument;
     }
     std::string status = LanguageText(116) + " " + fileName;
@@ -117,7 +117,7 @@ int CProCommands::GetResource(const std::string& argument) {
     if (!g_bTransferRunning)
         return AbortResourceReceive();
     if (answer == "SUCCESS") {
-        WriteLog("File received successfully : " + fileName);
+        WriteScriptLog("File received successfully : " + fileName);
         return kUpdateOk;
     }
     return MapLinkResult(answer);

@@ -3,12 +3,12 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
-#include "core/TextCodec.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageFiles.h"
 #include "update/ProCommands.h"
 #include "update/ProConditions.h"
 #include "update/ProgressSteps.h"
+#include "update/ScriptLog.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
 
@@ -36,13 +36,11 @@ int CProInterpreter::RunProFile(const std::string& packageFolder, const std::str
     UpdateProgress().SetProgressRange(*page, std::get<StepCount>(count).steps);
     std::string path = PackageFilePath(packageFolder, scriptName);
     errno = 0;
-    auto lines = IsPlainFileName(scriptName) ? ReadTextLines(path) : std::nullopt;
+    auto lines = IsPlainFileName(scriptName) ? ReadPackageTextLines(path) : std::nullopt;
     if (!lines) {
         WriteLog(SystemErrorText() + " : " + path);
         return kUpdateScriptUnreadable;
     }
-    for (std::string& line : *lines)
-        line = Cp1252ToUtf8(line);
     m_labels = CollectLabels(*lines);
     return RunLines(*lines);
 }
@@ -93,7 +91,7 @@ bool CProInterpreter::HandleBlockOrJump(const ProCommandLine& command, size_t& n
     else if (word == "JUMP")
         Jump(command.argument, nextLine);
     else if (!word.empty() && word[0] == ':')
-        WriteLog("Jump value found = " + word);
+        WriteScriptLog("Jump value found = " + word);
     else
         return false;
     return true;
@@ -110,10 +108,10 @@ bool CProInterpreter::EnterBlock() {
 void CProInterpreter::If(const std::string& argument) {
     if (!EnterBlock())
         return;
-    WriteLog("Command executed : IF  " + argument);
+    WriteScriptLog("Command executed : IF  " + argument);
     std::optional<bool> condition = EvaluateIfCondition(argument);
     if (!condition)
-        WriteLog("No testable variable in the IF command : " + argument);
+        WriteScriptLog("No testable variable in the IF command : " + argument);
     SetBlockCondition(condition.value_or(false));
 }
 
@@ -142,7 +140,7 @@ void CProInterpreter::EndIf() {
 void CProInterpreter::Jump(const std::string& label, size_t& nextLine) {
     if (!m_state.executing)
         return;
-    WriteLog("Command executed : JUMP  " + label);
+    WriteScriptLog("Command executed : JUMP  " + label);
     for (const ProLabel& candidate : m_labels) {
         if (candidate.name == label) {
             nextLine = static_cast<size_t>(candidate.lineNumber);

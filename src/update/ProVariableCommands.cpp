@@ -1,7 +1,7 @@
-#include "core/DayLog.h"
 #include "core/Numbers.h"
 #include "update/ProCommands.h"
 #include "update/ProVariables.h"
+#include "update/ScriptLog.h"
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
@@ -68,7 +68,7 @@ std::optional<ProVariable> ReadWriteVariable(const std::string& text) {
     bool tooHigh = false;
     auto variable = HexVariable(text, tooHigh);
     if (tooHigh)
-        WriteLog("Wrong index specified in the READ command variable");
+        WriteScriptLog("Wrong index specified in the READ command variable");
     return variable;
 }
 
@@ -94,7 +94,7 @@ std::string HexDigits(const char* format, uint32_t value) {
 } // namespace
 
 int CProCommands::Read(const std::string& argument) {
-    WriteLog("Command executed : READ  " + argument);
+    WriteScriptLog("Command executed : READ  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     std::vector<std::string> parts = SplitArgumentList(argument, kMaxReadParts);
@@ -103,17 +103,17 @@ int CProCommands::Read(const std::string& argument) {
         return kUpdateBadArgument;
     std::string answer = m_link.QueryEquipment(PartAt(parts, 1));
     if (answer == "NAK" || answer == "PROTXFF" || answer == "PROTXON") {
-        WriteLog("Error occured while issuing READ command to the equipment");
+        WriteScriptLog("Error occured while issuing READ command to the equipment");
         return MapLinkResult(answer);
     }
     if (answer.empty()) {
-        WriteLog("NULL value received after issuing READ command to the equipment");
+        WriteScriptLog("NULL value received after issuing READ command to the equipment");
         return kUpdateBadArgument;
     }
     if (variable->kind == ProVariableKind::Byte) {
         std::string trimmed = TrimText(answer);
         std::string value = trimmed.size() > 3 ? trimmed.substr(3) : std::string();
-        WriteLog("Result after trimming is : " + value);
+        WriteScriptLog("Result after trimming is : " + value);
         variable->Slot() = LeadingHexPair(value);
     } else {
         std::string value = answer.size() > 2 ? answer.substr(2) : std::string();
@@ -123,7 +123,7 @@ int CProCommands::Read(const std::string& argument) {
 }
 
 int CProCommands::Write(const std::string& argument) {
-    WriteLog("Command executed : WRITE  " + argument);
+    WriteScriptLog("Command executed : WRITE  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     std::vector<std::string> parts = SplitArgumentList(argument, kMaxListParts);
@@ -143,7 +143,7 @@ int CProCommands::Write(const std::string& argument) {
 int CProCommands::Set(const std::string& argument) {
     if (argument.empty())
         return kUpdateBadArgument;
-    WriteLog("Command executed : SET  " + argument);
+    WriteScriptLog("Command executed : SET  " + argument);
     std::vector<std::string> parts = SplitArgumentList(argument, kMaxListParts);
     bool tooHigh = false;
     auto variable = HexVariable(parts[0], tooHigh);
@@ -158,13 +158,13 @@ int CProCommands::Set(const std::string& argument) {
 }
 
 int CProCommands::Calc(const std::string& argument) {
-    WriteLog("Command executed : CALC " + argument);
+    WriteScriptLog("Command executed : CALC " + argument);
     std::vector<std::string> parts = SplitArgumentList(argument, kMaxListParts);
     auto a = DecimalVariable(PartAt(parts, 0));
     auto b = DecimalVariable(PartAt(parts, 2));
     auto target = DecimalVariable(PartAt(parts, 3));
     if (!a || !b || !target) {
-        WriteLog("Wrong variable specified in the CALC command : " + argument);
+        WriteScriptLog("Wrong variable specified in the CALC command : " + argument);
         return kUpdateBadArgument;
     }
     uint32_t left = a->Slot();
@@ -188,7 +188,7 @@ int CProCommands::Calc(const std::string& argument) {
         break;
     case '/':
         if (right == 0) {
-            WriteLog("Division by zero in the CALC command : " + argument);
+            WriteScriptLog("Division by zero in the CALC command : " + argument);
             return kUpdateBadArgument;
         }
         target->Slot() = left / right;

@@ -1,7 +1,7 @@
-#include "core/DayLog.h"
 #include "update/ProCommands.h"
 #include "update/ProConditions.h"
 #include "update/ProInterpreter.h"
+#include "update/ScriptLog.h"
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
@@ -21,7 +21,7 @@ std::string ModuleQuery(const char* prefix, int module) {
 } // namespace
 
 int CProCommands::Ask(const std::string& argument) {
-    WriteLog("Command executed : ASK  " + argument);
+    WriteScriptLog("Command executed : ASK  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
     ProRunState& state = m_interpreter.State();
@@ -35,13 +35,13 @@ int CProCommands::Ask(const std::string& argument) {
 int CProCommands::IfVer4(const std::string& argument) {
     if (!m_interpreter.EnterBlock())
         return kUpdateOk;
-    WriteLog("Command executed : IFVER4  " + argument);
+    WriteScriptLog("Command executed : IFVER4  " + argument);
     ProRunState& state = m_interpreter.State();
     state.lastAnswer = m_link.AskEquipment("*?VE");
     if (IsFailedAnswer(state.lastAnswer))
         return MapLinkResult(state.lastAnswer);
     std::string version = TrimVersionText(state.lastAnswer);
-    WriteLog("After trimming version :" + version);
+    WriteScriptLog("After trimming version :" + version);
     if (auto condition = CompareVersion4(argument, MajorMinorText(version)))
         m_interpreter.SetBlockCondition(*condition);
     return kUpdateOk;
@@ -50,20 +50,20 @@ int CProCommands::IfVer4(const std::string& argument) {
 int CProCommands::IfVerDis(const std::string& argument) {
     if (!m_interpreter.EnterBlock())
         return kUpdateOk;
-    WriteLog("Command executed : IFVERDIS  " + argument);
+    WriteScriptLog("Command executed : IFVERDIS  " + argument);
     ProRunState& state = m_interpreter.State();
     state.lastAnswer = m_link.AskEquipment("*?VER");
     if (IsFailedAnswer(state.lastAnswer))
         return MapLinkResult(state.lastAnswer);
     std::string version = TrimVersionText(state.lastAnswer);
-    WriteLog("After trimming version : " + version);
+    WriteScriptLog("After trimming version : " + version);
     if (auto condition = CompareVersionDis(argument, version))
         m_interpreter.SetBlockCondition(*condition);
     return kUpdateOk;
 }
 
 int CProCommands::GetInfoDis(const std::string& argument) {
-    WriteLog("Command executed : GETINFODIS  " + argument);
+    WriteScriptLog("Command executed : GETINFODIS  " + argument);
     for (int module = 0; module < kModuleCount; ++module) {
         bool moreModules = true;
         for (const char* query : {"*?NAA", "*?VEA"}) {
@@ -80,10 +80,10 @@ int CProCommands::AskModuleField(const std::string& query, int module, bool& mor
     if (answer == "NAK" || answer == "PROTXFF" || answer == "PROTXON")
         return MapLinkResult(answer);
     if (answer.empty()) {
-        WriteLog("Total module found is : " + std::to_string(module));
+        WriteScriptLog("Total module found is : " + std::to_string(module));
         moreModules = false;
         return kUpdateOk;
     }
-    WriteLog("MODULE " + std::to_string(module) + " : is " + answer);
+    WriteScriptLog("MODULE " + std::to_string(module) + " : is " + answer);
     return kUpdateOk;
 }

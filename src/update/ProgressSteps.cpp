@@ -31,7 +31,7 @@ std::variant<StepCount, StepFailure> CountProgressSteps(const std::string& packa
                                                         const std::string& scriptName) {
     std::string scriptPath = PackageFilePath(packageFolder, scriptName);
     errno = 0;
-    auto lines = IsPlainFileName(scriptName) ? ReadTextLines(scriptPath) : std::nullopt;
+    auto lines = IsPlainFileName(scriptName) ? ReadPackageTextLines(scriptPath) : std::nullopt;
     if (!lines) {
         WriteLog(SystemErrorText() + " : " + scriptPath);
         return StepFailure{kUpdateScriptUnreadable};

@@ -52,6 +52,9 @@ TEST_F(AutostartFolder, AddWritesAHiddenStartEntryAndRemoveDeletesIt) {
 TEST(AutostartText, ExecKeepsBlanksAndEscapesReservedCharacters) {
     const std::string text = AutostartFileText("/home/a b/$x\"q\\v");
     EXPECT_NE(text.find(R"(Exec="/home/a b/\\$x\\"q\\\\v" -Hide)"), std::string::npos) << text;
+    // A percent sign would otherwise start a field code that the launcher replaces.
+    EXPECT_NE(AutostartFileText("/opt/100%f/velmora3").find(R"(Exec="/opt/100%%f/velmora3" -Hide)"),
+              std::string::npos);
 }
 
 TEST(AutostartPath, FallsBackToTheHomeConfigFolder) {

@@ -119,6 +119,18 @@ TEST_F(ReminderFolder, LoadDueCreatesTheFolderAndSkipsSubfoldersAndFutureReminde
     EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "junk.txt"}));
 }
 
+// The list shows the reminders sorted by file name, as the listing of the Windows program did,
+// not in the arbitrary order of the folder on disk.
+TEST_F(ReminderFolder, DueRemindersComeInFileNameOrder) {
+    for (const char* sno : {"M5", "Z9", "A1", "B2", "Y8", "C3"})
+        Write(std::string(sno) + ".txt", FormatReminderText(sno, "1", "TV", {1, 1, 2020}));
+    std::vector<std::string> names;
+    for (const Reminder& r : CReminderStore(m_folder.string()).LoadDue({1, 1, 2024}))
+        names.push_back(r.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"A1.txt", "B2.txt", "C3.txt", "M5.txt", "Y8.txt",
+                                               "Z9.txt"}));
+}
+
 TEST_F(ReminderFolder, SingleInstrumentWritesItsFirstFileAndRefusesUnsafeNumbers) {
     CReminderStore store(m_folder.string());
     fs::create_directories(m_folder);

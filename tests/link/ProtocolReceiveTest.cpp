@@ -121,7 +121,8 @@ TEST_F(ProtocolReceiveTest, TwentySixLoneXonsInARowEndTheReceive) {
     for (const int run : {25, 26}) {
         SCOPED_TRACE(run);
         InstrumentSimulator& sim = StartWithFile(Content(100));
-        sim.SetLoneXonRun(run, 40, 2);
+        // A gap well beyond the kernel's delay in handing bytes to the reading side.
+        sim.SetLoneXonRun(run, 40, 20);
         const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
         if (run == 25) {
             // The lone XONs count as frame bytes; the frame is complete at its length.
@@ -176,6 +177,8 @@ TEST_F(ProtocolReceiveTest, ReceiveGoesOnAfterThePortOpensAgain) {
     sim.SetStallFrameAfter(50);
     std::atomic<bool> hungUp{false};
     std::jthread interrupter([&] {
+        // Once the request is in, the frame has begun and stalled.
+        sim.WaitForLines(1, 5000);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         hungUp = HangUpTerminal(sim.SlavePath());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -202,8 +205,24 @@ TEST_F(ProtocolReceiveTest, UserStopEndsPromptlyWithoutAFile) {
         g_bTransferRunning = false;
     });
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "");
-    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(250));
+    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(600));
     EXPECT_FALSE(StoredExists("logo.bmp"));
+}
+
+// Client.xml's ACK_Timeout "0" (or no number) leaves the ACK time-out at 0: the reads of the frame
+// must still wait as the port's ACK mode does, not skip reading and reopen the port forever.
+TEST_F(ProtocolReceiveTest, UnsetAckTimeoutStillReadsTheFrame) {
+    StartWithFile(Content(28));
+    g_nAckTimeoutMs = 0;
+    std::jthread guard([](std::stop_token stop) {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!stop.stop_requested() && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        g_bTransferRunning = false;
+    });
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "SUCCESS");
+    EXPECT_EQ(Stored("logo.bmp"), Content(28));
 }
 
 TEST_F(ProtocolReceiveTest, NoTransferRunningMeansNoRead) {

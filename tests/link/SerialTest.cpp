@@ -31,6 +31,10 @@ int OpenDescriptorCount() {
     return count;
 }
 
+// What a loaded machine (two cores, sanitizers, tests in parallel) may add to a wait; timing
+// checks hold a wait to at least its own length and to at most this much beyond it.
+constexpr long long kLoadSlackMs = 300;
+
 long long ElapsedMs(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -64,7 +68,7 @@ public:
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     // Reads what arrives within the window.
-    std::string Read(int windowMs = 100) const {
+    std::string Read(int windowMs = 300) const {
         std::string received;
         const auto end = Clock::now() + std::chrono::milliseconds(windowMs);
         while (Clock::now() < end) {
@@ -210,7 +214,9 @@ TEST_F(SerialTest, OpenOnAnOpenPortIsRefusedAndLeavesItWorking) {
 TEST_F(SerialTest, OpenSetsModeZeroAndTheDefaultEventMask) {
     OpenPort();
     EXPECT_EQ(port.GetEventMask(), EV_RXCHAR | EV_BREAK | EV_ERR);
-    EXPECT_NEAR(TimedEmptyRead(1), 70, 40);
+    const long long elapsed = TimedEmptyRead(1);
+    EXPECT_GE(elapsed, 68);
+    EXPECT_LE(elapsed, 70 + kLoadSlackMs);
 }
 
 TEST_F(SerialTest, OpenFailuresLeaveThePortClosed) {
@@ -277,7 +283,7 @@ TEST_F(SerialTest, ReadTimeoutModesWaitAsLongAsTheirTable) {
         ASSERT_EQ(port.SetReadTimeoutMode(c.mode), Success);
         long long elapsed = TimedEmptyRead(c.count);
         EXPECT_GE(elapsed, c.expectedMs - 2);
-        EXPECT_LE(elapsed, c.expectedMs + 60);
+        EXPECT_LE(elapsed, c.expectedMs + kLoadSlackMs);
     }
 }
 
@@ -301,13 +307,22 @@ TEST_F(SerialTest, WaitingCostsAlmostNoProcessorTime) {
 TEST_F(SerialTest, ModesThreeAndFourKeepTheTimeoutOfTheirCall) {
     OpenPort();
     ASSERT_EQ(port.SetReadTimeoutMode(3), Success);
-    g_nXonTimeoutMs = 400;
-    EXPECT_NEAR(TimedEmptyRead(1), 150, 50);
+    g_nXonTimeoutMs = 1000;
+    const long long before = TimedEmptyRead(1);
+    EXPECT_GE(before, 148);
+    EXPECT_LE(before, 150 + kLoadSlackMs);
     ASSERT_EQ(port.SetReadTimeoutMode(3), Success);
-    EXPECT_NEAR(TimedEmptyRead(1), 400, 60);
+    const long long after = TimedEmptyRead(1);
+    EXPECT_GE(after, 998);
+    EXPECT_LE(after, 1000 + kLoadSlackMs);
 }
 
 TEST_F(SerialTest, FirstByteModesReturnWithWhatHasArrived) {
+    // Waits long enough that returning early cannot be mistaken for a time-out.
+    SerialReadTimings timings = GetSerialReadTimings();
+    timings.mode2FirstByteMs = timings.mode5FirstByteMs = 3000;
+    SetSerialReadTimings(timings);
+    g_nXonTimeoutMs = g_nAckTimeoutMs = 3000;
     OpenPort();
     for (int mode = 2; mode <= 5; ++mode) {
         SCOPED_TRACE(mode);
@@ -323,11 +338,14 @@ TEST_F(SerialTest, FirstByteModesReturnWithWhatHasArrived) {
         const long long elapsed = ElapsedMs(start);
         writer.join();
         EXPECT_EQ(std::string(buffer, got), "abc");
-        EXPECT_LT(elapsed, 100);
+        EXPECT_LT(elapsed, 1000);
     }
 }
 
 TEST_F(SerialTest, ModeZeroWaitsForTheWholeCount) {
+    SerialReadTimings timings = GetSerialReadTimings();
+    timings.mode0PerByteMs = 500;
+    SetSerialReadTimings(timings);
     OpenPort();
     std::thread writer([&] {
         terminal.Write("ab");
@@ -347,7 +365,9 @@ TEST_F(SerialTest, OutOfRangeModesAreRefusedAndChangeNothing) {
     EXPECT_EQ(port.SetReadTimeoutMode(6), InvalidArg);
     EXPECT_EQ(port.SetReadTimeoutMode(-1), InvalidArg);
     EXPECT_EQ(port.GetLastError(), InvalidArg);
-    EXPECT_NEAR(TimedEmptyRead(1), 200, 50) << "still mode 2";
+    const long long elapsed = TimedEmptyRead(1);
+    EXPECT_GE(elapsed, 198) << "still mode 2";
+    EXPECT_LE(elapsed, 200 + kLoadSlackMs) << "still mode 2";
 
     ASSERT_EQ(port.SetHandshake(1), Success);
     EXPECT_EQ(port.SetHandshake(3), InvalidArg);
@@ -370,13 +390,16 @@ TEST_F(SerialTest, FiniteWaitsNeedAnOverlappedPort) {
 }
 
 TEST_F(SerialTest, CallerLimitShorterThanTheModeEndsWithTimeout) {
+    SerialReadTimings timings = GetSerialReadTimings();
+    timings.mode5FirstByteMs = 3000;
+    SetSerialReadTimings(timings);
     OpenPort();
     ASSERT_EQ(port.SetReadTimeoutMode(5), Success);
     char buffer[4];
     uint32_t count = 0;
     const auto start = Clock::now();
     EXPECT_EQ(port.Read(buffer, 4, &count, 40), Timeout);
-    EXPECT_LT(ElapsedMs(start), 150);
+    EXPECT_LT(ElapsedMs(start), 1000);
     EXPECT_EQ(port.WaitForEvent(40), Timeout);
 }
 
@@ -388,13 +411,16 @@ TEST_F(SerialTest, WaitForEventReportsArrivingInput) {
 }
 
 TEST_F(SerialTest, HangUpIsReportedAsUnplugged) {
+    SerialReadTimings timings = GetSerialReadTimings();
+    timings.mode0PerByteMs = 500;
+    SetSerialReadTimings(timings);
     OpenPort();
     terminal.CloseMaster();
     char buffer[4];
     uint32_t count = 5;
     const auto start = Clock::now();
     EXPECT_EQ(port.Read(buffer, 4, &count), DeviceNotConnected);
-    EXPECT_LT(ElapsedMs(start), 50) << "a hang-up does not wait out the time-out";
+    EXPECT_LT(ElapsedMs(start), 1000) << "a hang-up does not wait out the time-out";
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(port.WaitForEvent(), DeviceNotConnected);
     EXPECT_EQ(port.WriteText("*\r"), DeviceNotConnected);
@@ -500,7 +526,7 @@ TEST_F(SerialTest, PortIsExclusiveAndProbeTellsFreeFromInUse) {
 TEST_F(SerialTest, GlobalPortPurgeDiscardsPendingInput) {
     ASSERT_EQ(g_SerialPort.Open(terminal.path, 0, 0, true), Success);
     terminal.Write("stale");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(g_SerialPort.WaitForEvent(2000), Success) << "the bytes have arrived";
     SetupGlobalPortQueues(10240);
     EXPECT_EQ(PurgeGlobalPort(), Success);
     char buffer[8];

@@ -71,14 +71,41 @@ public:
         return received;
     }
 
-    // The reply to one command line, once idle XONs before it are out of the way.
-    std::string Command(const std::string& line, int replyWindowMs = 150) {
+    // Waits up to firstByteMs for a first byte, then takes bytes until none has come for the
+    // quiet time: a reply, however late a loaded machine delivers it.
+    std::string ReadReply(int firstByteMs = 2000) {
+        std::string received = ReadThroughAny(firstByteMs);
+        while (!received.empty()) {
+            const std::string more = ReadThroughAny(kQuietMs);
+            if (more.empty())
+                break;
+            received += more;
+        }
+        return received;
+    }
+
+    // The reply to one command line. An idle XON that came late, just before the reply, is
+    // dropped: the instrument may say that it is ready at any time while idle.
+    std::string Command(const std::string& line, int firstByteMs = 2000) {
         ReadFor(30);
         Send(line + CR);
-        return ReadFor(replyWindowMs);
+        std::string reply = ReadReply(firstByteMs);
+        reply.erase(0, std::min(reply.find_first_not_of(XON), reply.size()));
+        return reply;
     }
 
     CSerial port;
+
+private:
+    static constexpr int kQuietMs = 150;
+
+    // What one read brings within the limit (nothing when nothing came).
+    std::string ReadThroughAny(int milliseconds) {
+        char buffer[4096];
+        uint32_t got = 0;
+        port.Read(buffer, sizeof buffer, &got, static_cast<uint32_t>(milliseconds));
+        return std::string(buffer, got);
+    }
 };
 
 std::string WithoutXon(std::string text) {
@@ -91,7 +118,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(simulator.IsRunning());
         // Long enough that no idle XON falls into a reply window.
-        simulator.SetXonIntervalMs(1000);
+        simulator.SetXonIntervalMs(5000);
     }
     InstrumentSimulator simulator{VardexIIProfile()};
 };
@@ -104,7 +131,7 @@ TEST_F(SimulatorTest, SendsXonWhileIdleOnlyAtItsBaud) {
     EXPECT_EQ(idle.find_first_not_of(XON), std::string::npos);
 
     ASSERT_EQ(host.port.Configure(9600), 0);
-    host.ReadFor(30);
+    host.ReadFor(100);
     host.Send(std::string("*?MN") + CR);
     EXPECT_EQ(host.ReadFor(200), "");
     EXPECT_TRUE(simulator.ReceivedLines().empty());
@@ -168,7 +195,7 @@ TEST_F(SimulatorTest, BootModeAnswersOnlyTheNameQuery) {
 TEST_F(SimulatorTest, BaudSwitchCommandMovesTheInstrument) {
     SimHost host(simulator, 115200);
     EXPECT_EQ(host.Command("*SB230400").substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*?MN"), "");
+    EXPECT_EQ(host.Command("*?MN", 300), "");
     ASSERT_EQ(host.port.Configure(230400), 0);
     EXPECT_EQ(simulator.HostBaud(), 230400);
     EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
@@ -194,10 +221,10 @@ TEST_F(SimulatorTest, HandshakeFaultSwitches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         InstrumentSimulator faulty(VardexIIProfile());
-        faulty.SetXonIntervalMs(1000);
+        faulty.SetXonIntervalMs(5000);
         c.apply(faulty);
         SimHost host(faulty, 115200);
-        std::string reply = host.Command("*?MN");
+        std::string reply = host.Command("*?MN", c.expectedReply.empty() ? 300 : 2000);
         EXPECT_EQ(reply.substr(0, c.expectedReply.size()), c.expectedReply);
         EXPECT_EQ(faulty.ReceivedLines(), std::vector<std::string>{"*?MN"});
     }
@@ -219,10 +246,10 @@ TEST_F(SimulatorTest, NakAtLineRefusesOnlyThatLine) {
 }
 
 TEST_F(SimulatorTest, LateAnswerComesAfterTheHandshake) {
-    simulator.SetAnswerDelayMs(150);
+    simulator.SetAnswerDelayMs(600);
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*?MN", 100), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.ReadFor(150), "*?MNTV-VARDEX-II\r" + std::string(1, XON));
+    EXPECT_EQ(host.Command("*?MN"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.ReadReply(), "*?MNTV-VARDEX-II\r" + std::string(1, XON));
 }
 
 TEST_F(SimulatorTest, StallHoldsOutputUntilReleased) {
@@ -233,7 +260,7 @@ TEST_F(SimulatorTest, StallHoldsOutputUntilReleased) {
     host.Send(std::string("*?MN") + CR);
     EXPECT_EQ(host.ReadFor(150), "");
     simulator.SetStalled(false);
-    EXPECT_EQ(WithoutXon(host.ReadFor(100)), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
+    EXPECT_EQ(WithoutXon(host.ReadReply()), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
 }
 
 std::string ExpectedFrame(const std::string& header, const std::string& content,
@@ -257,22 +284,22 @@ TEST_F(SimulatorTest, SendsFileFramesForFileRequests) {
 
 TEST_F(SimulatorTest, SplitFrameArrivesInTwoReads) {
     simulator.AddInstrumentFile("01", "a.txt", "0123456789");
-    simulator.SetFrameSplit(5, 100);
+    simulator.SetFrameSplit(5, 600);
     SimHost host(simulator, 115200);
-    host.ReadFor(30);
-    host.Send(std::string("*?FL01a.txt") + CR);
-    EXPECT_EQ(host.ReadFor(30), Bytes({XOFF, ACK}) + "*FL00");
-    EXPECT_EQ(host.ReadFor(30), "");
-    EXPECT_EQ(host.ReadFor(150), "00000E0123456789020D");
+    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}) + "*FL00");
+    EXPECT_EQ(host.ReadReply(), "00000E0123456789020D");
 }
 
 TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
     simulator.AddInstrumentFile("01", "a.txt", "0123456789");
-    simulator.SetLoneXonRun(3, 11, 5);
+    // A gap well beyond the kernel's delay in handing bytes to the reading side.
+    simulator.SetLoneXonRun(3, 11, 40);
     SimHost host(simulator, 115200);
     host.ReadFor(30);
     host.Send(std::string("*?FL01a.txt") + CR);
-    EXPECT_EQ(host.ReadThrough('E'), Bytes({XOFF, ACK}) + "*FL0000000E");
+    std::string head = host.ReadThrough('E');
+    head.erase(0, std::min(head.find_first_not_of(XON), head.size()));
+    EXPECT_EQ(head, Bytes({XOFF, ACK}) + "*FL0000000E");
     for (int i = 0; i < 3; ++i) {
         char buffer[64];
         uint32_t got = 0;
@@ -280,7 +307,7 @@ TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
         ASSERT_EQ(got, 1u) << "read " << i << " result " << result;
         EXPECT_EQ(buffer[0], XON);
     }
-    EXPECT_EQ(host.ReadFor(100), "0123456789020D");
+    EXPECT_EQ(host.ReadReply(), "0123456789020D");
 }
 
 TEST_F(SimulatorTest, StallInsideAFrameHoldsTheRest) {
@@ -290,7 +317,7 @@ TEST_F(SimulatorTest, StallInsideAFrameHoldsTheRest) {
     EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}) + "*FL00000");
     EXPECT_EQ(host.ReadFor(100), "");
     simulator.SetStalled(false);
-    EXPECT_EQ(host.ReadFor(100).substr(0, 17), "00E0123456789020D");
+    EXPECT_EQ(host.ReadReply().substr(0, 17), "00E0123456789020D");
 }
 
 TEST_F(SimulatorTest, TakesAndChecksImageLines) {
@@ -328,7 +355,7 @@ std::string Block(const std::string& data, size_t blockSize, const std::string& 
 std::string SendBlock(SimHost& host, const std::string& block) {
     host.ReadFor(30);
     host.Send(block);
-    return host.ReadFor(100).substr(0, 2);
+    return host.ReadReply().substr(0, 2);
 }
 
 TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {

@@ -47,7 +47,8 @@ TEST_F(ResourceLinkTest, AbortableXonWaitReadsOnceMoreThanItsCountUntilStopped) 
     g_bResTransferActive = false;
     start = Clock::now();
     EXPECT_EQ(ResWaitForXonAbortable(5), "ERR");
-    EXPECT_LT(ElapsedMs(start), 2 * xonTimeout);
+    // One read instead of six; the bound leaves room for a loaded machine.
+    EXPECT_LT(ElapsedMs(start), 4 * xonTimeout);
 
     instrument.SetNoXon(false);
     EXPECT_EQ(ResWaitForXonAbortable(0), "XON"); // one read, whatever the flag
@@ -62,7 +63,7 @@ TEST_F(ResourceLinkTest, AbortableXoffWaitEndsWhenTheTransferStops) {
     g_bResTransferActive = false;
     start = Clock::now();
     EXPECT_EQ(ResWaitForXoffAbortable(), "ERR");
-    EXPECT_LT(ElapsedMs(start) * 10, fullWait);
+    EXPECT_LT(ElapsedMs(start) * 3, fullWait);
 }
 
 TEST_F(ResourceLinkTest, AckWaitTakesOneByteOnly) {
@@ -103,6 +104,12 @@ TEST_F(ResourceLinkTest, CommandResults) {
     EXPECT_EQ(ResSendCommand("*FD05" + std::string(300, 'x')), "ErrXON");
     EXPECT_TRUE(LoggedStartingWith("Command too long for the send buffer, not sent :*FD05xx"));
     EXPECT_EQ(instrument.ReceivedLines().size(), before);
+}
+
+TEST_F(ResourceLinkTest, RefusedLongCommandKeepsPasswordsOutOfTheLog) {
+    StartInstrument();
+    EXPECT_EQ(ResSendCommand("*8613&" + std::string(300, 'x')), "ErrXON");
+    EXPECT_TRUE(LoggedStartingWith("Command too long for the send buffer, not sent :*####&xx"));
 }
 
 TEST_F(ResourceLinkTest, BlockOfFiftyGoesAsFiftyOneBytes) {

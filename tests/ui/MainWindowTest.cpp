@@ -2,6 +2,7 @@
 #include "core/Autostart.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/ReminderPrompt.h"
 #include "core/ReminderStore.h"
 #include "core/Settings.h"
 #include "ui/DesktopFixture.h"
@@ -12,11 +13,13 @@
 #include "ui/widgets/TrayNot.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -162,7 +165,7 @@ TEST_F(MainWindow, ASecondDetectWhileOneRunsStartsNothing) {
 TEST_F(MainWindow, HideOnTheCommandLineStartsInTheBackground) {
     g_bStartHidden = true;
     StartWindow();
-    ASSERT_TRUE(WaitUntil([this] { return g_bInTray.load(); }, 3000));
+    ASSERT_TRUE(WaitUntil([this] { return g_bInTray.load(); }, 10000));
     EXPECT_FALSE(g_bStartHidden);
     if (m_window->Tray()->IsActive())
         EXPECT_FALSE(m_window->isVisible());
@@ -320,6 +323,31 @@ TEST_F(MainWindow, TrayExitDuringATransferAsksAndNoKeepsEverythingRunning) {
     ASSERT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(656)});
 }
 
+// The reminder question runs modally for the detect worker; Exit chosen from the tray while it
+// is open must close it and end, not wait for ever for a worker that waits for the dialog.
+TEST_F(MainWindow, TrayExitWhileTheDetectWorkerWaitsOnADialogClosesItAndEnds) {
+    AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->SetReminderCheck(
+        [] { ReminderPrompt()->ShowForEquipment("TV-VARDEX-II", "2003417", "3.20"); });
+    bool exitChosen = false;
+    QTimer tray;
+    tray.setInterval(20);
+    QObject::connect(&tray, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget()) {
+            tray.stop();
+            exitChosen = true;
+            m_window->OnTrayExit();
+        }
+    });
+    tray.start();
+    m_window->OnDetect();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return exitChosen && !m_window->isVisible() && !m_window->IsDetecting(); }, 20000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(fs::exists(m_data / "Reminder/2003417.txt")); // closed like OK: choice saved
+}
+
 TEST_F(MainWindow, ClosingWhileADetectionRunsStopsItBeforeTheWindowGoes) {
     AddInstrument(VardexIIProfile());
     StartWindow();
@@ -364,6 +392,11 @@ TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
     ASSERT_EQ(web.urls.size(), 1);
     EXPECT_EQ(web.urls[0].toString(), "https://news.example/");
     EXPECT_EQ(files.urls.size(), 1);
+    SetClientSetting("", "zorvik_weburl"); // the shipped built-in address
+    m_window->OnNews();
+    ASSERT_EQ(web.urls.size(), 2);
+    EXPECT_EQ(web.urls[1].toString().toStdString(), GetServerSetting("zorvik_weburl"));
+    EXPECT_FALSE(GetServerSetting("zorvik_weburl").empty());
 
     m_window->OnLoggingOpen();
     ASSERT_EQ(files.urls.size(), 2);

@@ -1,4 +1,5 @@
 #include "update/EquipmentUpdate.h"
+#include "update/ImageFiles.h"
 #include "update/PackageDescription.h"
 #include "update/PackageList.h"
 #include "update/ProInterpreter.h"
@@ -188,4 +189,18 @@ TEST_F(PackageRun, ScriptNamesOutsideThePackageAreRefused) {
     WritePackageFile("P.INI", "NAME=TV-HD\nID=3C\nPATCHFILE=../outside.pro\n");
     EXPECT_EQ(Process(), 115);
     EXPECT_FALSE(Logged("Log Enabled"));
+}
+
+TEST_F(PackageRun, WindowsSpelledNamesOfDescriptionAndScriptAreFound) {
+    // Descriptions and scripts are Windows-1252 text; the package's files carry UTF-8 names.
+    SetModel("TV-HD", 0x3C);
+    WritePackageFile("P.INI", "NAME=TV-HD\r\nID=3C\r\nPATCHFILE=Mise\xE0jour.pro\r\n");
+    WritePackageFile("Mise\xC3\xA0jour.pro", "SET(B01,0)\r\nIF (B1 = 1)\r\n"
+                                             "SENDMOTO Ann\xE9"
+                                             "e.s19 *UP\r\nENDIF\r\n");
+    WritePackageFile("Ann\xC3\xA9"
+                     "e.s19",
+                     MotorolaImage(3));
+    EXPECT_EQ(Process(), 9);
+    EXPECT_EQ(m_progress.Page(UpdatePage::Manual).range, 4 + 5);
 }

@@ -232,3 +232,21 @@ TEST_F(ProCommandTest, GetResourceStoresTheInstrumentFile) {
     EXPECT_EQ(Run("GETRESOURCE ../logo.bmp 05\n"), 4);
     EXPECT_TRUE(Logged("Resource file name refused, not a plain file name : ../logo.bmp"));
 }
+
+TEST_F(ProCommandTest, PasswordCommandsNeverReachTheLogInClear) {
+    StartInstrument();
+    EXPECT_EQ(Run("TEST *8613&\nFORCE *27491&\nSEND *8613&\nWRITE(B01,*27491&)\n"
+                  "BOGUS*8613&\n"),
+              9);
+    EXPECT_TRUE(Received("*8613&"));
+    EXPECT_TRUE(Received("*27491&"));
+    EXPECT_TRUE(Logged("Command executed : TEST *####&"));
+    WritePackageFile("fw.s19", "S9030000FC\r\n");
+    m_simulator->SetNakAtLine(1);
+    EXPECT_EQ(Run("SENDMOTO fw.s19 *8613&\n"), 5);
+    EXPECT_TRUE(Logged("NAK received for the command :*####&S9030000FC at line no. :1"));
+    for (const std::string& entry : LogEntries()) {
+        EXPECT_EQ(entry.find("8613"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("27491"), std::string::npos) << entry;
+    }
+}

@@ -13,6 +13,7 @@
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -222,8 +223,23 @@ void CVelmora30Dlg::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
+// A worker may be waiting for a box or dialog it asked for; waiting for that worker from inside
+// the dialog's own loop would never end. The dialog is closed as its close button would, and the
+// exit runs again once its loop has returned.
+bool CVelmora30Dlg::DeferExitBehindModalDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    QTimer::singleShot(0, this, &CVelmora30Dlg::OnTrayExit);
+    return true;
+}
+
 void CVelmora30Dlg::OnTrayExit() {
-    if (!ConfirmExitWhileBusy())
+    if (DeferExitBehindModalDialog() || !ConfirmExitWhileBusy())
         return;
     m_bClosing = true;
     hide();

@@ -115,6 +115,7 @@ private:
     void ReopenSharedPort();
     void HandOver(const char* logLine, const QString& name);
     bool ConfirmExitWhileBusy();
+    bool DeferExitBehindModalDialog();
     void ShutDownWorkers();
     void CloseReminderDialogs();
     void ShowSplash();
