@@ -129,6 +129,14 @@ TEST_F(MainWindow, AFamilyOutsideTheThreeDisablesTheFamilyButtons) {
     m_window->show();
     EXPECT_FALSE(IsEnabled(Child("AutomaticUpdate")));
     EXPECT_EQ(ValueText("ModelValue"), "TV-VARDEX-II");
+
+    // Reached anyway, the automatic update refuses the family with box 142.
+    ASSERT_NE(m_window->PortCombo()->currentText(), "Auto");
+    m_window->OnAutomaticUpdate();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(142)});
+    EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(99));
+    EXPECT_EQ(CountInLog("Wrong family ID found"), 1);
+    EXPECT_EQ(CountInLog("Automatic Update window invoked from main window"), 0);
 }
 
 TEST_F(MainWindow, ASilentInstrumentShowsBox59AndTheScanRunsAgain) {
@@ -147,6 +155,29 @@ TEST_F(MainWindow, ASilentInstrumentShowsBox59AndTheScanRunsAgain) {
     EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2);
     EXPECT_EQ(PortListEntries(), std::vector<std::string>{"Auto"});
     EXPECT_TRUE(ValueText("ModelValue").empty());
+}
+
+TEST_F(MainWindow, TheBlinkerTakesItsTextFromTheActionWordAndEmptiesIt) {
+    StartWindow();
+    const struct {
+        const char* word;
+        int text;
+    } cases[] = {{"Detect", 152}, {"Automatic", 189}, {"", 167}, {"ManualUpdate", 167}};
+    for (const auto& c : cases) {
+        m_window->StopStatusBlinker();
+        g_strActionWord.Set(c.word);
+        m_window->StartStatusBlinker();
+        EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(c.text)) << c.word;
+        EXPECT_EQ(g_strActionWord.Get(), "") << c.word;
+    }
+    // A running blinker is not started again: the word stays for the next one.
+    g_strActionWord.Set("Automatic");
+    m_window->StartStatusBlinker();
+    EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(167));
+    EXPECT_EQ(g_strActionWord.Get(), "Automatic");
+    EXPECT_TRUE(WaitUntil([this] { return m_window->StatusLine().isEmpty(); }, 5000));
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->StatusLine().isEmpty(); }, 5000));
+    m_window->StopStatusBlinker();
 }
 
 TEST_F(MainWindow, ASecondDetectWhileOneRunsStartsNothing) {
@@ -346,6 +377,28 @@ TEST_F(MainWindow, TrayExitWhileTheDetectWorkerWaitsOnADialogClosesItAndEnds) {
         [&] { return exitChosen && !m_window->isVisible() && !m_window->IsDetecting(); }, 20000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(fs::exists(m_data / "Reminder/2003417.txt")); // closed like OK: choice saved
+}
+
+TEST_F(MainWindow, TheClosingSplashShowsOnceTheWindowHasGone) {
+    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{200});
+    ASSERT_TRUE(m_window->OnInitDialog());
+    m_window->show();
+    WaitForScan();
+    bool sawSplash = false, windowUnderSplash = false;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        QWidget* splash = FindWindowByName("Splash");
+        if (splash && splash->isVisible()) {
+            probe.stop();
+            sawSplash = true;
+            windowUnderSplash = m_window->isVisible();
+        }
+    });
+    probe.start();
+    m_window->close();
+    EXPECT_TRUE(sawSplash);
+    EXPECT_FALSE(windowUnderSplash);
 }
 
 TEST_F(MainWindow, ClosingWhileADetectionRunsStopsItBeforeTheWindowGoes) {

@@ -219,6 +219,7 @@ void CVelmora30Dlg::closeEvent(QCloseEvent* event) {
     WriteLog("<--------->EXITING VELMORA<-------->");
     ShutDownWorkers();
     event->accept();
+    hide();
     ShowSplash();
     QCoreApplication::quit();
 }
