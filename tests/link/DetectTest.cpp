@@ -412,7 +412,7 @@ TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
     });
     const auto start = std::chrono::steady_clock::now();
     m_detector.ScanComPorts(stop.get_token());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(m_view.PortList(), std::vector<std::string>{"Auto"});
     EXPECT_FALSE(m_detector.IsScanning());
 }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,10 +73,12 @@ public:
     }
 
     // Waits up to firstByteMs for a first byte, then takes bytes until none has come for the
-    // quiet time: a reply, however late a loaded machine delivers it.
+    // quiet time (or a few seconds have passed): a reply, however late a loaded machine
+    // delivers it.
     std::string ReadReply(int firstByteMs = 2000) {
+        const auto end = Clock::now() + std::chrono::milliseconds(firstByteMs + 3000);
         std::string received = ReadThroughAny(firstByteMs);
-        while (!received.empty()) {
+        while (!received.empty() && Clock::now() < end) {
             const std::string more = ReadThroughAny(kQuietMs);
             if (more.empty())
                 break;
@@ -106,6 +109,22 @@ private:
         port.Read(buffer, sizeof buffer, &got, static_cast<uint32_t>(milliseconds));
         return std::string(buffer, got);
     }
+};
+
+// The device node of a path, to tell later whether that very node is still there: tests running
+// alongside may soon get a new terminal under the same number, but that is a new node.
+struct DeviceNode {
+    explicit DeviceNode(const std::string& path) {
+        struct stat info {};
+        exists = ::stat(path.c_str(), &info) == 0;
+        created = info.st_ctim;
+    }
+    bool SameAs(const DeviceNode& other) const {
+        return exists && other.exists && created.tv_sec == other.created.tv_sec &&
+               created.tv_nsec == other.created.tv_nsec;
+    }
+    bool exists = false;
+    timespec created{};
 };
 
 std::string WithoutXon(std::string text) {
@@ -404,17 +423,21 @@ TEST_F(SimulatorTest, TakesBootModeBlocksAndNakAtBlock) {
 
 TEST_F(SimulatorTest, PulledCableHangsUpTheHostAndRemovesTheDevice) {
     SimHost host(simulator, 115200);
+    const DeviceNode plugged(simulator.SlavePath());
+    ASSERT_TRUE(plugged.exists);
     simulator.PullCable();
     char buffer[8];
     uint32_t got = 0;
     EXPECT_EQ(host.port.Read(buffer, sizeof buffer, &got), SerialResult::DeviceNotConnected);
     EXPECT_EQ(host.port.Write("*\r", 2), SerialResult::DeviceNotConnected);
-    EXPECT_NE(access(simulator.SlavePath().c_str(), F_OK), 0);
+    EXPECT_FALSE(DeviceNode(simulator.SlavePath()).SameAs(plugged));
 }
 
 TEST(SimulatorPairTest, TwoSimulatorsServeTwoPorts) {
     InstrumentSimulator first(VardexProfile());
     InstrumentSimulator second(VardexHDProfile());
+    first.SetXonIntervalMs(5000);
+    second.SetXonIntervalMs(5000);
     ASSERT_NE(first.SlavePath(), second.SlavePath());
     SimHost firstHost(first, 115200);
     SimHost secondHost(second, 115200);
@@ -449,7 +472,7 @@ TEST(SimulatorProfilesTest, MatchTheShippedEquipmentFile) {
         }
 
         InstrumentSimulator simulator(profile);
-        simulator.SetXonIntervalMs(1000);
+        simulator.SetXonIntervalMs(5000);
         SimHost host(simulator, std::stoi(entry->baud));
         std::string answer = host.Command(entry->command);
         ASSERT_EQ(answer.substr(0, 2), Bytes({XOFF, ACK}));
@@ -481,6 +504,8 @@ TEST(SimulatorProgramTest, PrintsItsDeviceAndStopsOnTerm) {
     while (read(output[0], &c, 1) == 1 && c != '\n')
         path.push_back(c);
     close(output[0]);
+    const DeviceNode running(path);
+    ASSERT_TRUE(running.exists) << path;
 
     {
         CSerial port;
@@ -501,7 +526,7 @@ TEST(SimulatorProgramTest, PrintsItsDeviceAndStopsOnTerm) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the terminal is gone";
+    EXPECT_FALSE(DeviceNode(path).SameAs(running)) << "the terminal is gone";
 }
 
 } // namespace
