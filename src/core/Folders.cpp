@@ -1,5 +1,7 @@
 #include "core/Folders.h"
 
+#include "core/FileNames.h"
+
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -35,16 +37,6 @@ std::string ParentFolder(const std::string& path) {
 std::string CurrentFolder() {
     std::error_code error;
     return std::filesystem::current_path(error).string();
-}
-
-std::string Trimmed(std::string_view text) {
-    const char* const blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return std::string();
-    }
-    const size_t last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 char LowerAscii(char c) {
@@ -103,8 +95,8 @@ std::string TemplateFolder() {
 }
 
 bool FileExistsInFolder(const std::string& folder, const std::string& fileName) {
-    const std::string folderPath = Trimmed(folder);
-    const std::string name = Trimmed(fileName);
+    const std::string folderPath = std::string(TrimWhitespace(folder));
+    const std::string name = std::string(TrimWhitespace(fileName));
     const std::string prefix =
         (!folderPath.empty() && folderPath.back() == '/') ? folderPath : folderPath + "/";
     DIR* listing = ::opendir(prefix.c_str());

@@ -1,5 +1,6 @@
 #include "core/ReminderStore.h"
 
+#include "core/FileNames.h"
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
 
@@ -150,11 +151,6 @@ ReminderDate NextDueDate(ReminderChoice choice, std::time_t now) {
     return LocalDate(now + days * kSecondsPerDay);
 }
 
-bool IsPlainReminderName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 CReminderStore::CReminderStore(std::string folder) : m_folder(std::move(folder)) {}
 
 std::string CReminderStore::PathOf(const std::string& fileName) const {
@@ -181,7 +177,7 @@ bool CReminderStore::SaveForEquipment(const std::string& productNumber, const st
                                       const std::string& equipmentName, ReminderChoice choice,
                                       std::time_t now) const {
     const std::string fileName = productNumber + ".txt";
-    if (!IsPlainReminderName(productNumber) || !IsPlainReminderName(fileName))
+    if (!IsPlainFileName(productNumber) || !IsPlainFileName(fileName))
         return false;
     if (choice == ReminderChoice::Delete) {
         std::error_code ignored;
@@ -195,7 +191,7 @@ bool CReminderStore::SaveForEquipment(const std::string& productNumber, const st
 bool CReminderStore::ApplyChoice(const std::string& fileName, ReminderChoice choice,
                                  std::time_t now) const {
     std::string bytes;
-    if (!IsPlainReminderName(fileName) || !ReadFile(PathOf(fileName), bytes))
+    if (!IsPlainFileName(fileName) || !ReadFile(PathOf(fileName), bytes))
         return false;
     if (choice == ReminderChoice::Delete) {
         std::error_code ignored;

@@ -40,10 +40,6 @@ int DaysToNextMonday(int weekday);
 ReminderDate NextDueDate(ReminderChoice choice, std::time_t now);
 ReminderDate LocalDate(std::time_t now);
 
-// One file name: not empty, no separator, not "." or "..". Product numbers come from the
-// instrument, so they are checked before they name a file.
-bool IsPlainReminderName(const std::string& name);
-
 class CReminderStore {
 public:
     explicit CReminderStore(std::string folder);

@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
 
@@ -11,17 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string DecodeHexPairs(std::string_view digits) {
     std::u16string decoded;
@@ -91,13 +81,13 @@ std::string OptionBitText(int option, int bit) {
 
 void ParseEquipmentId(const std::string& idWord) {
     WriteLog("Getting ID details for the value : " + idWord);
-    const std::string_view trimmed = Trimmed(idWord);
+    const std::string_view trimmed = TrimWhitespace(idWord);
     if (trimmed.empty()) {
         WriteLog("Error while getting equipment identification details");
         return;
     }
     const std::vector<std::string> fields = IdFields(trimmed);
-    const std::string_view family = Trimmed(fields[0]);
+    const std::string_view family = TrimWhitespace(fields[0]);
     const int familyId =
         (family == "10" || family == "20" || family == "60") ? AtoiLeading(family) : 0;
     g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
@@ -124,14 +114,14 @@ void ParseEquipmentId(const std::string& idWord) {
 }
 
 std::string DecodeProductNumberPP(std::string_view answer) {
-    std::string digits(Trimmed(answer));
+    std::string digits(TrimWhitespace(answer));
     std::erase_if(digits, [](char c) { return c == '*' || c == 'P'; });
     return DecodeHexPairs(digits);
 }
 
 std::string DecodeProductNumberRD(std::string_view answer) {
     static constexpr std::string_view echo = "*?RD";
-    std::string_view digits = Trimmed(answer);
+    std::string_view digits = TrimWhitespace(answer);
     for (size_t start = 0; start < echo.size(); ++start) {
         if (digits.starts_with(echo.substr(start))) {
             digits.remove_prefix(echo.size() - start);

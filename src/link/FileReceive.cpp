@@ -2,6 +2,7 @@
 
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/Folders.h"
 #include "core/Numbers.h"
 #include "link/EquipmentCommands.h"
@@ -20,17 +21,6 @@ constexpr size_t kHeaderBytes = 11;
 constexpr size_t kTrailerBytes = 4;
 constexpr uint32_t kBlockBytes = 10240;
 
-std::string_view TrimmedView(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
@@ -41,7 +31,7 @@ int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 FrameHeader ParseFrameHeader(std::string_view frameStart) {
     const size_t zero = frameStart.find('\0');
-    const std::string_view text = TrimmedView(frameStart.substr(0, zero));
+    const std::string_view text = TrimWhitespace(frameStart.substr(0, zero));
     if (text.size() < kHeaderBytes) {
         const bool complete = zero != std::string_view::npos || frameStart.size() > kBlockBytes;
         return {complete ? FrameHeaderState::Invalid : FrameHeaderState::NeedMore, 0};
@@ -55,12 +45,6 @@ FrameHeader ParseFrameHeader(std::string_view frameStart) {
         return {FrameHeaderState::Invalid, 0};
     }
     return {FrameHeaderState::Valid, length + kHeaderBytes};
-}
-
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
 }
 
 CFileReceive::CFileReceive(std::string targetPath) : m_targetPath(std::move(targetPath)) {}

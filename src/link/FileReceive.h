@@ -19,7 +19,6 @@ struct FrameHeader {
 FrameHeader ParseFrameHeader(std::string_view frameStart);
 
 // A file name from outside that may become a local path: one plain name.
-bool IsPlainFileName(std::string_view name);
 
 // Runs the receive after the request was acknowledged: collects the frame under the stall,
 // lone-XON, unplug and stop rules and stores its content. Results as ReceiveFile.

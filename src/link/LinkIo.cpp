@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/TextCodec.h"
 #include "link/EquipmentCommands.h"
 #include "link/PasswordCommands.h"
@@ -14,10 +15,7 @@ std::string WireBytes(const std::string& command) {
 }
 
 std::string TrimmedText(const std::string& text) {
-    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    const auto first = std::find_if_not(text.begin(), text.end(), isSpace);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
-    return first < last ? std::string(first, last) : std::string();
+    return std::string(TrimWhitespace(text));
 }
 
 void WriteWire(const std::string& bytes) {

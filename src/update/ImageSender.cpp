@@ -1,6 +1,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/UpdateProgress.h"
 #include "update/EquipmentUpdate.h"
 #include "update/PackageFiles.h"

@@ -1,5 +1,6 @@
 #include "update/PackageFiles.h"
 
+#include "core/FileNames.h"
 #include "core/TextCodec.h"
 #include "update/ScriptText.h"
 
@@ -24,11 +25,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
-}
-
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
 }
 
 std::optional<std::string> FindFileInFolder(const std::string& folder, const std::string& name) {

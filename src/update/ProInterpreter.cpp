@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageFiles.h"
 #include "update/ProCommands.h"

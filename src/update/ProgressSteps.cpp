@@ -1,6 +1,7 @@
 #include "update/ProgressSteps.h"
 
 #include "core/DayLog.h"
+#include "core/FileNames.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageFiles.h"
 #include "update/ProLine.h"

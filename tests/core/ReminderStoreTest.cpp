@@ -1,4 +1,5 @@
 #include "core/ReminderStore.h"
+#include "core/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,10 @@ TEST(ReminderDue, NextMondayTableAndDatesAcrossMonthEnds) {
 
 TEST(ReminderName, OnlyPlainFileNamesAreAccepted) {
     for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd", "a\\b"})
-        EXPECT_FALSE(IsPlainReminderName(bad)) << bad;
-    EXPECT_FALSE(IsPlainReminderName(std::string("a\0b", 3)));
-    EXPECT_TRUE(IsPlainReminderName("0123456789"));
-    EXPECT_TRUE(IsPlainReminderName("..5"));
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+    EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
+    EXPECT_TRUE(IsPlainFileName("0123456789"));
+    EXPECT_TRUE(IsPlainFileName("..5"));
 }
 
 TEST_F(ReminderFolder, LoadDueCreatesTheFolderAndSkipsSubfoldersAndFutureReminders) {

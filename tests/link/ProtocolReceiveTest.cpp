@@ -2,6 +2,7 @@
 #include "ProtocolSimFixture.h"
 
 #include "core/AppFlags.h"
+#include "core/FileNames.h"
 #include "link/EquipmentCommands.h"
 #include "link/FileReceive.h"
 
