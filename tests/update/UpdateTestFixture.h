@@ -13,6 +13,7 @@
 #include "support/InstrumentSimulator.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +32,11 @@ protected:
     static constexpr int kTimingDivisor = 20;
 
     void SetUp() override {
-        static int testNumber = 0;
-        m_root =
-            std::filesystem::temp_directory_path() /
-            ("velmora3-update-" + std::to_string(::getpid()) + "-" + std::to_string(++testNumber));
-        std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "data" / "GetResource");
-        std::filesystem::create_directories(m_root / "program");
         std::filesystem::create_directories(m_root / "package");
-        g_strUserFolder = (m_root / "data").string();
-        g_strProgramFolder = (m_root / "program").string();
         m_package = (m_root / "package").string() + "/";
-        SetXmlFatalHandler(
-            [](const XmlParseFailure& failure) { throw std::runtime_error(failure.message); });
         SetLinkTiming(LinkTiming::Scaled(kTimingDivisor));
-        LanguageTable texts;
-        for (int number = 0; number < 700; ++number)
-            texts.Append("T" + std::to_string(number));
-        g_pEquipmentInfo->SetTexts(texts);
+        g_pEquipmentInfo->SetTexts(NumberedTexts(700));
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
         g_strActionWord.Set("ManualUpdate");
         g_bTransferRunning = true;
@@ -63,8 +51,6 @@ protected:
         g_strActionWord.Set("");
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
         SetLinkTiming(LinkTiming{});
-        SetXmlFatalHandler({});
-        std::filesystem::remove_all(m_root);
     }
 
     // Starts a simulated instrument, enters it in the instrument record and opens the port.
@@ -90,49 +76,12 @@ protected:
         });
     }
 
-    static void WriteText(const std::string& path, const std::string& text) {
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    static std::string ReadText(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     void WritePackageFile(const std::string& name, const std::string& text) const {
         WriteText(m_package + name, text);
     }
 
-    // The messages of the day log, in order, without their times.
-    static std::vector<std::string> LogEntries() {
-        std::string log = ReadText(g_strUserFolder + "/Log/Day.log");
-        std::erase(log, '\r');
-        std::vector<std::string> entries;
-        size_t start = 0;
-        for (size_t mark = log.find("<-->"); mark != std::string::npos;
-             mark = log.find("<-->", start)) {
-            entries.push_back(log.substr(start, mark - start));
-            const size_t end = log.find('\n', mark);
-            start = end == std::string::npos ? log.size() : end + 1;
-        }
-        return entries;
-    }
-
-    static bool Logged(const std::string& entry) {
-        const std::vector<std::string> entries = LogEntries();
-        return std::find(entries.begin(), entries.end(), entry) != entries.end();
-    }
-
-    static bool LoggedStartingWith(const std::string& prefix) {
-        const std::vector<std::string> entries = LogEntries();
-        return std::any_of(entries.begin(), entries.end(),
-                           [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
-    }
-
-    std::filesystem::path m_root;
+    TestFolders m_folders{"update"};
+    const std::filesystem::path m_root = m_folders.Root();
     std::string m_package;
     std::unique_ptr<InstrumentSimulator> m_simulator;
     RecordingProgress m_progress;
