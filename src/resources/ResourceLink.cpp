@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/TextCodec.h"
 #include "link/EquipmentCommands.h"
 #include "link/LinkTiming.h"
@@ -166,10 +167,7 @@ std::string ResWaitForAck() {
 
 std::string ResSendQuery(const std::string& command) {
     CEquipmentCommands commands;
-    std::string trimmed = command;
-    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
-    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
-    std::string line = Utf8ToCp1252(trimmed) + kCr;
+    std::string line = Utf8ToCp1252(TrimWhitespace(command)) + kCr;
     if (!FitsSendBuffer(line, command))
         return "ErrXON";
     if (!g_bResXonSeen && ResWaitForXon() != "XON") {
