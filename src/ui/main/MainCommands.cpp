@@ -8,7 +8,7 @@
 #include "core/LanguageList.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
-#include "link/Serial.h"
+#include "link/EquipmentCommands.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/MainDetectionView.h"
@@ -32,10 +32,6 @@ void ShowError(int textNumber) {
                           BoxButtons::Ok);
 }
 
-int SharedPortBaud(int recordBaud) {
-    return recordBaud == 9600 || recordBaud == 19200 || recordBaud == 230400 ? recordBaud : 115200;
-}
-
 } // namespace
 
 void CVelmora30Dlg::OnDetect() {
@@ -51,12 +47,9 @@ void CVelmora30Dlg::OnDetect() {
 }
 
 void CVelmora30Dlg::ReopenSharedPort() {
-    const EquipmentIdentity id = g_pEquipmentInfo->Identity();
-    g_SerialPort.Close();
-    if (g_SerialPort.Open(id.port, 0, 0, true) != 0)
-        return;
-    g_SerialPort.Configure(SharedPortBaud(id.baudRate), 8, 0, 0);
-    g_SerialPort.Purge();
+    CEquipmentCommands commands;
+    commands.ClosePort();
+    commands.OpenPort(g_pEquipmentInfo->Identity().port);
 }
 
 void CVelmora30Dlg::OnAutomaticUpdate() {
