@@ -100,13 +100,20 @@ bool SendBlockWith(const BlockWaits& waits, size_t count, const unsigned char* b
     return true;
 }
 
-// The handshake of ResSendCommand; logAckFailure says whether a refused command is logged.
-std::string SendCommandSteps(const std::string& command, bool logAckFailure) {
+// How the shared handshake of commands and queries differs between them.
+struct SendRule {
+    bool skipXon;
+    bool logAckFailure;
+    const char* ackFailure;
+};
+
+// XON (unless skipped), the line, XOFF, then ACK: the word of the step that failed, or empty.
+std::string SendLineSteps(const std::string& command, const std::string& text, SendRule rule) {
     CEquipmentCommands commands;
-    std::string line = Utf8ToCp1252(command) + kCr;
+    std::string line = Utf8ToCp1252(text) + kCr;
     if (!FitsSendBuffer(line, command))
         return "ErrXON";
-    if (ResWaitForXon() != "XON") {
+    if (!rule.skipXon && ResWaitForXon() != "XON") {
         commands.LogXonNotReceived(command);
         return "ErrXON";
     }
@@ -116,10 +123,18 @@ std::string SendCommandSteps(const std::string& command, bool logAckFailure) {
         return "ErrXOFF";
     }
     if (WaitForAckNak() != "ACK") {
-        if (logAckFailure)
+        if (rule.logAckFailure)
             commands.LogNakReceived(command);
-        return "ErrACK";
+        return rule.ackFailure;
     }
+    return {};
+}
+
+// The handshake of ResSendCommand; logAckFailure says whether a refused command is logged.
+std::string SendCommandSteps(const std::string& command, bool logAckFailure) {
+    std::string failure = SendLineSteps(command, command, {false, logAckFailure, "ErrACK"});
+    if (!failure.empty())
+        return failure;
     LogCommandResult(command, "Success");
     return "ACK";
 }
@@ -166,23 +181,10 @@ std::string ResWaitForAck() {
 }
 
 std::string ResSendQuery(const std::string& command) {
-    CEquipmentCommands commands;
-    std::string line = Utf8ToCp1252(TrimWhitespace(command)) + kCr;
-    if (!FitsSendBuffer(line, command))
-        return "ErrXON";
-    if (!g_bResXonSeen && ResWaitForXon() != "XON") {
-        commands.LogXonNotReceived(command);
-        return "ErrXON";
-    }
-    WriteBytes(line);
-    if (WaitForXoff() != "XOFF") {
-        commands.LogXoffNotReceived(command);
-        return "ErrXOFF";
-    }
-    if (WaitForAckNak() != "ACK") {
-        commands.LogNakReceived(command);
-        return "ErrNAK";
-    }
+    std::string failure = SendLineSteps(command, std::string(TrimWhitespace(command)),
+                                        {g_bResXonSeen, true, "ErrNAK"});
+    if (!failure.empty())
+        return failure;
     PauseMs(CurrentLinkTiming().answerPauseMs);
     std::string bytes(kQueryAnswerBytes, '\0');
     uint32_t count = 0;
