@@ -16,7 +16,8 @@ public:
 };
 
 // The prompts in force. Without an installed implementation boxes go to standard error and
-// questions are answered No or Cancel.
+// questions are answered No or Cancel. On the thread of a job that has been asked to stop nothing
+// is shown: every box is answered as if declined (Ok, No or Cancel).
 IUserPrompts& Prompts();
 // Installs an implementation (not owned); nullptr restores the default.
 void SetPrompts(IUserPrompts* prompts);

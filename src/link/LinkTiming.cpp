@@ -1,11 +1,11 @@
 #include "link/LinkTiming.h"
 
 #include "core/AppFlags.h"
+#include "core/JobStop.h"
 #include "link/Serial.h"
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -58,13 +58,12 @@ void SetLinkTiming(const LinkTiming& timing) {
     reads.mode1ConstantMs = static_cast<uint32_t>(timing.longReadConstantMs);
     reads.mode2FirstByteMs = static_cast<uint32_t>(timing.firstByteWaitMs);
     reads.mode5FirstByteMs = static_cast<uint32_t>(timing.longFirstByteWaitMs);
+    reads.stopCheckMs = static_cast<uint32_t>(timing.stopCheckMs);
     SetSerialReadTimings(reads);
     g_nXonTimeoutMs = timing.xonTimeoutMs;
     g_nAckTimeoutMs = timing.ackTimeoutMs;
 }
 
-void PauseMs(int milliseconds) {
-    if (milliseconds > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
+bool PauseMs(int milliseconds) {
+    return SleepUnlessStopped(std::chrono::milliseconds(std::max(0, milliseconds)));
 }

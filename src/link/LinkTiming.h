@@ -51,5 +51,6 @@ LinkTiming CurrentLinkTiming();
 // g_nXonTimeoutMs and g_nAckTimeoutMs. Tests call it before they start; the program never does.
 void SetLinkTiming(const LinkTiming& timing);
 
-// Sleeps for the given number of milliseconds (a value already taken from the table).
-void PauseMs(int milliseconds);
+// Sleeps for the given number of milliseconds (a value already taken from the table), or less
+// when the job on this thread is asked to stop: false then.
+bool PauseMs(int milliseconds);

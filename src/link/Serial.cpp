@@ -2,12 +2,14 @@
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
+#include "core/JobStop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string_view>
 #include <sys/file.h>
@@ -205,6 +207,31 @@ int PollMs(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, 1LL << 30));
 }
 
+int StopCheckMs() {
+    std::lock_guard lock(g_timingsMutex);
+    return static_cast<int>(std::max<uint32_t>(1, g_timings.stopCheckMs));
+}
+
+enum class PollEnd { Ready, TimedOut, Stopped, Failed };
+
+// poll() in slices, so that the stop request of the job on this thread ends the wait within one
+// slice. A deadline of nullopt waits for ever.
+PollEnd PollUntil(pollfd& entry, std::optional<Clock::time_point> deadline) {
+    const int sliceMs = StopCheckMs();
+    while (true) {
+        if (CurrentJobStopRequested())
+            return PollEnd::Stopped;
+        const int leftMs = deadline ? PollMs(*deadline) : sliceMs;
+        const int ready = ::poll(&entry, 1, std::min(leftMs, sliceMs));
+        if (ready > 0)
+            return PollEnd::Ready;
+        if (ready < 0 && errno != EINTR)
+            return PollEnd::Failed;
+        if (ready == 0 && deadline && leftMs <= sliceMs)
+            return PollEnd::TimedOut;
+    }
+}
+
 } // namespace
 
 void SetSerialReadTimings(const SerialReadTimings& timings) {
@@ -368,13 +395,16 @@ int32_t CSerial::WaitForEvent(uint32_t timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     while (true) {
         pollfd entry{m_fd, static_cast<short>(inputEvents ? POLLIN : 0), 0};
-        int ready = ::poll(&entry, 1, forever ? -1 : PollMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
+        switch (PollUntil(entry, forever ? std::nullopt : std::optional(deadline))) {
+        case PollEnd::Failed:
             return Store(ResultOfErrno(errno));
-        if (ready == 0)
+        case PollEnd::TimedOut:
             return Store(Timeout);
+        case PollEnd::Stopped:
+            return Store(OperationAborted);
+        case PollEnd::Ready:
+            break;
+        }
         if (entry.revents & POLLNVAL)
             return Store(InvalidHandle);
         // A hung-up terminal also reports POLLIN; only bytes still waiting count as input.
@@ -575,12 +605,16 @@ int32_t CSerial::Read(void* buffer, uint32_t count, uint32_t* read, uint32_t tim
             break;
         }
         pollfd entry{m_fd, POLLIN, 0};
-        int ready = ::poll(&entry, 1, PollMs(deadline));
-        if (ready == 0) {
+        const PollEnd end = PollUntil(entry, deadline);
+        if (end == PollEnd::TimedOut) {
             result = callerLimited ? Timeout : Success;
             break;
         }
-        if (ready < 0 && errno != EINTR) {
+        if (end == PollEnd::Stopped) {
+            result = OperationAborted;
+            break;
+        }
+        if (end == PollEnd::Failed) {
             result = ResultOfErrno(errno);
             break;
         }

@@ -19,6 +19,8 @@
 //   123        ERROR_INVALID_NAME: empty or unusable port name
 //   1167       ERROR_DEVICE_NOT_CONNECTED: hang-up (the device was unplugged / cable pulled)
 //   1247       ERROR_ALREADY_INITIALIZED: Open on an open port
+//   995        ERROR_OPERATION_ABORTED: the job on this thread was asked to stop during a read or
+//              an event wait (a read keeps the bytes that came before)
 //   1460       ERROR_TIMEOUT: a caller's finite time-out ran out (overlapped port only)
 //   31         ERROR_GEN_FAILURE: any other system error
 //   E_INVALIDARG (0x80070057): read time-out mode or handshake mode out of range
@@ -37,6 +39,7 @@ inline constexpr int32_t GenFailure = 31;
 inline constexpr int32_t SharingViolation = 32;
 inline constexpr int32_t InvalidParameter = 87;
 inline constexpr int32_t InvalidName = 123;
+inline constexpr int32_t OperationAborted = 995;
 inline constexpr int32_t DeviceNotConnected = 1167;
 inline constexpr int32_t AlreadyInitialized = 1247;
 inline constexpr int32_t Timeout = 1460;
@@ -73,6 +76,8 @@ struct SerialReadTimings {
     uint32_t mode1ConstantMs = 30000;
     uint32_t mode2FirstByteMs = 5000;
     uint32_t mode5FirstByteMs = 15000;
+    // Reads and event waits look at the stop request of the job on their thread this often.
+    uint32_t stopCheckMs = 100;
 };
 void SetSerialReadTimings(const SerialReadTimings& timings);
 SerialReadTimings GetSerialReadTimings();

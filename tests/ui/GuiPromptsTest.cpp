@@ -42,7 +42,6 @@ private:
 TEST(GuiPrompts, AQuestionFromAWorkerIsAskedOnTheGuiThreadAndAnswered) {
     QWidget owner;
     CGuiPrompts prompts(&owner);
-    ASSERT_EQ(&Prompts(), &prompts);
     BoxAnswerer answerer(QMessageBox::Yes);
     std::atomic<bool> done{false};
     BoxAnswer answer = BoxAnswer::No;

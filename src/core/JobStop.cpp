@@ -1,0 +1,36 @@
+#include "core/JobStop.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+thread_local std::stop_token t_jobStop;
+
+} // namespace
+
+std::stop_token CurrentJobStop() {
+    return t_jobStop;
+}
+
+bool CurrentJobStopRequested() {
+    return t_jobStop.stop_requested();
+}
+
+ScopedJobStop::ScopedJobStop(std::stop_token stop) : m_previous(std::move(t_jobStop)) {
+    t_jobStop = std::move(stop);
+}
+
+ScopedJobStop::~ScopedJobStop() {
+    t_jobStop = std::move(m_previous);
+}
+
+bool SleepUnlessStopped(std::chrono::milliseconds duration) {
+    if (duration <= std::chrono::milliseconds::zero())
+        return !CurrentJobStopRequested();
+    std::mutex mutex;
+    std::condition_variable_any wakeUp;
+    std::unique_lock lock(mutex);
+    wakeUp.wait_for(lock, t_jobStop, duration, [] { return false; });
+    return !CurrentJobStopRequested();
+}

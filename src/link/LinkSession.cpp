@@ -1,0 +1,101 @@
+#include "link/LinkSession.h"
+
+#include "core/EquipmentInfo.h"
+#include "link/Serial.h"
+
+LinkLease::LinkLease(LinkLease&& other) noexcept : m_session(other.m_session) {
+    other.m_session = nullptr;
+}
+
+LinkLease& LinkLease::operator=(LinkLease&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_session = other.m_session;
+        other.m_session = nullptr;
+    }
+    return *this;
+}
+
+LinkLease::~LinkLease() {
+    Release();
+}
+
+void LinkLease::Release() {
+    if (m_session) {
+        m_session->Release();
+        m_session = nullptr;
+    }
+}
+
+int LinkBaudRate(int recordBaud) {
+    switch (recordBaud) {
+    case 9600:
+    case 19200:
+    case 115200:
+    case 230400:
+        return recordBaud;
+    default:
+        return 115200;
+    }
+}
+
+LinkSession& LinkSession::Instance() {
+    static LinkSession session;
+    return session;
+}
+
+LinkLease LinkSession::Acquire(const std::string& holder, std::stop_token stop) {
+    std::unique_lock lock(m_mutex);
+    if (!m_released.wait(lock, stop, [this] { return !m_held; }))
+        return LinkLease();
+    m_held = true;
+    m_holder = holder;
+    return LinkLease(this);
+}
+
+LinkLease LinkSession::TryAcquire(const std::string& holder) {
+    std::lock_guard lock(m_mutex);
+    if (m_held)
+        return LinkLease();
+    m_held = true;
+    m_holder = holder;
+    return LinkLease(this);
+}
+
+std::string LinkSession::Holder() const {
+    std::lock_guard lock(m_mutex);
+    return m_holder;
+}
+
+void LinkSession::Release() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_holder.clear();
+    }
+    m_released.notify_all();
+}
+
+int32_t LinkSession::Open(const std::string& port, int baud) {
+    Close();
+    const int32_t opened = g_SerialPort.Open(port, 0, 0, true);
+    if (opened != SerialResult::Success)
+        return opened;
+    const int32_t configured = g_SerialPort.Configure(baud, 8, 0, 0);
+    g_SerialPort.Purge();
+    return configured;
+}
+
+int32_t LinkSession::OpenAtRecord() {
+    const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
+    return Open(identity.port, LinkBaudRate(identity.baudRate));
+}
+
+int32_t LinkSession::OpenAtRecordWhenClosed() {
+    return g_SerialPort.IsOpen() ? SerialResult::Success : OpenAtRecord();
+}
+
+void LinkSession::Close() {
+    if (g_SerialPort.IsOpen())
+        g_SerialPort.Close();
+}
