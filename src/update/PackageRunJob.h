@@ -1,0 +1,33 @@
+#pragma once
+// A firmware run as a job: an update package of a folder (looked up in INI.xml) or a PRO script
+// run directly, on the leased instrument link. g_bTransferRunning is set for the run and cleared
+// by a stop request, so the engine ends at the next line or block boundary with code 10.
+#include "core/Job.h"
+
+#include <memory>
+#include <string>
+
+class IUpdateLink;
+
+class PackageRunJob : public Job {
+public:
+    // The package in packageFolder, as CEquipmentUpdate::UpdateFromIniPackage runs it.
+    static std::unique_ptr<PackageRunJob> ForPackage(std::string packageFolder);
+    // packageFolder/scriptName run directly, as CProInterpreter::RunProFile runs it.
+    static std::unique_ptr<PackageRunJob> ForScript(std::string packageFolder,
+                                                    std::string scriptName);
+
+    std::string Description() const override;
+    LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
+    void Run(JobContext& context) override;
+
+    // The update result code of the run (9 success, 10 stopped); -1 before it has run.
+    int Result() const { return m_result; }
+
+private:
+    PackageRunJob(std::string packageFolder, std::string scriptName);
+
+    std::string m_packageFolder;
+    std::string m_scriptName; // empty: the folder's package
+    int m_result = -1;
+};
