@@ -1,9 +1,10 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize format format-check bench
+.PHONY: all deps configure build run test test-sanitize test-tsan format format-check bench
 
 all: build
 
@@ -28,6 +29,20 @@ test-sanitize: deps
 	  -DVELMORA3_SANITIZE=ON -DVELMORA3_WERROR=$(WERROR)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# The logic libraries again under ThreadSanitizer, optimised as TSan advises (it runs slowly
+# enough as it is). The test programs run already at build time (test discovery), so both the
+# build and ctest run without address-space randomisation: the TSan of g++ 12 expects the
+# memory layout of older kernels and dies with "unexpected memory mapping" where the kernel
+# randomises mmap with more bits (vm.mmap_rnd_bits > 28). Where setarch -R is not allowed the
+# programs run as they are.
+NO_ASLR := $(shell setarch $(shell uname -m) -R true 2>/dev/null && echo setarch $(shell uname -m) -R)
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_GUI=OFF \
+	  -DVELMORA3_TSAN=ON -DVELMORA3_WERROR=$(WERROR)
+	$(NO_ASLR) cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/tests/update/bench_image_send

@@ -25,7 +25,12 @@ function(velmora3_test_program name)
   target_compile_definitions(${name} PRIVATE
     VELMORA3_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA3_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+  # An empty ENVIRONMENT would swallow the property after it, so it is passed only when set.
+  # CMake's GoogleTest module gives every discovered test the SKIP_REGULAR_EXPRESSION
+  # "\\[  SKIPPED \\]": a test that calls GTEST_SKIP counts as skipped, not passed.
+  set(properties TIMEOUT 300)
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

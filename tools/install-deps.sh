@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-packages=(build-essential cmake pkg-config qt6-base-dev libcurl4-openssl-dev libhpdf-dev
+packages=(build-essential cmake ccache pkg-config qt6-base-dev libcurl4-openssl-dev libhpdf-dev
   libminizip-dev zlib1g-dev libssl-dev libgtest-dev libgmock-dev poppler-utils
   python3-pyftpdlib clang-format xvfb)
 missing=()

@@ -2,10 +2,15 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobStop.h"
 #include "link/Handshake.h"
 #include "link/LinkIo.h"
+#include "link/LinkSession.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -13,25 +18,36 @@ namespace {
 const HandshakeFailures kProtocolFailures{"PROTXON", "PROTXFF", "NAK", ""};
 const HandshakeFailures kCommandFailures{"PROTXON", "PROTXFF", "NAK", "ERR"};
 const HandshakeFailures kQueryFailures{"PROTXON", "PROTXFF", "NAK", "NAK"};
-const HandshakeFailures kValueFailures{"ERR", "ERR", "ERR", "ERR", AckErrorLog::NakLine};
-const HandshakeFailures kDataLineFailures{
-    "PROTXON", "PROTXOFF", "NAK", "", AckErrorLog::SerialPortError, false};
+const HandshakeFailures kValueFailures{"ERR", "ERR", "ERR", "ERR", AckStepLine::NakReceived};
+const HandshakeFailures kDataLineFailures{.noXon = "PROTXON",
+                                          .noXoff = "PROTXOFF",
+                                          .nak = "NAK",
+                                          .ackError = "",
+                                          .nakLine = AckStepLine::None,
+                                          .logXonXoff = false};
 
-const HandshakeCounts kCommandCounts{0, 50, 0};
-const HandshakeCounts kAskCounts{25, 150, 10};
+const HandshakeSteps kCommandSteps{};
+const HandshakeSteps kAskSteps{.xonCount = 25, .xoffCount = 150, .ackCount = 10};
+const HandshakeSteps kForcedSteps{.xon = XonStep::None};
 
 std::string RecordPort() {
     return g_pEquipmentInfo->Identity().port;
 }
 
 void OpenWhenClosed() {
-    if (!g_SerialPort.IsOpen()) {
-        CEquipmentCommands().OpenPort(RecordPort());
-    }
+    LinkSession::Instance().OpenAtRecordWhenClosed();
 }
 
 std::string CommandLine(const std::string& command) {
     return WireBytes(command) + kCr;
+}
+
+// Opens the port when it is closed, then the handshake of the line: the failure's result word,
+// or nothing when the command was acknowledged.
+std::optional<std::string> SendOpened(const std::string& command, const HandshakeSteps& steps,
+                                      const HandshakeFailures& failures) {
+    OpenWhenClosed();
+    return HandshakeFailure(CommandLine(command), command, steps, failures);
 }
 
 // The answer read after an acknowledged query: pause, one read, cleaned.
@@ -40,102 +56,93 @@ std::string ReadCleanedAnswer(int pauseMs, size_t maxBytes) {
     return CleanedAnswer(AnswerText(ReadOnce(maxBytes)));
 }
 
+// A query whose cleaned answer, empty or not, is the result.
+std::string QueryCleaned(const std::string& command, int pauseMs, size_t maxBytes) {
+    const std::string trimmed = TrimmedText(command);
+    if (auto failure = SendOpened(trimmed, kCommandSteps, kQueryFailures)) {
+        return *failure;
+    }
+    const std::string answer = ReadCleanedAnswer(pauseMs, maxBytes);
+    LogCommandResult(trimmed, answer);
+    return answer;
+}
+
+// A query whose answer, read after the answer pause, loses the instrument's echo.
+struct EchoQuery {
+    HandshakeSteps steps;
+    HandshakeFailures failures;
+    size_t maxBytes;
+    const char* emptyLine;   // logged, with the command, for an empty answer...
+    const char* emptyResult; // ...which gives this result
+};
+
+std::string QueryWithoutEcho(const std::string& command, const EchoQuery& query) {
+    const std::string trimmed = TrimmedText(command);
+    if (auto failure = SendOpened(trimmed, query.steps, query.failures)) {
+        return *failure;
+    }
+    const std::string answer = ReadCleanedAnswer(CurrentLinkTiming().answerPauseMs, query.maxBytes);
+    if (answer.empty()) {
+        LogLinkLine(query.emptyLine + trimmed);
+        return query.emptyResult;
+    }
+    LogCommandResult(trimmed, answer);
+    return EchoRemoved(answer);
+}
+
+// A command whose success is logged as SUCCESS.
+std::string CommandWithSuccess(const std::string& command, const HandshakeSteps& steps) {
+    const std::string trimmed = TrimmedText(command);
+    if (auto failure = SendOpened(trimmed, steps, kCommandFailures)) {
+        return *failure;
+    }
+    LogCommandResult(trimmed, "SUCCESS");
+    return "SUCCESS";
+}
+
 } // namespace
 
 std::string CEquipmentCommands::SendTestCommand(const std::string& command) {
-    OpenWhenClosed();
-    const HandshakeOutcome outcome = RunHandshake(CommandLine(command), kCommandCounts);
-    return FailureResult(outcome, kProtocolFailures, command).value_or("ACK");
+    return SendOpened(command, kCommandSteps, kProtocolFailures).value_or("ACK");
 }
 
 std::string CEquipmentCommands::AskEquipment(const std::string& command) {
-    OpenWhenClosed();
-    const std::string trimmed = TrimmedText(command);
-    const HandshakeOutcome outcome = RunHandshake(CommandLine(trimmed), kAskCounts);
-    if (auto failure = FailureResult(outcome, kProtocolFailures, trimmed)) {
-        return *failure;
-    }
-    const std::string answer = ReadCleanedAnswer(CurrentLinkTiming().answerPauseMs, 30);
-    if (answer.empty()) {
-        LogLinkLine("Serial port error for the command : " + trimmed);
-        return "NAK";
-    }
-    LogCommandResult(trimmed, answer);
-    return EchoRemoved(answer);
+    return QueryWithoutEcho(
+        command, {kAskSteps, kProtocolFailures, 30, "Serial port error for the command : ", "NAK"});
 }
 
 std::string CEquipmentCommands::SendCommand(const std::string& command) {
-    OpenWhenClosed();
-    const std::string trimmed = TrimmedText(command);
-    const HandshakeOutcome outcome = RunHandshake(CommandLine(trimmed), kCommandCounts);
-    if (auto failure = FailureResult(outcome, kCommandFailures, trimmed)) {
-        return *failure;
-    }
-    LogCommandResult(trimmed, "SUCCESS");
-    return "SUCCESS";
+    return CommandWithSuccess(command, kCommandSteps);
 }
 
 std::string CEquipmentCommands::QueryEquipment(const std::string& command) {
-    OpenWhenClosed();
-    const std::string trimmed = TrimmedText(command);
-    const HandshakeOutcome outcome = RunHandshake(CommandLine(trimmed), kCommandCounts);
-    if (auto failure = FailureResult(outcome, kQueryFailures, trimmed)) {
-        return *failure;
-    }
-    const std::string answer = ReadCleanedAnswer(CurrentLinkTiming().queryEquipmentPauseMs, 15);
-    LogCommandResult(trimmed, answer);
-    return answer;
+    return QueryCleaned(command, CurrentLinkTiming().queryEquipmentPauseMs, 15);
 }
 
 std::string CEquipmentCommands::QueryValue(const std::string& command) {
-    OpenWhenClosed();
-    const std::string trimmed = TrimmedText(command);
-    const HandshakeOutcome outcome = RunHandshake(CommandLine(trimmed), kCommandCounts);
-    if (auto failure = FailureResult(outcome, kValueFailures, trimmed)) {
-        return *failure;
-    }
-    const std::string answer = ReadCleanedAnswer(CurrentLinkTiming().answerPauseMs, 50);
-    if (answer.empty()) {
-        LogLinkLine("NULL value received for the command :" + trimmed);
-        return "ERR";
-    }
-    LogCommandResult(trimmed, answer);
-    return EchoRemoved(answer);
+    return QueryWithoutEcho(command, {kCommandSteps, kValueFailures, 50,
+                                      "NULL value received for the command :", "ERR"});
 }
 
 std::string CEquipmentCommands::QueryMeasurement(const std::string& command) {
-    OpenWhenClosed();
-    const std::string trimmed = TrimmedText(command);
-    const HandshakeOutcome outcome = RunHandshake(CommandLine(trimmed), kCommandCounts);
-    if (auto failure = FailureResult(outcome, kQueryFailures, trimmed)) {
-        return *failure;
-    }
-    const std::string answer = ReadCleanedAnswer(CurrentLinkTiming().measurementPauseMs, 21);
-    LogCommandResult(trimmed, answer);
-    return answer;
+    return QueryCleaned(command, CurrentLinkTiming().measurementPauseMs, 21);
 }
 
 std::string CEquipmentCommands::SendDataLine(const std::string& line) {
-    const HandshakeOutcome outcome = RunHandshake(line, kCommandCounts);
-    return FailureResult(outcome, kDataLineFailures, line).value_or("SUCCESS");
+    return HandshakeFailure(line, line, kCommandSteps, kDataLineFailures).value_or("SUCCESS");
 }
 
 std::string CEquipmentCommands::SendForcedCommand(const std::string& command) {
-    OpenWhenClosed();
-    const std::string trimmed = TrimmedText(command);
-    const HandshakeOutcome outcome =
-        RunHandshake(CommandLine(trimmed), {-1, kCommandCounts.xoff, kCommandCounts.ack});
-    if (auto failure = FailureResult(outcome, kCommandFailures, trimmed)) {
-        return *failure;
-    }
-    LogCommandResult(trimmed, "SUCCESS");
-    return "SUCCESS";
+    return CommandWithSuccess(command, kForcedSteps);
 }
 
 bool CEquipmentCommands::CheckEquipmentResponds() {
     OpenWhenClosed();
     WriteCommand("*");
     if (WaitForXoff(20) != "XOFF") {
+        if (CurrentJobStopRequested()) {
+            return false;
+        }
         const std::string port = g_SerialPort.IsOpen() ? g_SerialPort.GetPortPath() : RecordPort();
         LogLinkLine(
             "XOFF not received for the command :No response received from the port : " + port +
@@ -175,31 +182,24 @@ void CEquipmentCommands::SendRawCommand(const std::string& command) {
 void CEquipmentCommands::WaitFlushing(int seconds) {
     OpenWhenClosed();
     LogLinkLine("Delay introduced for " + std::to_string(seconds) + " seconds");
-    PauseMs(seconds * CurrentLinkTiming().flushSecondMs);
+    if (!PauseMs(int64_t{seconds} * CurrentLinkTiming().flushSecondMs)) {
+        return;
+    }
     const std::string bytes = ReadOnce(4096);
     WriteLogBytes(bytes.data(), bytes.size());
 }
 
 void CEquipmentCommands::OpenPort(const std::string& port) {
-    if (g_SerialPort.Open(port, 0, 0, true) != SerialResult::Success) {
-        return;
-    }
-    PurgeGlobalPort();
-    g_SerialPort.Configure(LinkBaudRate(g_pEquipmentInfo->Identity().baudRate), 8, 0, 0);
+    LinkSession::Instance().Open(port, LinkBaudRate(g_pEquipmentInfo->Identity().baudRate));
 }
 
 void CEquipmentCommands::ClosePort(const std::string&) {
-    g_SerialPort.Close();
+    LinkSession::Instance().Close();
 }
 
 void CEquipmentCommands::SwitchBaudRate(int baud) {
-    if (g_SerialPort.IsOpen()) {
-        g_SerialPort.Close();
-    }
     const std::string port = RecordPort();
-    OpenPort(port);
-    const int configured = baud == 230400 ? 230400 : 115200;
-    g_SerialPort.Configure(configured, 8, 0, 0);
+    LinkSession::Instance().Open(port, baud == 230400 ? 230400 : 115200);
     if (baud == 115200 || baud == 230400) {
         LogLinkLine(std::to_string(baud) + " baud rate is assigned for the port :" + port +
                     " successfully");

@@ -2,7 +2,9 @@
 // The handshaked command protocol of the instrument, on g_SerialPort and the instrument record.
 // Every routine reports by a result word ("ACK", "NAK", "ERR", "SUCCESS", "PROTXON", "PROTXFF",
 // "PROTXOFF", "ErrXON", "ErrXOFF", "ErrACK", "ErrNAK", "ReceiveError", or empty) and writes the
-// protocol's log lines. Texts are UTF-8 here and Windows-1252 on the wire.
+// protocol's log lines. Texts are UTF-8 here and Windows-1252 on the wire. Once the job on the
+// calling thread is asked to stop, every wait gives up at once and nothing more is written; the
+// step that was cut is not logged as a failure of the instrument.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -39,12 +41,8 @@ std::string SendCommandLine(const std::string& command);
 bool SendFixedBlock(std::span<const unsigned char, kFixedBlockSize> block);
 // "Result for the command " + command + " : " + result.
 void LogCommandResult(const std::string& command, const std::string& result);
-// Closes g_SerialPort and opens it again at the record's port and baud, purging afterwards.
+// Opens g_SerialPort again at the record's port and baud (LinkSession::OpenAtRecord).
 void ReopenSerialPort();
-
-// The baud rate the link configures for a record's baud: 9600, 19200, 115200 and 230400 as they
-// are, anything else (including -1 before a detection) 115200.
-int LinkBaudRate(int recordBaud);
 
 class CEquipmentCommands {
 public:
@@ -85,18 +83,21 @@ public:
     void WriteCommand(const std::string& command);
     // Writes, then logs what comes back within the ACK time-out and purges the port.
     void SendRawCommand(const std::string& command);
-    // Waits the seconds, then logs what came meanwhile.
+    // Waits the seconds, then logs what came meanwhile. A stop request ends the wait, and then
+    // nothing is read.
     void WaitFlushing(int seconds);
 
-    // Port handling. OpenPort opens g_SerialPort at the record's baud (LinkBaudRate); failures
-    // leave it closed and show in the next wait.
+    // Port handling, through the link session. OpenPort opens g_SerialPort at the port and the
+    // record's baud (LinkBaudRate); failures leave it closed and show in the next wait.
+    // SwitchBaudRate opens it at the record's port at 230400 when asked for 230400, else 115200.
     void OpenPort(const std::string& port);
     void ClosePort(const std::string& unused = {});
     void SwitchBaudRate(int baud);
 
     // Asks the instrument for one file ("*?CV" for type "T", "*?FL" otherwise) and stores its
     // content as GetResource/<fileName> in the data folder. "SUCCESS", "PROTXON", "PROTXFF",
-    // "NAK", "ReceiveError", or empty when g_bTransferRunning was cleared.
+    // "NAK", "ReceiveError", or empty when g_bTransferRunning was cleared or the job on this
+    // thread was asked to stop (within one stop-check interval of the timing table).
     std::string ReceiveFile(const std::string& fileName, const std::string& folderCode,
                             const std::string& type);
 

@@ -3,17 +3,21 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobStop.h"
 #include "core/Numbers.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/EquipmentCatalog.h"
 #include "link/EquipmentCommands.h"
 #include "link/EquipmentId.h"
+#include "link/JobExecution.h"
+#include "link/LinkSession.h"
 #include "link/PasswordCommands.h"
 #include "link/Serial.h"
 #include "link/SerialPortList.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -36,23 +40,9 @@ void ShowError(int text) {
                           BoxButtons::Ok);
 }
 
-void OpenAndConfigure(const std::string& port, int baud) {
-    if (g_SerialPort.IsOpen()) {
-        g_SerialPort.Close();
-    }
-    g_SerialPort.Open(port, 0, 0, true);
-    g_SerialPort.Configure(baud, 8, 0, 0);
-}
-
-// The scan's XOFF wait, one read at a time so that a stop request is seen between reads.
-bool ScanSawXoff(const std::stop_token& stop) {
-    CEquipmentCommands commands;
-    for (int read = 0; read <= kScanXoffCount && !stop.stop_requested(); ++read) {
-        if (commands.WaitForXoff(0) == "XOFF") {
-            return true;
-        }
-    }
-    return false;
+// A stopped detection sends nothing more, shows nothing and starts no new scan.
+bool Stopped() {
+    return CurrentJobStopRequested();
 }
 
 // Port numbers 1..count name the machine's serial devices in scan order; numbers beyond them
@@ -67,8 +57,11 @@ bool IsKnownFamily(int familyId) {
     return familyId == 10 || familyId == 20 || familyId == 60;
 }
 
+// False, with its log line, when the instrument refused the password. A stop is no refusal: the
+// next step ends the read.
 bool SendPasswordCommand(int commandType) {
-    if (CEquipmentCommands().SendTestCommand(PasswordCommandFor(commandType)) == "ACK") {
+    if (CEquipmentCommands().SendTestCommand(PasswordCommandFor(commandType)) == "ACK" ||
+        Stopped()) {
         return true;
     }
     WriteLog("Error while issuing the password command for getting the basic details of the "
@@ -77,9 +70,13 @@ bool SendPasswordCommand(int commandType) {
 }
 
 // QueryValue with its log line: the error line for "ERR", else the prefix and the answer.
-std::string QueryLogged(const std::string& command, const std::string& errorLine,
-                        const std::string& answerPrefix) {
+// Nothing when the job was stopped meanwhile.
+std::optional<std::string> QueryLogged(const std::string& command, const std::string& errorLine,
+                                       const std::string& answerPrefix) {
     const std::string answer = CEquipmentCommands().QueryValue(command);
+    if (Stopped()) {
+        return std::nullopt;
+    }
     WriteLog(answer == "ERR" ? errorLine : answerPrefix + answer);
     return answer;
 }
@@ -97,6 +94,7 @@ bool CEquipmentDetector::IsScanning() const {
 }
 
 bool CEquipmentDetector::DetectEquipment(std::stop_token stop) {
+    const ScopedAddedJobStop addedStop(stop);
     const std::string selected = View().SelectedPortListEntry();
     for (DetectionControl control :
          {DetectionControl::PortList, DetectionControl::MainMenu, DetectionControl::AutomaticUpdate,
@@ -108,9 +106,9 @@ bool CEquipmentDetector::DetectEquipment(std::stop_token stop) {
     if (selected == "Auto") {
         g_bRedetectOnShow = false;
         WriteLog("Detection of models started");
-        detected = DetectModelsAuto(stop);
+        detected = DetectModelsAuto();
     } else {
-        detected = DetectModelAtPort(selected, stop);
+        detected = DetectModelAtPort(selected);
     }
     View().StopStatusBlinker();
     View().EnableControl(DetectionControl::PortList, true);
@@ -126,11 +124,12 @@ bool CEquipmentDetector::DetectEquipment(std::stop_token stop) {
 }
 
 bool CEquipmentDetector::DetectModelsAuto(std::stop_token stop) {
+    const ScopedAddedJobStop addedStop(stop);
     ResetIdentity();
     View().SetPortList({});
-    ScanComPorts(stop);
+    ScanComPorts();
     const std::vector<std::string> ports = FoundPorts();
-    if (stop.stop_requested()) {
+    if (Stopped()) {
         return false;
     }
     if (ports.empty()) {
@@ -141,18 +140,18 @@ bool CEquipmentDetector::DetectModelsAuto(std::stop_token stop) {
         View().SelectPortListEntry("Auto");
         return false;
     }
-    return WalkEntries(ports.front(), true, stop);
+    return WalkEntries(ports.front(), true);
 }
 
 bool CEquipmentDetector::DetectModelAtPort(const std::string& port, std::stop_token stop) {
+    const ScopedAddedJobStop addedStop(stop);
     ResetIdentity();
-    return WalkEntries(port, false, stop);
+    return WalkEntries(port, false);
 }
 
-bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort,
-                                     const std::stop_token& stop) {
+bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
     for (const EquipmentEntry& entry : ReadEquipmentEntries()) {
-        if (stop.stop_requested()) {
+        if (Stopped()) {
             return false;
         }
         const int commandType = AtoiLeading(entry.cmdType);
@@ -171,6 +170,7 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort,
             continue;
         case BootModeResult::BootWindowOpened:
         case BootModeResult::BootDeclined:
+        case BootModeResult::Stopped:
             return false;
         case BootModeResult::NoAnswer:
             ResetAndRescan();
@@ -180,6 +180,9 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort,
         }
         if (!GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
                                  entry.cmdType)) {
+            if (Stopped()) {
+                return false;
+            }
             ShowError(kTextDetailsFailed);
             ResetAndRescan();
             return false;
@@ -205,6 +208,7 @@ void CEquipmentDetector::ShowDetectedIdentity(const std::string& portToSelect) {
 }
 
 void CEquipmentDetector::ScanComPorts(std::stop_token stop) {
+    const ScopedAddedJobStop addedStop(stop);
     {
         std::lock_guard lock(m_mutex);
         m_scanning = true;
@@ -217,10 +221,10 @@ void CEquipmentDetector::ScanComPorts(std::stop_token stop) {
         ScanPorts(static_cast<size_t>(std::max(0, AtoiLeading(GetClientSetting("ComPort")))));
     std::string summary = "-------  ZORVIK EQUIPMENT CONNECTED  ------- at PORT : \n";
     for (const std::string& port : ports) {
-        if (stop.stop_requested()) {
+        if (Stopped()) {
             break;
         }
-        if (ProbeForInstrument(port, bauds, stop)) {
+        if (ProbeForInstrument(port, bauds)) {
             summary += port + "\n";
             WriteLog(summary);
         }
@@ -231,7 +235,7 @@ void CEquipmentDetector::ScanComPorts(std::stop_token stop) {
     View().SetPortList(entries);
     View().SelectPortListEntry("Auto");
     if (!found.empty()) {
-        g_SerialPort.Close();
+        LinkSession::Instance().Close();
     }
     {
         std::lock_guard lock(m_mutex);
@@ -241,9 +245,8 @@ void CEquipmentDetector::ScanComPorts(std::stop_token stop) {
 }
 
 bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
-                                            const std::vector<std::string>& bauds,
-                                            const std::stop_token& stop) {
-    g_SerialPort.Close();
+                                            const std::vector<std::string>& bauds) {
+    LinkSession::Instance().Close();
     WriteLog("Scanning port : " + port);
     if (CSerial::ProbePort(port) != PortProbe::Available) {
         return false;
@@ -251,20 +254,20 @@ bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
     WriteLog("COM port found in PC : " + port);
     CEquipmentCommands commands;
     for (const std::string& baud : bauds) {
-        if (stop.stop_requested()) {
+        if (Stopped()) {
             return false;
         }
-        if (!g_SerialPort.IsOpen() &&
-            g_SerialPort.Open(port, 0, 0, true) != SerialResult::Success) {
+        // Each baud starts on a freshly opened, empty port; an unusable baud leaves it open.
+        LinkSession::Instance().Open(port, AtoiLeading(baud));
+        if (!g_SerialPort.IsOpen()) {
             return false;
         }
-        g_SerialPort.Configure(AtoiLeading(baud), 8, 0, 0);
         WriteLog(
             "Issuing NULL command to check whether a ZORVIK equipment is connected to the port : " +
             port);
         commands.WriteCommand("*");
         WriteLog("Checking for ZORVIK equipments connected to PC");
-        if (ScanSawXoff(stop)) {
+        if (commands.WaitForXoff(kScanXoffCount) == "XOFF") {
             WriteLog("ZORVIK equipment found at port : " + port);
             std::lock_guard lock(m_mutex);
             if (m_foundPorts.size() < kMaxFoundPorts) {
@@ -282,13 +285,20 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
                                                  const std::string& recoveryFilePath,
                                                  const std::string& id, const std::string& port,
                                                  const std::string& cmdType) {
-    OpenAndConfigure(port, baud);
+    LinkSession::Instance().Open(port, baud);
     CEquipmentCommands commands;
-    if (!commands.CheckEquipmentResponds()) {
+    const bool responds = commands.CheckEquipmentResponds();
+    if (Stopped()) {
+        return BootModeResult::Stopped;
+    }
+    if (!responds) {
         ShowError(kTextNoResponse);
         return BootModeResult::NoAnswer;
     }
     const std::string answer = commands.QueryValue(command);
+    if (Stopped()) {
+        return BootModeResult::Stopped;
+    }
     if (answer == name && bootFlag == "False") {
         WriteLog(name + " is in Normal mode");
         return BootModeResult::Normal;
@@ -325,8 +335,12 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
                                              const std::string& idCommand,
                                              const std::string& versionCommand,
                                              const std::string& cmdType) {
-    OpenAndConfigure(port, baud);
-    if (!CEquipmentCommands().CheckEquipmentResponds()) {
+    LinkSession::Instance().Open(port, baud);
+    const bool responds = CEquipmentCommands().CheckEquipmentResponds();
+    if (Stopped()) {
+        return false;
+    }
+    if (!responds) {
         WriteLog("Error getting details of the equipment");
         ShowError(kTextDetailsFailed);
         return false;
@@ -342,25 +356,35 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
     g_pEquipmentInfo->ModifyIdentity(
         [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
 
-    // Every step runs even after a failed one, so the log shows all of them.
+    // Every step runs even after a failed one, so the log shows all of them; a stop ends the
+    // read at once.
     bool failed = !SendPasswordCommand(commandType);
-    const std::string name =
+    const std::optional<std::string> name =
         QueryLogged(nameCommand, " Error while getting the equipment name", " Equipment Name : ");
-    if (name == "ERR") {
+    if (!name) {
+        return false;
+    }
+    if (*name == "ERR") {
         failed = true;
     } else {
         g_pEquipmentInfo->ModifyIdentity(
             [&](EquipmentIdentity& identity) { identity.port = port; });
     }
-    const std::string version = QueryLogged(
+    const std::optional<std::string> version = QueryLogged(
         versionCommand, " Error while getting the equipment version", " Equipment version : ");
-    failed = version == "ERR" || failed;
+    if (!version) {
+        return false;
+    }
+    failed = *version == "ERR" || failed;
     std::string productNumber;
-    failed = !ReadProductNumberFor(name, productNumber) || failed;
-    const std::string idWord = QueryLogged(
+    failed = !ReadProductNumberFor(*name, productNumber) || failed;
+    const std::optional<std::string> idWord = QueryLogged(
         idCommand, " Error while getting the equipment ID details", " Equipment ID No. : ");
-    if (idWord != "ERR") {
-        ParseEquipmentId(idWord);
+    if (!idWord) {
+        return false;
+    }
+    if (*idWord != "ERR") {
+        ParseEquipmentId(*idWord);
     }
     if (failed) {
         g_pEquipmentInfo->ModifyIdentity(
@@ -370,19 +394,21 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
     }
     g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
         identity.baudRate = baud == 0 ? 115200 : baud;
-        identity.name = name;
+        identity.name = *name;
         identity.productNumber = productNumber;
-        identity.version = version;
+        identity.version = *version;
     });
     return true;
 }
 
-// The product-number reads that the name calls for; false when one of them failed. A name that
-// calls for both keeps the number of the second.
+// The product-number reads that the name calls for; false when one of them failed or the job
+// was stopped. A name that calls for both keeps the number of the second.
 bool CEquipmentDetector::ReadProductNumberFor(const std::string& name, std::string& productNumber) {
     bool ok = true;
     const auto take = [&](const std::string& result) {
-        if (result == "ERR") {
+        if (Stopped()) {
+            ok = false;
+        } else if (result == "ERR") {
             WriteLog(" Error while getting the equipment serial no.");
             ok = false;
         } else {
@@ -394,7 +420,7 @@ bool CEquipmentDetector::ReadProductNumberFor(const std::string& name, std::stri
         take(name.find("HD") != std::string::npos ? ReadProductNumberCfgHd()
                                                   : ReadProductNumberCfg());
     }
-    if (name.find("KAL") != std::string::npos) {
+    if (name.find("KAL") != std::string::npos && !Stopped()) {
         take(ReadProductNumberPP());
     }
     return ok;
@@ -416,14 +442,19 @@ std::string CEquipmentDetector::ReadProductNumberCfgHd() {
 std::string CEquipmentDetector::ReadProductNumberFromFile(const std::string& openCommand) {
     CEquipmentCommands commands;
     if (commands.SendCommand(openCommand) != "SUCCESS") {
-        WriteLog("Error while opening equipment.cfg for getting product number");
+        if (!Stopped()) {
+            WriteLog("Error while opening equipment.cfg for getting product number");
+        }
         return "ERR";
     }
     const std::string answer = commands.QueryValue("*?RD00000009");
-    if (answer == "ERR") {
-        return answer;
+    if (answer == "ERR" || Stopped()) {
+        return "ERR";
     }
     const std::string closed = commands.SendTestCommand("*CLOSE");
+    if (Stopped()) {
+        return "ERR";
+    }
     if (closed == "NAK" || closed == "PROTXFF" || closed == "PROTXON" || closed.empty()) {
         WriteLog("Error while closing equipment.cfg for getting product number");
         return "ERR";
@@ -449,7 +480,8 @@ void CEquipmentDetector::ResetAndRescan() {
 
 void CEquipmentDetector::RunDetectWorker(const std::function<void()>& checkReminder,
                                          std::stop_token stop) {
-    if (!DetectEquipment(stop)) {
+    const ScopedAddedJobStop addedStop(stop);
+    if (!DetectEquipment()) {
         return;
     }
     View().EnableControl(DetectionControl::Detect, false);

@@ -3,6 +3,10 @@
 // Equipment.xml, reads the identity into g_pEquipmentInfo. No window: the main window, the
 // resource window and the Advanced-utilities window call the same object, and it reaches the
 // user through IDetectionView and Prompts().
+//
+// Stops: everything here looks at the stop of the job on the calling thread. A stop token passed
+// to an entry point is added to that stop for the call (ScopedAddedJobStop). A stopped detection
+// sends nothing more, shows no box, starts no new scan and is not taken for a silent instrument.
 #include "core/DetectionView.h"
 
 #include <functional>
@@ -18,6 +22,7 @@ enum class BootModeResult {
     OtherInstrument = 2,  // not this entry; the walk moves on
     BootDeclined = 3,     // BOOT mode, the user declined
     NoAnswer = 4,         // nothing answers at the port
+    Stopped = 5,          // the job was asked to stop: nothing more was sent or shown
 };
 
 class CEquipmentDetector {
@@ -44,7 +49,7 @@ public:
                                  const std::string& id, const std::string& port,
                                  const std::string& cmdType);
     // Opens the port, sends the password command of the command type and reads name, version,
-    // product number and ID word into g_pEquipmentInfo. True on success.
+    // product number and ID word into g_pEquipmentInfo. True on success; false at once on a stop.
     bool GetEquipmentDetails(const std::string& port, int baud, const std::string& nameCommand,
                              const std::string& idCommand, const std::string& versionCommand,
                              const std::string& cmdType);
@@ -65,10 +70,9 @@ public:
     void RunPortScanWorker(std::stop_token stop = {});
 
 private:
-    bool WalkEntries(const std::string& port, bool selectPort, const std::stop_token& stop);
+    bool WalkEntries(const std::string& port, bool selectPort);
     void ShowDetectedIdentity(const std::string& portToSelect);
-    bool ProbeForInstrument(const std::string& port, const std::vector<std::string>& bauds,
-                            const std::stop_token& stop);
+    bool ProbeForInstrument(const std::string& port, const std::vector<std::string>& bauds);
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
     std::string ReadProductNumberFromFile(const std::string& openCommand);
 

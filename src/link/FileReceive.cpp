@@ -4,10 +4,12 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/Folders.h"
+#include "core/JobStop.h"
 #include "core/Numbers.h"
 #include "link/EquipmentCommands.h"
 #include "link/Handshake.h"
 #include "link/LinkIo.h"
+#include "link/LinkSession.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 
@@ -20,6 +22,11 @@ namespace {
 constexpr size_t kHeaderBytes = 11;
 constexpr size_t kTrailerBytes = 4;
 constexpr uint32_t kBlockBytes = 10240;
+
+// The user stopped the transfer, or the job that runs it is being stopped.
+bool ReceiveStopped() {
+    return !g_bTransferRunning || CurrentJobStopRequested();
+}
 
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -97,8 +104,10 @@ std::string CFileReceive::ReadBlock(bool& stopped, int64_t& elapsedMs) {
     std::string block(kBlockBytes, '\0');
     uint32_t count = 0;
     int32_t result = SerialResult::Timeout;
-    while (result == SerialResult::Timeout && count == 0) {
-        if (!g_bTransferRunning) {
+    // A read cut by the job's stop (995) goes round once more to end as stopped.
+    while (count == 0 &&
+           (result == SerialResult::Timeout || result == SerialResult::OperationAborted)) {
+        if (ReceiveStopped()) {
             stopped = true;
             return std::string();
         }
@@ -140,7 +149,7 @@ CFileReceive::ReadVerdict CFileReceive::Judge(const std::string& block, int64_t 
 // A read that came back empty at once: the cable may be out. Reopens the port when it is still
 // there; false ends the receive.
 bool CFileReceive::Reconnect() {
-    g_SerialPort.Close();
+    LinkSession::Instance().Close();
     const std::string port = g_pEquipmentInfo->Identity().port;
     if (CSerial::ProbePort(port) != PortProbe::Available) {
         LogLinkLine("Equipment cable disconnected while receiving file from the equipment.");
@@ -177,15 +186,21 @@ std::string CEquipmentCommands::ReceiveFile(const std::string& fileName,
     }
     const std::string request =
         (TrimmedText(type) == "T" ? "*?CV" : "*?FL") + folderCode + fileName;
-    PauseMs(CurrentLinkTiming().receiveStartPauseMs);
-    const HandshakeOutcome outcome = RunHandshake(WireBytes(request) + kCr, {5, 50, 0});
-    const HandshakeFailures failures{"PROTXON", "PROTXFF", "NAK", "NAK", AckErrorLog::NakLine};
-    if (auto failure = FailureResult(outcome, failures, request)) {
+    if (!PauseMs(CurrentLinkTiming().receiveStartPauseMs)) {
+        return std::string();
+    }
+    const HandshakeFailures failures{"PROTXON", "PROTXFF", "NAK", "NAK", AckStepLine::NakReceived};
+    const auto failure =
+        HandshakeFailure(WireBytes(request) + kCr, request, {.xonCount = 5}, failures);
+    if (CurrentJobStopRequested()) {
+        return std::string();
+    }
+    if (failure) {
         return *failure;
     }
     PauseMs(CurrentLinkTiming().receiveAckPauseMs);
     LogCommandResult(request, "Success");
-    if (!g_bTransferRunning) {
+    if (ReceiveStopped()) {
         return std::string();
     }
     SetupGlobalPortQueues(kBlockBytes);

@@ -3,6 +3,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
+#include "core/JobStop.h"
 #include "core/TextCodec.h"
 #include "link/EquipmentCommands.h"
 #include "link/PasswordCommands.h"
@@ -19,6 +20,9 @@ std::string TrimmedText(const std::string& text) {
 }
 
 void WriteWire(const std::string& bytes) {
+    if (CurrentJobStopRequested()) {
+        return;
+    }
     g_SerialPort.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -37,6 +41,14 @@ std::string AnswerText(const std::string& bytes) {
 std::string CleanedAnswer(std::string answer) {
     std::erase_if(answer, [](char c) { return c == kCr || c == kXon; });
     return answer;
+}
+
+std::optional<bool> XonAfterLastCr(const std::string& bytes) {
+    const size_t lastCr = bytes.rfind(kCr);
+    if (lastCr == std::string::npos) {
+        return std::nullopt;
+    }
+    return lastCr + 1 < bytes.size() && bytes[lastCr + 1] == kXon;
 }
 
 std::string EchoRemoved(const std::string& answer) {

@@ -1,6 +1,7 @@
 #pragma once
-// Byte-level helpers shared by the protocol routines (not for use outside the link library).
+// Byte-level helpers shared by the protocol routines of the link and resource libraries.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // A command as it goes on the wire: Windows-1252 bytes.
@@ -9,7 +10,7 @@ std::string WireBytes(const std::string& command);
 std::string TrimmedText(const std::string& text);
 
 // Writes the bytes in one write on g_SerialPort; the result is not examined (a failed write
-// shows as a missing XOFF).
+// shows as a missing XOFF). Nothing is written once the job on this thread is asked to stop.
 void WriteWire(const std::string& bytes);
 // One read of at most maxBytes on g_SerialPort under the read time-outs in force: the raw bytes.
 std::string ReadOnce(size_t maxBytes);
@@ -17,6 +18,9 @@ std::string ReadOnce(size_t maxBytes);
 std::string AnswerText(const std::string& bytes);
 // Every CR and XON byte removed.
 std::string CleanedAnswer(std::string answer);
+// Whether XON follows the last CR among the bytes (a CR at the end is not followed by XON);
+// nothing when there is no CR.
+std::optional<bool> XonAfterLastCr(const std::string& bytes);
 // The instrument's echo of the command removed: 3 characters for command type 0, 4 otherwise.
 std::string EchoRemoved(const std::string& answer);
 

@@ -64,6 +64,6 @@ void SetLinkTiming(const LinkTiming& timing) {
     g_nAckTimeoutMs = timing.ackTimeoutMs;
 }
 
-bool PauseMs(int milliseconds) {
-    return SleepUnlessStopped(std::chrono::milliseconds(std::max(0, milliseconds)));
+bool PauseMs(int64_t milliseconds) {
+    return SleepUnlessStopped(std::chrono::milliseconds(std::max<int64_t>(0, milliseconds)));
 }

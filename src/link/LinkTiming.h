@@ -1,6 +1,7 @@
 #pragma once
 // Every wait and pause of the instrument link, in one table. The defaults are the instrument's
 // own timing; tests install a scaled-down table so that the same code runs fast.
+#include <cstdint>
 
 struct LinkTiming {
     // Read time-outs of the serial port's read modes 0, 1, 2 and 5.
@@ -53,4 +54,4 @@ void SetLinkTiming(const LinkTiming& timing);
 
 // Sleeps for the given number of milliseconds (a value already taken from the table), or less
 // when the job on this thread is asked to stop: false then.
-bool PauseMs(int milliseconds);
+bool PauseMs(int64_t milliseconds);

@@ -1,4 +1,6 @@
-// The single-byte waits of the handshake.
+#include "link/LinkWaits.h"
+
+#include "core/JobStop.h"
 #include "link/EquipmentCommands.h"
 #include "link/Serial.h"
 
@@ -19,8 +21,16 @@ int ReadOneByte() {
     return count == 1 ? byte : -1;
 }
 
-bool WaitForByte(char wanted, int count) {
-    for (int read = 0; read <= count; ++read) {
+// Whether read number `read` (from 0) of a wait allowing count + 1 reads may be made.
+bool MayRead(int read, int count, const std::atomic<bool>* keepWaiting) {
+    if (read > count || CurrentJobStopRequested()) {
+        return false;
+    }
+    return read == 0 || keepWaiting == nullptr || keepWaiting->load();
+}
+
+bool AwaitByte(char wanted, int count, const std::atomic<bool>* keepWaiting) {
+    for (int read = 0; MayRead(read, count, keepWaiting); ++read) {
         if (ReadOneByte() == static_cast<unsigned char>(wanted)) {
             return true;
         }
@@ -28,16 +38,53 @@ bool WaitForByte(char wanted, int count) {
     return false;
 }
 
+std::string AckWord(AckAnswer answer) {
+    switch (answer) {
+    case AckAnswer::Ack:
+        return "ACK";
+    case AckAnswer::Nak:
+        return "NAK";
+    case AckAnswer::Error:
+        break;
+    }
+    return "ERR";
+}
+
 } // namespace
 
-std::string WaitForXon(int count) {
+bool AwaitXon(int count, const std::atomic<bool>* keepWaiting) {
     UseReadMode(ReadMode::Xon);
-    return WaitForByte(kXon, count) ? "XON" : "ERR";
+    return AwaitByte(kXon, count, keepWaiting);
+}
+
+bool AwaitXoff(int count, const std::atomic<bool>* keepWaiting) {
+    UseReadMode(ReadMode::Short);
+    return AwaitByte(kXoff, count, keepWaiting);
+}
+
+AckAnswer AwaitAck(int count, const std::atomic<bool>* keepWaiting) {
+    UseReadMode(ReadMode::Ack);
+    for (int read = 0; MayRead(read, count, keepWaiting); ++read) {
+        switch (ReadOneByte()) {
+        case kAck:
+            return AckAnswer::Ack;
+        case kNak:
+            return AckAnswer::Nak;
+        case kXon:
+            return AckAnswer::Error;
+        default:
+            break;
+        }
+    }
+    return AckAnswer::Error;
+}
+
+std::string WaitForXon(int count) {
+    return AwaitXon(count) ? "XON" : "ERR";
 }
 
 std::string CEquipmentCommands::WaitForXoff(int count) {
-    UseReadMode(ReadMode::Short);
-    return WaitForByte(kXoff, count) ? "XOFF" : "ERR";
+    return AwaitXoff(count) ? "XOFF" : "ERR";
 }
 
 std::string WaitForXoff() {
@@ -45,30 +92,9 @@ std::string WaitForXoff() {
 }
 
 std::string CEquipmentCommands::WaitForAck(int count) {
-    UseReadMode(ReadMode::Ack);
-    for (int read = 0; read <= count; ++read) {
-        const int byte = ReadOneByte();
-        if (byte == kAck) {
-            return "ACK";
-        }
-        if (byte == kNak) {
-            return "NAK";
-        }
-        if (byte == kXon) {
-            return "ERR";
-        }
-    }
-    return "ERR";
+    return AckWord(AwaitAck(count));
 }
 
 std::string WaitForAckNak() {
-    UseReadMode(ReadMode::Ack);
-    switch (ReadOneByte()) {
-    case kAck:
-        return "ACK";
-    case kNak:
-        return "NAK";
-    default:
-        return "ERR";
-    }
+    return AckWord(AwaitAck(0));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The link routines of resource transfers and of the update engine's resource senders, on
-// g_SerialPort. They follow the command protocol's framing and result words; the abortable
-// waits also end when g_bResTransferActive is cleared.
+// g_SerialPort. They run the command protocol's handshake with their own line limit and log
+// wording; the abortable waits also end when g_bResTransferActive is cleared, and every wait
+// ends when the job on this thread is asked to stop.
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -30,9 +31,9 @@ bool ResSendCommandChecked(const std::string& command);
 bool ResSendBlock(size_t count, const unsigned char* buffer);
 bool ResSendBlockAbortable(size_t count, const unsigned char* buffer);
 
-// Opens g_SerialPort at the record's port when it is closed (the record's baud when it is
-// 9600, 19200 or 230400, else 115200; 8N1) and purges it.
+// Opens g_SerialPort at the record's port when it is closed, at LinkBaudRate of the record's
+// baud (LinkSession::OpenAtRecordWhenClosed).
 void ResOpenPort();
-// Closes and opens the port again at 230400 baud; gives the configured baud.
+// Opens the port again at the record's port at 230400 baud; gives the configured baud.
 int ResReopenAt230400();
 void ResClosePort();

@@ -1,4 +1,3 @@
-#include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/UpdateProgress.h"
@@ -6,6 +5,7 @@
 #include "update/EquipmentUpdate.h"
 #include "update/PackageFiles.h"
 #include "update/UpdateLink.h"
+#include "update/UpdateStop.h"
 
 #include <cerrno>
 #include <fstream>
@@ -28,6 +28,11 @@ bool OpenRawFile(const std::string& path, OpenedFile& file) {
     file.length = static_cast<uint64_t>(file.stream.tellg());
     file.stream.seekg(0);
     return true;
+}
+
+std::string AbortBlocks(const std::string& abortLine) {
+    WriteLog(abortLine);
+    return "UPDATE_STOP";
 }
 
 void ShowBlockStatus(const std::string& status, bool showBar) {
@@ -59,23 +64,22 @@ std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path
     OpenedFile file;
     if (!OpenRawFile(path, file))
         return "Error";
-    std::string header = boot ? BootModeHeader(file.length, folderCode, fileName)
-                              : NormalModeHeader(file.length, folderCode, fileName);
-    if (m_link.SendResourceHeader(header) != "ACK")
-        return "Error";
-    const std::string status =
-        LanguageText(104) + " " + fileName + (boot ? std::string() : " " + LanguageText(105));
     const std::string abortLine = boot ? "User abort while sending resource file in BOOT mode"
                                        : "User abort while sending resource file";
+    std::string header = boot ? BootModeHeader(file.length, folderCode, fileName)
+                              : NormalModeHeader(file.length, folderCode, fileName);
+    // A stop ends the handshake waits at once: a step that failed meanwhile was cut by the stop.
+    if (m_link.SendResourceHeader(header) != "ACK")
+        return UpdateStopRequested() ? AbortBlocks(abortLine) : "Error";
+    const std::string status =
+        LanguageText(104) + " " + fileName + (boot ? std::string() : " " + LanguageText(105));
     const size_t blockSize = boot ? kBootBlockSize : kNormalBlockSize;
     std::vector<uint8_t> block(blockSize + 1, 0);
     for (int blockNumber = 1;; ++blockNumber) {
         if (boot)
             ++g_nUpdateProgress;
-        if (!g_bTransferRunning) {
-            WriteLog(abortLine);
-            return "UPDATE_STOP";
-        }
+        if (UpdateStopRequested())
+            return AbortBlocks(abortLine);
         ShowBlockStatus(status, boot);
         file.stream.read(reinterpret_cast<char*>(block.data()),
                          static_cast<std::streamsize>(blockSize));
@@ -85,6 +89,8 @@ std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path
         // A short last block keeps the previous block's bytes after its checksum as filler.
         block[count] = BlockChecksum(std::span(block.data(), count));
         bool acknowledged = m_link.SendResourceBlock(blockSize, block.data());
+        if (!acknowledged && UpdateStopRequested())
+            return AbortBlocks(abortLine);
         if (count < blockSize) {
             if (!acknowledged) {
                 WriteLog("Error sending last block");
@@ -96,9 +102,7 @@ std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path
             WriteLog("Error while sending block : " + std::to_string(blockNumber));
             return "Error";
         }
-        if (!g_bTransferRunning) {
-            WriteLog(abortLine);
-            return "UPDATE_STOP";
-        }
+        if (UpdateStopRequested())
+            return AbortBlocks(abortLine);
     }
 }

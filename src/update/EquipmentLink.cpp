@@ -1,7 +1,7 @@
 #include "update/EquipmentLink.h"
 
-#include "core/EquipmentInfo.h"
 #include "link/EquipmentCommands.h"
+#include "link/LinkSession.h"
 #include "link/Serial.h"
 #include "resources/ResourceLink.h"
 
@@ -60,17 +60,11 @@ std::string EquipmentLink::ReadAvailable(size_t maxBytes) {
 }
 
 void EquipmentLink::OpenScriptPort() {
-    EquipmentIdentity identity = g_pEquipmentInfo->Identity();
-    int baud = identity.baudRate;
-    g_SerialPort.Open(identity.port, 0, 0, true);
-    if (g_SerialPort.IsOpen())
-        g_SerialPort.Purge();
-    g_SerialPort.Configure(baud == 9600 || baud == 19200 || baud == 230400 ? baud : 115200, 8, 0,
-                           0);
+    LinkSession::Instance().OpenAtRecord();
 }
 
 void EquipmentLink::CloseScriptPort() {
-    g_SerialPort.Close();
+    LinkSession::Instance().Close();
 }
 
 void EquipmentLink::SwitchBaudRate(int baud) {

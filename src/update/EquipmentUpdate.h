@@ -19,10 +19,12 @@ public:
                        const std::string& modelName);
 
     // Image senders: the argument is the image file of the package folder, then the line prefix.
+    // A stop, also one that cuts a line's handshake short, gives 10 after the line written whole.
     int TransmitMotorolaFile(const std::string& argument, const std::string& packageFolder);
     int TransmitIntelHexFile(const std::string& argument, const std::string& packageFolder);
 
-    // Block senders: "Success", "UPDATE_STOP" or "Error".
+    // Block senders: "Success", "UPDATE_STOP" (also when a stop cut a block's handshake short)
+    // or "Error".
     std::string SendResourceFile(const std::string& path, const std::string& fileName,
                                  const std::string& folderCode);
     std::string SendResourceFileBootMode(const std::string& folderCode, const std::string& fileName,
@@ -35,6 +37,7 @@ private:
     int TransmitImage(ImageFormat format, const std::string& argument,
                       const std::string& packageFolder);
     void RestoreLinkAfterAbort(ImageFormat format);
+    int AbortImage(ImageFormat format);
     std::string SendBlocks(BlockMode mode, const std::string& path, const std::string& fileName,
                            const std::string& folderCode);
 

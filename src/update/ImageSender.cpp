@@ -1,4 +1,3 @@
-#include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
@@ -10,6 +9,7 @@
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
+#include "update/UpdateStop.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -78,6 +78,12 @@ void CEquipmentUpdate::RestoreLinkAfterAbort(ImageFormat format) {
     m_link.SendRawCommand("*SB115200");
 }
 
+int CEquipmentUpdate::AbortImage(ImageFormat format) {
+    RestoreLinkAfterAbort(format);
+    WriteLog("User abort while reading HEX file");
+    return kUpdateAborted;
+}
+
 int CEquipmentUpdate::TransmitImage(ImageFormat format, const std::string& argument,
                                     const std::string& packageFolder) {
     WriteLog("Started reading HEX file");
@@ -97,17 +103,17 @@ int CEquipmentUpdate::TransmitImage(ImageFormat format, const std::string& argum
     std::string lastAnswer;
     int lineNumber = 0;
     for (std::string line; std::getline(image, line);) {
-        if (!g_bTransferRunning) {
-            RestoreLinkAfterAbort(format);
-            WriteLog("User abort while reading HEX file");
-            return kUpdateAborted;
-        }
+        if (UpdateStopRequested())
+            return AbortImage(format);
         line = TrimText(line);
         if (format == ImageFormat::IntelHex && (line.empty() || line[0] != ':'))
             continue;
         lastAnswer = TrimText(m_link.SendDataLine(prefix + line + "\r"));
         ++g_nUpdateProgress;
         ++lineNumber;
+        // A stop ends the line's handshake wait: the missing byte is the stop's, not the link's.
+        if (lastAnswer != "SUCCESS" && UpdateStopRequested())
+            return AbortImage(format);
         if (auto failure = FailedLine(lastAnswer, prefix + line, lineNumber))
             return *failure;
         ShowLineProgress(texts, lineNumber);

@@ -1,7 +1,9 @@
 #pragma once
 // A firmware run as a job: an update package of a folder (looked up in INI.xml) or a PRO script
 // run directly, on the leased instrument link. g_bTransferRunning is set for the run and cleared
-// by a stop request, so the engine ends at the next line or block boundary with code 10.
+// by a stop request, so the engine ends at the next line or block boundary with code 10; a line
+// or block on the wire always goes whole. The window that starts the job names its page in
+// g_strActionWord first, as for any run of the engine, and reads Result() once the job reports.
 #include "core/Job.h"
 
 #include <memory>
@@ -21,7 +23,8 @@ public:
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
     void Run(JobContext& context) override;
 
-    // The update result code of the run (9 success, 10 stopped); -1 before it has run.
+    // The update result code of the run (9 success, 10 stopped, else the engine's failure code);
+    // -1 before it has run, and when it was stopped while it waited for the link.
     int Result() const { return m_result; }
 
 private:

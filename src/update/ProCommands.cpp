@@ -2,22 +2,14 @@
 
 #include "core/EquipmentInfo.h"
 #include "core/Numbers.h"
-#include "core/TextCodec.h"
 #include "core/UpdateProgress.h"
 #include "core/UserPrompts.h"
-#include "link/LinkTiming.h"
 #include "update/ProInterpreter.h"
 #include "update/ScriptLog.h"
-#include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
 
-#include <algorithm>
-#include <climits>
-
 namespace {
-
-constexpr size_t kWaitAnswerBytes = 1024;
 
 // The pages that show script texts on their status line (the BOOT-mode page does not).
 std::optional<UpdatePage> ScriptStatusPage() {
@@ -130,29 +122,6 @@ int CProCommands::RawTx(const std::string& argument) {
     return kUpdateOk;
 }
 
-int CProCommands::WaitFlushing(const std::string& argument) {
-    WriteScriptLog("Command executed : WAITFLUSHING  " + argument);
-    if (argument.empty())
-        return kUpdateBadArgument;
-    m_link.WaitFlushing(AtoiLeading(argument));
-    return kUpdateOk;
-}
-
-int CProCommands::WaitAnswer(const std::string& argument) {
-    WriteScriptLog("Command executed : WAITANSWER   " + argument);
-    std::string expected = argument;
-    std::erase(expected, '(');
-    std::erase(expected, ')');
-    std::string bytes = m_link.ReadAvailable(kWaitAnswerBytes);
-    std::string text = TrimText(Cp1252ToUtf8(bytes.substr(0, bytes.find('\0'))));
-    WriteScriptLog("Result for the WAITANSWER command is : " + text);
-    if (text.find(expected) != std::string::npos)
-        WriteScriptLog("CORRECT ANSWER for : " + expected);
-    else
-        WriteScriptLog("WRONG ANSWER for : " + expected);
-    return kUpdateOk;
-}
-
 int CProCommands::Alert(const std::string&) {
     WriteScriptLog("Command executed : ALERT");
     UpdateProgress().Beep(587, 500);
@@ -164,15 +133,6 @@ int CProCommands::SwBaud(const std::string& argument) {
     if (argument.empty())
         return kUpdateBadArgument;
     m_link.SwitchBaudRate(AtoiLeading(argument));
-    return kUpdateOk;
-}
-
-int CProCommands::Wait(const std::string& argument) {
-    WriteScriptLog("Command executed : WAIT  " + argument);
-    if (argument.empty())
-        return kUpdateBadArgument;
-    int seconds = std::clamp(AtoiLeading(argument), 0, INT_MAX / 1000);
-    PauseMs(CurrentLinkTiming().ScaleMs(seconds * 1000));
     return kUpdateOk;
 }
 

@@ -2,6 +2,7 @@
 // The command words of the PRO language, run for one interpreter.
 #include "update/EquipmentUpdate.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +11,20 @@ class CProInterpreter;
 class IUpdateLink;
 struct ProVariable;
 
+// The longest pause WAIT and WAITFLUSHING accept. Scripts pause for the instrument to finish a
+// step (erasing, restarting), which takes minutes at most; a larger number is a slip in the
+// script that would hold the link for days. The bound also keeps the pause in milliseconds
+// well inside a 32-bit int for every table that scales it.
+inline constexpr int64_t kMaxScriptWaitSeconds = 3600;
+
 class CProCommands {
 public:
     explicit CProCommands(CProInterpreter& interpreter);
 
     // Runs one command word. Gives the result when the interpreter uses it (a code other than 9
     // stops the script), nothing for words whose result is ignored and for unknown words.
+    // A command whose link step a stop request cut short returns without judging what came (no
+    // verdict, no failure line); the interpreter then ends the run as stopped.
     std::optional<int> Run(const std::string& word, const std::string& argument);
 
 private:

@@ -1,4 +1,3 @@
-#include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/UpdateProgress.h"
@@ -10,6 +9,7 @@
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
+#include "update/UpdateStop.h"
 
 namespace {
 
@@ -110,12 +110,12 @@ int CProCommands::GetResource(const std::string& argument) {
         return kUpdateBadArgument;
     }
     std::string status = LanguageText(116) + " " + fileName;
-    if (!g_bTransferRunning)
+    if (UpdateStopRequested())
         return AbortResourceReceive();
     if (auto page = CurrentUpdatePage(); page && page != UpdatePage::Bootmode)
         UpdateProgress().SetStatusLine(*page, status);
     std::string answer = m_link.ReceiveFile(fileName, folderCode, WordAt(words, 2));
-    if (!g_bTransferRunning)
+    if (UpdateStopRequested())
         return AbortResourceReceive();
     if (answer == "SUCCESS") {
         WriteScriptLog("File received successfully : " + fileName);

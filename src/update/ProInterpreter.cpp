@@ -1,6 +1,5 @@
 #include "update/ProInterpreter.h"
 
-#include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
@@ -12,9 +11,20 @@
 #include "update/ScriptLog.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
+#include "update/UpdateStop.h"
 
 #include <cerrno>
 #include <variant>
+
+namespace {
+
+int AbortRun() {
+    WriteLog("User abort in Update process");
+    g_nUpdateStatus = kUpdateAborted;
+    return kUpdateAborted;
+}
+
+} // namespace
 
 CProInterpreter::CProInterpreter() : CProInterpreter(DefaultUpdateLink()) {}
 
@@ -52,10 +62,8 @@ int CProInterpreter::RunLines(const std::vector<std::string>& lines) {
     for (size_t index = 0; index < lines.size();) {
         size_t nextLine = index + 1;
         ++g_nUpdateProgress;
-        if (!g_bTransferRunning) {
-            WriteLog("User abort in Update process");
-            return kUpdateAborted;
-        }
+        if (UpdateStopRequested())
+            return AbortRun();
         auto page = CurrentUpdatePage();
         if (!page) {
             WriteLog("Unknown exception occured");
@@ -67,11 +75,14 @@ int CProInterpreter::RunLines(const std::vector<std::string>& lines) {
             std::optional<int> used;
             if (!HandleBlockOrJump(*command, nextLine))
                 used = commands.Run(command->word, command->argument);
-            if (used) {
+            if (used)
                 g_nUpdateStatus = *used;
-                if (*used != kUpdateOk)
-                    return *used;
-            }
+            // A stop cuts the command's waits short, so whatever the command made of a missing
+            // answer, the run ends here as stopped; a command that gave 10 wrote its own line.
+            if (UpdateStopRequested())
+                return used == kUpdateAborted ? kUpdateAborted : AbortRun();
+            if (used && *used != kUpdateOk)
+                return *used;
         }
         index = nextLine;
     }

@@ -5,6 +5,7 @@
 #include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
+#include "update/UpdateStop.h"
 
 #include <cstdio>
 
@@ -102,6 +103,8 @@ int CProCommands::Read(const std::string& argument) {
     if (!variable)
         return kUpdateBadArgument;
     std::string answer = m_link.QueryEquipment(PartAt(parts, 1));
+    if (UpdateStopRequested())
+        return kUpdateOk;
     if (answer == "NAK" || answer == "PROTXFF" || answer == "PROTXON") {
         WriteScriptLog("Error occured while issuing READ command to the equipment");
         return MapLinkResult(answer);

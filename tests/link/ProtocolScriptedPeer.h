@@ -62,13 +62,19 @@ private:
     std::jthread m_thread;
 };
 
-// A bare pseudo-terminal: the test writes into the master what the port then reads.
+// A bare pseudo-terminal: the test writes into the master what the port then reads. Raw from
+// the start, so that bytes sent before the port opens it (XOFF among them) wait in its queue.
 class RawTerminal {
 public:
     RawTerminal() {
         char name[64] = {};
         m_ok = ::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0;
         m_path = name;
+        termios settings{};
+        if (m_ok && ::tcgetattr(m_slave, &settings) == 0) {
+            ::cfmakeraw(&settings);
+            ::tcsetattr(m_slave, TCSANOW, &settings);
+        }
     }
     ~RawTerminal() {
         ::close(m_master);

@@ -1,10 +1,12 @@
 #pragma once
 // A fresh data and program folder per test, language texts "T<n>", a scaled-down link timing
-// table, an empty instrument record and a closed port; the day log read back as entries.
+// table, an empty instrument record and a closed port; the day log read back as entries. The
+// state of the process is put back after each test.
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
+#include "support/ProcessState.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +29,6 @@ protected:
         WriteClientXml({});
     }
 
-    void TearDown() override {
-        g_SerialPort.Close();
-        g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
-        SetLinkTiming(LinkTiming{});
-    }
-
     static void WriteClientXml(const std::vector<std::pair<std::string, std::string>>& keys) {
         WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", keys));
     }
@@ -42,6 +38,8 @@ protected:
             [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
     }
 
+    // First, so that it is put back after everything else of the fixture has gone.
+    const ProcessStateGuard m_processState;
     TestFolders m_folders{"link"};
     const std::filesystem::path m_root = m_folders.Root();
 };

@@ -95,6 +95,8 @@ public:
     std::vector<std::string> ReceivedLines() const;
     // Waits until at least count lines have come; false on time-out.
     bool WaitForLines(size_t count, int timeoutMs) const;
+    // Waits until this line has come `occurrence` times in all; false on time-out.
+    bool WaitForLine(const std::string& line, size_t occurrence, int timeoutMs) const;
     // The accepted image records (without prefix) and the data bytes of their data records.
     std::vector<std::string> ImageRecords() const;
     std::string ImageData() const;

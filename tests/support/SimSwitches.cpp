@@ -109,6 +109,14 @@ bool InstrumentSimulator::WaitForLines(size_t count, int timeoutMs) const {
                               [&] { return m_lines.size() >= count; });
 }
 
+bool InstrumentSimulator::WaitForLine(const std::string& line, size_t occurrence,
+                                      int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return static_cast<size_t>(std::count(m_lines.begin(), m_lines.end(), line)) >= occurrence;
+    });
+}
+
 std::vector<std::string> InstrumentSimulator::ImageRecords() const {
     std::lock_guard lock(m_mutex);
     return m_imageRecords;

@@ -44,6 +44,7 @@ void AddPseudoLanguage(const fs::path& language) {
         << "<?xml version=\"1.0\"?>\n<Language>\n\t<English/>\n\t<Pseudo/>\n</Language>\n";
 }
 
+// The flags as the program starts with them, whatever the tests before left.
 void ResetProcessFlags() {
     g_bLogEnabled = true;
     g_bStartHidden = false;
@@ -78,15 +79,13 @@ void DesktopFixture::SetUp() {
     m_prompts = std::make_unique<ScriptedPrompts>();
 }
 
+// The window goes first, while its instruments still answer, and the port before them.
 void DesktopFixture::TearDown() {
     m_window.reset();
+    g_pBrantixGui = m_savedBrantix;
     g_SerialPort.Close();
     m_instruments.clear();
     m_prompts.reset();
-    ResetProcessFlags();
-    SetLinkTiming(LinkTiming());
-    ::unsetenv("VELMORA3_PORTS");
-    ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(m_root);
 }
 

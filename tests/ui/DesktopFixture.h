@@ -1,8 +1,11 @@
 #pragma once
 // A desktop program on a temporary data folder, a copy of the program folder and simulated
-// instruments on pseudo-terminals, with a fast link timing and scripted message boxes.
+// instruments on pseudo-terminals, with a fast link timing and scripted message boxes. The state
+// of the process is put back after each test.
 #include "support/InstrumentSimulator.h"
+#include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
+#include "ui/main/BrantixGui.h"
 #include "ui/main/Velmora30Dlg.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,10 @@ protected:
     QWidget* Child(const char* name) const;
     std::vector<std::string> BoxTexts() const;
 
+    // First, so that it is put back after everything else of the fixture has gone; the window
+    // layer's one global beside it.
+    const ProcessStateGuard m_processState;
+    BrantixGui* const m_savedBrantix = g_pBrantixGui;
     std::filesystem::path m_root;
     std::filesystem::path m_program;
     std::filesystem::path m_data;

@@ -1,5 +1,6 @@
 #include "ui/widgets/GuiPrompts.h"
 #include "ui/UiWait.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -67,4 +69,30 @@ TEST(GuiPrompts, BoxesOnTheGuiThreadAnswerDirectlyAndUninstallOnDestruction) {
                   BoxAnswer::Cancel);
     }
     EXPECT_EQ(Prompts().ShowMessage("q", "c", BoxKind::Question, BoxButtons::YesNo), BoxAnswer::No);
+}
+
+// The exit closes the boxes jobs wait on: such a box answers as declined. Once the program
+// ends, nothing more is shown at all.
+TEST(GuiPrompts, BoxesClosedByTheExitAreDeclinedAndNoneShowsAfterIt) {
+    CGuiPrompts prompts(nullptr);
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    closer.start();
+    EXPECT_EQ(Prompts().ShowMessage("Continue?", "c", BoxKind::Question, BoxButtons::YesNo),
+              BoxAnswer::No);
+    EXPECT_EQ(Prompts().ShowMessage("Send?", "c", BoxKind::Warning, BoxButtons::OkCancel),
+              BoxAnswer::Cancel);
+    closer.stop();
+
+    QObject context;
+    JobRunner::Instance().ShutDown(&context, std::chrono::milliseconds(0), {});
+    BoxAnswerer answerer(QMessageBox::Yes);
+    EXPECT_EQ(Prompts().ShowMessage("Continue?", "c", BoxKind::Question, BoxButtons::YesNo),
+              BoxAnswer::No);
+    EXPECT_TRUE(answerer.text.isEmpty());
+    JobRunner::Instance().Reopen();
 }

@@ -406,7 +406,11 @@ TEST_F(MainWindow, ClosingWhileADetectionRunsStopsItBeforeTheWindowGoes) {
     StartWindow();
     m_window->OnDetect();
     ASSERT_TRUE(m_window->IsDetecting());
-    EXPECT_TRUE(m_window->close());
+    // The close waits for the stopping detection without holding up the event loop: the window
+    // goes when the detection has reported.
+    m_window->close();
+    EXPECT_TRUE(m_window->isVisible());
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->isVisible(); }, 10000));
     EXPECT_FALSE(m_window->IsDetecting());
     EXPECT_FALSE(m_window->IsScanning());
     EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);

@@ -1,9 +1,12 @@
 #include "link/Serial.h"
+#include "update/ProCommands.h"
 #include "update/ProInterpreter.h"
 #include "update/ProVariables.h"
 #include "update/UpdateTestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 class ProCommandTest : public UpdateTestFixture {
 protected:
@@ -248,5 +251,34 @@ TEST_F(ProCommandTest, PasswordCommandsNeverReachTheLogInClear) {
     for (const std::string& entry : LogEntries()) {
         EXPECT_EQ(entry.find("8613"), std::string::npos) << entry;
         EXPECT_EQ(entry.find("27491"), std::string::npos) << entry;
+    }
+}
+
+TEST_F(ProCommandTest, WaitsBeyondTheLongestOrNegativeAreRefusedAndTheScriptGoesOn) {
+    const std::string beyond = "Wait refused, beyond the longest wait of " +
+                               std::to_string(kMaxScriptWaitSeconds) + " seconds : ";
+    const std::string negative = "Wait refused, negative number of seconds : ";
+    struct Refusal {
+        std::string command;
+        std::string line;
+    };
+    const Refusal refusals[] = {
+        {"WAIT 3000000", beyond + "3000000"},
+        {"WAITFLUSHING 3000000", beyond + "3000000"},
+        {"WAIT 3601", beyond + "3601"},
+        {"WAIT 99999999999999999999", beyond + "99999999999999999999"},
+        {"WAIT -5", negative + "-5"},
+        {"WAITFLUSHING -1", negative + "-1"},
+        {"WAITFLUSHING -99999999999999999999", negative + "-99999999999999999999"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.command);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(refusal.command + "\nLOG YES\n"), 9);
+        // Even the scaled table would pause for minutes had the wait been taken.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_TRUE(Logged(refusal.line));
+        EXPECT_TRUE(Logged("Log Enabled"));
+        EXPECT_FALSE(LoggedStartingWith("Delay introduced for"));
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Fresh data, program and package folders per test, language texts "T<n>", a scaled-down link
 // timing table, a progress recorder on the manual-update page and, on request, a simulated
-// instrument whose port is open. The day log is read back as entries.
+// instrument whose port is open. The day log is read back as entries. The state of the process is
+// put back after each test.
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -11,6 +12,7 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "support/InstrumentSimulator.h"
+#include "support/ProcessState.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -44,13 +46,10 @@ protected:
         g_nUpdateStatus = 9;
     }
 
+    // The port closes before its instrument goes away.
     void TearDown() override {
         g_SerialPort.Close();
         m_simulator.reset();
-        g_bTransferRunning = false;
-        g_strActionWord.Set("");
-        g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
-        SetLinkTiming(LinkTiming{});
     }
 
     // Starts a simulated instrument, enters it in the instrument record and opens the port.
@@ -80,6 +79,8 @@ protected:
         WriteText(m_package + name, text);
     }
 
+    // First, so that it is put back after everything else of the fixture has gone.
+    const ProcessStateGuard m_processState;
     TestFolders m_folders{"update"};
     const std::filesystem::path m_root = m_folders.Root();
     std::string m_package;

@@ -8,8 +8,10 @@
 #include "core/LanguageList.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
-#include "link/EquipmentCommands.h"
+#include "link/DetectionJobs.h"
+#include "link/LinkSession.h"
 #include "ui/main/AboutDlg.h"
+#include "ui/main/AutoUpdateCheckJob.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/MainDetectionView.h"
 #include "ui/main/VM3ReminderDlg.h"
@@ -34,22 +36,21 @@ void ShowError(int textNumber) {
 
 } // namespace
 
+// A detection never starts beside a scan: both work on the one instrument link.
 void CVelmora30Dlg::OnDetect() {
+    if (m_bClosing || m_scanJob.IsRunning())
+        return;
     if (m_startupReminders && m_startupReminders->IsListPending())
         m_startupReminders->reject();
     if (m_portCombo->currentText() == "Auto")
         g_strActionWord.Set("Detect");
     StartStatusBlinker();
-    m_detectWorker.Start([this](std::stop_token stop) {
-        m_detector->RunDetectWorker(
-            m_reminderCheck ? m_reminderCheck : [] {}, stop);
-    });
+    m_detectJob.Start(std::make_unique<DetectJob>(m_view, m_reminderCheck),
+                      [this](DetectJob&, JobOutcome) { StartPendingRescan(); });
 }
 
 void CVelmora30Dlg::ReopenSharedPort() {
-    CEquipmentCommands commands;
-    commands.ClosePort();
-    commands.OpenPort(g_pEquipmentInfo->Identity().port);
+    LinkSession::Instance().OpenAtRecord();
 }
 
 void CVelmora30Dlg::OnAutomaticUpdate() {
@@ -70,11 +71,7 @@ void CVelmora30Dlg::OnAutomaticUpdate() {
         return;
     g_strActionWord.Set("Automatic");
     StartStatusBlinker();
-    m_autoCheckWorker.Start([this](std::stop_token stop) {
-        m_view->EnableControl(DetectionControl::MainMenu, false);
-        m_autoUpdateCheck(stop);
-        m_view->EnableControl(DetectionControl::MainMenu, true);
-    });
+    m_autoCheckJob.Start(std::make_unique<AutoUpdateCheckJob>(m_view, m_autoUpdateCheck));
 }
 
 void CVelmora30Dlg::HandOver(const char* logLine, const QString& name) {

@@ -6,6 +6,7 @@
 #include "ui/widgets/GuiThread.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace {
@@ -14,66 +15,75 @@ QString Q(const std::string& text) {
 }
 } // namespace
 
+void CMainDetectionView::OnWindow(std::function<void(CVelmora30Dlg&)> work) {
+    PostToGui(QCoreApplication::instance(), [view = shared_from_this(), work = std::move(work)] {
+        if (view->m_window)
+            work(*view->m_window);
+    });
+}
+
 void CMainDetectionView::SetPortList(const std::vector<std::string>& entries) {
-    PostToGui(&m_window, [this, entries] {
-        m_window.m_portCombo->clear();
+    OnWindow([entries](CVelmora30Dlg& window) {
+        window.m_portCombo->clear();
         for (const std::string& entry : entries)
-            m_window.m_portCombo->addItem(Q(entry));
+            window.m_portCombo->addItem(Q(entry));
     });
 }
 
 void CMainDetectionView::SelectPortListEntry(const std::string& entry) {
-    PostToGui(&m_window, [this, entry] {
-        m_window.m_portCombo->setCurrentIndex(m_window.m_portCombo->findText(Q(entry)));
+    OnWindow([entry](CVelmora30Dlg& window) {
+        window.m_portCombo->setCurrentIndex(window.m_portCombo->findText(Q(entry)));
     });
 }
 
 std::string CMainDetectionView::SelectedPortListEntry() {
     std::string selected;
-    RunOnGuiAndWait(&m_window,
-                    [&] { selected = m_window.m_portCombo->currentText().toStdString(); });
+    RunOnGuiAndWait(QCoreApplication::instance(), [&] {
+        if (m_window)
+            selected = m_window->m_portCombo->currentText().toStdString();
+    });
     return selected;
 }
 
 void CMainDetectionView::EnableControl(DetectionControl control, bool enable) {
-    PostToGui(&m_window, [this, control, enable] { m_window.EnableControl(control, enable); });
+    OnWindow([control, enable](CVelmora30Dlg& window) { window.EnableControl(control, enable); });
 }
 
 void CMainDetectionView::ShowIdentityFields(const IdentityFields& fields) {
-    PostToGui(&m_window, [this, fields] { m_window.SetIdentityFields(fields); });
+    OnWindow([fields](CVelmora30Dlg& window) { window.SetIdentityFields(fields); });
 }
 
 void CMainDetectionView::ClearIdentityFields() {
-    PostToGui(&m_window, [this] { m_window.SetIdentityFields({}); });
+    OnWindow([](CVelmora30Dlg& window) { window.SetIdentityFields({}); });
 }
 
 void CMainDetectionView::SetStatusText(const std::string& text) {
-    PostToGui(&m_window, [this, text] { m_window.m_statusText->setText(Q(text)); });
+    OnWindow([text](CVelmora30Dlg& window) { window.m_statusText->setText(Q(text)); });
 }
 
 void CMainDetectionView::SetAdvancedStatusText(const std::string& text) {
-    PostToGui(&m_window, [this, text] { m_window.m_brantix->StatusText()->setText(Q(text)); });
+    OnWindow([text](CVelmora30Dlg& window) { window.m_brantix->StatusText()->setText(Q(text)); });
 }
 
 void CMainDetectionView::StopStatusBlinker() {
-    PostToGui(&m_window, [this] { m_window.StopStatusBlinker(); });
+    OnWindow([](CVelmora30Dlg& window) { window.StopStatusBlinker(); });
 }
 
 void CMainDetectionView::ClearStatusLine() {
-    PostToGui(&m_window, [this] { m_window.m_statusLine->clear(); });
+    OnWindow([](CVelmora30Dlg& window) { window.m_statusLine->clear(); });
 }
 
 void CMainDetectionView::SetScanning(bool scanning) {
-    PostToGui(&m_window, [this, scanning] {
-        m_window.m_bScanning = scanning;
-        m_window.RefreshTrayTip();
+    OnWindow([scanning](CVelmora30Dlg& window) {
+        window.m_bScanning = scanning;
+        window.RefreshTrayTip();
     });
 }
 
 void CMainDetectionView::ShowBootModeWindow() {
-    PostToGui(&m_window, [this] { HandOverTo(&m_window, "Boot"); });
+    OnWindow([](CVelmora30Dlg& window) { HandOverTo(&window, "Boot"); });
 }
 
 void CMainDetectionView::RestartPortScan() {
-    PostToGui(&m_window, [this] { m_window.RestartPortScan(); });
+    OnWindow([](CVelmora30Dlg& window) { window.RestartPortScan(); });
 }

@@ -6,10 +6,13 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
+#include "link/DetectionJobs.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/main/MainDetectionView.h"
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/Splash.h"
 #include "ui/main/VM3ReminderDlg.h"
+#include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 
@@ -22,6 +25,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -98,11 +103,26 @@ void CVelmora30Dlg::SetAutoUpdateCheck(std::function<void(std::stop_token)> chec
 }
 
 void CVelmora30Dlg::StartPortScan() {
-    m_scanWorker.Start([this](std::stop_token stop) { m_detector->RunPortScanWorker(stop); });
+    if (m_bClosing)
+        return;
+    m_scanJob.Start(std::make_unique<PortScanJob>(m_view),
+                    [this](PortScanJob&, JobOutcome) { StartPendingRescan(); });
 }
 
 void CVelmora30Dlg::RestartPortScan() {
-    m_scanWorker.Stop();
+    if (m_bClosing)
+        return;
+    m_bRescanPending = true;
+    m_scanJob.RequestStop();
+    StartPendingRescan();
+}
+
+// A rescan waits for the scan it replaces and for a detection that runs: the detection asks for
+// it from its job and re-enables the controls on its way out, which must not land in the scan.
+void CVelmora30Dlg::StartPendingRescan() {
+    if (!m_bRescanPending || m_bClosing || m_detectJob.IsRunning() || m_scanJob.IsRunning())
+        return;
+    m_bRescanPending = false;
     StartPortScan();
 }
 
@@ -198,53 +218,75 @@ void CVelmora30Dlg::CloseReminderDialogs() {
         m_reminderPrompt->CloseOpenDialog();
 }
 
-void CVelmora30Dlg::ShutDownWorkers() {
-    m_detectWorker.Stop();
+// A job may wait for a box or dialog it asked for; closed as its close button would, it lets the
+// job go on to its stop.
+void CVelmora30Dlg::CloseModalDialogs() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog && dialog->isModal() && dialog->isVisible())
+            dialog->reject();
+}
+
+// Both ways out ask every job of the program to stop and wait for their reports without
+// holding up the event loop: the window is disabled (or, from the tray, hidden) meanwhile. No
+// job starts and no box shows from here on.
+void CVelmora30Dlg::BeginExit(ExitRoute route) {
+    m_bClosing = true;
+    m_exitRoute = route;
+    if (route == ExitRoute::TrayExit)
+        hide();
+    else
+        setEnabled(false);
     StopStatusBlinker();
-    m_autoCheckWorker.Stop();
-    m_scanWorker.Stop();
+    CloseReminderDialogs();
+    CloseModalDialogs();
+    const std::chrono::milliseconds bound = StopWaitBound();
+    JobRunner::Instance().ShutDown(this, bound,
+                                   [this, bound](const std::vector<std::string>& stillRunning) {
+                                       if (!stillRunning.empty())
+                                           EndDespiteStuckJobs(stillRunning, bound);
+                                       FinishExit();
+                                   });
+}
+
+void CVelmora30Dlg::WriteExitLine() {
+    if (m_exitRoute == ExitRoute::Close)
+        WriteLog("<--------->EXITING VELMORA<-------->");
+}
+
+void CVelmora30Dlg::FinishExit() {
+    WriteExitLine();
+    m_bExited = true;
+    hide();
+    ShowSplash();
+    close();
+    QCoreApplication::quit();
+}
+
+// A job that does not stop cannot be joined, and leaving main normally would destroy the serial
+// port and the instrument record under it; the process ends here, without destructors.
+void CVelmora30Dlg::EndDespiteStuckJobs(const std::vector<std::string>& stillRunning,
+                                        std::chrono::milliseconds bound) {
+    for (const std::string& job : stillRunning)
+        WriteLog(job + " did not stop within " + std::to_string(bound.count()) + " ms");
+    WriteExitLine();
+    std::_Exit(0);
+}
+
+// The question's box runs an event loop, in which the other way out may have begun the exit.
+bool CVelmora30Dlg::MayBeginExit() {
+    return !m_bClosing && ConfirmExitWhileBusy() && !m_bClosing;
 }
 
 void CVelmora30Dlg::closeEvent(QCloseEvent* event) {
-    if (m_bClosing) {
-        event->accept();
-        return;
-    }
-    if (!ConfirmExitWhileBusy()) {
-        event->ignore();
-        return;
-    }
-    m_bClosing = true;
-    CloseReminderDialogs();
-    WriteLog("<--------->EXITING VELMORA<-------->");
-    ShutDownWorkers();
-    event->accept();
-    hide();
-    ShowSplash();
-    QCoreApplication::quit();
-}
-
-// A worker may be waiting for a box or dialog it asked for; waiting for that worker from inside
-// the dialog's own loop would never end. The dialog is closed as its close button would, and the
-// exit runs again once its loop has returned.
-bool CVelmora30Dlg::DeferExitBehindModalDialog() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return false;
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-    else
-        modal->close();
-    QTimer::singleShot(0, this, &CVelmora30Dlg::OnTrayExit);
-    return true;
+    if (MayBeginExit())
+        BeginExit(ExitRoute::Close);
+    // Accepted once the exit has run (at once when no job was running); until then the exit
+    // closes the window itself when the last job has reported.
+    event->setAccepted(m_bExited);
 }
 
 void CVelmora30Dlg::OnTrayExit() {
-    if (DeferExitBehindModalDialog() || !ConfirmExitWhileBusy())
-        return;
-    m_bClosing = true;
-    hide();
-    ShutDownWorkers();
-    ShowSplash();
-    QCoreApplication::quit();
+    if (MayBeginExit())
+        BeginExit(ExitRoute::TrayExit);
 }

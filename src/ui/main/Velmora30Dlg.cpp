@@ -11,6 +11,7 @@
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/Splash.h"
 #include "ui/main/VM3ReminderDlg.h"
+#include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 #include "ui/widgets/UiResources.h"
@@ -43,8 +44,8 @@ const char* const kValueStyle =
 } // namespace
 
 CVelmora30Dlg::CVelmora30Dlg(MainWindowOptions options)
-    : m_options(options), m_view(std::make_unique<CMainDetectionView>(*this)),
-      m_detector(std::make_unique<CEquipmentDetector>(*m_view)) {
+    : m_options(options), m_view(std::make_shared<CMainDetectionView>(*this)) {
+    JobRunner::Instance().Reopen();
     EnsureUiResources();
     setObjectName("Velmora 3");
     setWindowTitle("Velmora 3");
@@ -58,8 +59,10 @@ CVelmora30Dlg::CVelmora30Dlg(MainWindowOptions options)
     });
 }
 
+// Jobs that still run (the window goes without the exit having run) are asked to stop by their
+// slots; they keep the view, which changes nothing once detached.
 CVelmora30Dlg::~CVelmora30Dlg() {
-    ShutDownWorkers();
+    m_view->Detach();
     SetDetectionView(nullptr);
     if (g_pBrantixGui == m_brantix)
         g_pBrantixGui = nullptr;

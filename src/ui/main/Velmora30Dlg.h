@@ -2,15 +2,18 @@
 // The main window: the detected instrument, the port list and Detect, the commands that open
 // the other windows, the menus, the notification-area icon; it starts and ends the program.
 #include "core/DetectionView.h"
-#include "link/EquipmentDetector.h"
 #include "ui/main/ReturnMarks.h"
-#include "ui/widgets/WorkerSlot.h"
+#include "ui/widgets/JobSlot.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
 
 class BrantixGui;
 class CMainDetectionView;
@@ -54,20 +57,21 @@ public:
     void OnTrayExit();
     void OnTrayDoubleClick();
 
-    // The workers and the blinker.
+    // The jobs and the blinker.
     void ResetAndRescan();
     void StartPortScan();
-    // Stops a scan that still runs and starts a new one.
+    // Stops a scan that still runs and starts a new one once no scan or detection runs (a
+    // detection that asks for it has reported first). Nothing while the program ends.
     void RestartPortScan();
     void StartStatusBlinker();
     void StopStatusBlinker();
-    bool IsDetecting() const { return m_detectWorker.IsRunning(); }
-    bool IsScanning() const { return m_scanWorker.IsRunning(); }
+    bool IsDetecting() const { return m_detectJob.IsRunning(); }
+    bool IsScanning() const { return m_scanJob.IsRunning(); }
     bool IsBlinking() const { return m_blinkTimer.isActive(); }
-    // The firmware check of the automatic-update button, run on its own worker; the update
-    // engine installs it.
+    // The firmware check of the automatic-update button, run as a job; the update engine
+    // installs it.
     void SetAutoUpdateCheck(std::function<void(std::stop_token)> check);
-    // The firmware reminder check run after a successful detection, on the detect worker.
+    // The firmware reminder check run after a successful detection, in the detect job.
     void SetReminderCheck(std::function<void()> check) { m_reminderCheck = std::move(check); }
 
     void DisableMainMenu();
@@ -114,17 +118,25 @@ private:
     void RefreshTrayTip();
     void ReopenSharedPort();
     void HandOver(const char* logLine, const QString& name);
+    void StartPendingRescan();
+
+    // The exit: asks what runs to stop, waits (the window stays responsive) and ends.
+    enum class ExitRoute { Close, TrayExit };
     bool ConfirmExitWhileBusy();
-    bool DeferExitBehindModalDialog();
-    void ShutDownWorkers();
+    bool MayBeginExit();
+    void BeginExit(ExitRoute route);
+    void FinishExit();
+    [[noreturn]] void EndDespiteStuckJobs(const std::vector<std::string>& stillRunning,
+                                          std::chrono::milliseconds bound);
+    void WriteExitLine();
     void CloseReminderDialogs();
+    void CloseModalDialogs();
     void ShowSplash();
     QWidget* Control(DetectionControl control) const;
 
     MainWindowOptions m_options;
     ReturnMarks m_marks;
-    std::unique_ptr<CMainDetectionView> m_view;
-    std::unique_ptr<CEquipmentDetector> m_detector;
+    std::shared_ptr<CMainDetectionView> m_view;
     std::unique_ptr<CReminderPromptDialogs> m_reminderPrompt;
     std::function<void(std::stop_token)> m_autoUpdateCheck;
     std::function<void()> m_reminderCheck;
@@ -157,15 +169,18 @@ private:
     CTrayNot* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
 
-    WorkerSlot m_detectWorker;
-    WorkerSlot m_scanWorker;
-    WorkerSlot m_autoCheckWorker;
+    JobSlot m_detectJob{this};
+    JobSlot m_scanJob{this};
+    JobSlot m_autoCheckJob{this};
     QTimer m_blinkTimer;
     QString m_blinkText;
     bool m_blinkShown = false;
     bool m_bLoggingOn = true;
     bool m_bScanning = false;
+    bool m_bRescanPending = false;
     bool m_bClosing = false;
+    bool m_bExited = false;
+    ExitRoute m_exitRoute = ExitRoute::Close;
 };
 
 // The version text of the program.

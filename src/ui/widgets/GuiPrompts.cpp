@@ -1,6 +1,7 @@
 #include "ui/widgets/GuiPrompts.h"
 
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,6 +33,18 @@ QMessageBox::StandardButtons ButtonsFor(BoxButtons buttons) {
         break;
     }
     return QMessageBox::Ok;
+}
+
+BoxAnswer Declined(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::YesNo:
+        return BoxAnswer::No;
+    case BoxButtons::OkCancel:
+        return BoxAnswer::Cancel;
+    case BoxButtons::Ok:
+        break;
+    }
+    return BoxAnswer::Ok;
 }
 
 BoxAnswer AnswerFor(int button) {
@@ -66,8 +79,13 @@ BoxAnswer CGuiPrompts::ShowMessage(const std::string& text, const std::string& c
 
 BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::string& caption,
                                        BoxKind kind, BoxButtons buttons) {
+    // Once the program ends nothing is asked any more, not even by a job that asked just before.
+    if (JobRunner::Instance().IsShuttingDown())
+        return Declined(buttons);
     QWidget* parent = m_owner && m_owner->isVisible() ? m_owner : nullptr;
     QMessageBox box(IconFor(kind), QString::fromStdString(caption), QString::fromStdString(text),
                     ButtonsFor(buttons), parent);
-    return AnswerFor(box.exec());
+    const int button = box.exec();
+    // Closed without a button (the exit closes the boxes jobs wait on): declined.
+    return box.clickedButton() ? AnswerFor(button) : Declined(buttons);
 }

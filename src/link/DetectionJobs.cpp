@@ -1,0 +1,15 @@
+#include "link/DetectionJobs.h"
+
+DetectJob::DetectJob(std::shared_ptr<IDetectionView> view, std::function<void()> checkReminder)
+    : m_view(std::move(view)), m_detector(*m_view), m_checkReminder(std::move(checkReminder)) {}
+
+void DetectJob::Run(JobContext& context) {
+    m_detector.RunDetectWorker(m_checkReminder, context.Stop());
+}
+
+PortScanJob::PortScanJob(std::shared_ptr<IDetectionView> view)
+    : m_view(std::move(view)), m_detector(*m_view) {}
+
+void PortScanJob::Run(JobContext& context) {
+    m_detector.RunPortScanWorker(context.Stop());
+}

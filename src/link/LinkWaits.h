@@ -1,0 +1,13 @@
+#pragma once
+// The single-byte waits of the handshake, for the link and resource routines. Each sets its read
+// time-outs, then reads one byte at a time, at most count + 1 reads. A wait gives up without its
+// byte as soon as the job on this thread is asked to stop, and, when it is given a flag, once
+// that flag is cleared (looked at before every read after the first).
+#include <atomic>
+
+enum class AckAnswer { Ack, Nak, Error };
+
+bool AwaitXon(int count, const std::atomic<bool>* keepWaiting = nullptr);
+bool AwaitXoff(int count, const std::atomic<bool>* keepWaiting = nullptr);
+// ACK and NAK end the wait, so does an XON (Error); other bytes are passed over.
+AckAnswer AwaitAck(int count, const std::atomic<bool>* keepWaiting = nullptr);
