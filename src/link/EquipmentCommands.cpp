@@ -170,7 +170,9 @@ void CEquipmentCommands::SendRawCommand(const std::string& command) {
         LogLinkLine("Command too long to be sent to the equipment : " + command);
         return;
     }
-    WriteWire(line);
+    // Not WriteWire: a raw command also serves the step that puts the instrument back to its
+    // baud after an abort, so a stop holds back only the wait for what comes back.
+    g_SerialPort.Write(line.data(), static_cast<uint32_t>(line.size()));
     g_SerialPort.SetReadTimeoutMode(4);
     LogLinkLine("RAWTX command issued to the equipment");
     const std::string bytes = ReadOnce(4096);

@@ -3,7 +3,6 @@
 #include "core/AppFlags.h"
 #include "update/EquipmentUpdate.h"
 #include "update/ProInterpreter.h"
-#include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
 
 #include <stop_token>
@@ -49,10 +48,7 @@ void PackageRunJob::Run(JobContext& context) {
     // The stop request clears the abort flag, which the engine polls at every line and block.
     std::stop_callback followStop(context.Stop(), ClearTransferRunning{});
     IUpdateLink& link = DefaultUpdateLink();
-    const int result = m_scriptName.empty()
-                           ? CEquipmentUpdate(link).UpdateFromIniPackage(nullptr, m_packageFolder)
-                           : CProInterpreter(link).RunProFile(m_packageFolder, m_scriptName, "");
-    // A failure the run met before it first looked at the stop (a package it could not read)
-    // still ends a stopped run as stopped, so the window shows no error for it.
-    m_result = context.StopRequested() && result != kUpdateOk ? kUpdateAborted : result;
+    m_result = m_scriptName.empty()
+                   ? CEquipmentUpdate(link).UpdateFromIniPackage(nullptr, m_packageFolder)
+                   : CProInterpreter(link).RunProFile(m_packageFolder, m_scriptName, "");
 }

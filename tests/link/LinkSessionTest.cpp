@@ -4,6 +4,7 @@
 #include "ProtocolScriptedPeer.h"
 #include "ProtocolSimFixture.h"
 
+#include "core/JobStop.h"
 #include "link/EquipmentCommands.h"
 #include "link/EquipmentDetector.h"
 #include "link/LinkSession.h"
@@ -11,6 +12,7 @@
 #include "support/ScriptedPrompts.h"
 #include "update/EquipmentLink.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -145,3 +147,21 @@ TEST_F(LinkSessionTest, OneBaudRuleForTheRecord) {
 }
 
 } // namespace
+
+// The restore step after an aborted image send tells the instrument its baud with a raw
+// command; a stop cuts the wait for what comes back, never the command itself.
+TEST_F(LinkSessionTest, AStoppedJobStillSendsARawCommandButDoesNotWaitForItsAnswer) {
+    RawTerminal terminal;
+    ASSERT_TRUE(terminal.Ok());
+    UseTerminal(terminal);
+    ASSERT_EQ(LinkSession::Instance().OpenAtRecord(), SerialResult::Success);
+    std::stop_source stopped;
+    stopped.request_stop();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ScopedJobStop current(stopped.get_token());
+        CEquipmentCommands().SendRawCommand("*SB115200");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_EQ(terminal.Received(500), "*SB115200\r");
+}

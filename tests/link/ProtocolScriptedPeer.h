@@ -85,6 +85,20 @@ public:
     void Send(const std::string& bytes) const {
         [[maybe_unused]] ssize_t sent = ::write(m_master, bytes.data(), bytes.size());
     }
+    // What the port has written so far (waits up to waitMs for the first byte).
+    std::string Received(int waitMs) const {
+        std::string bytes;
+        pollfd entry{m_master, POLLIN, 0};
+        while (::poll(&entry, 1, bytes.empty() ? waitMs : 0) > 0) {
+            char buffer[256];
+            const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            bytes.append(buffer, static_cast<size_t>(count));
+        }
+        return bytes;
+    }
 
 private:
     int m_master = -1;
