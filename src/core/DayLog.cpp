@@ -15,9 +15,6 @@ std::atomic<bool> g_bLogEnabled{true};
 
 namespace {
 
-const int kTextCannotOpenLog = 354;
-const int kTextErrorCaption = 99;
-
 std::atomic<LogClock> g_logClock{nullptr};
 // The box stays away until a write succeeds again, so a lost log does not flood the user.
 std::atomic<bool> g_logErrorShown{false};
@@ -71,8 +68,8 @@ void Append(const std::string& bytes) {
         return;
     }
     if (!g_logErrorShown.exchange(true)) {
-        Prompts().ShowMessage(LanguageText(kTextCannotOpenLog), LanguageText(kTextErrorCaption),
-                              BoxKind::Error, BoxButtons::Ok);
+        Prompts().ShowMessage(LanguageText(TextId::LogFileCannotBeOpened),
+                              LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
     }
 }
 

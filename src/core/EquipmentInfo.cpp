@@ -61,7 +61,8 @@ std::optional<std::string> CEquipmentInfo::Text(int number) const {
     return m_texts.At(number);
 }
 
-std::string LanguageText(int number) {
+std::string LanguageText(TextId id) {
+    const int number = static_cast<int>(id);
     std::optional<std::string> text = g_pEquipmentInfo->Text(number);
     if (!text) {
         WriteLog("Language text " + std::to_string(number) + " is missing from the language file");

@@ -1,5 +1,7 @@
 #pragma once
 // The one record of the selected instrument. Detection writes it; everything else reads a copy.
+#include "core/TextIds.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,9 +56,9 @@ private:
 
 extern CEquipmentInfo* g_pEquipmentInfo;
 
-// Language text n of the selected language. A number outside the table gives an empty text and
-// one log line, since lookups run on worker threads.
-std::string LanguageText(int number);
+// A text of the selected language. One missing from the table gives an empty text and one log
+// line, since lookups run on worker threads.
+std::string LanguageText(TextId id);
 
 // Empties the record's table and loads Language/<language>.xml of the program folder.
 void LoadLanguageTexts(CEquipmentInfo& record, const std::string& language);

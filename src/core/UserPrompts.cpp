@@ -7,24 +7,12 @@
 
 namespace {
 
-BoxAnswer Declined(BoxButtons buttons) {
-    switch (buttons) {
-    case BoxButtons::YesNo:
-        return BoxAnswer::No;
-    case BoxButtons::OkCancel:
-        return BoxAnswer::Cancel;
-    case BoxButtons::Ok:
-        break;
-    }
-    return BoxAnswer::Ok;
-}
-
 class StandardErrorPrompts : public IUserPrompts {
 public:
     BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind,
                           BoxButtons buttons) override {
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-        return Declined(buttons);
+        return DeclinedAnswer(buttons);
     }
 };
 
@@ -43,7 +31,7 @@ public:
     BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
                           BoxButtons buttons) override {
         if (CurrentJobStopRequested())
-            return Declined(buttons);
+            return DeclinedAnswer(buttons);
         return InstalledPrompts().ShowMessage(text, caption, kind, buttons);
     }
 };
@@ -51,6 +39,18 @@ public:
 StopAwarePrompts g_stopAwarePrompts;
 
 } // namespace
+
+BoxAnswer DeclinedAnswer(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::YesNo:
+        return BoxAnswer::No;
+    case BoxButtons::OkCancel:
+        return BoxAnswer::Cancel;
+    case BoxButtons::Ok:
+        break;
+    }
+    return BoxAnswer::Ok;
+}
 
 IUserPrompts& Prompts() {
     return g_stopAwarePrompts;

@@ -7,6 +7,9 @@ enum class BoxKind { Error, Information, Question, Warning };
 enum class BoxButtons { Ok, YesNo, OkCancel };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 
+// The answer of a box that was not answered with a button: Ok, No or Cancel.
+BoxAnswer DeclinedAnswer(BoxButtons buttons);
+
 class IUserPrompts {
 public:
     virtual ~IUserPrompts() = default;

@@ -24,19 +24,8 @@ namespace {
 constexpr size_t kMaxFoundPorts = 50;
 constexpr int kScanXoffCount = 20;
 
-// Language texts of the boxes.
-constexpr int kTextNoResponse = 59;
-constexpr int kTextNoInstrument = 69;
-constexpr int kTextBootQuestion = 75;
-constexpr int kTextConnectHint = 76;
-constexpr int kTextErrorCaption = 99;
-constexpr int kTextInfoCaption = 101;
-constexpr int kTextBadCmdType = 355;
-constexpr int kTextBadCommandType = 356;
-constexpr int kTextDetailsFailed = 357;
-
-void ShowError(int text) {
-    Prompts().ShowMessage(LanguageText(text), LanguageText(kTextErrorCaption), BoxKind::Error,
+void ShowError(TextId text) {
+    Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
                           BoxButtons::Ok);
 }
 
@@ -134,9 +123,10 @@ bool CEquipmentDetector::DetectModelsAuto(std::stop_token stop) {
     }
     if (ports.empty()) {
         WriteLog("No ZORVIK equipment connected to the PC");
-        Prompts().ShowMessage(LanguageText(kTextNoInstrument) + "\n" +
-                                  LanguageText(kTextConnectHint),
-                              LanguageText(kTextInfoCaption), BoxKind::Information, BoxButtons::Ok);
+        Prompts().ShowMessage(LanguageText(TextId::NoEquipmentConnected) + "\n" +
+                                  LanguageText(TextId::SwitchOnAndConnectEquipment),
+                              LanguageText(TextId::Information), BoxKind::Information,
+                              BoxButtons::Ok);
         View().SelectPortListEntry("Auto");
         return false;
     }
@@ -158,7 +148,7 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
         g_pEquipmentInfo->ModifyIdentity(
             [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
         if (commandType != 0 && commandType != 1) {
-            ShowError(kTextBadCmdType);
+            ShowError(TextId::InvalidCommandTypeInEquipmentXml);
             WriteLog("Invalid command type value in configuration file");
             return false;
         }
@@ -183,7 +173,7 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
             if (Stopped()) {
                 return false;
             }
-            ShowError(kTextDetailsFailed);
+            ShowError(TextId::IdentityCouldNotBeRead);
             ResetAndRescan();
             return false;
         }
@@ -292,7 +282,7 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
         return BootModeResult::Stopped;
     }
     if (!responds) {
-        ShowError(kTextNoResponse);
+        ShowError(TextId::NoResponseFromEquipment);
         return BootModeResult::NoAnswer;
     }
     const std::string answer = commands.QueryValue(command);
@@ -320,8 +310,9 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
              "----------------------------\nEquipment name :" +
              answer);
     const BoxAnswer choice = Prompts().ShowMessage(
-        LanguageText(kTextBootQuestion) + "\n" + LanguageText(kTextConnectHint),
-        LanguageText(kTextInfoCaption), BoxKind::Question, BoxButtons::YesNo);
+        LanguageText(TextId::OpenBootModeUpdateQuestion) + "\n" +
+            LanguageText(TextId::SwitchOnAndConnectEquipment),
+        LanguageText(TextId::Information), BoxKind::Question, BoxButtons::YesNo);
     if (choice == BoxAnswer::Yes) {
         View().ShowBootModeWindow();
         return BootModeResult::BootWindowOpened;
@@ -342,13 +333,13 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
     }
     if (!responds) {
         WriteLog("Error getting details of the equipment");
-        ShowError(kTextDetailsFailed);
+        ShowError(TextId::IdentityCouldNotBeRead);
         return false;
     }
     WriteLog("Details for the equipment in the port : " + port);
     WriteLog("Command type is :" + cmdType);
     if (cmdType != "0" && cmdType != "1") {
-        ShowError(kTextBadCommandType);
+        ShowError(TextId::InvalidCommandType);
         WriteLog("Error in getting command type in XML :" + cmdType);
         return false;
     }

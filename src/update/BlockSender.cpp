@@ -72,7 +72,8 @@ std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path
     if (m_link.SendResourceHeader(header) != "ACK")
         return UpdateStopRequested() ? AbortBlocks(abortLine) : "Error";
     const std::string status =
-        LanguageText(104) + " " + fileName + (boot ? std::string() : " " + LanguageText(105));
+        LanguageText(TextId::Sending) + " " + fileName +
+        (boot ? std::string() : " " + LanguageText(TextId::InProgressPleaseWait));
     const size_t blockSize = boot ? kBootBlockSize : kNormalBlockSize;
     std::vector<uint8_t> block(blockSize + 1, 0);
     for (int blockNumber = 1;; ++blockNumber) {

@@ -18,9 +18,9 @@
 namespace {
 
 struct LineTexts {
-    std::string lineWord = LanguageText(120);
-    std::string ofWord = LanguageText(119);
-    std::string progressText = LanguageText(38);
+    std::string lineWord = LanguageText(TextId::Line);
+    std::string ofWord = LanguageText(TextId::Of);
+    std::string progressText = LanguageText(TextId::UpdatingFirmware);
     std::string total = g_strImageLineCount.Get();
 };
 

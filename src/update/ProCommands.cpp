@@ -72,8 +72,8 @@ std::optional<int> CProCommands::Run(const std::string& word, const std::string&
 
 int CProCommands::GetKey(const std::string&) {
     WriteScriptLog("Command executed  : GETKEY process paused");
-    Prompts().ShowMessage(LanguageText(580), LanguageText(581), BoxKind::Information,
-                          BoxButtons::Ok);
+    Prompts().ShowMessage(LanguageText(TextId::ProScriptPaused), LanguageText(TextId::ProScript),
+                          BoxKind::Information, BoxButtons::Ok);
     return kUpdateOk;
 }
 
@@ -155,6 +155,6 @@ int CProCommands::Test(const std::string& argument) {
 int CProCommands::Display(const std::string& argument) {
     WriteScriptLog("Command executed : DISPLAY " + argument);
     if (auto page = ScriptStatusPage())
-        UpdateProgress().SetStatusLine(*page, LanguageText(167));
+        UpdateProgress().SetStatusLine(*page, LanguageText(TextId::PleaseWait));
     return kUpdateOk;
 }

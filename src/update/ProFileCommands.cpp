@@ -109,7 +109,7 @@ int CProCommands::GetResource(const std::string& argument) {
         WriteScriptLog("Resource file name refused, not a plain file name : " + fileName);
         return kUpdateBadArgument;
     }
-    std::string status = LanguageText(116) + " " + fileName;
+    std::string status = LanguageText(TextId::Receiving) + " " + fileName;
     if (UpdateStopRequested())
         return AbortResourceReceive();
     if (auto page = CurrentUpdatePage(); page && page != UpdatePage::Bootmode)

@@ -57,7 +57,7 @@ int CProInterpreter::RunProFile(const std::string& packageFolder, const std::str
 }
 
 int CProInterpreter::RunLines(const std::vector<std::string>& lines) {
-    const std::string progressText = LanguageText(112);
+    const std::string progressText = LanguageText(TextId::RunningProScript);
     CProCommands commands(*this);
     for (size_t index = 0; index < lines.size();) {
         size_t nextLine = index + 1;

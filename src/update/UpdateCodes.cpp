@@ -24,14 +24,27 @@ std::string TrimVersionText(const std::string& answer) {
 }
 
 UpdateMessage MessageForUpdateCode(int code) {
-    static const std::map<int, int> kTexts = {{4, 12},    {5, 3},     {6, 2},     {7, 1},
-                                              {111, 10},  {112, 11},  {115, 14},  {116, 15},
-                                              {243, 142}, {280, 179}, {283, 182}, {284, 183},
-                                              {285, 184}, {286, 185}, {450, 349}, {473, 63}};
+    static const std::map<int, TextId> kTexts = {
+        {kUpdateBadArgument, TextId::NoArgumentOrUnusableAnswer},
+        {kUpdateNak, TextId::CommandRefusedNak},
+        {kUpdateNoXoff, TextId::XoffNotReceived},
+        {kUpdateNoXon, TextId::XonNotReceived},
+        {kUpdateIniNotFound, TextId::IniFileNotFound},
+        {kUpdateNoScriptInFolder, TextId::ProFileNotInPackage},
+        {kUpdateScriptMissing, TextId::ProFileNamedInIniNotFound},
+        {kUpdateNoImageName, TextId::NoImageFileForSendLine},
+        {kUpdateModelNotSupported, TextId::ModelNotSupported},
+        {kUpdateNoIniEntry, TextId::NotListedInIniFile},
+        {kUpdateImageUnreadable, TextId::ImageFileCannotBeOpened},
+        {kUpdateScriptUnreadable, TextId::ProFileCannotBeOpened},
+        {kUpdateResourceMissing, TextId::ResourceFileToSendMissing},
+        {kUpdateResourceFailed, TextId::SendingResourceFileFailed},
+        {kUpdateDescriptionUnreadable, TextId::PackageIniFileCannotBeOpened},
+        {kUpdateReceiveFailed, TextId::ReceivingFilesFailed}};
     if (code == kUpdateOk || code == kUpdateAborted)
-        return {false, 0, false};
+        return {.showBox = false};
     auto found = kTexts.find(code);
     if (found == kTexts.end())
-        return {true, 347, true};
-    return {true, found->second, false};
+        return {.unknownCode = true};
+    return {.languageText = found->second};
 }

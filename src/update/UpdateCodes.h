@@ -1,5 +1,7 @@
 #pragma once
 // The update result codes that every part of the update engine returns, and their messages.
+#include "core/TextIds.h"
+
 #include <string>
 
 inline constexpr int kUpdateLinkFailure = 0;
@@ -37,11 +39,11 @@ bool IsFailedAnswer(const std::string& answer);
 std::string TrimVersionText(const std::string& answer);
 
 // How a window reports a code: the language text of its error box, or none for success and
-// abort. Codes outside the common table show text 347 and write "Unknown error found while
-// updating".
+// abort. Codes outside the common table show UnknownUpdateError and write "Unknown error found
+// while updating".
 struct UpdateMessage {
     bool showBox = true;
-    int languageText = 347;
+    TextId languageText = TextId::UnknownUpdateError;
     bool unknownCode = false;
 };
 UpdateMessage MessageForUpdateCode(int code);

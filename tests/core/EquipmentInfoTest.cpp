@@ -73,10 +73,10 @@ TEST_F(LanguageFileTest, LoadsEveryTextInFileOrderAndReplacesTheOldTable) {
 TEST_F(LanguageFileTest, ATextOutsideTheTableIsEmptyAndLoggedOnce) {
     WriteLanguageFile("English", 600);
     LoadLanguageTexts(*g_pEquipmentInfo, "English");
-    EXPECT_EQ(LanguageText(354), "T354");
+    EXPECT_EQ(LanguageText(TextId{354}), "T354");
     EXPECT_FALSE(std::filesystem::exists(Data("Log/Day.log")));
 
-    EXPECT_EQ(LanguageText(600), "");
+    EXPECT_EQ(LanguageText(TextId{600}), "");
     const std::string log = ReadText(Data("Log/Day.log"));
     EXPECT_EQ(log.rfind("Language text 600 is missing from the language file<-->", 0), 0u) << log;
     EXPECT_EQ(log.find("\r\n"), log.size() - 2);

@@ -194,7 +194,7 @@ TEST_F(SettingsTest, ServerAndLanguageSettingsComeFromTheirFolders) {
               "<?xml version=\"1.0\"?>\n<Language><a>Null</a><b>Eins</b></Language>\n");
     SetSelectedLanguage("Deutsch");
     EXPECT_EQ(GetSelectedLanguage(), "Deutsch");
-    EXPECT_EQ(LanguageText(1), "Eins");
+    EXPECT_EQ(LanguageText(TextId{1}), "Eins");
 }
 
 TEST_F(SettingsTest, ResourceDefaultsFillEmptyKeysAndNeverCreateMissingOnes) {

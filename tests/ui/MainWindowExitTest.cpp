@@ -293,7 +293,7 @@ TEST_F(MainWindowExit, ClosingDuringAFirmwareRunWaitsForTheEngineToStopAtALine) 
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     m_window->close();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(656)});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId{656})});
     ASSERT_TRUE(WaitForTheEnd());
 
     EXPECT_EQ(result, 10);
@@ -398,7 +398,7 @@ TEST_F(MainWindowExit, TrayExitWhileADetectionWaitsOnAMessageBoxClosesItAndEnds)
     tray.start(10);
     m_window->OnDetect();
     ASSERT_TRUE(WaitForTheEnd());
-    EXPECT_EQ(boxText.toStdString(), LanguageText(59));
+    EXPECT_EQ(boxText.toStdString(), LanguageText(TextId{59}));
     EXPECT_EQ(FindWindow<QMessageBox>(), nullptr);
     EXPECT_FALSE(m_window->IsDetecting());
     EXPECT_FALSE(m_window->IsScanning());
@@ -417,7 +417,7 @@ TEST_F(MainWindowExit, TheCloseQuestionIsAskedWithTheProgramsOwnBox) {
         ModalAnswerer answerer(answer.answer);
         EXPECT_EQ(m_window->close(), answer.closes);
         EXPECT_TRUE(answerer.Answered());
-        EXPECT_EQ(answerer.Text().toStdString(), LanguageText(656));
+        EXPECT_EQ(answerer.Text().toStdString(), LanguageText(TextId{656}));
         EXPECT_EQ(m_window->isVisible(), !answer.closes);
     }
     EXPECT_FALSE(g_bTransferRunning);

@@ -99,7 +99,7 @@ TEST_F(MainWindow, DetectWithAutoShowsTheInstrumentAndEnablesFamilyButtons) {
     m_window->OnDetect();
     EXPECT_TRUE(m_window->IsDetecting());
     EXPECT_TRUE(m_window->IsBlinking());
-    EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(152));
+    EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(TextId{152}));
     WaitForDetection();
     EXPECT_EQ(ValueText("ModelValue"), "TV-VARDEX-II");
     EXPECT_EQ(ValueText("ProductNoValue"), "2003417");
@@ -133,8 +133,8 @@ TEST_F(MainWindow, AFamilyOutsideTheThreeDisablesTheFamilyButtons) {
     // Reached anyway, the automatic update refuses the family with box 142.
     ASSERT_NE(m_window->PortCombo()->currentText(), "Auto");
     m_window->OnAutomaticUpdate();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(142)});
-    EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(99));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId{142})});
+    EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(TextId{99}));
     EXPECT_EQ(CountInLog("Wrong family ID found"), 1);
     EXPECT_EQ(CountInLog("Automatic Update window invoked from main window"), 0);
 }
@@ -150,8 +150,8 @@ TEST_F(MainWindow, ASilentInstrumentShowsBox59AndTheScanRunsAgain) {
     WaitForScan();
     const std::vector<std::string> boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], LanguageText(59));
-    EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(99));
+    EXPECT_EQ(boxes[0], LanguageText(TextId{59}));
+    EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(TextId{99}));
     EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2);
     EXPECT_EQ(PortListEntries(), std::vector<std::string>{"Auto"});
     EXPECT_TRUE(ValueText("ModelValue").empty());
@@ -167,13 +167,13 @@ TEST_F(MainWindow, TheBlinkerTakesItsTextFromTheActionWordAndEmptiesIt) {
         m_window->StopStatusBlinker();
         g_strActionWord.Set(c.word);
         m_window->StartStatusBlinker();
-        EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(c.text)) << c.word;
+        EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(TextId{c.text})) << c.word;
         EXPECT_EQ(g_strActionWord.Get(), "") << c.word;
     }
     // A running blinker is not started again: the word stays for the next one.
     g_strActionWord.Set("Automatic");
     m_window->StartStatusBlinker();
-    EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(167));
+    EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(TextId{167}));
     EXPECT_EQ(g_strActionWord.Get(), "Automatic");
     EXPECT_TRUE(WaitUntil([this] { return m_window->StatusLine().isEmpty(); }, 5000));
     EXPECT_TRUE(WaitUntil([this] { return !m_window->StatusLine().isEmpty(); }, 5000));
@@ -222,7 +222,7 @@ TEST_F(MainWindow, LanguageSwitchRebuildsTheMenuWithOneCheckAndRetitlesControls)
     EXPECT_EQ(checked(), std::vector<int>{1});
     EXPECT_EQ(GetSelectedLanguage(), "Pseudo");
     EXPECT_EQ(ButtonText(Child("Detect")), "[P] " + englishDetect);
-    EXPECT_EQ(m_window->StartUpAction()->text().toStdString(), LanguageText(181));
+    EXPECT_EQ(m_window->StartUpAction()->text().toStdString(), LanguageText(TextId{181}));
     EXPECT_EQ(CountInLog("Pseudo Language Selected"), 1);
 
     m_window->OnLanguage(0);
@@ -272,7 +272,8 @@ TEST_F(MainWindow, UpdateButtonsWithAutoSelectedShowBox466AndOpenNothing) {
     manual.setObjectName("Manual");
     m_window->OnManualUpdate();
     m_window->OnAutomaticUpdate();
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{LanguageText(466), LanguageText(466)}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{LanguageText(TextId{466}), LanguageText(TextId{466})}));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(manual.isVisible());
 }
@@ -336,7 +337,7 @@ TEST_F(MainWindow, ClosingDuringATransferAsksAndStopsItOnYes) {
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(g_bTransferRunning);
     ASSERT_EQ(m_prompts->Boxes().size(), 1u);
-    EXPECT_EQ(m_prompts->Boxes()[0].text, LanguageText(656));
+    EXPECT_EQ(m_prompts->Boxes()[0].text, LanguageText(TextId{656}));
     EXPECT_EQ(m_prompts->Boxes()[0].buttons, BoxButtons::YesNo);
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
@@ -351,7 +352,7 @@ TEST_F(MainWindow, TrayExitDuringATransferAsksAndNoKeepsEverythingRunning) {
     m_window->OnTrayExit();
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(g_bTransferRunning);
-    ASSERT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(656)});
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId{656})});
 }
 
 // The reminder question runs modally for the detect worker; Exit chosen from the tray while it
@@ -464,7 +465,8 @@ TEST_F(MainWindow, TrayTipTellsOfARunningScan) {
     AddInstrument(VardexIIProfile()).SetNoXoff(true); // every probe waits its full time
     m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
     ASSERT_TRUE(m_window->OnInitDialog());
-    const QString scanning = QString::fromStdString(LanguageText(130) + "." + LanguageText(167));
+    const QString scanning =
+        QString::fromStdString(LanguageText(TextId{130}) + "." + LanguageText(TextId{167}));
     EXPECT_TRUE(WaitUntil([&] { return m_window->Tray()->Tip() == scanning; }, 5000));
     WaitForScan();
     EXPECT_EQ(m_window->Tray()->Tip(), "Velmora3");

@@ -23,11 +23,11 @@ TEST(UpdateCodes, MessagesFollowTheCommonTable) {
     const std::vector<std::pair<int, int>> texts = {
         {4, 12}, {5, 3}, {6, 2}, {7, 1}, {111, 10}, {243, 142}, {286, 185}, {450, 349}, {473, 63}};
     for (const auto& [code, text] : texts) {
-        EXPECT_EQ(MessageForUpdateCode(code).languageText, text) << code;
+        EXPECT_EQ(MessageForUpdateCode(code).languageText, TextId{text}) << code;
         EXPECT_FALSE(MessageForUpdateCode(code).unknownCode) << code;
     }
     for (int code : {0, 2, -1, 347, 999}) {
-        EXPECT_EQ(MessageForUpdateCode(code).languageText, 347) << code;
+        EXPECT_EQ(MessageForUpdateCode(code).languageText, TextId{347}) << code;
         EXPECT_TRUE(MessageForUpdateCode(code).unknownCode) << code;
     }
 }

@@ -1,11 +1,11 @@
 #include "ui/main/BrantixGui.h"
 
 #include "core/DayLog.h"
-#include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/widgets/ThemeButton.h"
+#include "ui/widgets/UiText.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -16,12 +16,6 @@
 #include <QVBoxLayout>
 
 BrantixGui* g_pBrantixGui = nullptr;
-
-namespace {
-QString Text(int number) {
-    return QString::fromStdString(LanguageText(number));
-}
-} // namespace
 
 BrantixGui::BrantixGui(QWidget* mainWindow, const ReturnMarks& marks)
     : QWidget(mainWindow, Qt::Window), m_marks(marks), m_statusText(new QLabel(this)),
@@ -62,13 +56,13 @@ void BrantixGui::BuildMenu() {
 }
 
 void BrantixGui::UpdateTexts() {
-    m_detectButton->setText(Text(175));
-    m_exitButton->setText(Text(29));
+    m_detectButton->setText(UiText(TextId::Detect));
+    m_exitButton->setText(UiText(TextId::Exit));
     if (auto* bar = findChild<QMenuBar*>("AdvMenu")) {
-        findChild<QMenu*>("AdvFileMenu")->setTitle(Text(29));
-        findChild<QMenu*>("AdvHelpMenu")->setTitle(Text(98));
-        findChild<QAction*>("AdvExit")->setText(Text(29));
-        findChild<QAction*>("AdvManual")->setText(Text(102));
+        findChild<QMenu*>("AdvFileMenu")->setTitle(UiText(TextId::Exit));
+        findChild<QMenu*>("AdvHelpMenu")->setTitle(UiText(TextId::Help));
+        findChild<QAction*>("AdvExit")->setText(UiText(TextId::Exit));
+        findChild<QAction*>("AdvManual")->setText(UiText(TextId::Manual));
         bar->update();
     }
 }
@@ -81,7 +75,7 @@ void BrantixGui::OnHelpManual() {
 }
 
 void BrantixGui::showEvent(QShowEvent* event) {
-    setWindowTitle(Text(599));
+    setWindowTitle(UiText(TextId::AdvancedUtilities));
     UpdateTexts();
     QWidget::showEvent(event);
 }

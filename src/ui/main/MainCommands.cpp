@@ -29,8 +29,8 @@ bool IsKnownFamily(int familyId) {
     return familyId == 10 || familyId == 20 || familyId == 60;
 }
 
-void ShowError(int textNumber) {
-    Prompts().ShowMessage(LanguageText(textNumber), LanguageText(99), BoxKind::Error,
+void ShowError(TextId text) {
+    Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
                           BoxButtons::Ok);
 }
 
@@ -57,11 +57,11 @@ void CVelmora30Dlg::OnAutomaticUpdate() {
     if (m_portCombo->currentIndex() < 0)
         return;
     if (m_portCombo->currentText() == "Auto") {
-        Prompts().ShowMessage(LanguageText(466), LanguageText(99), BoxKind::Error, BoxButtons::Ok);
+        ShowError(TextId::PleaseSelectSerialPort);
         return;
     }
     if (!IsKnownFamily(g_pEquipmentInfo->Identity().familyId)) {
-        ShowError(142);
+        ShowError(TextId::ModelNotSupported);
         WriteLog("Wrong family ID found");
         return;
     }
@@ -84,7 +84,7 @@ void CVelmora30Dlg::OnManualUpdate() {
     if (m_portCombo->currentIndex() < 0)
         return;
     if (m_portCombo->currentText() == "Auto") {
-        ShowError(466);
+        ShowError(TextId::PleaseSelectSerialPort);
         return;
     }
     WriteLog("Manual Update window invoked from main window");

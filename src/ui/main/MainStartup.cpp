@@ -15,6 +15,7 @@
 #include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
+#include "ui/widgets/UiText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,10 +31,6 @@
 #include <filesystem>
 
 namespace {
-
-QString Text(int number) {
-    return QString::fromStdString(LanguageText(number));
-}
 
 const char* const kBannerStars = "***************************************************************";
 
@@ -143,7 +140,9 @@ void CVelmora30Dlg::StartStatusBlinker() {
     if (m_blinkTimer.isActive())
         return;
     const std::string word = g_strActionWord.Get();
-    m_blinkText = Text(word == "Detect" ? 152 : word == "Automatic" ? 189 : 167);
+    m_blinkText = UiText(word == "Detect"      ? TextId::DetectingEquipment
+                         : word == "Automatic" ? TextId::CheckingServerForNewFirmware
+                                               : TextId::PleaseWait);
     g_strActionWord.Set("");
     m_blinkShown = true;
     m_statusLine->setText(m_blinkText);
@@ -200,7 +199,8 @@ bool CVelmora30Dlg::ConfirmExitWhileBusy() {
     const bool downloading = g_bSoftwareDownloadActive;
     if (!downloading && !g_bTransferRunning)
         return true;
-    if (Prompts().ShowMessage(LanguageText(656), LanguageText(101), BoxKind::Question,
+    if (Prompts().ShowMessage(LanguageText(TextId::DownloadRunningExitAnyway),
+                              LanguageText(TextId::Information), BoxKind::Question,
                               BoxButtons::YesNo) != BoxAnswer::Yes)
         return false;
     if (downloading) {

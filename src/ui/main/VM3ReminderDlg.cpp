@@ -1,7 +1,7 @@
 #include "ui/main/VM3ReminderDlg.h"
 
 #include "core/DayLog.h"
-#include "core/EquipmentInfo.h"
+#include "ui/widgets/UiText.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -16,10 +16,9 @@ namespace {
 constexpr int kWidth = 600;
 constexpr int kGroupedLimit = 5;
 constexpr int kListHeight = 300;
-
-QString Text(int number) {
-    return QString::fromStdString(LanguageText(number));
-}
+// In the order of ReminderChoice.
+constexpr TextId kChoiceTexts[3] = {TextId::RemindMeTomorrow, TextId::RemindMeNextMonday,
+                                    TextId::DeleteTheReminder};
 
 QRect Edges(int left, int top, int right, int bottom) {
     return QRect(left, top, right - left, bottom - top);
@@ -28,15 +27,15 @@ QRect Edges(int left, int top, int right, int bottom) {
 } // namespace
 
 QString ReminderGroupCaption(const std::string& name, const std::string& productNumber) {
-    return Text(20) + " " + QString::fromStdString(name) + "       " + Text(21) + " " +
-           QString::fromStdString(productNumber);
+    return UiText(TextId::Model) + " " + QString::fromStdString(name) + "       " +
+           UiText(TextId::ProductNo) + " " + QString::fromStdString(productNumber);
 }
 
 QString ReminderListLine(int index, const std::string& name, const std::string& productNumber) {
     const QString qname = QString::fromStdString(name);
     const int pad = std::max(55 - static_cast<int>(qname.size()), 1);
-    return QString("%1) ").arg(index + 1, 2) + Text(20) + " " + qname + " " +
-           QString(" ").rightJustified(pad) + " " + Text(21) + " " +
+    return QString("%1) ").arg(index + 1, 2) + UiText(TextId::Model) + " " + qname + " " +
+           QString(" ").rightJustified(pad) + " " + UiText(TextId::ProductNo) + " " +
            QString::fromStdString(productNumber);
 }
 
@@ -83,7 +82,7 @@ void CVM3ReminderDlg::AddChoiceGroup(QWidget* content, const QString& caption, c
     const QRect places[3] = {Edges(15, top, 180, top + 45), Edges(195, top, middleRight, top + 45),
                              Edges(355, top, box.right() + 1 - 5, top + 45)};
     for (int choice = 0; choice < 3; ++choice) {
-        auto* radio = new QRadioButton(Text(127 + choice), content);
+        auto* radio = new QRadioButton(UiText(kChoiceTexts[choice]), content);
         radio->setStyleSheet("font: 10px 'MS Sans Serif';");
         radio->setGeometry(places[choice]);
         buttons->addButton(radio, choice);
@@ -131,14 +130,14 @@ void CVM3ReminderDlg::BuildContent() {
         m_nContentHeight = 45 * count + 90;
         windowHeight = kListHeight;
     }
-    auto* ok = new QPushButton(Text(48), content);
+    auto* ok = new QPushButton(UiText(TextId::Ok), content);
     ok->setObjectName("ReminderOk");
     ok->setDefault(true);
     ok->adjustSize();
     const int okTop = m_nContentHeight + 40 + (count <= kGroupedLimit ? 10 : 0);
     ok->move((kWidth - ok->width()) / 2, okTop);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* header = new QLabel(Text(126), content);
+    auto* header = new QLabel(UiText(TextId::NewFirmwareAvailableFor), content);
     header->setObjectName("ReminderHeader");
     header->setStyleSheet("color: rgb(255,0,0); font: bold 18px 'MS Sans Serif';");
     header->setGeometry(0, 5, kWidth - 5, 30);
@@ -146,7 +145,7 @@ void CVM3ReminderDlg::BuildContent() {
     scroll->setWidget(content);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setGeometry(0, 0, kWidth, windowHeight);
-    setWindowTitle(Text(134));
+    setWindowTitle(UiText(TextId::FirmwareReminder));
     setFixedSize(kWidth, windowHeight);
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());

@@ -15,6 +15,7 @@
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 #include "ui/widgets/UiResources.h"
+#include "ui/widgets/UiText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,10 +28,6 @@
 namespace {
 
 constexpr int kFirstLanguageCommand = 33301;
-
-QString Text(int number) {
-    return QString::fromStdString(LanguageText(number));
-}
 
 QLabel* StyledLabel(QWidget* parent, const char* style) {
     auto* label = new QLabel(parent);
@@ -155,33 +152,33 @@ void CVelmora30Dlg::ApplySkin() {
 }
 
 void CVelmora30Dlg::SetUpdateButtonTexts() {
-    m_automatic->setText(Text(25));
-    m_manual->setText(Text(26));
-    m_runPro->setText(Text(464));
+    m_automatic->setText(UiText(TextId::AutomaticUpdate));
+    m_manual->setText(UiText(TextId::ManualUpdate));
+    m_runPro->setText(UiText(TextId::RunProFile));
 }
 
 void CVelmora30Dlg::UpdateControlTexts() {
     SetUpdateButtonTexts();
-    m_resource->setText(Text(27));
-    m_heading->setText(Text(19));
-    m_advanced->setText(Text(599));
-    m_portCaption->setText(Text(174));
-    const int captions[4] = {20, 21, 23, 22};
+    m_resource->setText(UiText(TextId::ResourceUpdate));
+    m_heading->setText(UiText(TextId::EquipmentDetails));
+    m_advanced->setText(UiText(TextId::AdvancedUtilities));
+    m_portCaption->setText(UiText(TextId::SerialPortCaption));
+    const TextId captions[4] = {TextId::Model, TextId::ProductNo, TextId::Version, TextId::Port};
     for (int i = 0; i < 4; ++i)
-        m_captions[i]->setText(Text(captions[i]));
-    m_detect->setText(Text(175));
+        m_captions[i]->setText(UiText(captions[i]));
+    m_detect->setText(UiText(TextId::Detect));
     if (m_brantix)
         m_brantix->UpdateTexts();
 }
 
 void CVelmora30Dlg::CreateToolTips() {
-    m_detect->setToolTip(Text(407));
-    m_portCombo->setToolTip(Text(408));
-    m_automatic->setToolTip(Text(456));
-    m_manual->setToolTip(Text(451));
-    m_resource->setToolTip(Text(452));
-    m_advanced->setToolTip(Text(453));
-    m_runPro->setToolTip(Text(464));
+    m_detect->setToolTip(UiText(TextId::DetectConnectedEquipment));
+    m_portCombo->setToolTip(UiText(TextId::ChooseSerialPort));
+    m_automatic->setToolTip(UiText(TextId::CheckServerForNewFirmware));
+    m_manual->setToolTip(UiText(TextId::UpdateFromPackageOnPc));
+    m_resource->setToolTip(UiText(TextId::TransferResourceFiles));
+    m_advanced->setToolTip(UiText(TextId::PlansDataloggerMonitorTerminal));
+    m_runPro->setToolTip(UiText(TextId::RunProFile));
 }
 
 void CVelmora30Dlg::CreateChildWindows() {
@@ -207,9 +204,9 @@ void CVelmora30Dlg::BuildMainMenu() {
         m_manualAction = m_helpMenu->addAction(QString(), &BrantixGui::OnHelpManual);
         m_aboutAction = m_helpMenu->addAction(QString(), this, &CVelmora30Dlg::OnAbout);
     }
-    m_languageMenu->setTitle(Text(97));
-    m_optionsMenu->setTitle(Text(553));
-    m_helpMenu->setTitle(Text(98));
+    m_languageMenu->setTitle(UiText(TextId::Language));
+    m_optionsMenu->setTitle(UiText(TextId::Options));
+    m_helpMenu->setTitle(UiText(TextId::Help));
     m_languageMenu->clear();
     const std::vector<std::string> languages = ReadLanguageList(g_strProgramFolder);
     for (size_t i = 0; i < languages.size(); ++i) {
@@ -218,10 +215,10 @@ void CVelmora30Dlg::BuildMainMenu() {
         item->setData(kFirstLanguageCommand + static_cast<int>(i));
         connect(item, &QAction::triggered, this, [this, i] { OnLanguage(static_cast<int>(i)); });
     }
-    m_startUpAction->setText(Text(181));
-    m_emailAction->setText(Text(554));
-    m_manualAction->setText(Text(102));
-    m_aboutAction->setText(Text(103));
+    m_startUpAction->setText(UiText(TextId::StartAtLogIn));
+    m_emailAction->setText(UiText(TextId::EmailLog));
+    m_manualAction->setText(UiText(TextId::Manual));
+    m_aboutAction->setText(UiText(TextId::AboutUs));
     const std::string selected = GetSelectedLanguage();
     for (size_t i = 0; i < languages.size(); ++i)
         if (languages[i] == selected) {
@@ -265,27 +262,27 @@ std::unique_ptr<QMenu> CVelmora30Dlg::CreateTrayMenu() {
 void CVelmora30Dlg::FillTrayMenu(QMenu* menu) {
     delete menu->findChild<QMenu*>("Logging");
     menu->clear();
-    menu->addAction(Text(98), &BrantixGui::OnHelpManual);
-    menu->addAction(Text(159), this, &CVelmora30Dlg::OnNews);
-    QMenu* logging = menu->addMenu(Text(145));
+    menu->addAction(UiText(TextId::Help), &BrantixGui::OnHelpManual);
+    menu->addAction(UiText(TextId::ZorvikNews), this, &CVelmora30Dlg::OnNews);
+    QMenu* logging = menu->addMenu(UiText(TextId::Logging));
     logging->setObjectName("Logging");
-    QAction* on = logging->addAction(Text(154), this, &CVelmora30Dlg::OnLoggingOn);
-    QAction* off = logging->addAction(Text(155), this, &CVelmora30Dlg::OnLoggingOff);
-    logging->addAction(Text(156), this, &CVelmora30Dlg::OnLoggingOpen);
+    QAction* on = logging->addAction(UiText(TextId::On), this, &CVelmora30Dlg::OnLoggingOn);
+    QAction* off = logging->addAction(UiText(TextId::Off), this, &CVelmora30Dlg::OnLoggingOff);
+    logging->addAction(UiText(TextId::Open), this, &CVelmora30Dlg::OnLoggingOpen);
     on->setObjectName("LoggingOn");
     off->setObjectName("LoggingOff");
     on->setEnabled(!m_bLoggingOn);
     off->setEnabled(m_bLoggingOn);
-    menu->addAction(Text(29), this, &CVelmora30Dlg::OnTrayExit);
+    menu->addAction(UiText(TextId::Exit), this, &CVelmora30Dlg::OnTrayExit);
 }
 
 void CVelmora30Dlg::RefreshTrayTip() {
     if (!m_tray)
         return;
     if (m_bScanning)
-        m_tray->SetTip(Text(130) + "." + Text(167));
+        m_tray->SetTip(UiText(TextId::SearchingForEquipment) + "." + UiText(TextId::PleaseWait));
     else
-        m_tray->SetTip(g_bInTray ? Text(610) : QString("Velmora3"));
+        m_tray->SetTip(g_bInTray ? UiText(TextId::RunningDoubleClickToOpen) : QString("Velmora3"));
 }
 
 QString CVelmora30Dlg::StatusLine() const {

@@ -35,18 +35,6 @@ QMessageBox::StandardButtons ButtonsFor(BoxButtons buttons) {
     return QMessageBox::Ok;
 }
 
-BoxAnswer Declined(BoxButtons buttons) {
-    switch (buttons) {
-    case BoxButtons::YesNo:
-        return BoxAnswer::No;
-    case BoxButtons::OkCancel:
-        return BoxAnswer::Cancel;
-    case BoxButtons::Ok:
-        break;
-    }
-    return BoxAnswer::Ok;
-}
-
 BoxAnswer AnswerFor(int button) {
     switch (button) {
     case QMessageBox::Yes:
@@ -81,11 +69,11 @@ BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::strin
                                        BoxKind kind, BoxButtons buttons) {
     // Once the program ends nothing is asked any more, not even by a job that asked just before.
     if (JobRunner::Instance().IsShuttingDown())
-        return Declined(buttons);
+        return DeclinedAnswer(buttons);
     QWidget* parent = m_owner && m_owner->isVisible() ? m_owner : nullptr;
     QMessageBox box(IconFor(kind), QString::fromStdString(caption), QString::fromStdString(text),
                     ButtonsFor(buttons), parent);
     const int button = box.exec();
     // Closed without a button (the exit closes the boxes jobs wait on): declined.
-    return box.clickedButton() ? AnswerFor(button) : Declined(buttons);
+    return box.clickedButton() ? AnswerFor(button) : DeclinedAnswer(buttons);
 }

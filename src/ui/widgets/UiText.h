@@ -1,0 +1,7 @@
+#pragma once
+// The language texts as windows show them.
+#include "core/TextIds.h"
+
+#include <QString>
+
+QString UiText(TextId id);
