@@ -3,13 +3,13 @@
 DetectJob::DetectJob(std::shared_ptr<IDetectionView> view, std::function<void()> checkReminder)
     : m_view(std::move(view)), m_detector(*m_view), m_checkReminder(std::move(checkReminder)) {}
 
-void DetectJob::Run(JobContext& context) {
-    m_detector.RunDetectWorker(m_checkReminder, context.Stop());
+void DetectJob::Run(JobContext&) {
+    m_detector.RunDetectWorker(m_checkReminder);
 }
 
 PortScanJob::PortScanJob(std::shared_ptr<IDetectionView> view)
     : m_view(std::move(view)), m_detector(*m_view) {}
 
-void PortScanJob::Run(JobContext& context) {
-    m_detector.RunPortScanWorker(context.Stop());
+void PortScanJob::Run(JobContext&) {
+    m_detector.RunPortScanWorker();
 }

@@ -82,8 +82,7 @@ bool CEquipmentDetector::IsScanning() const {
     return m_scanning;
 }
 
-bool CEquipmentDetector::DetectEquipment(std::stop_token stop) {
-    const ScopedAddedJobStop addedStop(stop);
+bool CEquipmentDetector::DetectEquipment() {
     const std::string selected = View().SelectedPortListEntry();
     for (DetectionControl control :
          {DetectionControl::PortList, DetectionControl::MainMenu, DetectionControl::AutomaticUpdate,
@@ -112,8 +111,7 @@ bool CEquipmentDetector::DetectEquipment(std::stop_token stop) {
     return detected;
 }
 
-bool CEquipmentDetector::DetectModelsAuto(std::stop_token stop) {
-    const ScopedAddedJobStop addedStop(stop);
+bool CEquipmentDetector::DetectModelsAuto() {
     ResetIdentity();
     View().SetPortList({});
     ScanComPorts();
@@ -133,8 +131,7 @@ bool CEquipmentDetector::DetectModelsAuto(std::stop_token stop) {
     return WalkEntries(ports.front(), true);
 }
 
-bool CEquipmentDetector::DetectModelAtPort(const std::string& port, std::stop_token stop) {
-    const ScopedAddedJobStop addedStop(stop);
+bool CEquipmentDetector::DetectModelAtPort(const std::string& port) {
     ResetIdentity();
     return WalkEntries(port, false);
 }
@@ -197,8 +194,7 @@ void CEquipmentDetector::ShowDetectedIdentity(const std::string& portToSelect) {
     }
 }
 
-void CEquipmentDetector::ScanComPorts(std::stop_token stop) {
-    const ScopedAddedJobStop addedStop(stop);
+void CEquipmentDetector::ScanComPorts() {
     {
         std::lock_guard lock(m_mutex);
         m_scanning = true;
@@ -469,9 +465,7 @@ void CEquipmentDetector::ResetAndRescan() {
     View().SelectPortListEntry("Auto");
 }
 
-void CEquipmentDetector::RunDetectWorker(const std::function<void()>& checkReminder,
-                                         std::stop_token stop) {
-    const ScopedAddedJobStop addedStop(stop);
+void CEquipmentDetector::RunDetectWorker(const std::function<void()>& checkReminder) {
     if (!DetectEquipment()) {
         return;
     }
@@ -484,7 +478,7 @@ void CEquipmentDetector::RunDetectWorker(const std::function<void()>& checkRemin
     View().EnableControl(DetectionControl::AdvancedDetect, true);
 }
 
-void CEquipmentDetector::RunPortScanWorker(std::stop_token stop) {
+void CEquipmentDetector::RunPortScanWorker() {
     const DetectionControl controls[] = {
         DetectionControl::PortList, DetectionControl::MainMenu,
         DetectionControl::Detect,   DetectionControl::RunProFile,
@@ -492,7 +486,7 @@ void CEquipmentDetector::RunPortScanWorker(std::stop_token stop) {
     for (DetectionControl control : controls) {
         View().EnableControl(control, false);
     }
-    ScanComPorts(stop);
+    ScanComPorts();
     View().StopStatusBlinker();
     View().ClearStatusLine();
     for (DetectionControl control : controls) {

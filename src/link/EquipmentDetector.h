@@ -4,14 +4,13 @@
 // resource window and the Advanced-utilities window call the same object, and it reaches the
 // user through IDetectionView and Prompts().
 //
-// Stops: everything here looks at the stop of the job on the calling thread. A stop token passed
-// to an entry point is added to that stop for the call (ScopedAddedJobStop). A stopped detection
-// sends nothing more, shows no box, starts no new scan and is not taken for a silent instrument.
+// Stops: everything here looks at the stop of the job on the calling thread (core/JobStop.h). A
+// stopped detection sends nothing more, shows no box, starts no new scan and is not taken for a
+// silent instrument.
 #include "core/DetectionView.h"
 
 #include <functional>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,13 @@ public:
     // Detection for the entry selected in the port list ("Auto": scan, then the Equipment.xml
     // walk at the first port found). Disables the controls while it works. True when an
     // instrument in normal mode was identified.
-    bool DetectEquipment(std::stop_token stop = {});
-    bool DetectModelsAuto(std::stop_token stop = {});
-    bool DetectModelAtPort(const std::string& port, std::stop_token stop = {});
+    bool DetectEquipment();
+    bool DetectModelsAuto();
+    bool DetectModelAtPort(const std::string& port);
 
     // Probes ports 1..ComPort (Client.xml) at every baud of Equipment.xml and fills the port
     // list with "Auto" and the ports where an instrument answers "*" with XOFF.
-    void ScanComPorts(std::stop_token stop = {});
+    void ScanComPorts();
     std::vector<std::string> FoundPorts() const;
     bool IsScanning() const;
 
@@ -66,8 +65,8 @@ public:
 
     // Bodies of the two workers. The detect worker runs the reminder check after a successful
     // detection with both Detect buttons disabled.
-    void RunDetectWorker(const std::function<void()>& checkReminder, std::stop_token stop = {});
-    void RunPortScanWorker(std::stop_token stop = {});
+    void RunDetectWorker(const std::function<void()>& checkReminder);
+    void RunPortScanWorker();
 
 private:
     bool WalkEntries(const std::string& port, bool selectPort);

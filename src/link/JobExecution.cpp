@@ -38,13 +38,3 @@ JobOutcome ExecuteJob(Job& job, std::stop_token stop, IJobProgress& progress) {
     job.Run(context);
     return JobOutcome::Completed;
 }
-
-ScopedAddedJobStop::ScopedAddedJobStop(const std::stop_token& added) {
-    const std::stop_token job = CurrentJobStop();
-    if (!added.stop_possible() || added == job) {
-        return;
-    }
-    m_fromJob.emplace(job, Forward{m_joined});
-    m_fromAdded.emplace(added, Forward{m_joined});
-    m_current.emplace(m_joined.get_token());
-}

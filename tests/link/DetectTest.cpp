@@ -2,6 +2,7 @@
 #include "ProtocolTestFixture.h"
 
 #include "core/AppFlags.h"
+#include "core/JobStop.h"
 #include "link/EquipmentCommands.h"
 #include "link/EquipmentDetector.h"
 #include "support/InstrumentSimulator.h"
@@ -411,7 +412,10 @@ TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
         stop.request_stop();
     });
     const auto start = std::chrono::steady_clock::now();
-    m_detector.ScanComPorts(stop.get_token());
+    {
+        ScopedJobStop current(stop.get_token());
+        m_detector.ScanComPorts();
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(m_view.PortList(), std::vector<std::string>{"Auto"});
     EXPECT_FALSE(m_detector.IsScanning());
