@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -434,6 +435,9 @@ TEST_F(MainWindowExit, AJobThatDoesNotStopIsLoggedAndTheProgramEndsWithoutIt) {
     EXPECT_EXIT(
         {
             ::setenv("VELMORA3_DATA", childData.c_str(), 1);
+            // The child ends without tearing down: the parent removes its folders.
+            fs::create_directories(childData);
+            std::ofstream(childData / "child-root") << m_root.string();
             StartWindow();
             JobRunner::Instance().Start(m_window.get(), std::make_unique<StuckJob>(), {});
             m_window->close();
@@ -446,5 +450,9 @@ TEST_F(MainWindowExit, AJobThatDoesNotStopIsLoggedAndTheProgramEndsWithoutIt) {
     EXPECT_EQ(CountInLog("Stuck job did not stop within " + bound + " ms"), 1);
     EXPECT_EQ(CountInLog(kExitLine), 1);
     EXPECT_EQ(LogAfterExitLine(), "");
+    std::string childRoot;
+    std::getline(std::ifstream(childData / "child-root"), childRoot);
+    if (!childRoot.empty())
+        fs::remove_all(childRoot);
     fs::remove_all(childData);
 }
