@@ -1,10 +1,14 @@
-BUILD ?= build
-SANITIZE_BUILD ?= build-sanitize
-TSAN_BUILD ?= build-tsan
+# CI builds with warnings as errors; a folder of its own keeps that switch from rebuilding
+# everything in the folders that `make run` and `make test` use without it.
+CI_SUFFIX := $(if $(CI),-ci)
+BUILD ?= build$(CI_SUFFIX)
+SANITIZE_BUILD ?= build-sanitize$(CI_SUFFIX)
+TSAN_BUILD ?= build-tsan$(CI_SUFFIX)
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan format format-check bench
+.PHONY: all deps configure build run test test-sanitize test-tsan install-check format format-check \
+  bench
 
 all: build
 
@@ -44,6 +48,12 @@ test-tsan: deps
 	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Installs the build into a temporary prefix and starts the installed program from there.
+install-check: build
+	tools/install-check.sh $(BUILD)
+
+# Image sending through the engine against a bare write/read loop, at two rates (about 5 minutes);
+# the engine's share of the bare loop's ratio should be 0.97 or more.
 bench: build
 	$(BUILD)/tests/update/bench_image_send
 

@@ -10,7 +10,11 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
+source "$(dirname "$0")/apt-lock.sh"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+wait_lock=(-o "DPkg::Lock::Timeout=$APT_LOCK_TIMEOUT")
+wait_for_apt_lock /var/lib/apt/lists/lock
+$sudo apt-get "${wait_lock[@]}" update
+wait_for_apt_lock /var/lib/dpkg/lock-frontend
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y "${missing[@]}"

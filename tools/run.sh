@@ -4,10 +4,8 @@
 # so that Detect finds something out of the box.
 set -euo pipefail
 build=${1:-build}
-here=$(cd "$(dirname "$0")/.." && pwd)
 program="$build/src/app/velmora3"
 simulator="$build/tests/support/velmora3-sim"
-export VELMORA3_TEMPLATE="${VELMORA3_TEMPLATE:-$here/data/template}"
 
 # Instruments plug in through USB; a motherboard UART (ttyS*) alone does not count as one.
 has_serial_device() {

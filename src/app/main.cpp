@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
     CVelmora30Dlg window;
     // Every box of the logic, the fatal XML box and the day-log box included, is a real one.
     CGuiPrompts prompts(&window);
+    // A start that stopped has told why; it is no success for whoever started the program.
     if (!window.OnInitDialog())
-        return 0;
+        return EXIT_FAILURE;
     window.show();
     return app.exec();
 }

@@ -70,26 +70,35 @@ void ReplaceClientAndResource(const std::string& templateFolder) {
 
 } // namespace
 
-std::string SetupUserDataFolder() {
+DataFolderSetup SetupUserDataFolder() {
     const std::string dataFolder = DefaultUserFolder();
     if (dataFolder.empty()) {
-        return "Error";
+        return {"", "No data folder could be chosen: neither VELMORA3_DATA nor HOME is set"};
     }
-    const std::string templateFolder = TemplateFolder();
+    const TemplateSearch templateSearch = FindTemplateFolder();
+    // Without a template the installation is broken; no data folder is made from nothing.
+    if (templateSearch.folder.empty()) {
+        return {"", TemplateNotFoundText(templateSearch)};
+    }
+    const std::string& templateFolder = templateSearch.folder;
     g_strUserFolder = dataFolder;
     std::error_code error;
-    if (!fs::is_directory(dataFolder, error)) {
-        fs::create_directories(dataFolder + "/ConfigFiles", error);
-        for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
-            CopyFromTemplate(templateFolder, name);
-        }
+    if (fs::is_directory(dataFolder, error)) {
+        RefreshUserConfigFiles(templateFolder);
+        ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
         CopyConfigFiles(templateFolder, dataFolder);
-        return dataFolder;
+        return {dataFolder, ""};
     }
-    RefreshUserConfigFiles(templateFolder);
+    if (!fs::create_directories(dataFolder, error) && !fs::is_directory(dataFolder)) {
+        return {dataFolder,
+                "The data folder " + dataFolder + " cannot be created : " + error.message()};
+    }
     ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
+    for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
+        CopyFromTemplate(templateFolder, name);
+    }
     CopyConfigFiles(templateFolder, dataFolder);
-    return dataFolder;
+    return {dataFolder, ""};
 }
 
 void RefreshUserConfigFiles(const std::string& templateFolder) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 std::atomic<bool> g_bLogEnabled{true};
@@ -37,38 +38,49 @@ std::string WithCrLf(std::string_view bytes) {
     return out;
 }
 
-bool AppendToDayLog(const std::string& bytes) {
-    if (g_strUserFolder.empty()) {
-        return false;
-    }
-    ::mkdir(LogFolder().c_str(), 0777);
-    const int fd =
-        ::open((LogFolder() + "/Day.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    return written == bytes.size() && closed;
+std::string Failure(const std::string& path, int error) {
+    return path + " : " + std::generic_category().message(error);
 }
 
+// Empty when the bytes are in the file; else the path that failed and why.
+std::string AppendToDayLog(const std::string& bytes) {
+    if (g_strUserFolder.empty()) {
+        return "there is no data folder";
+    }
+    const std::string folder = LogFolder();
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        return Failure(folder, errno);
+    }
+    const std::string path = folder + "/Day.log";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return Failure(path, errno);
+    }
+    size_t written = 0;
+    int writeError = 0;
+    while (written < bytes.size() && writeError == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            writeError = n == 0 ? EIO : errno;
+        }
+    }
+    if (::close(fd) != 0 && writeError == 0) {
+        writeError = errno;
+    }
+    return writeError == 0 ? std::string() : Failure(path, writeError);
+}
+
+// The box names the file and the reason after the language's text, so the user can act on it.
 void Append(const std::string& bytes) {
-    if (AppendToDayLog(WithCrLf(bytes))) {
+    const std::string failure = AppendToDayLog(WithCrLf(bytes));
+    if (failure.empty()) {
         g_logErrorShown.store(false);
         return;
     }
     if (!g_logErrorShown.exchange(true)) {
-        Prompts().ShowMessage(LanguageText(TextId::LogFileCannotBeOpened),
+        Prompts().ShowMessage(LanguageText(TextId::LogFileCannotBeOpened) + "\n" + failure,
                               LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
     }
 }

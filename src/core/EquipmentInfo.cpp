@@ -61,9 +61,15 @@ std::optional<std::string> CEquipmentInfo::Text(int number) const {
     return m_texts.At(number);
 }
 
+bool CEquipmentInfo::HasTexts() const {
+    std::lock_guard lock(m_mutex);
+    return m_texts.Count() > 0;
+}
+
 std::string LanguageText(TextId id) {
     const int number = static_cast<int>(id);
-    std::optional<std::string> text = g_pEquipmentInfo->Text(number);
+    std::optional<std::string> text =
+        g_pEquipmentInfo->HasTexts() ? g_pEquipmentInfo->Text(number) : ShippedEnglishText(id);
     if (!text) {
         WriteLog("Language text " + std::to_string(number) + " is missing from the language file");
         return std::string();

@@ -47,6 +47,8 @@ public:
     void SetTexts(LanguageTable texts);
     // One text without copying the table; none for a number outside it.
     std::optional<std::string> Text(int number) const;
+    // False until a language has been loaded.
+    bool HasTexts() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -56,9 +58,14 @@ private:
 
 extern CEquipmentInfo* g_pEquipmentInfo;
 
-// A text of the selected language. One missing from the table gives an empty text and one log
-// line, since lookups run on worker threads.
+// A text of the selected language; before a language is loaded, the shipped English one. One
+// missing from the table gives an empty text and one log line, since lookups run on worker
+// threads.
 std::string LanguageText(TextId id);
+
+// The text of Language/English.xml of the program folder, read without the fatal path; for the
+// few texts of the boxes that start-up may show, built-in English when that file cannot be read.
+std::optional<std::string> ShippedEnglishText(TextId id);
 
 // Empties the record's table and loads Language/<language>.xml of the program folder.
 void LoadLanguageTexts(CEquipmentInfo& record, const std::string& language);

@@ -1,8 +1,17 @@
 #include "core/FileNames.h"
 
+#include <algorithm>
+
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+           name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name);
 }
 
 std::string_view TrimWhitespace(std::string_view text) {

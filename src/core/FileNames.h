@@ -1,9 +1,14 @@
 #pragma once
-// Checks for names that come from outside (instruments, packages, servers) before they become
-// local paths.
+// Checks for names and texts that come from outside (instruments, packages, servers, scripts)
+// before they become local paths or go on the wire.
 #include <string_view>
 
-// One plain file name: not empty, not "." or "..", no separator of either system, no NUL.
+// True when the text holds a byte below 0x20 or 0x7F. On the wire such a byte is a protocol byte
+// or ends the command line early, so the rest would go as a second command.
+bool HasControlCharacter(std::string_view text);
+
+// One plain file name: not empty, not "." or "..", no separator of either system, no control
+// character.
 bool IsPlainFileName(std::string_view name);
 
 // The text without white space (blank, tab, CR, LF, VT, FF) at either end.

@@ -2,9 +2,11 @@
 
 #include "core/FileNames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +17,24 @@ std::string g_strProgramFolder;
 namespace {
 
 const char* const kTemplateSubfolder = "share/ZORVIK/Velmora3";
+const char* const kTemplateFiles[] = {"Client.xml", "Selected.xml", "Resource.xml"};
 
 std::string EnvironmentText(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
 }
 
-bool IsFolder(const std::string& path) {
+bool IsFile(const std::string& path) {
     struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A bare folder (a current directory that merely exists) would give a data folder without
+// settings. A template that lacks a file still counts: the refresh keeps the user's copy then.
+bool IsTemplateFolder(const std::string& path) {
+    return !path.empty() &&
+           std::any_of(std::begin(kTemplateFiles), std::end(kTemplateFiles),
+                       [&](const char* name) { return IsFile(path + "/" + name); });
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -75,23 +86,45 @@ std::string ExecutableFolder() {
     return error ? std::string() : ParentFolder(exe.string());
 }
 
-std::string TemplateFolder() {
+TemplateSearch FindTemplateFolder(const std::string& programFolder) {
+    TemplateSearch search;
+    std::vector<std::string>& candidates = search.searched;
     const std::string fromEnvironment = EnvironmentText("VELMORA3_TEMPLATE");
-    if (IsFolder(fromEnvironment)) {
-        return fromEnvironment;
+    if (!fromEnvironment.empty()) {
+        candidates.push_back(fromEnvironment);
     }
-    // Installed layout: <prefix>/lib/velmora3/velmora3 beside <prefix>/share/ZORVIK/Velmora3.
-    const std::string prefix = ParentFolder(ParentFolder(ExecutableFolder()));
-    for (const std::string& root : {prefix, std::string("/usr/local"), std::string("/usr")}) {
-        if (root.empty()) {
-            continue;
-        }
-        const std::string candidate = (root == "/" ? "" : root) + "/" + kTemplateSubfolder;
-        if (IsFolder(candidate)) {
-            return candidate;
+    const std::string programPrefix = ParentFolder(ParentFolder(programFolder));
+    for (const std::string& prefix :
+         {programPrefix, std::string("/usr/local"), std::string("/usr")}) {
+        const std::string candidate = (prefix == "/" ? "" : prefix) + "/" + kTemplateSubfolder;
+        // An install under /usr or /usr/local is tried once.
+        if (!prefix.empty() &&
+            std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
+            candidates.push_back(candidate);
         }
     }
-    return CurrentFolder();
+    candidates.push_back(CurrentFolder());
+    for (const std::string& candidate : candidates) {
+        if (IsTemplateFolder(candidate)) {
+            search.folder = candidate;
+            break;
+        }
+    }
+    return search;
+}
+
+TemplateSearch FindTemplateFolder() {
+    return FindTemplateFolder(ExecutableFolder());
+}
+
+std::string TemplateNotFoundText(const TemplateSearch& search) {
+    std::string text =
+        "No template folder (one with Client.xml, Selected.xml or Resource.xml) was found. "
+        "Folders searched:";
+    for (const std::string& folder : search.searched) {
+        text += "\n  " + folder;
+    }
+    return text;
 }
 
 bool FileExistsInFolder(const std::string& folder, const std::string& fileName) {

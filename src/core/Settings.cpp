@@ -52,16 +52,19 @@ void WriteKey(const ConfigFile& file, const std::string& key, const std::string&
     }
 }
 
-const int kDefaultXonTimeoutMs = 3000;
-const int kDefaultAckTimeoutMs = 15000;
-
-// Seconds as atoi reads them; a huge number of seconds stops at the largest wait.
-int TimeoutMs(const std::string& seconds, int defaultMs) {
-    if (seconds.empty()) {
-        return defaultMs;
-    }
+// Seconds as atoi reads them; a huge number of seconds stops at the largest wait, and anything
+// but a positive number gives the default.
+int TimeoutMs(const std::string& key, int defaultMs) {
+    const std::string seconds = GetClientSetting(key);
     const long long ms = static_cast<long long>(AtoiLeading(seconds)) * 1000;
-    return static_cast<int>(std::clamp<long long>(ms, INT_MIN, INT_MAX));
+    if (ms > 0) {
+        return static_cast<int>(std::min<long long>(ms, INT_MAX));
+    }
+    if (!seconds.empty()) {
+        WriteLog(key + " of Client.xml is not a positive number of seconds : " + seconds +
+                 ". The default of " + std::to_string(defaultMs) + " ms is used.");
+    }
+    return defaultMs;
 }
 
 } // namespace
@@ -101,9 +104,9 @@ void SetSelectedLanguage(const std::string& language) {
     LoadLanguageTexts(*g_pEquipmentInfo, language);
 }
 
-void ReadLinkTimeouts() {
-    g_nXonTimeoutMs.store(TimeoutMs(GetClientSetting("XON_Timeout"), kDefaultXonTimeoutMs));
-    g_nAckTimeoutMs.store(TimeoutMs(GetClientSetting("ACK_Timeout"), kDefaultAckTimeoutMs));
+void ReadLinkTimeouts(int defaultXonMs, int defaultAckMs) {
+    g_nXonTimeoutMs.store(TimeoutMs("XON_Timeout", defaultXonMs));
+    g_nAckTimeoutMs.store(TimeoutMs("ACK_Timeout", defaultAckMs));
 }
 
 void InitResourceDefaults() {

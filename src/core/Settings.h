@@ -13,12 +13,26 @@ std::string GetSelectedLanguage();
 // Stores the language and loads its texts into the instrument record.
 void SetSelectedLanguage(const std::string& language);
 
+// What preparing the data folder came to.
+struct DataFolderSetup {
+    std::string folder;  // the folder chosen; empty when none could be chosen
+    std::string failure; // empty when the folder is ready; else why not, in English
+};
+
 // Start-up, in this order.
-// The data folder (also stored in g_strUserFolder), or "Error" when there is no home for it.
-std::string SetupUserDataFolder();
+// Chooses, creates or refreshes the data folder and stores it in g_strUserFolder; stops at the
+// first failure.
+DataFolderSetup SetupUserDataFolder();
 // For the existing data folder of g_strUserFolder.
 void RefreshUserConfigFiles(const std::string& templateFolder);
-void ReadLinkTimeouts();
+// The link time-outs, XON_Timeout and ACK_Timeout of Client.xml in whole seconds (leading digits,
+// as atoi reads them), into g_nXonTimeoutMs and g_nAckTimeoutMs: the waits the port then uses. A
+// value that is not a positive number (empty, "0", "abc", "-2") gives the default; one that is
+// not empty is logged once here. A test passes the defaults of its scaled timing table.
+inline constexpr int kDefaultXonTimeoutMs = 3000;
+inline constexpr int kDefaultAckTimeoutMs = 15000;
+void ReadLinkTimeouts(int defaultXonMs = kDefaultXonTimeoutMs,
+                      int defaultAckMs = kDefaultAckTimeoutMs);
 void InitResourceDefaults();
 void CreateUserFolders();
 void CreateResourceTreeVardex(const std::string& root);

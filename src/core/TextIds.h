@@ -81,6 +81,6 @@ enum class TextId : int {
     ProScriptPaused = 580,
     ProScript = 581,
     AdvancedUtilities = 599,
-    RunningDoubleClickToOpen = 610,
+    RunningClickToOpen = 610,
     DownloadRunningExitAnyway = 656,
 };

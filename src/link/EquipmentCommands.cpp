@@ -178,7 +178,11 @@ void CEquipmentCommands::SendRawCommand(const std::string& command) {
     const std::string bytes = ReadOnce(4096);
     LogLinkLine("Value received from the equipment after RAWTX command is : ");
     WriteLogBytes(bytes.data(), bytes.size());
-    PurgeGlobalPort();
+    // A stopped read returns at once, maybe before the command has left the port: a purge then
+    // would throw it away. The next open empties the queues anyway.
+    if (!CurrentJobStopRequested()) {
+        PurgeGlobalPort();
+    }
 }
 
 void CEquipmentCommands::WaitFlushing(int seconds) {

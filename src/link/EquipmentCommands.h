@@ -96,8 +96,9 @@ public:
 
     // Asks the instrument for one file ("*?CV" for type "T", "*?FL" otherwise) and stores its
     // content as GetResource/<fileName> in the data folder. "SUCCESS", "PROTXON", "PROTXFF",
-    // "NAK", "ReceiveError", or empty when g_bTransferRunning was cleared or the job on this
-    // thread was asked to stop (within one stop-check interval of the timing table).
+    // "NAK", "ReceiveError" (also for a frame whose bytes run on past its declared length; no
+    // part of the file is then stored), or empty when g_bTransferRunning was cleared or the job
+    // on this thread was asked to stop (within one stop-check interval of the timing table).
     std::string ReceiveFile(const std::string& fileName, const std::string& folderCode,
                             const std::string& type);
 

@@ -220,9 +220,8 @@ void CEquipmentDetector::ScanComPorts() {
     entries.insert(entries.end(), found.begin(), found.end());
     View().SetPortList(entries);
     View().SelectPortListEntry("Auto");
-    if (!found.empty()) {
-        LinkSession::Instance().Close();
-    }
+    // Found or not, the scan leaves no port held: another program may want the one it tried last.
+    LinkSession::Instance().Close();
     {
         std::lock_guard lock(m_mutex);
         m_scanning = false;
@@ -365,13 +364,8 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
     failed = *version == "ERR" || failed;
     std::string productNumber;
     failed = !ReadProductNumberFor(*name, productNumber) || failed;
-    const std::optional<std::string> idWord = QueryLogged(
-        idCommand, " Error while getting the equipment ID details", " Equipment ID No. : ");
-    if (!idWord) {
+    if (!ReadCapabilities(idCommand)) {
         return false;
-    }
-    if (*idWord != "ERR") {
-        ParseEquipmentId(*idWord);
     }
     if (failed) {
         g_pEquipmentInfo->ModifyIdentity(
@@ -385,6 +379,24 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
         identity.productNumber = productNumber;
         identity.version = *version;
     });
+    return true;
+}
+
+// The ID word of this instrument, or none: the capability word of an instrument detected before
+// never stands for this one. False when the job was stopped.
+bool CEquipmentDetector::ReadCapabilities(const std::string& idCommand) {
+    g_pEquipmentInfo->ModifyIdentity(
+        [](EquipmentIdentity& identity) { identity.capabilities = 0; });
+    const std::optional<std::string> idWord = QueryLogged(
+        idCommand, " Error while getting the equipment ID details", " Equipment ID No. : ");
+    if (!idWord) {
+        return false;
+    }
+    if (*idWord == "ERR") {
+        WriteLog("No capability word from the equipment : no option is taken as present");
+    } else {
+        ParseEquipmentId(*idWord);
+    }
     return true;
 }
 
@@ -454,6 +466,8 @@ void CEquipmentDetector::ResetIdentity() {
     View().EnableControl(DetectionControl::ManualUpdate, false);
     View().ClearIdentityFields();
     g_pEquipmentInfo->ResetIdentity();
+    g_pEquipmentInfo->ModifyIdentity(
+        [](EquipmentIdentity& identity) { identity.capabilities = 0; });
     View().SetStatusText(std::string());
     View().SetAdvancedStatusText(std::string());
 }

@@ -49,6 +49,7 @@ public:
                                  const std::string& cmdType);
     // Opens the port, sends the password command of the command type and reads name, version,
     // product number and ID word into g_pEquipmentInfo. True on success; false at once on a stop.
+    // The capability word comes from this instrument's ID word alone: without one it is empty.
     bool GetEquipmentDetails(const std::string& port, int baud, const std::string& nameCommand,
                              const std::string& idCommand, const std::string& versionCommand,
                              const std::string& cmdType);
@@ -58,7 +59,8 @@ public:
     std::string ReadProductNumberCfg();
     std::string ReadProductNumberCfgHd();
 
-    // Empties the identity (record, value fields, status texts) before a detection.
+    // Empties the identity (record with its capability word, value fields, status texts) before
+    // a detection.
     void ResetIdentity();
     // Empties the identity and has the window restart the port-scan worker.
     void ResetAndRescan();
@@ -73,6 +75,7 @@ private:
     void ShowDetectedIdentity(const std::string& portToSelect);
     bool ProbeForInstrument(const std::string& port, const std::vector<std::string>& bauds);
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
+    bool ReadCapabilities(const std::string& idCommand);
     std::string ReadProductNumberFromFile(const std::string& openCommand);
 
     IDetectionView& View() const { return m_view ? *m_view : DetectionView(); }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -37,62 +39,109 @@ int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 FrameHeader ParseFrameHeader(std::string_view frameStart) {
-    const size_t zero = frameStart.find('\0');
-    const std::string_view text = TrimWhitespace(frameStart.substr(0, zero));
+    const std::string_view untilZero = frameStart.substr(0, frameStart.find('\0'));
+    const std::string_view text = TrimWhitespace(untilZero);
     if (text.size() < kHeaderBytes) {
-        const bool complete = zero != std::string_view::npos || frameStart.size() > kBlockBytes;
-        return {complete ? FrameHeaderState::Invalid : FrameHeaderState::NeedMore, 0};
+        const bool complete =
+            untilZero.size() < frameStart.size() || frameStart.size() > kBlockBytes;
+        return {complete ? FrameHeaderState::Invalid : FrameHeaderState::NeedMore, 0, 0};
     }
     const std::string_view digits = text.substr(3, 8);
     if (!IsHexText(digits)) {
-        return {FrameHeaderState::Invalid, 0};
+        return {FrameHeaderState::Invalid, 0, 0};
     }
     const uint64_t length = HexLeading(digits);
-    if (length < kTrailerBytes || length + kHeaderBytes > kMaxReceiveFrameBytes) {
-        return {FrameHeaderState::Invalid, 0};
+    const uint64_t contentOffset =
+        static_cast<uint64_t>(text.data() - untilZero.data()) + kHeaderBytes;
+    if (length < kTrailerBytes || contentOffset + length > kMaxReceiveFrameBytes) {
+        return {FrameHeaderState::Invalid, 0, 0};
     }
-    return {FrameHeaderState::Valid, length + kHeaderBytes};
+    return {FrameHeaderState::Valid, contentOffset, contentOffset + length};
 }
 
 CFileReceive::CFileReceive(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
 
 std::string CFileReceive::Run() {
-    while (m_totalBytes == 0 || m_frame.size() < m_totalBytes) {
-        if (m_totalBytes == 0 && !m_frame.empty()) {
-            const FrameHeader header = ParseFrameHeader(m_frame);
-            if (header.state == FrameHeaderState::Invalid) {
-                LogLinkLine("Invalid file header received from the equipment");
-                break;
-            }
-            if (header.state == FrameHeaderState::Valid) {
-                m_totalBytes = header.totalBytes;
-                m_frame.reserve(m_totalBytes);
-                m_frame.resize(std::min<size_t>(m_frame.size(), m_totalBytes));
-                continue;
-            }
-        }
-        bool stopped = false;
-        int64_t elapsedMs = 0;
-        const std::string block = ReadBlock(stopped, elapsedMs);
-        if (stopped) {
-            return std::string();
-        }
-        const ReadVerdict verdict = Judge(block, elapsedMs);
-        if (verdict == ReadVerdict::EndLoop) {
-            break;
-        }
-        const size_t room = m_totalBytes == 0 ? block.size() : m_totalBytes - m_frame.size();
-        m_frame.append(block, 0, std::min(room, block.size()));
-    }
-    if (m_totalBytes == 0 || m_frame.size() < m_totalBytes) {
+    switch (Collect()) {
+    case Collected::Stopped:
+        return std::string();
+    case Collected::Short:
         LogLinkLine("Error while receiving data from the equipment : " + m_targetPath);
         return "ReceiveError";
+    case Collected::Whole:
+        break;
+    }
+    switch (CheckFrameEnd()) {
+    case FrameEnd::Stopped:
+        return std::string();
+    case FrameEnd::Overrun:
+        LogLinkLine("Data received from the equipment beyond the declared file length : " +
+                    m_targetPath);
+        return "ReceiveError";
+    case FrameEnd::Clean:
+        break;
     }
     if (!StoreContent()) {
         LogLinkLine("File not created properly in local system : " + m_targetPath);
         return "ReceiveError";
     }
     return "SUCCESS";
+}
+
+CFileReceive::Collected CFileReceive::Collect() {
+    while (true) {
+        if (!TakeHeader()) {
+            LogLinkLine("Invalid file header received from the equipment");
+            return Collected::Short;
+        }
+        if (FrameComplete()) {
+            return Collected::Whole;
+        }
+        bool stopped = false;
+        int64_t elapsedMs = 0;
+        const std::string block = ReadBlock(stopped, elapsedMs);
+        if (stopped) {
+            return Collected::Stopped;
+        }
+        if (Judge(block, elapsedMs) == ReadVerdict::EndLoop) {
+            return Collected::Short;
+        }
+        Append(block);
+    }
+}
+
+bool CFileReceive::FrameComplete() const {
+    return m_header.state == FrameHeaderState::Valid && m_frame.size() >= m_header.totalBytes;
+}
+
+// Reads the header once its bytes are there; false when it is invalid. Bytes that came beyond
+// the frame's end are kept apart.
+bool CFileReceive::TakeHeader() {
+    if (m_header.state == FrameHeaderState::Valid || m_frame.empty()) {
+        return true;
+    }
+    m_header = ParseFrameHeader(m_frame);
+    if (m_header.state == FrameHeaderState::Valid) {
+        if (m_frame.size() > m_header.totalBytes) {
+            m_afterFrame = m_frame.substr(m_header.totalBytes);
+            m_frame.resize(m_header.totalBytes);
+        }
+        m_frame.reserve(m_header.totalBytes);
+    }
+    return m_header.state != FrameHeaderState::Invalid;
+}
+
+void CFileReceive::Append(const std::string& block) {
+    if (block.size() == 1 && block[0] == kXon) {
+        ++m_storedLoneXons;
+    }
+    const size_t room = m_header.state == FrameHeaderState::Valid
+                            ? m_header.totalBytes - m_frame.size()
+                            : block.size();
+    m_frame.append(block, 0, std::min(room, block.size()));
+    if (block.size() > room) {
+        m_afterFrame.append(block, room);
+    }
 }
 
 // One read of up to a block under the ACK time-out, made in slices so that a stop request is
@@ -165,15 +214,72 @@ bool CFileReceive::Reconnect() {
     return true;
 }
 
+// Only XON may follow the frame. When lone XON bytes were stored, waits for what comes after the
+// frame's end: had they been idle XONs, the frame's own last bytes come there.
+CFileReceive::FrameEnd CFileReceive::CheckFrameEnd() {
+    std::string after = m_afterFrame;
+    if (m_storedLoneXons > 0) {
+        bool stopped = false;
+        after += ReadTail(stopped);
+        if (stopped) {
+            return FrameEnd::Stopped;
+        }
+    }
+    return after.find_first_not_of(kXon) == std::string::npos ? FrameEnd::Clean : FrameEnd::Overrun;
+}
+
+// What comes within the table's tail time, in slices that look at the stop request; ends early at
+// the first byte that is not XON, and when the port fails.
+std::string CFileReceive::ReadTail(bool& stopped) {
+    const auto start = std::chrono::steady_clock::now();
+    const LinkTiming timing = CurrentLinkTiming();
+    const int sliceMs = std::max(1, timing.stopCheckMs);
+    std::string tail;
+    std::string block(kBlockBytes, '\0');
+    while (tail.find_first_not_of(kXon) == std::string::npos) {
+        if (ReceiveStopped()) {
+            stopped = true;
+            return tail;
+        }
+        const int64_t remainingMs = timing.receiveTailMs - MillisecondsSince(start);
+        if (remainingMs <= 0) {
+            break;
+        }
+        uint32_t count = 0;
+        const int32_t result =
+            g_SerialPort.Read(block.data(), kBlockBytes, &count,
+                              static_cast<uint32_t>(std::min<int64_t>(sliceMs, remainingMs)));
+        tail.append(block, 0, count);
+        if (result != SerialResult::Success && result != SerialResult::Timeout &&
+            result != SerialResult::OperationAborted) {
+            break;
+        }
+    }
+    return tail;
+}
+
+// The content goes to a hidden file beside the target, which takes the target's name only once it
+// is whole.
 bool CFileReceive::StoreContent() const {
-    std::FILE* file = std::fopen(m_targetPath.c_str(), "wb");
+    const std::filesystem::path target(m_targetPath);
+    const std::filesystem::path partial =
+        target.parent_path() / ("." + target.filename().string() + ".part");
+    const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
     if (!file) {
         return false;
     }
-    const size_t contentBytes = m_totalBytes - kHeaderBytes - kTrailerBytes;
     const bool written =
-        std::fwrite(m_frame.data() + kHeaderBytes, 1, contentBytes, file) == contentBytes;
-    return std::fclose(file) == 0 && written;
+        std::fwrite(m_frame.data() + m_header.contentOffset, 1, contentBytes, file) == contentBytes;
+    std::error_code error;
+    if (std::fclose(file) == 0 && written) {
+        std::filesystem::rename(partial, target, error);
+        if (!error) {
+            return true;
+        }
+    }
+    std::filesystem::remove(partial, error);
+    return false;
 }
 
 std::string CEquipmentCommands::ReceiveFile(const std::string& fileName,

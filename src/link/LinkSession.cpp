@@ -3,6 +3,8 @@
 #include "core/EquipmentInfo.h"
 #include "link/Serial.h"
 
+#include <optional>
+
 LinkLease::LinkLease(LinkLease&& other) noexcept : m_session(other.m_session) {
     other.m_session = nullptr;
 }
@@ -78,6 +80,9 @@ void LinkSession::Release() {
 
 int32_t LinkSession::Open(const std::string& port, int baud) {
     Close();
+    if (std::optional<int32_t> refused = TakeFailedOpen()) {
+        return *refused;
+    }
     const int32_t opened = g_SerialPort.Open(port, 0, 0, true);
     if (opened != SerialResult::Success)
         return opened;
@@ -98,4 +103,19 @@ int32_t LinkSession::OpenAtRecordWhenClosed() {
 void LinkSession::Close() {
     if (g_SerialPort.IsOpen())
         g_SerialPort.Close();
+}
+
+void LinkSession::FailNextOpens(int count, int32_t result) {
+    std::lock_guard lock(m_mutex);
+    m_opensToFail = count;
+    m_failedOpenResult = result;
+}
+
+std::optional<int32_t> LinkSession::TakeFailedOpen() {
+    std::lock_guard lock(m_mutex);
+    if (m_opensToFail <= 0) {
+        return std::nullopt;
+    }
+    --m_opensToFail;
+    return m_failedOpenResult;
 }

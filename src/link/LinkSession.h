@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -59,13 +60,20 @@ public:
     // Closes g_SerialPort when open.
     void Close();
 
+    // For tests of the paths that follow a refused open: the next `count` calls of Open close
+    // the port and give `result` without touching the device.
+    void FailNextOpens(int count, int32_t result);
+
 private:
     friend class LinkLease;
     LinkSession() = default;
     void Release();
+    std::optional<int32_t> TakeFailedOpen();
 
     mutable std::mutex m_mutex;
     std::condition_variable_any m_released;
     std::string m_holder;
     bool m_held = false;
+    int m_opensToFail = 0;
+    int32_t m_failedOpenResult = 0;
 };

@@ -34,7 +34,7 @@ LinkTiming LinkTiming::Scaled(int divisor) {
           &timing.xonTimeoutMs, &timing.ackTimeoutMs, &timing.queryWithAnswerPauseMs,
           &timing.answerPauseMs, &timing.queryEquipmentPauseMs, &timing.measurementPauseMs,
           &timing.receiveStartPauseMs, &timing.receiveAckPauseMs, &timing.receiveStallMs,
-          &timing.flushSecondMs, &timing.stopCheckMs}) {
+          &timing.receiveTailMs, &timing.flushSecondMs, &timing.stopCheckMs}) {
         *field = Divided(*field, divisor);
     }
     timing.scalePercent = std::max(1, 100 / divisor);

@@ -1,6 +1,8 @@
 #pragma once
 // Every wait and pause of the instrument link, in one table. The defaults are the instrument's
 // own timing; tests install a scaled-down table so that the same code runs fast.
+#include "core/Settings.h"
+
 #include <cstdint>
 
 struct LinkTiming {
@@ -14,8 +16,8 @@ struct LinkTiming {
 
     // XON and ACK time-outs (read modes 3 and 4). The program takes them from Client.xml at
     // start-up into g_nXonTimeoutMs and g_nAckTimeoutMs; SetLinkTiming puts these there.
-    int xonTimeoutMs = 3000;
-    int ackTimeoutMs = 15000;
+    int xonTimeoutMs = kDefaultXonTimeoutMs;
+    int ackTimeoutMs = kDefaultAckTimeoutMs;
 
     // Pauses before the one read of an answer.
     int queryWithAnswerPauseMs = 20; // SendQueryWithAnswer
@@ -28,6 +30,9 @@ struct LinkTiming {
     int receiveAckPauseMs = 300;   // after the ACK
     int receiveStallMs = 15000;    // an empty read that lasts this long counts as a stall
     int loneXonLimit = 26;         // lone XON bytes in a row that end a receive
+    // When lone XON bytes were stored in a frame, how long the receive waits after the frame's
+    // declared end for bytes that show them to have been idle XONs rather than content.
+    int receiveTailMs = 150;
 
     // One second of WaitFlushing.
     int flushSecondMs = 1000;

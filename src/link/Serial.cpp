@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/JobStop.h"
+#include "core/Settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +27,6 @@ using Clock = std::chrono::steady_clock;
 using namespace SerialResult;
 
 constexpr uint32_t kOpenEventMask = EV_RXCHAR | EV_BREAK | EV_ERR;
-constexpr uint32_t kDefaultXonTimeoutMs = 3000;
-constexpr uint32_t kDefaultAckTimeoutMs = 15000;
 constexpr unsigned kFirstPtySlaveMajor = 136;
 constexpr unsigned kLastPtySlaveMajor = 143;
 
@@ -246,12 +245,12 @@ SerialReadTimings GetSerialReadTimings() {
 
 uint32_t XonTimeoutInForceMs() {
     const int ms = g_nXonTimeoutMs.load();
-    return ms > 0 ? static_cast<uint32_t>(ms) : kDefaultXonTimeoutMs;
+    return static_cast<uint32_t>(ms > 0 ? ms : kDefaultXonTimeoutMs);
 }
 
 uint32_t AckTimeoutInForceMs() {
     const int ms = g_nAckTimeoutMs.load();
-    return ms > 0 ? static_cast<uint32_t>(ms) : kDefaultAckTimeoutMs;
+    return static_cast<uint32_t>(ms > 0 ? ms : kDefaultAckTimeoutMs);
 }
 
 bool ApplyLineSettings(termios& settings, int baudRate, int byteSize, int parity, int stopBits) {
@@ -355,8 +354,11 @@ int32_t CSerial::Configure(int baudRate, int byteSize, int parity, int stopBits)
     termios wanted{};
     if (int32_t result = ReadSettings(wanted); result != Success)
         return Store(result);
+    // The line settings leave software flow control off; a port that runs with it keeps it.
+    const tcflag_t softwareHandshake = wanted.c_iflag & (IXON | IXOFF);
     if (!ApplyLineSettings(wanted, baudRate, byteSize, parity, stopBits))
         return Store(InvalidParameter);
+    wanted.c_iflag |= softwareHandshake;
     if (int32_t result = WriteSettings(wanted); result != Success)
         return Store(result);
     termios actual{};
@@ -366,7 +368,8 @@ int32_t CSerial::Configure(int baudRate, int byteSize, int parity, int stopBits)
     if (!m_bIsPseudoTerminal)
         mustMatch |= CSIZE | PARENB | PARODD | CMSPAR;
     bool kept = cfgetospeed(&actual) == cfgetospeed(&wanted) &&
-                (actual.c_cflag & mustMatch) == (wanted.c_cflag & mustMatch);
+                (actual.c_cflag & mustMatch) == (wanted.c_cflag & mustMatch) &&
+                (actual.c_iflag & (IXON | IXOFF)) == softwareHandshake;
     return Store(kept ? Success : InvalidParameter);
 }
 

@@ -81,8 +81,8 @@ struct SerialReadTimings {
 };
 void SetSerialReadTimings(const SerialReadTimings& timings);
 SerialReadTimings GetSerialReadTimings();
-// The waits of modes 3 and 4 as they stand now: g_nXonTimeoutMs and g_nAckTimeoutMs, or 3 s and
-// 15 s while those are not set (0).
+// The waits of modes 3 and 4 as they stand now: g_nXonTimeoutMs and g_nAckTimeoutMs, or the
+// defaults of the settings (3 s and 15 s) while those are not set (0), before ReadLinkTimeouts.
 uint32_t XonTimeoutInForceMs();
 uint32_t AckTimeoutInForceMs();
 
@@ -109,7 +109,8 @@ public:
     // when already closed.
     virtual int32_t Close();
     // Writes the settings and reads them back. A pseudo-terminal has no line framing and keeps
-    // only 8 data bits without parity, so there only the baud and stop bits must read back.
+    // only 8 data bits without parity, so there only the baud and stop bits must read back. The
+    // handshake mode in force (SetHandshake) stays as it is.
     virtual int32_t Configure(int baudRate, int byteSize = 8, int parity = 0, int stopBits = 0);
     // termios has no event character: it is kept in the object.
     virtual int32_t SetEventCharacter(char character, bool adjustMask = true);

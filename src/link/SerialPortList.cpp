@@ -1,5 +1,7 @@
 #include "link/SerialPortList.h"
 
+#include "core/DayLog.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -57,6 +59,8 @@ bool HasUart(const std::string& devicePath, const std::string& typeFile) {
     return known;
 }
 
+// A named device that is not there is kept in the list (the numbers stay as given) and logged,
+// since the scan would only find nothing at it.
 std::vector<std::string> PortsFromEnvironment(const char* list) {
     std::vector<std::string> ports;
     std::string text(list);
@@ -67,6 +71,9 @@ std::vector<std::string> PortsFromEnvironment(const char* list) {
             ports.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    for (const std::string& port : ports)
+        if (::access(port.c_str(), F_OK) != 0)
+            WriteLog("Serial port named in VELMORA3_PORTS does not exist : " + port);
     return ports;
 }
 

@@ -1,9 +1,11 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/UpdateProgress.h"
 #include "update/BlockFraming.h"
 #include "update/EquipmentUpdate.h"
 #include "update/PackageFiles.h"
+#include "update/ScriptText.h"
 #include "update/UpdateLink.h"
 #include "update/UpdateStop.h"
 
@@ -61,6 +63,13 @@ std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path
                                          const std::string& fileName,
                                          const std::string& folderCode) {
     const bool boot = mode == BlockMode::Boot;
+    // Both go into the header line, where a control character would start a second command.
+    if (HasControlCharacter(folderCode) || HasControlCharacter(fileName)) {
+        WriteLog(
+            "Resource header refused, control character in the folder code or the file name : " +
+            VisibleControlCharacters(folderCode) + " " + VisibleControlCharacters(fileName));
+        return "Error";
+    }
     OpenedFile file;
     if (!OpenRawFile(path, file))
         return "Error";

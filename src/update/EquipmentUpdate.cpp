@@ -21,7 +21,7 @@ struct DescriptionFile {
     bool scriptListed = false;
 };
 
-// The last name (sorted) that contains ".INI", and whether any name contains ".PRO".
+// The last name in listing order that contains ".INI", and whether any name contains ".PRO".
 std::optional<DescriptionFile> FindDescription(const std::string& folder) {
     std::optional<DescriptionFile> found;
     bool scriptListed = false;

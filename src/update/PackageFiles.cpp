@@ -17,7 +17,13 @@ std::vector<std::string> SortedFolderEntries(const std::string& folder) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
+    // The order of a Windows listing: without regard to case; names that differ only in case
+    // keep their byte order.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string upperA = ToUpperText(a);
+        const std::string upperB = ToUpperText(b);
+        return upperA != upperB ? upperA < upperB : a < b;
+    });
     return names;
 }
 

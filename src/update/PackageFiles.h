@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-// The folder's entries (files and folders, without "." and ".."), sorted by name.
+// The folder's entries (files and folders, without "." and ".."), sorted by name without regard
+// to case (ASCII letters), then by bytes.
 std::vector<std::string> SortedFolderEntries(const std::string& folder);
 // Folder and name joined by one "/".
 std::string JoinPath(const std::string& folder, const std::string& name);
-// True for a name without separators that is not "", "." or "..".
 // The path of the folder's regular file of that name, matched without regard to case (an
 // exact match wins); nothing for a name that is not plain or not there.
 std::optional<std::string> FindFileInFolder(const std::string& folder, const std::string& name);

@@ -1,11 +1,13 @@
 #include "update/ProCommands.h"
 
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/Numbers.h"
 #include "core/UpdateProgress.h"
 #include "core/UserPrompts.h"
 #include "update/ProInterpreter.h"
 #include "update/ScriptLog.h"
+#include "update/ScriptText.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
 
@@ -70,6 +72,12 @@ std::optional<int> CProCommands::Run(const std::string& word, const std::string&
     return std::nullopt;
 }
 
+int CProCommands::RefuseArgument(const std::string& word, const std::string& argument) {
+    WriteScriptLog("Command refused, its argument holds a control character : " + word + " " +
+                   VisibleControlCharacters(argument));
+    return kUpdateBadArgument;
+}
+
 int CProCommands::GetKey(const std::string&) {
     WriteScriptLog("Command executed  : GETKEY process paused");
     Prompts().ShowMessage(LanguageText(TextId::ProScriptPaused), LanguageText(TextId::ProScript),
@@ -84,6 +92,8 @@ int CProCommands::Log(const std::string& argument) {
 }
 
 int CProCommands::Force(const std::string& argument) {
+    if (HasControlCharacter(argument))
+        return RefuseArgument("FORCE", argument);
     WriteScriptLog("Command executed : FORCE  " + argument);
     std::string answer = m_link.SendForcedCommand(argument);
     if (answer == "NAK")
@@ -94,6 +104,8 @@ int CProCommands::Force(const std::string& argument) {
 }
 
 int CProCommands::Send(const std::string& argument) {
+    if (HasControlCharacter(argument))
+        return RefuseArgument("SEND", argument);
     WriteScriptLog("Command executed : SEND " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
@@ -115,6 +127,8 @@ int CProCommands::OpenCom(const std::string&) {
 }
 
 int CProCommands::RawTx(const std::string& argument) {
+    if (HasControlCharacter(argument))
+        return RefuseArgument("RAWTX", argument);
     WriteScriptLog("Command executed : RAWTX  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
@@ -139,6 +153,8 @@ int CProCommands::SwBaud(const std::string& argument) {
 int CProCommands::Test(const std::string& argument) {
     if (argument.empty())
         return kUpdateBadArgument;
+    if (HasControlCharacter(argument))
+        return RefuseArgument("TEST", argument);
     WriteScriptLog("Command executed : TEST " + argument);
     std::string answer = m_link.SendTestCommand(argument);
     ProRunState& state = m_interpreter.State();

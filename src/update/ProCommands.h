@@ -37,6 +37,10 @@ private:
     };
     static const std::vector<Entry>& Table();
 
+    // A text for the instrument that holds a control character would put protocol bytes or a
+    // second command line on the wire: the command is refused unsent and gives 4.
+    static int RefuseArgument(const std::string& word, const std::string& argument);
+
     // Plain link commands.
     int GetKey(const std::string& argument);
     int Log(const std::string& argument);

@@ -11,12 +11,24 @@
 #include "update/UpdateLink.h"
 #include "update/UpdateStop.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace {
 
 constexpr size_t kMaxResourceWords = 3;
 
 std::string WordAt(const std::vector<std::string>& words, size_t index) {
     return index < words.size() ? words[index] : std::string();
+}
+
+// The file names, folder codes and line prefixes of a file command (its words without the
+// separators) go into local paths and onto the wire.
+bool AnyControlCharacter(std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words)
+        if (HasControlCharacter(word))
+            return true;
+    return false;
 }
 
 int AbortResourceReceive() {
@@ -28,6 +40,9 @@ int AbortResourceReceive() {
 } // namespace
 
 int CProCommands::SendMoto(const std::string& argument) {
+    if (const auto [fileName, prefix] = SplitFirstWord(argument);
+        AnyControlCharacter({fileName, prefix}))
+        return RefuseArgument("SENDMOTO", argument);
     WriteScriptLog("Command executed : SENDMOTO  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
@@ -39,6 +54,9 @@ int CProCommands::SendMoto(const std::string& argument) {
 }
 
 int CProCommands::SendHex(const std::string& argument) {
+    if (const auto [fileName, prefix] = SplitFirstWord(argument);
+        AnyControlCharacter({fileName, prefix}))
+        return RefuseArgument("SENDHEX", argument);
     WriteScriptLog("Command executed : SENDHEX  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
@@ -52,10 +70,12 @@ int CProCommands::SendHex(const std::string& argument) {
 int CProCommands::SendResource(const std::string& argument) {
     if (argument.empty())
         return kUpdateBadArgument;
-    WriteScriptLog("Command executed : SENDRESOURCE  " + argument);
     std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
     std::string fileName = WordAt(words, 0);
     std::string folderCode = WordAt(words, 1);
+    if (AnyControlCharacter({fileName, folderCode}))
+        return RefuseArgument("SENDRESOURCE", argument);
+    WriteScriptLog("Command executed : SENDRESOURCE  " + argument);
     const std::string& folder = m_interpreter.State().packageFolder;
     auto path = FindFileInFolder(folder, fileName);
     if (!path) {
@@ -67,12 +87,14 @@ int CProCommands::SendResource(const std::string& argument) {
 }
 
 int CProCommands::SendBootRes(const std::string& argument) {
-    WriteScriptLog("Command executed : " + argument);
-    if (argument.empty())
-        return kUpdateBadArgument;
     std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
     std::string folderCode = WordAt(words, 0);
     std::string fileName = WordAt(words, 1);
+    if (AnyControlCharacter({folderCode, fileName}))
+        return RefuseArgument("SENDBOOTRES", argument);
+    WriteScriptLog("Command executed : " + argument);
+    if (argument.empty())
+        return kUpdateBadArgument;
     const std::string& folder = m_interpreter.State().packageFolder;
     auto path = FindFileInFolder(folder, fileName);
     if (!path) {
@@ -99,10 +121,12 @@ int CProCommands::FinishResourceSend(const std::string& answer, const std::strin
 }
 
 int CProCommands::GetResource(const std::string& argument) {
-    WriteScriptLog("Command executed : GETRESOURCE  " + argument);
     std::vector<std::string> words = SplitWords(argument, kMaxResourceWords);
     std::string fileName = WordAt(words, 0);
     std::string folderCode = WordAt(words, 1);
+    if (AnyControlCharacter({fileName, folderCode}))
+        return RefuseArgument("GETRESOURCE", argument);
+    WriteScriptLog("Command executed : GETRESOURCE  " + argument);
     if (fileName.empty() || folderCode.empty())
         return kUpdateBadArgument;
     if (!IsPlainFileName(fileName)) {

@@ -1,3 +1,4 @@
+#include "core/FileNames.h"
 #include "core/Numbers.h"
 #include "update/ProCommands.h"
 #include "update/ProVariables.h"
@@ -95,10 +96,12 @@ std::string HexDigits(const char* format, uint32_t value) {
 } // namespace
 
 int CProCommands::Read(const std::string& argument) {
+    std::vector<std::string> parts = SplitArgumentList(argument, kMaxReadParts);
+    if (HasControlCharacter(PartAt(parts, 1)))
+        return RefuseArgument("READ", argument);
     WriteScriptLog("Command executed : READ  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
-    std::vector<std::string> parts = SplitArgumentList(argument, kMaxReadParts);
     auto variable = ReadWriteVariable(parts[0]);
     if (!variable)
         return kUpdateBadArgument;
@@ -126,10 +129,12 @@ int CProCommands::Read(const std::string& argument) {
 }
 
 int CProCommands::Write(const std::string& argument) {
+    std::vector<std::string> parts = SplitArgumentList(argument, kMaxListParts);
+    if (HasControlCharacter(PartAt(parts, 1)))
+        return RefuseArgument("WRITE", argument);
     WriteScriptLog("Command executed : WRITE  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;
-    std::vector<std::string> parts = SplitArgumentList(argument, kMaxListParts);
     auto variable = ReadWriteVariable(parts[0]);
     if (!variable)
         return kUpdateBadArgument;

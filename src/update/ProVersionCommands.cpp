@@ -1,3 +1,4 @@
+#include "core/FileNames.h"
 #include "update/ProCommands.h"
 #include "update/ProConditions.h"
 #include "update/ProInterpreter.h"
@@ -21,6 +22,8 @@ std::string ModuleQuery(const char* prefix, int module) {
 } // namespace
 
 int CProCommands::Ask(const std::string& argument) {
+    if (HasControlCharacter(argument))
+        return RefuseArgument("ASK", argument);
     WriteScriptLog("Command executed : ASK  " + argument);
     if (argument.empty())
         return kUpdateBadArgument;

@@ -1,8 +1,10 @@
 #include "update/ScriptText.h"
 
+#include "core/FileNames.h"
 #include "core/Numbers.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -82,4 +84,18 @@ std::string MajorMinorText(std::string_view version) {
         return std::string(version);
     size_t second = version.find('.', first + 1);
     return std::string(version.substr(0, second));
+}
+
+std::string VisibleControlCharacters(std::string_view text) {
+    std::string visible;
+    for (char c : text) {
+        if (!HasControlCharacter(std::string_view(&c, 1))) {
+            visible.push_back(c);
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "<%02X>", static_cast<unsigned char>(c));
+        visible += code;
+    }
+    return visible;
 }

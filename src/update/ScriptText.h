@@ -20,3 +20,6 @@ std::pair<std::string, std::string> SplitFirstWord(std::string_view text);
 long long ReadHexNumber(std::string_view text);
 // The first two dot-separated parts joined by "." ("1.23.4" gives "1.23").
 std::string MajorMinorText(std::string_view version);
+// The text with every control character written as <XX> (upper-case hexadecimal), so that a day-log
+// line shows what a refused text held and stays one line.
+std::string VisibleControlCharacters(std::string_view text);

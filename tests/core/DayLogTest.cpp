@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -48,6 +51,19 @@ protected:
     std::string DayLog() const { return ReadText(Data("Log/Day.log")); }
     void WriteClient(const std::string& lastLaunch) {
         WriteText(Data("Client.xml"), ConfigText("Client", {{"LastLaunch", lastLaunch}}));
+    }
+    void WriteDayLogChangedAt(std::time_t changed) {
+        WriteText(Data("Log/Day.log"), "previous");
+        const timespec times[2] = {{changed, 0}, {changed, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Data("Log/Day.log").c_str(), times, 0), 0);
+    }
+    std::vector<std::string> LogFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Data("Log"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 
@@ -92,7 +108,7 @@ TEST_F(DayLogTest, AnUnwritableLogShowsTheErrorBoxOnceUntilAWriteSucceeds) {
     WriteLog("first");
     WriteLogBytes("second", 6);
     ASSERT_EQ(prompts.Boxes().size(), 1u);
-    EXPECT_EQ(prompts.Boxes()[0].text, "text 354");
+    EXPECT_EQ(prompts.Boxes()[0].text, "text 354\n" + Data("Log/Day.log") + " : Is a directory");
     EXPECT_EQ(prompts.Boxes()[0].caption, "text 99");
     EXPECT_EQ(prompts.Boxes()[0].kind, BoxKind::Error);
 
@@ -102,6 +118,82 @@ TEST_F(DayLogTest, AnUnwritableLogShowsTheErrorBoxOnceUntilAWriteSucceeds) {
     fs::create_directories(Data("Log/Day.log"));
     WriteLog("fourth");
     EXPECT_EQ(prompts.Boxes().size(), 2u);
+}
+
+// The box names what failed and why, after the language's text.
+TEST_F(DayLogTest, TheLogBoxNamesThePathAndTheReason) {
+    g_pEquipmentInfo->SetTexts(NumberedTexts(400));
+    ScriptedPrompts prompts;
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"Day.log is a folder", [this] { fs::create_directories(Data("Log/Day.log")); },
+         Data("Log/Day.log") + " : Is a directory"},
+        {"Log is a file", [this] { WriteText(Data("Log"), "x"); },
+         Data("Log/Day.log") + " : Not a directory"},
+        {"no data folder", [this] { fs::remove_all(g_strUserFolder); },
+         Data("Log") + " : No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(g_strUserFolder);
+        fs::remove_all(Data("Log"));
+        WriteLog("a line that is written"); // the box shows again once a line was written
+        fs::remove_all(Data("Log"));
+        c.spoil();
+        const size_t shown = prompts.Boxes().size();
+        WriteLog("lost");
+        ASSERT_EQ(prompts.Boxes().size(), shown + 1) << c.name;
+        EXPECT_EQ(prompts.Boxes().back().text, "T354\n" + c.failure) << c.name;
+        EXPECT_EQ(prompts.Boxes().back().caption, "T99") << c.name;
+        fs::remove_all(Data("Log"));
+    }
+}
+
+// Start-up writes its first lines before any language is loaded: the box is still readable.
+TEST_F(DayLogTest, BeforeALanguageIsLoadedTheLogBoxIsInEnglish) {
+    ScriptedPrompts prompts;
+    std::string english = "<?xml version=\"1.0\"?>\n<English>\n";
+    for (int i = 0; i < 400; ++i) {
+        english += "\t<Text>English " + std::to_string(i) + "</Text>\n";
+    }
+    english += "</English>\n";
+    struct Case {
+        const char* name;
+        std::string file; // Language/English.xml of the program folder; none when empty
+        std::string text;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"shipped file", english, "English 354", "English 99"},
+        {"no file", "", "The log file cannot be opened.", "Error"},
+        {"broken file", "<English><Text>", "The log file cannot be opened.", "Error"},
+        {"short file", ConfigText("English", {{"Text", "only one"}}),
+         "The log file cannot be opened.", "Error"},
+    };
+    for (const Case& c : cases) {
+        g_pEquipmentInfo->SetTexts(LanguageTable{});
+        fs::remove_all(Program("Language"));
+        if (!c.file.empty()) {
+            WriteText(Program("Language/English.xml"), c.file);
+        }
+        fs::remove_all(Data("Log"));
+        WriteLog("a line that is written");
+        fs::remove(Data("Log/Day.log"));
+        fs::create_directories(Data("Log/Day.log"));
+        const size_t shown = prompts.Boxes().size();
+        WriteLog("lost");
+        ASSERT_EQ(prompts.Boxes().size(), shown + 1) << c.name;
+        EXPECT_EQ(prompts.Boxes().back().text,
+                  c.text + "\n" + Data("Log/Day.log") + " : Is a directory")
+            << c.name;
+        EXPECT_EQ(prompts.Boxes().back().caption, c.caption) << c.name;
+    }
+    // A loaded language wins over the shipped English.
+    g_pEquipmentInfo->SetTexts(NumberedTexts(400));
+    EXPECT_EQ(LanguageText(TextId::LogFileCannotBeOpened), "T354");
 }
 
 TEST_F(DayLogTest, RotationMovesAnEarlierDaysLogAndStoresToday) {
@@ -123,10 +215,12 @@ TEST_F(DayLogTest, RotationAddsTheTimeWhenTheDatedNameIsTaken) {
         std::string taken;
         std::string target;
     };
+    // Without a stored date (the first start stores none) the log's last change dates it: here
+    // the 14th.
     const Case cases[] = {
         {"15-12-2026", "15-12-2026.log", "15-12-2026_03-20-17.log"},
-        {"", "", ".log"},
-        {"", ".log", "_03-20-17.log"},
+        {"", "", "14-12-2026.log"},
+        {"", "14-12-2026.log", "14-12-2026_03-20-17.log"},
     };
     for (const Case& c : cases) {
         fs::remove_all(Data("Log"));
@@ -134,12 +228,49 @@ TEST_F(DayLogTest, RotationAddsTheTimeWhenTheDatedNameIsTaken) {
         if (!c.taken.empty()) {
             WriteText(Data("Log/" + c.taken), "older");
         }
-        WriteText(Data("Log/Day.log"), "previous");
+        WriteDayLogChangedAt(LocalTime(2026, 12, 14, 22, 0, 0));
         RotateDayLog();
         EXPECT_EQ(ReadText(Data("Log/" + c.target)), "previous") << "'" << c.lastLaunch << "'";
         if (!c.taken.empty()) {
             EXPECT_EQ(ReadText(Data("Log/" + c.taken)), "older");
         }
+        EXPECT_EQ(GetClientSetting("LastLaunch"), "16-12-2026");
+    }
+}
+
+// A stored value that is no day never becomes a file name: the log's last change dates it, and a
+// log last changed today goes on.
+TEST_F(DayLogTest, RotationDatesTheLogByItsLastChangeWhenNoDateIsStored) {
+    const std::time_t onThe14th = LocalTime(2026, 12, 14, 22, 0, 0);
+    const std::time_t today = LocalTime(2026, 12, 16, 1, 0, 0);
+    struct Case {
+        std::string lastLaunch;
+        std::time_t changed;
+        std::string target; // empty: Day.log stays
+    };
+    const Case cases[] = {
+        {"", onThe14th, "14-12-2026.log"},
+        {"garbage", onThe14th, "14-12-2026.log"},
+        {"../../escape", onThe14th, "14-12-2026.log"},
+        {"31-2-2026", onThe14th, "14-12-2026.log"},
+        {"0-12-2026", onThe14th, "14-12-2026.log"},
+        {"15-13-2026", onThe14th, "14-12-2026.log"},
+        {"15-12-26", onThe14th, "14-12-2026.log"},
+        {"-15-12-2026", onThe14th, "14-12-2026.log"},
+        {"15.12.2026", onThe14th, "14-12-2026.log"},
+        {"", today, ""},
+        {"29-2-2024", today, "29-2-2024.log"}, // a stored date keeps its name
+        {"15-12-2026", today, "15-12-2026.log"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Data("Log"));
+        WriteClient(c.lastLaunch);
+        WriteDayLogChangedAt(c.changed);
+        RotateDayLog();
+        const std::vector<std::string> files = LogFiles();
+        EXPECT_EQ(files, std::vector<std::string>{c.target.empty() ? "Day.log" : c.target})
+            << "'" << c.lastLaunch << "'";
+        EXPECT_EQ(GetClientSetting("LastLaunch"), "16-12-2026") << "'" << c.lastLaunch << "'";
     }
 }
 

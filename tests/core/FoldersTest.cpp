@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +42,34 @@ protected:
 
     fs::path m_folder;
 };
+
+// The layout of an installed program: <prefix>/lib/velmora3 beside <prefix>/share/ZORVIK/Velmora3.
+class TemplateSearchTest : public FolderTest {
+protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        for (const fs::path& folder : {ProgramFolder(), InstalledTemplate(), Given(), Current()}) {
+            fs::create_directories(folder);
+        }
+        m_savedCurrent = fs::current_path();
+        fs::current_path(Current());
+    }
+    void TearDown() override {
+        fs::current_path(m_savedCurrent);
+        FolderTest::TearDown();
+    }
+    fs::path ProgramFolder() const { return m_folder / "prefix/lib/velmora3"; }
+    fs::path InstalledTemplate() const { return m_folder / "prefix/share/ZORVIK/Velmora3"; }
+    fs::path Given() const { return m_folder / "given"; }
+    fs::path Current() const { return m_folder / "current"; }
+
+    fs::path m_savedCurrent;
+};
+
+bool SystemTemplateInstalled() {
+    return fs::exists("/usr/local/share/ZORVIK/Velmora3") ||
+           fs::exists("/usr/share/ZORVIK/Velmora3");
+}
 
 } // namespace
 
@@ -81,20 +111,65 @@ TEST(DefaultUserFolder, PrefersTheEnvironmentThenHome) {
     EXPECT_EQ(DefaultUserFolder(), "");
 }
 
-TEST_F(FolderTest, TemplateFolderComesFromTheEnvironmentOrElseTheCurrentDirectory) {
-    {
-        ScopedEnvironment templ("VELMORA3_TEMPLATE", m_folder.c_str());
-        EXPECT_EQ(TemplateFolder(), m_folder.string());
+// A folder counts only with a file of the template: a current directory that merely exists would
+// give a data folder without settings.
+TEST_F(TemplateSearchTest, TakesTheFirstFolderThatHoldsATemplateFile) {
+    struct Case {
+        const char* what;
+        std::optional<fs::path> environment;
+        std::vector<fs::path> files;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"the environment's",
+         Given(),
+         {Given() / "Client.xml", InstalledTemplate() / "Client.xml"},
+         Given()},
+        {"the environment's, a partial one", Given(), {Given() / "Resource.xml"}, Given()},
+        {"beside the program, the environment's is empty",
+         Given(),
+         {InstalledTemplate() / "Client.xml"},
+         InstalledTemplate()},
+        {"beside the program",
+         std::nullopt,
+         {InstalledTemplate() / "Selected.xml", Current() / "Client.xml"},
+         InstalledTemplate()},
+        {"the current directory", std::nullopt, {Current() / "Client.xml"}, Current()},
+    };
+    for (const Case& c : cases) {
+        if (c.expected == Current() && SystemTemplateInstalled()) {
+            continue; // a system-wide template comes before the current directory
+        }
+        for (const fs::path& folder : {InstalledTemplate(), Given(), Current()}) {
+            for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
+                fs::remove(folder / name);
+            }
+        }
+        for (const fs::path& file : c.files) {
+            std::ofstream(file) << "x";
+        }
+        ScopedEnvironment templ("VELMORA3_TEMPLATE",
+                                c.environment ? c.environment->c_str() : nullptr);
+        EXPECT_EQ(FindTemplateFolder(ProgramFolder().string()).folder, c.expected.string())
+            << c.what;
     }
-    const fs::path saved = fs::current_path();
-    fs::current_path(m_folder / "Data");
-    ScopedEnvironment templ("VELMORA3_TEMPLATE", (m_folder / "Missing").c_str());
-    const std::string folder = TemplateFolder();
-    fs::current_path(saved);
-    // Where a system-wide template is installed it wins over the current directory.
-    if (!fs::is_directory("/usr/share/ZORVIK/Velmora3") &&
-        !fs::is_directory("/usr/local/share/ZORVIK/Velmora3")) {
-        EXPECT_EQ(folder, (m_folder / "Data").string());
+}
+
+TEST_F(TemplateSearchTest, AFailedSearchNamesEveryFolderItTried) {
+    if (SystemTemplateInstalled()) {
+        GTEST_SKIP() << "a system-wide template is installed on this machine";
+    }
+    ScopedEnvironment templ("VELMORA3_TEMPLATE", Given().c_str());
+    const TemplateSearch search = FindTemplateFolder(ProgramFolder().string());
+    EXPECT_EQ(search.folder, "");
+    const std::vector<std::string> expected = {Given().string(), InstalledTemplate().string(),
+                                               "/usr/local/share/ZORVIK/Velmora3",
+                                               "/usr/share/ZORVIK/Velmora3", Current().string()};
+    EXPECT_EQ(search.searched, expected);
+    const std::string text = TemplateNotFoundText(search);
+    EXPECT_EQ(text.rfind("No template folder", 0), 0u) << text;
+    for (const std::string& folder : expected) {
+        EXPECT_NE(text.find("\n  " + folder), std::string::npos) << folder;
     }
 }
 

@@ -11,8 +11,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -80,7 +82,9 @@ protected:
 
 TEST_F(DataFolderSetupTest, FirstStartCopiesTheTemplate) {
     g_strUserFolder.clear();
-    EXPECT_EQ(SetupUserDataFolder(), m_dataFolder);
+    const DataFolderSetup setup = SetupUserDataFolder();
+    EXPECT_EQ(setup.folder, m_dataFolder);
+    EXPECT_EQ(setup.failure, "");
     EXPECT_EQ(g_strUserFolder, m_dataFolder);
     for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
         EXPECT_EQ(ReadText(m_dataFolder + "/" + name), ReadText(m_template + "/" + name)) << name;
@@ -91,13 +95,42 @@ TEST_F(DataFolderSetupTest, FirstStartCopiesTheTemplate) {
     EXPECT_EQ(GetSelectedLanguage(), "English");
 }
 
-TEST_F(DataFolderSetupTest, WithoutAnyHomeTheDataFolderIsAnError) {
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::unsetenv("VELMORA3_DATA");
-    ::unsetenv("HOME");
-    const std::string result = SetupUserDataFolder();
-    ::setenv("HOME", home.c_str(), 1);
-    EXPECT_EQ(result, "Error");
+// Nothing is copied or logged after the first failure: there is nowhere to put it.
+TEST_F(DataFolderSetupTest, AFolderThatCannotBeChosenOrCreatedStopsWithItsReason) {
+    ScriptedPrompts prompts;
+    WriteText((m_root / "file").string(), "not a folder");
+    fs::create_directories(m_root / "locked");
+    fs::permissions(m_root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string underFile = (m_root / "file/Velmora3").string();
+    const std::string locked = (m_root / "locked/Velmora3").string();
+    const std::string noChoice =
+        "No data folder could be chosen: neither VELMORA3_DATA nor HOME is set";
+    struct Case {
+        std::optional<std::string> data;
+        std::optional<std::string> home;
+        std::string folder;
+        std::string failure;
+    };
+    std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, "", noChoice},
+        {"", "", "", noChoice},
+        {underFile, std::nullopt, underFile,
+         "The data folder " + underFile + " cannot be created : Not a directory"},
+    };
+    if (::geteuid() != 0) { // root writes into a read-only folder all the same
+        cases.push_back({locked, std::nullopt, locked,
+                         "The data folder " + locked + " cannot be created : Permission denied"});
+    }
+    for (const Case& c : cases) {
+        c.data ? ::setenv("VELMORA3_DATA", c.data->c_str(), 1) : ::unsetenv("VELMORA3_DATA");
+        c.home ? ::setenv("HOME", c.home->c_str(), 1) : ::unsetenv("HOME");
+        const DataFolderSetup setup = SetupUserDataFolder();
+        EXPECT_EQ(setup.folder, c.folder) << c.failure;
+        EXPECT_EQ(setup.failure, c.failure);
+    }
+    fs::permissions(m_root / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(prompts.Boxes().empty());
+    EXPECT_FALSE(fs::exists(locked));
 }
 
 TEST_F(DataFolderSetupTest, TheRefreshRuleReplacesSettingsOfAnotherConfigurationVersion) {
@@ -108,7 +141,7 @@ TEST_F(DataFolderSetupTest, TheRefreshRuleReplacesSettingsOfAnotherConfiguration
     for (const Case& c : {Case{"", true}, Case{"3.15", true}, Case{"3.16", false}}) {
         fs::remove_all(m_dataFolder);
         PrepareExistingDataFolder(c.version);
-        ASSERT_EQ(SetupUserDataFolder(), m_dataFolder);
+        ASSERT_EQ(SetupUserDataFolder().folder, m_dataFolder);
         EXPECT_EQ(GetClientSetting("From"), c.replaced ? "template" : "user") << c.version;
         EXPECT_EQ(GetResourceSetting("1"), c.replaced ? "" : "Text") << c.version;
         EXPECT_EQ(GetSelectedLanguage(), "English"); // copied as it was missing
@@ -136,7 +169,7 @@ TEST_F(DataFolderSetupTest, AnExistingDataFolderGetsOnlyTheFilesItLacks) {
     EXPECT_EQ(ReadText(m_dataFolder + "/ConfigFiles/TDT_Config.xml"), "template TDT_Config.xml");
 }
 
-TEST_F(SettingsTest, LinkTimeoutsFollowAtoiWithDefaultsForEmptyValues) {
+TEST_F(SettingsTest, LinkTimeoutsTakeTheDefaultForAnythingButAPositiveNumber) {
     struct Case {
         std::string xon;
         std::string ack;
@@ -144,11 +177,8 @@ TEST_F(SettingsTest, LinkTimeoutsFollowAtoiWithDefaultsForEmptyValues) {
         int ackMs;
     };
     const Case cases[] = {
-        {"5", "20", 5000, 20000},
-        {"abc", "x1", 0, 0},
-        {"", "", 3000, 15000},
-        {" 7s", "-2", 7000, -2000},
-        {"9999999999", "", INT_MAX, 15000},
+        {"5", "20", 5000, 20000}, {"abc", "x1", 3000, 15000}, {"", "", 3000, 15000},
+        {"0", "0", 3000, 15000},  {" 7s", "-2", 7000, 15000}, {"9999999999", "", INT_MAX, 15000},
     };
     for (const Case& c : cases) {
         WriteClient({{"XON_Timeout", c.xon}, {"ACK_Timeout", c.ack}});

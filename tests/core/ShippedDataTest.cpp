@@ -264,7 +264,7 @@ TEST_F(ShippedData, TemplateSurvivesARestartWithTheUsersSettings) {
     ::setenv("VELMORA3_TEMPLATE", kTemplateFolder.c_str(), 1);
     const std::string previousUserFolder = g_strUserFolder;
 
-    ASSERT_EQ(SetupUserDataFolder(), data.string());
+    ASSERT_EQ(SetupUserDataFolder().folder, data.string());
     for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml",
                              "ConfigFiles/Generic_Config.xml", "ConfigFiles/ICT_Config.xml",
                              "ConfigFiles/Nimbo_Config.xml", "ConfigFiles/TDT_Config.xml"}) {
@@ -272,7 +272,7 @@ TEST_F(ShippedData, TemplateSurvivesARestartWithTheUsersSettings) {
     }
     InitResourceDefaults();
     SetClientSetting("True", "StartUp");
-    ASSERT_EQ(SetupUserDataFolder(), data.string());
+    ASSERT_EQ(SetupUserDataFolder().folder, data.string());
     EXPECT_EQ(GetClientSetting("StartUp"), "True");
     EXPECT_EQ(GetResourceSetting("1"), "Binary");
     EXPECT_EQ(GetResourceSetting("2"), data.string());

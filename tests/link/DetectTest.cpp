@@ -9,6 +9,7 @@
 #include "support/ScriptedPrompts.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -393,11 +394,66 @@ TEST_F(DetectTest, ResetEmptiesRecordFieldsAndStatusTexts) {
     EXPECT_EQ(identity.commandType, -1);
     EXPECT_EQ(identity.familyId, -1);
     EXPECT_EQ(identity.baudRate, 0);
-    EXPECT_EQ(identity.capabilities, 0xABCu);
+    EXPECT_EQ(identity.capabilities, 0u) << "no instrument, no capability word";
     EXPECT_FALSE(m_view.Fields().has_value());
     EXPECT_EQ(m_view.StatusText(), "");
     EXPECT_EQ(m_view.AdvancedStatusText(), "");
     EXPECT_EQ(m_view.Enabled(DetectionControl::AutomaticUpdate), false);
+}
+
+// Another program must be able to open the ports the scan tried, whether it found anything or not.
+TEST_F(DetectTest, ScanLeavesNoPortHeld) {
+    StartSimulators({VardexIIProfile(), VardexIIProfile()});
+    Sim(1).SetNoXoff(true); // the last port tried answers nothing
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "found" : "nothing found");
+        Sim(0).SetNoXoff(!found);
+        m_detector.ScanComPorts();
+        EXPECT_EQ(m_detector.FoundPorts().empty(), !found);
+        EXPECT_FALSE(g_SerialPort.IsOpen());
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(CSerial::ProbePort(Sim(i).SlavePath()), PortProbe::Available) << i;
+        }
+    }
+}
+
+// The capability word tells the plan checks which options the instrument has: it must be the
+// detected instrument's own, or empty when its ID word could not be read.
+TEST_F(DetectTest, CapabilityWordComesFromTheDetectedInstrumentOnly) {
+    const std::pair<const char*, std::function<bool()>> reads[] = {
+        {"detection", [this] { return DetectAuto(); }},
+        {"identity read of another window",
+         [this] {
+             return m_detector.GetEquipmentDetails(Sim().SlavePath(), 115200, "*?MN", "*?ID",
+                                                   "*?VR", "1");
+         }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        g_SerialPort.Close();
+        m_sims.clear();
+        std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
+        StartSimulators({VardexIIProfile()});
+        ASSERT_TRUE(DetectAuto());
+        ASSERT_EQ(g_pEquipmentInfo->Identity().capabilities, 0x0FFFC003u);
+
+        Sim().SetRefusedLine("*?ID");
+        EXPECT_TRUE(read()) << "an unreadable ID word does not fail the identity read";
+        EXPECT_EQ(g_pEquipmentInfo->Identity().capabilities, 0u);
+        EXPECT_TRUE(Logged(" Error while getting the equipment ID details"));
+        EXPECT_TRUE(
+            Logged("No capability word from the equipment : no option is taken as present"));
+    }
+    // An instrument in BOOT mode sends no ID word at all.
+    g_SerialPort.Close();
+    m_sims.clear();
+    StartSimulators({VardexIIProfile()});
+    ASSERT_TRUE(DetectAuto());
+    Sim().SetProfile(VardexIIBootProfile());
+    m_prompts.QueueAnswer(BoxAnswer::No);
+    EXPECT_FALSE(DetectAuto());
+    EXPECT_EQ(g_pEquipmentInfo->Identity().name, "BOOT-VARDEX-II");
+    EXPECT_EQ(g_pEquipmentInfo->Identity().capabilities, 0u);
 }
 
 TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
@@ -419,6 +475,7 @@ TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(m_view.PortList(), std::vector<std::string>{"Auto"});
     EXPECT_FALSE(m_detector.IsScanning());
+    EXPECT_FALSE(g_SerialPort.IsOpen());
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,49 @@ TEST_F(LinkSessionTest, StaleHandshakeBytesAreNoAnswer) {
     terminal.Send(stale);
     detector.ScanComPorts();
     EXPECT_TRUE(detector.FoundPorts().empty());
+}
+
+// An instrument sends XON every 100 ms while idle, and the port keeps them until a program
+// opens it. Were they read, the 21 reads of the XOFF wait after "*" would find only old XONs:
+// the scan, the mode check and the identity read would each miss the instrument.
+TEST_F(LinkSessionTest, IdleXonsKeptFromBeforeTheOpenDoNotHideTheInstrument) {
+    std::vector<std::unique_ptr<InstrumentSimulator>> sims;
+    for (int i = 0; i < 3; ++i) {
+        sims.push_back(std::make_unique<InstrumentSimulator>());
+        ASSERT_TRUE(sims.back()->IsRunning());
+        sims.back()->SetXonIntervalMs(100);
+        sims.back()->SetIdleXonsPileUp(true);
+    }
+    constexpr size_t kXoffReads = 21;
+    const auto pileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sims.back()->BytesWaitingForHost() < kXoffReads + 4 &&
+           std::chrono::steady_clock::now() < pileDeadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (const auto& sim : sims) {
+        ASSERT_GT(sim->BytesWaitingForHost(), kXoffReads);
+    }
+    SetCommandType(1);
+
+    DetectRecordingView view;
+    ScriptedPrompts prompts;
+    CEquipmentDetector detector(view);
+    WriteText(g_strProgramFolder + "/Equipment.xml",
+              "<?xml version=\"1.0\"?>\n<Equipment><A><Baud>115200</Baud></A></Equipment>\n");
+    ::setenv("VELMORA3_PORTS", sims[0]->SlavePath().c_str(), 1);
+    WriteClientXml({{"ComPort", "1"}});
+    detector.ScanComPorts();
+    ::unsetenv("VELMORA3_PORTS");
+    EXPECT_EQ(detector.FoundPorts(), std::vector<std::string>{sims[0]->SlavePath()});
+
+    EXPECT_EQ(detector.CheckBootMode(115200, "TV-VARDEX-II", "*?MN", "False", "", "",
+                                     sims[1]->SlavePath(), "1"),
+              BootModeResult::Normal);
+    EXPECT_TRUE(
+        detector.GetEquipmentDetails(sims[2]->SlavePath(), 115200, "*?MN", "*?ID", "*?VR", "1"));
+    EXPECT_EQ(g_pEquipmentInfo->Identity().name, "TV-VARDEX-II");
+    EXPECT_TRUE(prompts.Boxes().empty());
+    g_SerialPort.Close();
 }
 
 TEST_F(LinkSessionTest, FailedOpenLeavesThePortClosed) {

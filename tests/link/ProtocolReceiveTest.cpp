@@ -5,7 +5,10 @@
 #include "core/FileNames.h"
 #include "link/EquipmentCommands.h"
 #include "link/FileReceive.h"
+#include "link/LinkIo.h"
+#include "link/LinkSession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -25,26 +28,32 @@ std::string Content(size_t size) {
 }
 
 TEST(ProtocolFrameHeaderTest, LengthNeedsEightHexDigitsAndSaneSize) {
-    const std::tuple<std::string, FrameHeaderState, uint64_t> cases[] = {
-        {"*FL00000020abc", FrameHeaderState::Valid, 0x20 + 11},
-        {"  *FL00000020", FrameHeaderState::Valid, 0x20 + 11}, // trimmed first
-        {"*FL00000004", FrameHeaderState::Valid, 15},
-        {"*FL0000", FrameHeaderState::NeedMore, 0},
-        {"", FrameHeaderState::NeedMore, 0},
+    // Frame start, state, where the content starts and where the frame ends.
+    const std::tuple<std::string, FrameHeaderState, uint64_t, uint64_t> cases[] = {
+        {"*FL00000020abc", FrameHeaderState::Valid, 11, 0x20 + 11},
+        // White space before the frame is no part of it: the content starts after it.
+        {"  *FL00000020", FrameHeaderState::Valid, 13, 0x20 + 13},
+        {"\r\n*FL00000020", FrameHeaderState::Valid, 13, 0x20 + 13},
+        {"*FL00000004", FrameHeaderState::Valid, 11, 15},
+        {"*FL0000", FrameHeaderState::NeedMore, 0, 0},
+        {"  ", FrameHeaderState::NeedMore, 0, 0},
+        {"", FrameHeaderState::NeedMore, 0, 0},
         {std::string("*FL0000\0"
                      "0020",
                      12),
-         FrameHeaderState::Invalid, 0},
-        {"*FL00000003", FrameHeaderState::Invalid, 0}, // shorter than its own trailer
-        {"*FL0000002G", FrameHeaderState::Invalid, 0}, // not eight hexadecimal digits
-        {"*FL 0000020x", FrameHeaderState::Invalid, 0},
-        {"*FL03FFFFF5", FrameHeaderState::Valid, 0x3FFFFF5 + 11}, // 64 MiB exactly
-        {"*FL03FFFFF6", FrameHeaderState::Invalid, 0},
-        {"*FLFFFFFFFF", FrameHeaderState::Invalid, 0}, // no 32-bit wrap-around
+         FrameHeaderState::Invalid, 0, 0},
+        {"*FL00000003", FrameHeaderState::Invalid, 0, 0}, // shorter than its own trailer
+        {"*FL0000002G", FrameHeaderState::Invalid, 0, 0}, // not eight hexadecimal digits
+        {"*FL 0000020x", FrameHeaderState::Invalid, 0, 0},
+        {"*FL03FFFFF5", FrameHeaderState::Valid, 11, 0x3FFFFF5 + 11}, // 64 MiB exactly
+        {"*FL03FFFFF6", FrameHeaderState::Invalid, 0, 0},
+        {" *FL03FFFFF5", FrameHeaderState::Invalid, 0, 0}, // the blank counts towards the limit
+        {"*FLFFFFFFFF", FrameHeaderState::Invalid, 0, 0},  // no 32-bit wrap-around
     };
-    for (const auto& [frame, state, total] : cases) {
+    for (const auto& [frame, state, contentOffset, total] : cases) {
         const FrameHeader header = ParseFrameHeader(frame);
         EXPECT_EQ(header.state, state) << frame;
+        EXPECT_EQ(header.contentOffset, contentOffset) << frame;
         EXPECT_EQ(header.totalBytes, total) << frame;
     }
 }
@@ -84,6 +93,15 @@ protected:
     bool StoredExists(const std::string& name) const {
         return std::filesystem::exists(g_strUserFolder + "/GetResource/" + name);
     }
+    std::vector<std::string> GetResourceEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(g_strUserFolder + "/GetResource")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string ReceiveErrorLine() const {
         return "Error while receiving data from the equipment : " + g_strUserFolder +
                "/GetResource/logo.bmp";
@@ -113,26 +131,64 @@ TEST_F(ProtocolReceiveTest, RefusedRequestIsNak) {
 
 TEST_F(ProtocolReceiveTest, HeaderSplitAcrossReadsIsCollectedFirst) {
     InstrumentSimulator& sim = StartWithFile(Content(300));
-    sim.SetFrameSplit(5, 20);
+    sim.SetFrameSplit({5}, 20);
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "SUCCESS");
     EXPECT_EQ(Stored("logo.bmp"), Content(300));
 }
 
-TEST_F(ProtocolReceiveTest, TwentySixLoneXonsInARowEndTheReceive) {
-    for (const int run : {25, 26}) {
+// Lone XON bytes that the instrument sends while it pauses inside a frame are stored as if they
+// were content, so the frame's own last bytes come after its declared end: the receive must not
+// pass that off as the file. Twenty-six in a row end the receive before that.
+TEST_F(ProtocolReceiveTest, LoneXonsInsideAFrameAreNoSuccess) {
+    const std::string beyondLine = "Data received from the equipment beyond the declared file "
+                                   "length : " +
+                                   g_strUserFolder + "/GetResource/logo.bmp";
+    for (const int run : {1, 3, 25, 26}) {
         SCOPED_TRACE(run);
+        std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
+        WriteText(g_strUserFolder + "/GetResource/logo.bmp", "the file as it was");
         InstrumentSimulator& sim = StartWithFile(Content(100));
         // A gap well beyond the kernel's delay in handing bytes to the reading side.
         sim.SetLoneXonRun(run, 40, 20);
-        const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
-        if (run == 25) {
-            // The lone XONs count as frame bytes; the frame is complete at its length.
-            EXPECT_EQ(result, "SUCCESS");
-            EXPECT_EQ(Stored("logo.bmp").size(), 100u);
-        } else {
-            EXPECT_EQ(result, "ReceiveError");
-            EXPECT_TRUE(Logged(ReceiveErrorLine()));
+        EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
+        EXPECT_EQ(Logged(beyondLine), run < 26) << WholeLog();
+        EXPECT_EQ(Logged(ReceiveErrorLine()), run == 26) << WholeLog();
+        EXPECT_EQ(Stored("logo.bmp"), "the file as it was");
+        EXPECT_EQ(GetResourceEntries(), std::vector<std::string>{"logo.bmp"});
+        if (run < 26) {
+            // Nothing of the frame is left in the port for the next command.
+            EXPECT_EQ(CleanedAnswer(ReadOnce(64)), "");
         }
+    }
+}
+
+// A binary file may hold 0x11, and a read may bring that byte alone: it is content, not a pause.
+TEST_F(ProtocolReceiveTest, ContentXonThatArrivesAloneIsStored) {
+    std::string content = Content(60);
+    content[20] = kXon;
+    content[40] = kXon;
+    content[41] = kXon;
+    InstrumentSimulator& sim = StartWithFile(content);
+    sim.SetFrameSplit({11 + 20, 11 + 21, 11 + 40, 11 + 41, 11 + 42}, 20);
+    EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "SUCCESS");
+    EXPECT_EQ(Stored("logo.bmp"), content);
+}
+
+// The length is read after the white space that comes before the frame, and the content is cut
+// after that same white space.
+TEST_F(ProtocolReceiveTest, FrameAfterWhiteSpaceStoresItsOwnContent) {
+    for (const std::string lead : {" ", "\r\n", "  \t"}) {
+        SCOPED_TRACE(lead.size());
+        g_SerialPort.Close();
+        ScriptedPeer peer(std::string{kXoff, kAck} + lead + "*FL0000000E" + "0123456789" + "SSSS");
+        ASSERT_TRUE(peer.Ok());
+        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+            identity.port = peer.Path();
+            identity.baudRate = 115200;
+        });
+        CEquipmentCommands().OpenPort(peer.Path());
+        EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "SUCCESS");
+        EXPECT_EQ(Stored("logo.bmp"), "0123456789");
     }
 }
 
@@ -193,6 +249,30 @@ TEST_F(ProtocolReceiveTest, ReceiveGoesOnAfterThePortOpensAgain) {
     EXPECT_EQ(result, "SUCCESS");
     EXPECT_TRUE(Logged("Opening port after checking the port."));
     EXPECT_EQ(Stored("logo.bmp"), Content(200));
+}
+
+TEST_F(ProtocolReceiveTest, PortThatCannotBeOpenedAgainEndsTheReceive) {
+    InstrumentSimulator& sim = StartWithFile(Content(200));
+    sim.SetStallFrameAfter(50);
+    LinkSession::Instance().FailNextOpens(1, SerialResult::SharingViolation);
+    std::atomic<bool> hungUp{false};
+    std::jthread interrupter([&] {
+        sim.WaitForLines(1, 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        hungUp = HangUpTerminal(sim.SlavePath());
+    });
+    const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
+    interrupter.join();
+    LinkSession::Instance().FailNextOpens(0, SerialResult::Success);
+    if (!hungUp) {
+        GTEST_SKIP() << "hanging up a terminal needs CAP_SYS_ADMIN";
+    }
+    EXPECT_EQ(result, "ReceiveError");
+    EXPECT_TRUE(Logged("Opening port after checking the port."));
+    EXPECT_TRUE(Logged("The port could not be opened again : " + sim.SlavePath()));
+    EXPECT_TRUE(Logged(ReceiveErrorLine()));
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+    EXPECT_FALSE(StoredExists("logo.bmp"));
 }
 
 TEST_F(ProtocolReceiveTest, UserStopEndsPromptlyWithoutAFile) {

@@ -1,34 +1,28 @@
 // The order in which the port scan numbers the machine's serial devices.
 #include "link/SerialPortList.h"
 
+#include "support/ProcessState.h"
+#include "support/TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The environment is put back by the guard; the day log of the folders takes the port lines.
 class SerialPortListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::temp_directory_path() / ("velmora3-ports-" + std::to_string(getpid()));
+        m_root = m_folders.Root();
         fs::create_directories(m_root / "dev");
         fs::create_directories(m_root / "class");
-        if (const char* saved = std::getenv("VELMORA3_PORTS"))
-            m_savedPorts = saved;
         unsetenv("VELMORA3_PORTS");
-    }
-    void TearDown() override {
-        fs::remove_all(m_root);
-        if (m_savedPorts)
-            setenv("VELMORA3_PORTS", m_savedPorts->c_str(), 1);
-        else
-            unsetenv("VELMORA3_PORTS");
     }
     void AddDevice(const std::string& name) { std::ofstream(m_root / "dev" / name); }
     void AddUart(const std::string& name, int type) {
@@ -41,8 +35,9 @@ protected:
         return ListSerialPortsIn(Dev(), (m_root / "class").string());
     }
 
+    const ProcessStateGuard m_processState;
+    TestFolders m_folders{"ports"};
     fs::path m_root;
-    std::optional<std::string> m_savedPorts;
 };
 
 TEST_F(SerialPortListTest, UsbThenAcmThenRealUartsInNaturalOrder) {
@@ -60,12 +55,28 @@ TEST_F(SerialPortListTest, UsbThenAcmThenRealUartsInNaturalOrder) {
 }
 
 TEST_F(SerialPortListTest, EnvironmentListReplacesTheMachinesPorts) {
-    setenv("VELMORA3_PORTS", "/dev/pts/7::/tmp/sim-b:", 1);
-    EXPECT_EQ(ListSerialPorts(), (std::vector<std::string>{"/dev/pts/7", "/tmp/sim-b"}));
-    EXPECT_EQ(SerialPortByNumber(1), "/dev/pts/7");
-    EXPECT_EQ(SerialPortByNumber(2), "/tmp/sim-b");
+    AddDevice("pts7");
+    AddDevice("sim-b");
+    const std::string first = Dev() + "/pts7", second = Dev() + "/sim-b";
+    setenv("VELMORA3_PORTS", (first + "::" + second + ":").c_str(), 1);
+    EXPECT_EQ(ListSerialPorts(), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(SerialPortByNumber(1), first);
+    EXPECT_EQ(SerialPortByNumber(2), second);
     EXPECT_EQ(SerialPortByNumber(3), "");
     EXPECT_EQ(SerialPortByNumber(0), "");
+    EXPECT_EQ(LogEntries(), std::vector<std::string>{});
+}
+
+// The scan would find nothing there and show only "Auto"; the log says why.
+TEST_F(SerialPortListTest, ANamedDeviceThatDoesNotExistIsLoggedAndKeepsItsNumber) {
+    AddDevice("ttyHere");
+    const std::string here = Dev() + "/ttyHere", gone = Dev() + "/ttyGone",
+                      dangling = Dev() + "/ttyLink";
+    fs::create_symlink(Dev() + "/ttyUnplugged", dangling);
+    setenv("VELMORA3_PORTS", (gone + ":" + here + ":" + dangling).c_str(), 1);
+    EXPECT_EQ(ListSerialPorts(), (std::vector<std::string>{gone, here, dangling}));
+    const std::string line = "Serial port named in VELMORA3_PORTS does not exist : ";
+    EXPECT_EQ(LogEntries(), (std::vector<std::string>{line + gone, line + dangling}));
 }
 
 TEST_F(SerialPortListTest, MissingFolderGivesNoPorts) {

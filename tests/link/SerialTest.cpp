@@ -445,6 +445,22 @@ TEST_F(SerialTest, ConfigureIsReadBack) {
     }
 }
 
+TEST_F(SerialTest, ConfigureKeepsTheHandshakeInForce) {
+    OpenPort();
+    EXPECT_EQ(port.GetHandshake(), 0) << "a fresh port runs without flow control";
+    for (int mode : {2, 1, 0}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(port.SetHandshake(mode), Success);
+        for (int baud : {9600, 115200}) {
+            ASSERT_EQ(port.Configure(baud, 8, 0, 0), Success);
+            EXPECT_EQ(port.GetHandshake(), mode);
+        }
+    }
+    termios settings{};
+    ASSERT_EQ(tcgetattr(terminal.slave, &settings), 0);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u) << "XON and XOFF stay bytes of the link";
+}
+
 TEST_F(SerialTest, EventCharacterAddsRxFlagToTheMask) {
     OpenPort();
     EXPECT_EQ(port.SetEventCharacter('\r', false), Success);

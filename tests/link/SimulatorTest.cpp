@@ -166,6 +166,19 @@ TEST_F(SimulatorTest, StaleXonsDoNotPileUpWhileTheHostIsBusy) {
     EXPECT_EQ(std::string(buffer, got), Bytes({XON}));
 }
 
+// As an adapter keeps what the instrument sent before any program opened the port.
+TEST_F(SimulatorTest, PiledUpIdleXonsWaitForTheHost) {
+    simulator.SetXonIntervalMs(20);
+    simulator.SetIdleXonsPileUp(true);
+    usleep(300 * 1000);
+    EXPECT_GE(simulator.BytesWaitingForHost(), 8u);
+    SimHost host(simulator, 115200);
+    const std::string piled = host.ReadFor(100);
+    EXPECT_GE(piled.size(), 8u);
+    EXPECT_EQ(piled.find_first_not_of(XON), std::string::npos);
+    EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
+}
+
 TEST_F(SimulatorTest, AnswersQueriesWithEchoValueCrXonForBothCommandTypes) {
     struct Case {
         SimProfile profile;
@@ -264,6 +277,17 @@ TEST_F(SimulatorTest, NakAtLineRefusesOnlyThatLine) {
     EXPECT_EQ(host.Command("*C").substr(0, 2), Bytes({XOFF, ACK}));
 }
 
+TEST_F(SimulatorTest, RefusedLineGetsNakEveryTime) {
+    SimHost host(simulator, 115200);
+    simulator.SetRefusedLine("*?ID");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(host.Command("*?ID").substr(0, 2), Bytes({XOFF, NAK}));
+        EXPECT_EQ(host.Command("*?VR").substr(0, 2), Bytes({XOFF, ACK}));
+    }
+    simulator.SetRefusedLine("");
+    EXPECT_EQ(host.Command("*?ID").substr(0, 2), Bytes({XOFF, ACK}));
+}
+
 TEST_F(SimulatorTest, LateAnswerComesAfterTheHandshake) {
     simulator.SetAnswerDelayMs(600);
     SimHost host(simulator, 115200);
@@ -301,12 +325,13 @@ TEST_F(SimulatorTest, SendsFileFramesForFileRequests) {
     EXPECT_EQ(host.Command("*?FL05other.bmp").substr(0, 2), Bytes({XOFF, NAK}));
 }
 
-TEST_F(SimulatorTest, SplitFrameArrivesInTwoReads) {
+TEST_F(SimulatorTest, SplitFrameArrivesInItsPieces) {
     simulator.AddInstrumentFile("01", "a.txt", "0123456789");
-    simulator.SetFrameSplit(5, 600);
+    simulator.SetFrameSplit({5, 12}, 600);
     SimHost host(simulator, 115200);
     EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}) + "*FL00");
-    EXPECT_EQ(host.ReadReply(), "00000E0123456789020D");
+    EXPECT_EQ(host.ReadReply(), "00000E0");
+    EXPECT_EQ(host.ReadReply(), "123456789020D");
 }
 
 TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {

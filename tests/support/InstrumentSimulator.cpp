@@ -155,6 +155,11 @@ int InstrumentSimulator::HostBaud() const {
     return BaudOf(cfgetospeed(&settings));
 }
 
+size_t InstrumentSimulator::BytesWaitingForHost() const {
+    std::lock_guard lock(m_mutex);
+    return HostPendingInput();
+}
+
 bool InstrumentSimulator::BaudMatches() const {
     termios settings{};
     return m_master >= 0 && tcgetattr(m_master, &settings) == 0 &&
@@ -201,13 +206,17 @@ int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {
     if (!m_output.empty() && !m_stalled)
         return kBusyPollMs;
     // Nothing is due until the host writes, so sleep the full idle period.
-    if (m_noXon || m_stalled || !BaudMatches())
+    if (m_noXon || m_stalled || (!BaudMatches() && !m_idleXonsPileUp))
         return kIdlePollMs;
     auto untilXon = std::chrono::ceil<std::chrono::milliseconds>(m_nextIdleXon - now).count();
     return static_cast<int>(std::clamp<long long>(untilXon, 1, kIdlePollMs));
 }
 
 void InstrumentSimulator::QueueIdleXon(Clock::time_point now) {
+    if (m_idleXonsPileUp) {
+        SendPiledUpXon(now);
+        return;
+    }
     if (HostPendingInput() != 0) {
         // The interval counts from the moment the host has read what came before.
         m_nextIdleXon = now + std::chrono::milliseconds(m_xonIntervalMs);
@@ -216,6 +225,14 @@ void InstrumentSimulator::QueueIdleXon(Clock::time_point now) {
     if (m_noXon || m_stalled || !m_output.empty() || now < m_nextIdleXon || !BaudMatches())
         return;
     m_output.push_back({std::string(1, kXon)});
+    m_nextIdleXon = now + std::chrono::milliseconds(m_xonIntervalMs);
+}
+
+// Straight to the terminal, past the baud check and the host's reading; never inside a reply.
+void InstrumentSimulator::SendPiledUpXon(Clock::time_point now) {
+    if (m_noXon || m_stalled || !m_output.empty() || now < m_nextIdleXon)
+        return;
+    [[maybe_unused]] ssize_t written = ::write(m_master, &kXon, 1);
     m_nextIdleXon = now + std::chrono::milliseconds(m_xonIntervalMs);
 }
 
@@ -288,7 +305,7 @@ bool InstrumentSimulator::NakDueForLine() {
 }
 
 void InstrumentSimulator::ReplyTo(const std::string& line) {
-    const bool nak = NakDueForLine();
+    const bool nak = NakDueForLine() || (!m_refusedLine.empty() && line == m_refusedLine);
     const bool bootRefuses =
         m_profile.bootMode && StartsWith(line, "*?") && line != m_profile.nameQuery;
     if (nak || bootRefuses)

@@ -7,7 +7,7 @@
 // - Silent unless the port runs at the instrument's baud (a host at another baud gets nothing
 //   and what it sends is ignored). "*SB<baud>" switches the instrument's baud after its ACK.
 // - XON every XonIntervalMs while idle, but only while the host has read what came before, so
-//   stale XONs never pile up in the port.
+//   stale XONs never pile up in the port (unless SetIdleXonsPileUp asks for them).
 // - A CR-terminated line gets XOFF and then ACK or NAK at once; XON follows a few ms later.
 //   Queries ("*?...") get XOFF ACK, then echo (3 characters of the query for command type 0, 4
 //   for type 1) + value + CR + XON. Unknown queries answer an empty value.
@@ -70,19 +70,23 @@ public:
     void AddInstrumentFile(const std::string& folderCode, const std::string& name,
                            std::string content);
     void SetXonIntervalMs(int milliseconds);
+    // Idle XONs keep coming whether or not the host reads them, and before any program has opened
+    // the port (at whatever baud it is set to), as an adapter keeps what the instrument sent.
+    void SetIdleXonsPileUp(bool on);
 
     // Fault switches; each may be changed while the simulator runs.
-    void SetNoXon(bool on);        // no idle XON, no XON after replies and answers
-    void SetNoXoff(bool on);       // command lines are recorded but get no reply at all
-    void SetNak(bool on);          // every line and block gets NAK
-    void SetNakAtLine(int line);   // the line-th command line from now gets NAK (0: off)
-    void SetNakAtBlock(int block); // the block-th resource block from now gets NAK (0: off)
+    void SetNoXon(bool on);                // no idle XON, no XON after replies and answers
+    void SetNoXoff(bool on);               // command lines are recorded but get no reply at all
+    void SetNak(bool on);                  // every line and block gets NAK
+    void SetNakAtLine(int line);           // the line-th command line from now gets NAK (0: off)
+    void SetRefusedLine(std::string line); // every command line equal to it gets NAK ("": off)
+    void SetNakAtBlock(int block);         // the block-th resource block from now gets NAK (0: off)
     void SetJunkBeforeAck(std::string junk);   // bytes between XOFF and ACK/NAK
     void SetAnswerDelayMs(int milliseconds);   // query answers and file frames come this late
     void SetOversizeAnswer(size_t extraBytes); // query values get this many 'Z' appended
-    // File frames come in two pieces: the first headBytes, then after the host has read them
-    // and gapMs have passed, the rest.
-    void SetFrameSplit(size_t headBytes, int gapMs);
+    // File frames come in pieces cut at these frame offsets: each piece after the host has read
+    // the one before and gapMs have passed.
+    void SetFrameSplit(std::vector<size_t> cuts, int gapMs);
     // After afterFrameBytes of the next file frames, count lone XON bytes, each sent when the
     // host has read the one before and gapMs have passed; then the rest of the frame.
     void SetLoneXonRun(int count, size_t afterFrameBytes, int gapMs);
@@ -104,6 +108,8 @@ public:
     void ClearRecords();
     // The baud the host has set on the port, 0 when unknown.
     int HostBaud() const;
+    // Bytes sent that the host has not read yet.
+    size_t BytesWaitingForHost() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -129,6 +135,7 @@ private:
     void SendDue(Clock::time_point now);
     bool ChunkDue(const Chunk& chunk, Clock::time_point now) const;
     void QueueIdleXon(Clock::time_point now);
+    void SendPiledUpXon(Clock::time_point now);
     void TakeInput(const char* bytes, size_t count);
     void HandleLine(const std::string& line);
     void ReplyTo(const std::string& line);
@@ -160,18 +167,20 @@ private:
     std::map<std::string, std::string> m_queryAnswers;
     std::map<std::pair<std::string, std::string>, std::string> m_files;
     int m_xonIntervalMs = 100;
+    bool m_idleXonsPileUp = false;
 
     bool m_noXon = false;
     bool m_noXoff = false;
     bool m_nakAll = false;
     int m_nakAtLine = 0;
     int m_linesSinceNakSet = 0;
+    std::string m_refusedLine;
     int m_nakAtBlock = 0;
     int m_blocksSinceNakSet = 0;
     std::string m_junkBeforeAck;
     int m_answerDelayMs = 0;
     size_t m_oversizeBytes = 0;
-    size_t m_splitHeadBytes = 0;
+    std::vector<size_t> m_splitCuts;
     int m_splitGapMs = 0;
     int m_loneXonCount = 0;
     size_t m_loneXonAfter = 0;

@@ -32,6 +32,12 @@ void InstrumentSimulator::SetXonIntervalMs(int milliseconds) {
     Wake();
 }
 
+void InstrumentSimulator::SetIdleXonsPileUp(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_idleXonsPileUp = on;
+    Wake();
+}
+
 void InstrumentSimulator::SetNoXon(bool on) {
     std::lock_guard lock(m_mutex);
     m_noXon = on;
@@ -51,6 +57,11 @@ void InstrumentSimulator::SetNakAtLine(int line) {
     std::lock_guard lock(m_mutex);
     m_nakAtLine = line;
     m_linesSinceNakSet = 0;
+}
+
+void InstrumentSimulator::SetRefusedLine(std::string line) {
+    std::lock_guard lock(m_mutex);
+    m_refusedLine = std::move(line);
 }
 
 void InstrumentSimulator::SetNakAtBlock(int block) {
@@ -74,9 +85,9 @@ void InstrumentSimulator::SetOversizeAnswer(size_t extraBytes) {
     m_oversizeBytes = extraBytes;
 }
 
-void InstrumentSimulator::SetFrameSplit(size_t headBytes, int gapMs) {
+void InstrumentSimulator::SetFrameSplit(std::vector<size_t> cuts, int gapMs) {
     std::lock_guard lock(m_mutex);
-    m_splitHeadBytes = headBytes;
+    m_splitCuts = std::move(cuts);
     m_splitGapMs = std::max(0, gapMs);
 }
 

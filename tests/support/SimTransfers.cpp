@@ -49,8 +49,9 @@ void InstrumentSimulator::ReplyFileRequest(const std::string& line) {
 void InstrumentSimulator::QueueFrame(std::string frame) {
     enum class Cut { Split, LoneXons, Stall };
     std::vector<std::pair<size_t, Cut>> cuts;
-    if (m_splitHeadBytes > 0 && m_splitHeadBytes < frame.size())
-        cuts.emplace_back(m_splitHeadBytes, Cut::Split);
+    for (const size_t at : m_splitCuts)
+        if (at > 0 && at < frame.size())
+            cuts.emplace_back(at, Cut::Split);
     if (m_loneXonCount > 0 && m_loneXonAfter < frame.size())
         cuts.emplace_back(m_loneXonAfter, Cut::LoneXons);
     if (m_stallFrameAfter > 0 && m_stallFrameAfter < frame.size())

@@ -26,6 +26,7 @@ public:
                 if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
                     text = box->text();
                     title = box->windowTitle();
+                    format = box->textFormat();
                     onGuiThread = QThread::currentThread() == qApp->thread();
                     box->button(button)->click();
                 }
@@ -33,6 +34,7 @@ public:
         m_timer.start();
     }
     QString text, title;
+    Qt::TextFormat format = Qt::AutoText;
     bool onGuiThread = false;
 
 private:
@@ -69,6 +71,17 @@ TEST(GuiPrompts, BoxesOnTheGuiThreadAnswerDirectlyAndUninstallOnDestruction) {
                   BoxAnswer::Cancel);
     }
     EXPECT_EQ(Prompts().ShowMessage("q", "c", BoxKind::Question, BoxButtons::YesNo), BoxAnswer::No);
+}
+
+// Box texts carry names and answers from outside: markup in them is shown, not obeyed.
+TEST(GuiPrompts, BoxTextsAreShownAsPlainText) {
+    CGuiPrompts prompts(nullptr);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    const std::string name = "<b>TV-VARDEX-II</b> <a href=\"http://127.0.0.1/\">x</a>";
+    Prompts().ShowMessage(name + " is in BOOT mode.", "Velmora3", BoxKind::Information,
+                          BoxButtons::Ok);
+    EXPECT_EQ(answerer.text.toStdString(), name + " is in BOOT mode.");
+    EXPECT_EQ(answerer.format, Qt::PlainText);
 }
 
 // The exit closes the boxes jobs wait on: such a box answers as declined. Once the program

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,14 +69,23 @@ TEST_F(MainWindow, FreshDataFolderIsPreparedAndEachStartIsLogged) {
     EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 1);
     EXPECT_EQ(m_window->windowTitle(), "Velmora 3");
 
-    // The first start left no LastLaunch, so the second moves that log aside; the third start
-    // of the same day appends.
+    // The first start left no LastLaunch: the log of two days ago is named after its last
+    // change by the second start; the third start of the same day appends.
+    const std::time_t twoDaysAgo = std::time(nullptr) - 2 * 24 * 60 * 60;
     for (int start = 2; start <= 3; ++start) {
         m_window->close();
         m_window.reset();
+        if (start == 2)
+            fs::last_write_time(m_data / "Log/Day.log",
+                                fs::file_time_type::clock::now() - std::chrono::hours(48));
         StartWindow();
     }
-    EXPECT_TRUE(fs::exists(m_data / "Log/.log"));
+    std::tm then{};
+    localtime_r(&twoDaysAgo, &then);
+    const std::string dated = std::to_string(then.tm_mday) + "-" + std::to_string(then.tm_mon + 1) +
+                              "-" + std::to_string(then.tm_year + 1900) + ".log";
+    EXPECT_TRUE(fs::exists(m_data / "Log" / dated)) << dated;
+    EXPECT_FALSE(fs::exists(m_data / "Log/.log"));
     EXPECT_EQ(CountInLog("<->Velmora3 Started<->"), 2);
     EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
 }
@@ -441,7 +452,8 @@ TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
     UrlRecorder files("file"), web("https");
     BrantixGui::OnHelpManual();
     ASSERT_EQ(files.urls.size(), 1);
-    EXPECT_EQ(files.urls[0].toLocalFile().toStdString(), (m_program / "Help/English.chm").string());
+    EXPECT_EQ(files.urls[0].toLocalFile().toStdString(),
+              (m_program / "Help/English.html").string());
 
     SetClientSetting("https://news.example/", "zorvik_weburl");
     m_window->OnNews();
@@ -450,6 +462,8 @@ TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
     ASSERT_EQ(web.urls.size(), 1);
     EXPECT_EQ(web.urls[0].toString(), "https://news.example/");
     EXPECT_EQ(files.urls.size(), 1);
+    ASSERT_EQ(BoxTexts().size(), 1u); // the refused address is named, not dropped
+    EXPECT_NE(BoxTexts()[0].find("file:///etc/passwd"), std::string::npos);
     SetClientSetting("", "zorvik_weburl"); // the shipped built-in address
     m_window->OnNews();
     ASSERT_EQ(web.urls.size(), 2);

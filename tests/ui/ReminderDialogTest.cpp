@@ -125,6 +125,23 @@ TEST_F(ReminderDialog, SixOrMoreGetANumberedListWithOneChoiceForAll) {
     EXPECT_TRUE(fs::is_empty(m_folder));
 }
 
+// The names come from the instruments: markup in them is shown as it is.
+TEST_F(ReminderDialog, InstrumentNamesInTheListAreShownAsTheyAre) {
+    for (int i = 0; i < 6; ++i) {
+        const std::string sno = "SN" + std::to_string(i);
+        std::ofstream(m_folder / (sno + ".txt"), std::ios::binary)
+            << FormatReminderText(sno, "2.0", "<b>Meter</b>" + std::to_string(i), {1, 1, 2020});
+    }
+    auto dialog = LoadList();
+    int lines = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        lines += label->text().contains("<b>Meter</b>");
+    }
+    EXPECT_EQ(lines, 6);
+    dialog->close();
+}
+
 TEST_F(ReminderDialog, NumberedLinesLineUpTheProductNumberColumn) {
     const QString shortName = ReminderListLine(0, "A", "1");
     const QString longName = ReminderListLine(11, "ABCDEFGHIJ", "2");

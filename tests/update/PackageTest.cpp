@@ -1,6 +1,10 @@
+#include "link/EquipmentCatalog.h"
+#include "link/EquipmentId.h"
+#include "support/SimProfiles.h"
 #include "update/EquipmentUpdate.h"
 #include "update/ImageFiles.h"
 #include "update/PackageDescription.h"
+#include "update/PackageFiles.h"
 #include "update/PackageList.h"
 #include "update/ProInterpreter.h"
 #include "update/UpdateTestFixture.h"
@@ -139,12 +143,29 @@ TEST_F(PackageRun, FailuresOfTheFolderAndTheDescription) {
     EXPECT_TRUE(Logged(".PRO file not specified in (.INI) file"));
 }
 
+// Packages are made on Windows, whose listings are in name order without regard to case.
 TEST_F(PackageRun, TheLastDescriptionInNameOrderCounts) {
     SetModel("TV-HD", 0x3C);
-    WritePackageFile("A.INI", "NAME=TV-HD\nID=3C\nPATCHFILE=missing.pro\n");
-    WritePackageFile("B.INI", "NAME=TV-HD\nID=3C\nPATCHFILE=update.pro\n");
     WritePackageFile("update.pro", "LOG NO\n");
-    EXPECT_EQ(Process(), 9);
+    const struct {
+        const char* first;
+        const char* last;
+    } folders[] = {{"A.INI", "B.INI"}, {"a.ini", "B.INI"}, {"A.INI", "b.ini"}, {"B.INI", "b.ini"}};
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(std::string(folder.first) + " " + folder.last);
+        WritePackageFile(folder.first, "NAME=TV-HD\nID=3C\nPATCHFILE=missing.pro\n");
+        WritePackageFile(folder.last, "NAME=TV-HD\nID=3C\nPATCHFILE=update.pro\n");
+        EXPECT_EQ(Process(), 9);
+        std::filesystem::remove(m_package + folder.first);
+        std::filesystem::remove(m_package + folder.last);
+    }
+}
+
+TEST_F(PackageRun, FolderEntriesSortWithoutRegardToCaseThenByBytes) {
+    for (const char* name : {"b.pro", "_x", "A.INI", "B.pro", "a.ini", "Z"})
+        WritePackageFile(name, "");
+    EXPECT_EQ(SortedFolderEntries(m_package),
+              (std::vector<std::string>{"A.INI", "a.ini", "B.pro", "b.pro", "Z", "_x"}));
 }
 
 TEST_F(PackageRun, NamedModelWithoutUsableSectionIsAFailure) {
@@ -180,6 +201,37 @@ TEST_F(PackageRun, IniXmlChoosesTheModelName) {
     WriteIniXml("<E><Name>TV-II</Name><ID>1A</ID></E>\n<E><Name>TV-HD</Name><ID>0x3c</ID></E>\n");
     EXPECT_EQ(FromIniXml(), 9);
     EXPECT_TRUE(Logged("Log Enabled"));
+}
+
+// A package list entry that names a model no instrument reports makes every run of it end in 280.
+TEST_F(PackageRun, ShippedPackageListNamesEveryNormalModeInstrumentAsItReportsItself) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(VELMORA3_SOURCE_DIR) / "data/program";
+    for (const char* file : {"INI.xml", "Equipment.xml"})
+        std::filesystem::copy_file(shipped / file, std::filesystem::path(g_strProgramFolder) / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    WritePackageFile("update.pro", "LOG YES\r\n");
+    const std::vector<SimProfile> profiles = AllSimProfiles();
+    int normalModels = 0;
+    for (const EquipmentEntry& entry : ReadEquipmentEntries()) {
+        if (entry.bootFlag != "False")
+            continue;
+        SCOPED_TRACE(entry.name);
+        ++normalModels;
+        const auto profile =
+            std::find_if(profiles.begin(), profiles.end(),
+                         [&](const SimProfile& p) { return !p.bootMode && p.name == entry.name; });
+        ASSERT_NE(profile, profiles.end());
+        // The model id as detection reads it from the instrument's ID word.
+        g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
+        ParseEquipmentId(profile->idWord);
+        const int modelId = g_pEquipmentInfo->Identity().modelId;
+        SetModel(entry.name, modelId);
+        WritePackageFile("Package.INI", "NAME=" + entry.name + "\r\nID=" + ModelIdText(modelId) +
+                                            "\r\nPATCHFILE=update.pro\r\n");
+        EXPECT_EQ(FromIniXml(), 9);
+    }
+    EXPECT_EQ(normalModels, 3);
 }
 
 TEST_F(PackageRun, ScriptNamesOutsideThePackageAreRefused) {

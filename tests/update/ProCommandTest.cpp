@@ -2,6 +2,7 @@
 #include "update/ProCommands.h"
 #include "update/ProInterpreter.h"
 #include "update/ProVariables.h"
+#include "update/UpdateLink.h"
 #include "update/UpdateTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,53 @@ TEST_F(ProCommandTest, GetResourceStoresTheInstrumentFile) {
     EXPECT_EQ(Run("GETRESOURCE logo.bmp\n"), 4);
     EXPECT_EQ(Run("GETRESOURCE ../logo.bmp 05\n"), 4);
     EXPECT_TRUE(Logged("Resource file name refused, not a plain file name : ../logo.bmp"));
+}
+
+// A control character in a script argument would put protocol bytes or a second command line on
+// the wire; the command is refused unsent and the script stops.
+TEST_F(ProCommandTest, ControlCharactersInArgumentsNeverReachTheWire) {
+    InstrumentSimulator& instrument = StartInstrument();
+    instrument.AddInstrumentFile("05", "logo.bmp", "logo");
+    WritePackageFile("logo.bmp", "logo");
+    WritePackageFile("fw.s19", "S9030000FC\r\n");
+    WritePackageFile("fw.hex", ":00000001FF\r\n");
+    const std::string lines[] = {
+        "SEND *AB\r*ZZ99",
+        "FORCE *AB\r*ZZ99",
+        "TEST *AB\r*ZZ99",
+        "ASK *?AB\r*ZZ99",
+        "RAWTX *AB\r*ZZ99",
+        "READ(B01,*?AB\r*ZZ99)",
+        "WRITE(B01,*AB\r*ZZ99)",
+        "SENDMOTO fw.s19 *UP\r*ZZ99",
+        "SENDHEX fw.hex *UP\x11",
+        "SENDRESOURCE logo.bmp 05\r*ZZ99",
+        "SENDBOOTRES 05\r*ZZ99 logo.bmp",
+        "GETRESOURCE logo.bmp 05\r*ZZ99",
+        "GETRESOURCE x\r*ZZ99 05",
+        "SEND *A\tB",
+        "SEND *AB\x7F",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Run(line + "\nLOG YES\n"), 4);
+        EXPECT_TRUE(instrument.ReceivedLines().empty());
+        EXPECT_TRUE(instrument.ReceivedFiles().empty());
+        EXPECT_FALSE(Logged("Log Enabled"));
+    }
+    EXPECT_TRUE(
+        Logged("Command refused, its argument holds a control character : SEND *AB<0D>*ZZ99"));
+    EXPECT_FALSE(std::filesystem::exists(g_strUserFolder + "/GetResource/x\r*ZZ99"));
+}
+
+// An instrument file name with a CR once went out as two command lines (*?FL05x, *ZZ99) and was
+// stored under a name holding the CR.
+TEST_F(ProCommandTest, InstrumentFileNamesWithControlCharactersAreRefusedUnsent) {
+    InstrumentSimulator& instrument = StartInstrument();
+    instrument.AddInstrumentFile("05", "x", "content");
+    EXPECT_EQ(DefaultUpdateLink().ReceiveFile("x\r*ZZ99", "05", ""), "ReceiveError");
+    EXPECT_TRUE(instrument.ReceivedLines().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(g_strUserFolder + "/GetResource"));
 }
 
 TEST_F(ProCommandTest, PasswordCommandsNeverReachTheLogInClear) {

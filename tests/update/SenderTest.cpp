@@ -182,6 +182,19 @@ TEST_F(SenderTest, ResourceFailures) {
     EXPECT_EQ(Run("SENDRESOURCE ../logo.bmp 05\n"), 285);
     EXPECT_EQ(Run("SENDRESOURCE\n"), 4);
 
+    // Folder code and name go into the header line: a control character is refused unsent.
+    const size_t linesBefore = instrument.ReceivedLines().size();
+    const size_t filesBefore = instrument.ReceivedFiles().size();
+    EXPECT_EQ(CEquipmentUpdate().SendResourceFile(m_package + "logo.bmp", "logo.bmp", "05\r*ZZ99"),
+              "Error");
+    EXPECT_EQ(CEquipmentUpdate().SendResourceFileBootMode("05", "logo\r*ZZ99.bmp",
+                                                          m_package + "logo.bmp"),
+              "Error");
+    EXPECT_EQ(instrument.ReceivedLines().size(), linesBefore);
+    EXPECT_EQ(instrument.ReceivedFiles().size(), filesBefore);
+    EXPECT_TRUE(Logged("Resource header refused, control character in the folder code or the file "
+                       "name : 05<0D>*ZZ99 logo.bmp"));
+
     instrument.SetNakAtBlock(2);
     EXPECT_EQ(Run("SENDRESOURCE logo.bmp 05\n"), 286);
     EXPECT_TRUE(Logged("Error while sending block : 2"));

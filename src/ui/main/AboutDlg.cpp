@@ -25,7 +25,11 @@ QFrame* EtchedLine(QWidget* parent) {
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(QWidget* parent) : CAboutDlg(parent, OkEnds::Accepted) {}
+
+CAbout::CAbout(QWidget* parent) : CAboutDlg(parent, OkEnds::Rejected) {}
+
+CAboutDlg::CAboutDlg(QWidget* parent, OkEnds okEnds) : QDialog(parent) {
     EnsureUiResources();
     setObjectName("About");
     setWindowTitle("About Velmora3");
@@ -43,7 +47,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     auto* ok = new QPushButton("OK", this);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this,
+            okEnds == OkEnds::Accepted ? &QDialog::accept : &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
@@ -54,4 +59,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Centred("This program is protected by copyright law.", this));
     layout->addWidget(Centred("https://www.zorvik.example", this));
     layout->addWidget(ok, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -18,8 +18,11 @@ public:
     ThemeButton* DetectButton() const { return m_detectButton; }
     void UpdateTexts();
 
-    // Opens Help/<language>.chm of the program folder with the desktop's handler.
+    // Opens Help/<language>.html of the program folder (English.html when that language has no
+    // manual) with the desktop's handler; a missing manual is reported in an error box.
     static void OnHelpManual();
+    // The About box, modal over this window.
+    void OnAbout();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -16,12 +16,11 @@
 #include "ui/main/MainDetectionView.h"
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/main/WindowDirectory.h"
+#include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/ThemeButton.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 
@@ -131,12 +130,7 @@ void CVelmora30Dlg::OnNews() {
     std::string address = GetClientSetting("zorvik_weburl");
     if (address.empty())
         address = GetServerSetting("zorvik_weburl");
-    const QUrl url(QString::fromStdString(address).trimmed());
-    if (url.scheme() != "http" && url.scheme() != "https") {
-        WriteLog("News address refused, not an http or https address : " + address);
-        return;
-    }
-    QDesktopServices::openUrl(url);
+    OpenAddressWithDesktop(address);
 }
 
 void CVelmora30Dlg::OnLoggingOn() {
@@ -152,8 +146,7 @@ void CVelmora30Dlg::OnLoggingOff() {
 }
 
 void CVelmora30Dlg::OnLoggingOpen() {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(g_strUserFolder + "/Log/Day.log")));
+    OpenFileWithDesktop(g_strUserFolder + "/Log/Day.log");
 }
 
 void CVelmora30Dlg::OnAbout() {

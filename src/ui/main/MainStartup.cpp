@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -40,13 +41,26 @@ void WriteStartBanner() {
     WriteLog(std::string("Velmora3 Software version is : ") + kProgramVersion);
 }
 
+// The box alone does not say why the start failed: the reason also goes to standard error and,
+// when a data folder was chosen, to its log (whose own failure shows the log's box).
+void ReportFailedStart(const DataFolderSetup& dataFolder) {
+    std::fprintf(stderr, "Velmora3: %s\n", dataFolder.failure.c_str());
+    std::fflush(stderr);
+    if (dataFolder.folder.empty()) {
+        Prompts().ShowMessage("Installation files corrupted. Try re-installing Velmora3", "ZORVIK",
+                              BoxKind::Error, BoxButtons::Ok);
+        return;
+    }
+    WriteLog(dataFolder.failure);
+}
+
 } // namespace
 
 bool CVelmora30Dlg::OnInitDialog() {
-    g_strUserFolder = SetupUserDataFolder();
-    if (g_strUserFolder == "Error") {
-        Prompts().ShowMessage("Installation files corrupted. Try re-installing Velmora3", "ZORVIK",
-                              BoxKind::Error, BoxButtons::Ok);
+    const DataFolderSetup dataFolder = SetupUserDataFolder();
+    g_strUserFolder = dataFolder.folder;
+    if (!dataFolder.failure.empty()) {
+        ReportFailedStart(dataFolder);
         return false;
     }
     ShowSplash();
@@ -69,14 +83,7 @@ void CVelmora30Dlg::StartUp() {
     InitResourceDefaults();
     CreateUserFolders();
     ApplySkin();
-    m_tray = new CTrayNot(this, windowIcon());
-    if (m_tray->IsActive()) {
-        m_trayMenu = new QMenu(this);
-        m_tray->Icon()->setContextMenu(m_trayMenu);
-        connect(m_trayMenu, &QMenu::aboutToShow, this, [this] { FillTrayMenu(m_trayMenu); });
-        FillTrayMenu(m_trayMenu);
-        connect(m_tray, &CTrayNot::DoubleClicked, this, &CVelmora30Dlg::OnTrayDoubleClick);
-    }
+    CreateTray();
     BuildMainMenu();
     CreateChildWindows();
     LoadLogo();
@@ -154,6 +161,15 @@ void CVelmora30Dlg::StopStatusBlinker() {
     m_blinkShown = false;
 }
 
+void CVelmora30Dlg::CreateTray() {
+    m_tray = new CTrayNot(this, windowIcon());
+    m_trayMenu = new QMenu(this);
+    m_tray->Icon()->setContextMenu(m_trayMenu);
+    connect(m_trayMenu, &QMenu::aboutToShow, this, [this] { FillTrayMenu(m_trayMenu); });
+    FillTrayMenu(m_trayMenu);
+    connect(m_tray, &CTrayNot::Activated, this, &CVelmora30Dlg::OnTrayActivated);
+}
+
 void CVelmora30Dlg::HideToTray() {
     g_bInTray = true;
     if (m_tray && m_tray->IsActive())
@@ -163,7 +179,7 @@ void CVelmora30Dlg::HideToTray() {
     RefreshTrayTip();
 }
 
-void CVelmora30Dlg::OnTrayDoubleClick() {
+void CVelmora30Dlg::OnTrayActivated() {
     if (!g_bInTray)
         return;
     g_bInTray = false;
@@ -186,12 +202,18 @@ void CVelmora30Dlg::hideEvent(QHideEvent* event) {
         ShowIdentityFromRecord();
 }
 
+// Without a notification area the window waits minimised; brought back from the task bar it is
+// out of the background again.
 void CVelmora30Dlg::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray &&
-        m_tray->IsActive()) {
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized() && m_tray && m_tray->IsActive()) {
         g_bInTray = true;
         QTimer::singleShot(0, this, &QWidget::hide);
+    } else if (!isMinimized() && isVisible() && g_bInTray) {
+        g_bInTray = false;
+        RefreshTrayTip();
     }
 }
 

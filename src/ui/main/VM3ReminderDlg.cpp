@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -97,6 +98,7 @@ void CVM3ReminderDlg::AddNumberedLabel(QWidget* content, int index, const Remind
     const int b = 75 + 45 * index;
     auto* label = new QLabel(
         ReminderListLine(index, reminder.equipmentName, reminder.productNumber), content);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet("color: rgb(0,0,255); font: bold 18px 'MS Sans Serif';");
     label->setGeometry(Edges(10, b - 30, 540, b));
 }
@@ -139,6 +141,7 @@ void CVM3ReminderDlg::BuildContent() {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* header = new QLabel(UiText(TextId::NewFirmwareAvailableFor), content);
     header->setObjectName("ReminderHeader");
+    header->setTextFormat(Qt::PlainText);
     header->setStyleSheet("color: rgb(255,0,0); font: bold 18px 'MS Sans Serif';");
     header->setGeometry(0, 5, kWidth - 5, 30);
     content->setFixedSize(kWidth - 20, std::max(m_nContentHeight + 80, okTop + ok->height()));
@@ -148,7 +151,7 @@ void CVM3ReminderDlg::BuildContent() {
     setWindowTitle(UiText(TextId::FirmwareReminder));
     setFixedSize(kWidth, windowHeight);
     if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
+        CentreOverOnScreen(this, parentWidget());
 }
 
 void CVM3ReminderDlg::SaveReminders() {

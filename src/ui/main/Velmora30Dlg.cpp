@@ -11,6 +11,7 @@
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/Splash.h"
 #include "ui/main/VM3ReminderDlg.h"
+#include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
@@ -28,10 +29,31 @@
 namespace {
 
 constexpr int kFirstLanguageCommand = 33301;
+// The window is laid out once, like a dialog template: every control has a fixed size or a
+// fixed height, so texts that come and go (an instrument's answers, status lines) never move it.
+constexpr QSize kButtonSize(150, 30);
+constexpr QSize kValueSize(228, 20);
+constexpr QSize kLogoArea(150, 35);
+constexpr int kTitleHeight = 36;
+constexpr int kHeadingHeight = 24;
+constexpr int kRowHeight = 20;
+constexpr int kPortCaptionHeight = 24;
 
-QLabel* StyledLabel(QWidget* parent, const char* style) {
+// Texts of the instrument, the language file and the status writers are shown as they are, never
+// read as markup.
+QLabel* StyledLabel(QWidget* parent, const char* style, int height) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(style);
+    label->setTextFormat(Qt::PlainText);
+    label->setFixedHeight(height);
+    return label;
+}
+
+// A status line takes the window's width whatever its text: a long text is cut, not laid out.
+QLabel* StatusLabel(QWidget* parent, const char* style, const char* name) {
+    QLabel* label = StyledLabel(parent, style, kRowHeight);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setObjectName(name);
     return label;
 }
 
@@ -68,17 +90,19 @@ CVelmora30Dlg::~CVelmora30Dlg() {
 void CVelmora30Dlg::BuildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
-    m_title = StyledLabel(central, "color: rgb(0,0,255); background: rgb(204,204,204); "
-                                   "font: bold 28px Arial;");
+    m_title = StyledLabel(central,
+                          "color: rgb(0,0,255); background: rgb(204,204,204); "
+                          "font: bold 28px Arial;",
+                          kTitleHeight);
     m_title->setText("Velmora 3");
     m_title->setAlignment(Qt::AlignCenter);
-    m_heading = StyledLabel(central, "color: rgb(0,0,255); font: bold 18px Arial;");
+    m_heading = StyledLabel(central, "color: rgb(0,0,255); font: bold 18px Arial;", kHeadingHeight);
     auto* identity = new QGridLayout;
     identity->addWidget(m_heading, 0, 0, 1, 2);
     for (int i = 0; i < 4; ++i) {
-        m_captions[i] = StyledLabel(central, "color: black; font: bold 14px Arial;");
-        m_values[i] = StyledLabel(central, kValueStyle);
-        m_values[i]->setMinimumWidth(220);
+        m_captions[i] = StyledLabel(central, "color: black; font: bold 14px Arial;", kRowHeight);
+        m_values[i] = StyledLabel(central, kValueStyle, kRowHeight);
+        m_values[i]->setFixedSize(kValueSize);
         m_values[i]->setTextInteractionFlags(Qt::TextSelectableByKeyboard |
                                              Qt::TextSelectableByMouse);
         m_captions[i]->setBuddy(m_values[i]);
@@ -90,15 +114,17 @@ void CVelmora30Dlg::BuildControls() {
     m_values[2]->setObjectName("VersionValue");
     m_values[3]->setObjectName("PortValue");
 
-    m_portCaption = StyledLabel(central, "color: black; background: rgb(204,204,204); "
-                                         "font: bold 15px Arial;");
+    m_portCaption = StyledLabel(central,
+                                "color: black; background: rgb(204,204,204); "
+                                "font: bold 15px Arial;",
+                                kPortCaptionHeight);
     m_portCombo = new QComboBox(central);
     m_portCombo->setObjectName("PortCombo");
     m_portCaption->setBuddy(m_portCombo);
     auto makeButton = [central](const char* name) {
         auto* button = new ThemeButton(central);
         button->setObjectName(name);
-        button->setMinimumSize(150, 30);
+        button->setFixedSize(kButtonSize);
         return button;
     };
     m_detect = makeButton("Detect");
@@ -107,14 +133,18 @@ void CVelmora30Dlg::BuildControls() {
     m_runPro = makeButton("RunProFile");
     m_resource = makeButton("ResourceUpdate");
     m_advanced = makeButton("AdvancedUtilities");
-    m_statusLine = StyledLabel(central, "color: rgb(0,0,255); background: rgb(192,192,192); "
-                                        "font: bold 15px Arial;");
-    m_statusLine->setObjectName("StatusLine");
-    m_statusText = StyledLabel(central, "color: rgb(192,0,0); background: rgb(192,192,192); "
-                                        "font: bold 15px Arial;");
-    m_statusText->setObjectName("StatusText");
+    m_statusLine = StatusLabel(central,
+                               "color: rgb(0,0,255); background: rgb(192,192,192); "
+                               "font: bold 15px Arial;",
+                               "StatusLine");
+    m_statusText = StatusLabel(central,
+                               "color: rgb(192,0,0); background: rgb(192,192,192); "
+                               "font: bold 15px Arial;",
+                               "StatusText");
     m_logo = new QLabel(central);
     m_logo->setObjectName("Logo");
+    m_logo->setFixedSize(kLogoArea);
+    m_logo->setAlignment(Qt::AlignCenter);
 
     auto* port = new QHBoxLayout;
     port->addWidget(m_portCaption);
@@ -135,6 +165,7 @@ void CVelmora30Dlg::BuildControls() {
     layout->addLayout(buttons);
     layout->addWidget(m_statusLine);
     layout->addWidget(m_statusText);
+    FixWindowSize(central);
 
     connect(m_detect, &QPushButton::clicked, this, &CVelmora30Dlg::OnDetect);
     connect(m_automatic, &QPushButton::clicked, this, &CVelmora30Dlg::OnAutomaticUpdate);
@@ -143,6 +174,14 @@ void CVelmora30Dlg::BuildControls() {
     connect(m_resource, &QPushButton::clicked, this, &CVelmora30Dlg::OnResourceUpdate);
     connect(m_advanced, &QPushButton::clicked, this, &CVelmora30Dlg::OnAdvancedUtilities);
     setTabOrder(m_portCombo, m_detect);
+}
+
+// The controls' area keeps the size laid out here; the window is that area plus the menu bar,
+// which the window's own layout adds once the menu is built.
+void CVelmora30Dlg::FixWindowSize(QWidget* central) {
+    central->setFixedSize(central->layout()->sizeHint());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    KeepWindowUnmaximised(this);
 }
 
 void CVelmora30Dlg::ApplySkin() {
@@ -247,10 +286,14 @@ void CVelmora30Dlg::EnableMainMenu() {
         entry->setEnabled(true);
 }
 
+// A logo larger than its area is shown whole, scaled down to fit it.
 void CVelmora30Dlg::LoadLogo() {
     const QPixmap logo = LoadCustomerLogo();
-    if (!logo.isNull())
-        m_logo->setPixmap(logo);
+    if (logo.isNull())
+        return;
+    const bool fits = logo.width() <= kLogoArea.width() && logo.height() <= kLogoArea.height();
+    m_logo->setPixmap(fits ? logo
+                           : logo.scaled(kLogoArea, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 std::unique_ptr<QMenu> CVelmora30Dlg::CreateTrayMenu() {
@@ -282,7 +325,7 @@ void CVelmora30Dlg::RefreshTrayTip() {
     if (m_bScanning)
         m_tray->SetTip(UiText(TextId::SearchingForEquipment) + "." + UiText(TextId::PleaseWait));
     else
-        m_tray->SetTip(g_bInTray ? UiText(TextId::RunningDoubleClickToOpen) : QString("Velmora3"));
+        m_tray->SetTip(g_bInTray ? UiText(TextId::RunningClickToOpen) : QString("Velmora3"));
 }
 
 QString CVelmora30Dlg::StatusLine() const {

@@ -55,7 +55,8 @@ public:
     void OnLoggingOpen();
     void OnAbout();
     void OnTrayExit();
-    void OnTrayDoubleClick();
+    // The notification-area icon clicked or double-clicked: the window comes back.
+    void OnTrayActivated();
 
     // The jobs and the blinker.
     void ResetAndRescan();
@@ -106,6 +107,7 @@ private:
     friend class CMainDetectionView;
 
     void BuildControls();
+    void FixWindowSize(QWidget* central);
     void ApplySkin();
     void CreateChildWindows();
     void StartUp();
@@ -114,6 +116,7 @@ private:
     void SetIdentityFields(const IdentityFields& fields);
     void EnableControl(DetectionControl control, bool enable);
     void SetUpdateButtonTexts();
+    void CreateTray();
     void HideToTray();
     void RefreshTrayTip();
     void ReopenSharedPort();

@@ -1,5 +1,7 @@
 #include "ui/main/WindowDirectory.h"
 
+#include "ui/widgets/WindowPlacement.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ bool HandOverTo(QWidget* from, const QString& name) {
     QWidget* to = FindWindowByName(name);
     if (!to)
         return false;
-    to->move(from->geometry().center() - to->rect().center());
+    CentreOverOnScreen(to, from);
     from->hide();
     to->show();
     to->raise();

@@ -73,6 +73,8 @@ BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::strin
     QWidget* parent = m_owner && m_owner->isVisible() ? m_owner : nullptr;
     QMessageBox box(IconFor(kind), QString::fromStdString(caption), QString::fromStdString(text),
                     ButtonsFor(buttons), parent);
+    // Box texts carry names and answers from outside (instruments, servers, files): never markup.
+    box.setTextFormat(Qt::PlainText);
     const int button = box.exec();
     // Closed without a button (the exit closes the boxes jobs wait on): declined.
     return box.clickedButton() ? AnswerFor(button) : DeclinedAnswer(buttons);

@@ -10,28 +10,24 @@ QString CutTrayTip(const QString& tip) {
     return tip.left(kMaxTipLength);
 }
 
-CTrayNot::CTrayNot(QObject* owner, const QIcon& icon) : QObject(owner), m_tip("Velmora3") {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_icon = new QSystemTrayIcon(icon, this);
+CTrayNot::CTrayNot(QObject* owner, const QIcon& icon)
+    : QObject(owner), m_icon(new QSystemTrayIcon(icon, this)),
+      m_active(QSystemTrayIcon::isSystemTrayAvailable()), m_tip("Velmora3") {
     m_icon->setToolTip(m_tip);
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    emit DoubleClicked();
-                else if (reason == QSystemTrayIcon::Context)
-                    emit ContextMenuRequested();
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    emit Activated();
             });
-    m_icon->show();
+    if (m_active)
+        m_icon->show();
 }
 
 CTrayNot::~CTrayNot() {
-    if (m_icon)
-        m_icon->hide();
+    m_icon->hide();
 }
 
 void CTrayNot::SetTip(const QString& tip) {
     m_tip = CutTrayTip(tip);
-    if (m_icon)
-        m_icon->setToolTip(m_tip);
+    m_icon->setToolTip(m_tip);
 }

@@ -1,0 +1,11 @@
+#pragma once
+// Files and web pages are shown by the desktop's own programs. A failure is never silent: the
+// user gets an error box that names the file or address, and the day log keeps the same line.
+#include <string>
+
+// Opens a local file with the desktop's handler. False, after the box, when the file does not
+// exist or no handler takes it.
+bool OpenFileWithDesktop(const std::string& path);
+// Opens an http or https address in the desktop's browser. False, after the box, for any other
+// address or when no handler takes it.
+bool OpenAddressWithDesktop(const std::string& address);

@@ -1,0 +1,58 @@
+// Names and texts from outside (instruments, packages, servers, scripts) before they become local
+// paths or go on the wire.
+#include "core/FileNames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(PlainFileName, NamesFromOutside) {
+    const struct {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"logo.bmp", true},
+        {"PLAN 1.CAN", true},
+        {"..hidden", true},
+        {"a..b", true},
+        {"~", true},
+        {"Mise\xC3\xA0jour.pro", true}, // UTF-8 bytes are no control characters
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../x", false},
+        {"a/b", false},
+        {"/etc/passwd", false},
+        {"dir\\file", false},
+        {std::string("a\0b", 3), false},
+        // A CR would put a second command line on the wire and into the stored name.
+        {"x\r*ZZ99", false},
+        {"x\n", false},
+        {"tab\tname", false},
+        {"xon\x11", false},
+        {"\x1F", false},
+        {"del\x7F", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlainFileName(c.name), c.plain) << '"' << c.name << '"';
+}
+
+TEST(ControlCharacters, BelowBlankAndDelete) {
+    const struct {
+        std::string text;
+        bool control;
+    } cases[] = {
+        {"", false},
+        {"*?FL05logo", false},
+        {" ~", false},
+        {"\xC3\xA0\xE2\x82\xAC", false},
+        {"*AB\r*ZZ99", true},
+        {"\t", true},
+        {std::string(1, '\0'), true},
+        {"\x11", true},
+        {"\x1F", true},
+        {"\x7F", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasControlCharacter(c.text), c.control) << '"' << c.text << '"';
+}

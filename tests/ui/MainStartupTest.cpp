@@ -1,0 +1,180 @@
+// Start-up problems the user must be told about: a start that cannot go on ends with a failure
+// status and says why, and the boxes before any language is loaded are readable.
+#include "core/EquipmentInfo.h"
+#include "ui/DesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kProgram = VELMORA3_BINARY_DIR "/src/app/velmora3";
+
+struct ProgramRun {
+    std::optional<int> exitStatus; // none: it did not end by itself
+    std::string output;            // standard error (with the boxes read out) and output
+};
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The real program on an offscreen display, with only the environment given; the preloaded
+// answerer reads every box out and presses its default button.
+class StartFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() / ("velmora3-start-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "runtime");
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(m_root / "locked", fs::perms::owner_all, ignored);
+        fs::remove_all(m_root);
+    }
+
+    ProgramRun Run(const std::map<std::string, std::string>& caseEnvironment) const {
+        std::map<std::string, std::string> environment = {
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"LD_PRELOAD", VELMORA3_BOX_ANSWERER},
+            {"XDG_RUNTIME_DIR", (m_root / "runtime").string()},
+            {"XDG_CONFIG_HOME", (m_root / "config").string()},
+            {"VELMORA3_TEMPLATE", VELMORA3_SOURCE_DIR "/data/template"},
+        };
+        for (const auto& [name, value] : caseEnvironment)
+            environment[name] = value;
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : environment)
+            entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        const std::string outputPath = (m_root / "output.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        char* argv[] = {const_cast<char*>(kProgram), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, kProgram, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << kProgram;
+        ProgramRun run;
+        if (spawned != 0)
+            return run;
+        run.exitStatus = WaitForExit(child);
+        std::ifstream file(outputPath, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        run.output = text.str();
+        return run;
+    }
+
+    // A program stuck on a box nobody answers is ended and reported as not ending.
+    static std::optional<int> WaitForExit(pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!WIFEXITED(status))
+            return -WTERMSIG(status);
+        return WEXITSTATUS(status);
+    }
+
+    fs::path m_root;
+};
+
+} // namespace
+
+// The one box of each failed start, the reason on standard error, a failure status; nothing
+// after the first failure (no box of a missing file).
+TEST_F(StartFailure, AStartWithoutAUsableDataFolderSaysWhyAndFails) {
+    ASSERT_EQ(::access(kProgram, X_OK), 0) << kProgram;
+    std::ofstream(m_root / "file") << "not a folder";
+    fs::create_directories(m_root / "locked");
+    fs::permissions(m_root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string underFile = (m_root / "file/Velmora3").string();
+    const std::string locked = (m_root / "locked/Velmora3").string();
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string reason;
+        std::string box;
+    };
+    std::vector<Case> cases = {
+        {{},
+         "Velmora3: No data folder could be chosen: neither VELMORA3_DATA nor HOME is set\n",
+         "box [ZORVIK] Installation files corrupted. Try re-installing Velmora3\n"},
+        {{{"VELMORA3_DATA", underFile}},
+         "Velmora3: The data folder " + underFile + " cannot be created : Not a directory\n",
+         "box [Error] The log file cannot be opened.\n" + underFile + "/Log : Not a directory\n"},
+    };
+    if (::geteuid() != 0) // root writes into a read-only folder all the same
+        cases.push_back(
+            {{{"HOME", (m_root / "locked").string()}},
+             "Velmora3: The data folder " + locked + " cannot be created : Permission denied\n",
+             "box [Error] The log file cannot be opened.\n" + locked +
+                 "/Log : No such file or directory\n"});
+    for (const Case& c : cases) {
+        const ProgramRun run = Run(c.environment);
+        ASSERT_TRUE(run.exitStatus.has_value()) << "still running: " << run.output;
+        EXPECT_EQ(*run.exitStatus, EXIT_FAILURE) << run.output;
+        EXPECT_EQ(CountOf(run.output, c.reason), 1) << run.output;
+        EXPECT_EQ(CountOf(run.output, c.box), 1) << run.output;
+        EXPECT_EQ(CountOf(run.output, "box ["), 1) << run.output;
+        EXPECT_LT(run.output.find(c.reason), run.output.find(c.box)) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(underFile));
+    EXPECT_FALSE(fs::exists(locked));
+}
+
+using MainStartup = DesktopFixture;
+
+// The box tells which file and why; the program goes on without its log.
+TEST_F(MainStartup, ALogThatCannotBeWrittenIsNamedInItsBox) {
+    fs::create_directories(m_data / "Log/Day.log");
+    StartWindow();
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts->Boxes()[0].text, LanguageText(TextId::LogFileCannotBeOpened) + "\n" +
+                                              (m_data / "Log/Day.log").string() +
+                                              " : Is a directory");
+    EXPECT_EQ(m_prompts->Boxes()[0].caption, "Error");
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+// The fixture names a port that is not there: the list shows only "Auto", and the log says why.
+TEST_F(MainStartup, APortNamedInTheEnvironmentThatDoesNotExistIsLogged) {
+    StartWindow();
+    EXPECT_EQ(PortListEntries(), std::vector<std::string>{"Auto"});
+    EXPECT_EQ(CountInLog("Serial port named in VELMORA3_PORTS does not exist : " +
+                         (m_root / "no-such-port").string()),
+              1);
+}

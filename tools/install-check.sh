@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and starts the installed program through its link in
+# bin/: the link must stay inside the prefix and lead to the program, and the program must find
+# its template and program folder in the install tree.
+# Usage: tools/install-check.sh BUILD_FOLDER
+set -euo pipefail
+build=${1:?usage: tools/install-check.sh BUILD_FOLDER}
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+fail() {
+    echo "install check: FAILED: $*" >&2
+    exit 1
+}
+
+if ! installed=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+    echo "$installed" >&2
+    fail "cmake --install $build --prefix $prefix failed"
+fi
+
+link="$prefix/bin/velmora3"
+[ -L "$link" ] || fail "no link $link"
+target=$(readlink "$link")
+case "$target" in
+/*) fail "$link points at the absolute path $target: it breaks when the tree moves" ;;
+esac
+[ -x "$link" ] || fail "$link points at $target, which is no program"
+for file in "$prefix/share/ZORVIK/Velmora3/Client.xml" "$prefix/lib/velmora3/Language/English.xml"; do
+    [ -f "$file" ] || fail "the install has no $file"
+done
+
+"$here/start-check.sh" "$link"
+echo "install check: passed (installed under a temporary prefix, started through $link)"
