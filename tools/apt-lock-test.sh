@@ -2,6 +2,7 @@
 # Checks the wait for another package manager's lock (apt-lock.sh) against a lock file of its own,
 # held the way apt holds its locks (a POSIX record lock), so the real package locks stay untouched.
 set -uo pipefail
+# shellcheck source=tools/apt-lock.sh
 source "$(dirname "$0")/apt-lock.sh"
 work=$(mktemp -d)
 holder=
@@ -11,15 +12,18 @@ touch "$lock"
 passed=0
 failed=0
 
+# Counts a case: passed when its condition (the command after the description) succeeds.
 check() {
-    if eval "$2"; then
+    local what=$1
+    shift
+    if "$@"; then
         passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1" >&2
-        echo "--- output:" >&2
-        cat "$work/out" >&2
+        return
     fi
+    failed=$((failed + 1))
+    echo "FAILED: $what" >&2
+    echo "--- output:" >&2
+    cat "$work/out" >&2
 }
 
 # Holds the lock for the given seconds in the background, once it is really held.
@@ -38,25 +42,27 @@ APT_LOCK_TIMEOUT=30
 start=$SECONDS
 wait_for_apt_lock "$lock" >"$work/out" 2>&1
 status=$?
-check "a free lock is taken at once, in silence" \
-    '[ $status -eq 0 ] && [ ! -s "$work/out" ] && [ $((SECONDS - start)) -le 1 ]'
+free_lock_taken() { [ $status -eq 0 ] && [ ! -s "$work/out" ] && [ $((SECONDS - start)) -le 1 ]; }
+check "a free lock is taken at once, in silence" free_lock_taken
 
 hold_lock 3
 start=$SECONDS
 wait_for_apt_lock "$lock" >"$work/out" 2>&1
 status=$?
-check "a held lock is awaited until its holder lets go, naming the holder" \
-    '[ $status -eq 0 ] && [ $((SECONDS - start)) -ge 2 ] &&
-     grep -q "Another package manager (process $holder python3) holds $lock: waiting up to 30 s" \
-        "$work/out"'
+held_lock_awaited() {
+    [ $status -eq 0 ] && [ $((SECONDS - start)) -ge 2 ] &&
+        grep -q "Another package manager (process $holder python3) holds $lock: waiting up to 30 s" \
+            "$work/out"
+}
+check "a held lock is awaited until its holder lets go, naming the holder" held_lock_awaited
 wait "$holder"
 
 hold_lock 20
 APT_LOCK_TIMEOUT=2
 wait_for_apt_lock "$lock" >"$work/out" 2>&1
 status=$?
-check "a lock held past the time-out ends the wait with a failure that says so" \
-    '[ $status -ne 0 ] && grep -q "still held after 2 s: giving up" "$work/out"'
+wait_given_up() { [ $status -ne 0 ] && grep -q "still held after 2 s: giving up" "$work/out"; }
+check "a lock held past the time-out ends the wait with a failure that says so" wait_given_up
 kill "$holder"
 
 echo "$passed passed, $failed failed"

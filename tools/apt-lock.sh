@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Waiting for another package manager (an unattended upgrade, another build's install step)
 # instead of failing at once. apt-get install waits for dpkg's lock by itself when given
 # DPkg::Lock::Timeout, but apt-get update of apt 2.6 ignores that option for the lock of the package

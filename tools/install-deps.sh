@@ -10,6 +10,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
+# shellcheck source=tools/apt-lock.sh
 source "$(dirname "$0")/apt-lock.sh"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -30,23 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Takes what the desktop would be handed, for one scheme; without it the offscreen platform has
-// no handler at all, as a desktop without a file or web handler.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlRecorder(const char* scheme) : m_scheme(scheme) {
-        QDesktopServices::setUrlHandler(m_scheme, this, "Open");
-    }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.push_back(url); }
-
-private:
-    QString m_scheme;
-};
-
 // An instrument whose version answer is wider than its field and holds markup.
 constexpr const char* kMarkedUpVersion = "<b>3.10</b> build 2024-05-17 WWWW";
 

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "ui/DesktopFixture.h"
 #include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/main/WindowDirectory.h"
@@ -31,21 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlRecorder(const char* scheme) : m_scheme(scheme) {
-        QDesktopServices::setUrlHandler(m_scheme, this, "Open");
-    }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.push_back(url); }
-
-private:
-    QString m_scheme;
-};
 
 bool IsEnabled(QWidget* widget) {
     return widget && widget->isEnabled();

@@ -3,9 +3,11 @@
 // next modal box, letting posted work (jobs' queued calls included) arrive without fixed sleeps,
 // and checking that no modal box is left over at the end.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 // The visible top-level window of that type with that object name (any name when empty);
@@ -46,4 +48,21 @@ private:
     QTimer m_timer;
     bool m_answered = false;
     QString m_text;
+};
+
+// Takes what the desktop would be handed, for one scheme; without it the offscreen platform has
+// no handler at all, as a desktop without a file or web handler.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const char* scheme) : m_scheme(scheme) {
+        QDesktopServices::setUrlHandler(m_scheme, this, "Open");
+    }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+
+private:
+    QString m_scheme;
 };
