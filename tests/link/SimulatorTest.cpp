@@ -532,26 +532,29 @@ TEST(SimulatorProgramTest, PrintsItsDeviceAndStopsOnTerm) {
     const DeviceNode running(path);
     ASSERT_TRUE(running.exists) << path;
 
-    {
-        CSerial port;
-        ASSERT_EQ(port.Open(path, 0, 0, true), 0) << path;
-        ASSERT_EQ(port.Configure(115200), 0);
-        port.SetReadTimeoutMode(2);
-        port.WriteText("*?MN\r");
-        std::string reply;
-        for (int i = 0; i < 20 && reply.find(CR) == std::string::npos; ++i) {
-            char buffer[64];
-            uint32_t got = 0;
-            port.Read(buffer, sizeof buffer, &got, 100);
-            reply.append(buffer, got);
-        }
-        EXPECT_NE(reply.find("*?MKALDER-5\r"), std::string::npos);
+    CSerial port;
+    ASSERT_EQ(port.Open(path, 0, 0, true), 0) << path;
+    ASSERT_EQ(port.Configure(115200), 0);
+    port.SetReadTimeoutMode(2);
+    port.WriteText("*?MN\r");
+    std::string reply;
+    for (int i = 0; i < 20 && reply.find(CR) == std::string::npos; ++i) {
+        char buffer[64];
+        uint32_t got = 0;
+        port.Read(buffer, sizeof buffer, &got, 100);
+        reply.append(buffer, got);
     }
+    EXPECT_NE(reply.find("*?MKALDER-5\r"), std::string::npos);
     kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(DeviceNode(path).SameAs(running)) << "the terminal is gone";
+    // The path may already name another test's new terminal; the port that was open on the
+    // simulator's terminal hangs up, which only a closed terminal does.
+    char buffer[64];
+    uint32_t got = 0;
+    port.Read(buffer, sizeof buffer, &got, 1000);
+    EXPECT_EQ(port.GetLastError(), SerialResult::DeviceNotConnected) << "the terminal is gone";
 }
 
 } // namespace
