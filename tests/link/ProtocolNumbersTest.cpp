@@ -214,18 +214,8 @@ std::string Script(const ProtocolRow& row, int xonJunk, int xoffJunk, int ackJun
     return script + AnswerFor(row);
 }
 
-class ProtocolNumbersTest : public ProtocolSimFixture {
+class ProtocolNumbersTest : public TransferSimFixture {
 protected:
-    void SetUp() override {
-        ProtocolSimFixture::SetUp();
-        SetLinkTiming(LinkTiming::Scaled(30));
-        g_bTransferRunning = true;
-    }
-    void TearDown() override {
-        g_bTransferRunning = false;
-        ProtocolSimFixture::TearDown();
-    }
-
     // Opens the port at a fresh terminal that holds the script.
     void Prepare(RawTerminal& terminal, const std::string& script) {
         g_SerialPort.Close();

@@ -67,18 +67,8 @@ TEST(ProtocolFrameHeaderTest, OnlyPlainNamesBecomeLocalFiles) {
     }
 }
 
-class ProtocolReceiveTest : public ProtocolSimFixture {
+class ProtocolReceiveTest : public TransferSimFixture {
 protected:
-    void SetUp() override {
-        ProtocolSimFixture::SetUp();
-        SetLinkTiming(LinkTiming::Scaled(30));
-        g_bTransferRunning = true;
-    }
-    void TearDown() override {
-        g_bTransferRunning = false;
-        ProtocolSimFixture::TearDown();
-    }
-
     // A simulator holding logo.bmp in folder 05, with the port open.
     InstrumentSimulator& StartWithFile(const std::string& content) {
         InstrumentSimulator& sim = StartSimulator();

@@ -2,6 +2,7 @@
 // A simulated instrument on a pseudo-terminal, with the instrument record pointing at it.
 #include "ProtocolTestFixture.h"
 
+#include "core/AppFlags.h"
 #include "support/InstrumentSimulator.h"
 
 #include <memory>
@@ -36,4 +37,15 @@ protected:
     }
 
     std::unique_ptr<InstrumentSimulator> m_sim;
+};
+
+// A transfer under way (g_bTransferRunning set; the state guard lowers it again) on a link timing
+// a thirtieth of the real one.
+class TransferSimFixture : public ProtocolSimFixture {
+protected:
+    void SetUp() override {
+        ProtocolSimFixture::SetUp();
+        SetLinkTiming(LinkTiming::Scaled(30));
+        g_bTransferRunning = true;
+    }
 };
