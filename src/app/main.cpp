@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     g_bStartHidden = CommandLineAsksHidden(argc, argv);
     g_strProgramFolder = ExecutableFolder();
     if (g_strProgramFolder.empty()) {
-        std::fputs("The GetModuleFileName() failed.\n", stderr);
+        std::fputs("The program's own folder cannot be found (/proc/self/exe cannot be read).\n",
+                   stderr);
         return 1;
     }
 

@@ -1,11 +1,11 @@
 #include "core/Autostart.h"
 
 #include "core/DayLog.h"
+#include "core/ReplaceFile.h"
 #include "core/Settings.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -43,16 +43,7 @@ std::string ConfigHome() {
 bool WriteWhole(const fs::path& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file || !(file << text) || !file.flush())
-            return false;
-    }
-    fs::rename(temporary, path, error);
-    if (error)
-        fs::remove(temporary, error);
-    return !error;
+    return static_cast<bool>(ReplaceFileContents(path.string(), text));
 }
 
 } // namespace

@@ -34,6 +34,26 @@ public:
             return DeclinedAnswer(buttons);
         return InstalledPrompts().ShowMessage(text, caption, kind, buttons);
     }
+    std::optional<std::string> ChooseOpenFile(const FileChoice& choice) override {
+        if (CurrentJobStopRequested())
+            return std::nullopt;
+        return InstalledPrompts().ChooseOpenFile(choice);
+    }
+    std::vector<std::string> ChooseOpenFiles(const FileChoice& choice) override {
+        if (CurrentJobStopRequested())
+            return {};
+        return InstalledPrompts().ChooseOpenFiles(choice);
+    }
+    std::optional<std::string> ChooseSaveFile(const FileChoice& choice) override {
+        if (CurrentJobStopRequested())
+            return std::nullopt;
+        return InstalledPrompts().ChooseSaveFile(choice);
+    }
+    std::optional<std::string> ChooseFolder(const FileChoice& choice) override {
+        if (CurrentJobStopRequested())
+            return std::nullopt;
+        return InstalledPrompts().ChooseFolder(choice);
+    }
 };
 
 StopAwarePrompts g_stopAwarePrompts;
@@ -45,11 +65,28 @@ BoxAnswer DeclinedAnswer(BoxButtons buttons) {
     case BoxButtons::YesNo:
         return BoxAnswer::No;
     case BoxButtons::OkCancel:
+    case BoxButtons::YesNoCancel:
         return BoxAnswer::Cancel;
     case BoxButtons::Ok:
         break;
     }
     return BoxAnswer::Ok;
+}
+
+std::optional<std::string> IUserPrompts::ChooseOpenFile(const FileChoice&) {
+    return std::nullopt;
+}
+
+std::vector<std::string> IUserPrompts::ChooseOpenFiles(const FileChoice&) {
+    return {};
+}
+
+std::optional<std::string> IUserPrompts::ChooseSaveFile(const FileChoice&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> IUserPrompts::ChooseFolder(const FileChoice&) {
+    return std::nullopt;
 }
 
 IUserPrompts& Prompts() {

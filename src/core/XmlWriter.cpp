@@ -1,15 +1,10 @@
 #include "core/XmlTree.h"
 
+#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/XmlNodeRecord.h"
 
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -149,59 +144,17 @@ bool NeedsDeclarationLine(const XmlNodeRecord& node) {
     return node.name || node.children.empty() || !node.children.front()->declaration;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// A symbolic link is written through, not replaced by a plain file.
-std::string ResolvedTarget(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return path;
-    std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target.string();
-}
-
-// A new file beside the target, created with the usual permissions (umask applied).
-int CreateSibling(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 // Replaces the target in one step, so a failed write never leaves it truncated.
 int ReplaceFile(const std::string& path, std::string_view bytes) {
-    std::string target = ResolvedTarget(path);
-    struct stat existing {};
-    bool exists = ::stat(target.c_str(), &existing) == 0;
-    // Only a plain file is replaced; a device or a folder must never be renamed over.
-    if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    switch (ReplaceFileContents(path, bytes).status) {
+    case ReplaceStatus::Replaced:
+        return kXmlNoError;
+    case ReplaceStatus::CannotOpen:
         return kXmlCannotOpenForWriting;
-    std::string temporary;
-    int fd = CreateSibling(target, temporary);
-    if (fd < 0)
-        return kXmlCannotOpenForWriting;
-    bool written = WriteAll(fd, bytes) && (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0);
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return kXmlCannotWrite;
+    case ReplaceStatus::CannotWrite:
+        break;
     }
-    return kXmlNoError;
+    return kXmlCannotWrite;
 }
 
 } // namespace

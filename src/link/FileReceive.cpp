@@ -6,6 +6,7 @@
 #include "core/Folders.h"
 #include "core/JobStop.h"
 #include "core/Numbers.h"
+#include "core/ReplaceFile.h"
 #include "link/EquipmentCommands.h"
 #include "link/Handshake.h"
 #include "link/LinkIo.h"
@@ -265,21 +266,9 @@ bool CFileReceive::StoreContent() const {
     const std::filesystem::path partial =
         target.parent_path() / ("." + target.filename().string() + ".part");
     const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    const bool written =
-        std::fwrite(m_frame.data() + m_header.contentOffset, 1, contentBytes, file) == contentBytes;
-    std::error_code error;
-    if (std::fclose(file) == 0 && written) {
-        std::filesystem::rename(partial, target, error);
-        if (!error) {
-            return true;
-        }
-    }
-    std::filesystem::remove(partial, error);
-    return false;
+    PendingFile file(m_targetPath, partial.string());
+    return file.Write(std::string_view(m_frame).substr(m_header.contentOffset, contentBytes)) &&
+           file.Commit();
 }
 
 std::string CEquipmentCommands::ReceiveFile(const std::string& fileName,
@@ -288,6 +277,11 @@ std::string CEquipmentCommands::ReceiveFile(const std::string& fileName,
     const std::string targetPath = g_strUserFolder + "/GetResource/" + fileName;
     if (!IsPlainFileName(fileName)) {
         LogLinkLine("File name refused for a file from the equipment : " + fileName);
+        return "ReceiveError";
+    }
+    // A control character would end the command early and start another one on the wire.
+    if (HasControlCharacter(folderCode)) {
+        LogLinkLine("Folder code refused for a file from the equipment : " + folderCode);
         return "ReceiveError";
     }
     const std::string request =

@@ -313,6 +313,17 @@ TEST_F(ProtocolReceiveTest, FileNameMustBeOnePlainName) {
     EXPECT_TRUE(sim.ReceivedLines().empty());
 }
 
+TEST_F(ProtocolReceiveTest, FolderCodeWithControlCharacterNeverReachesTheWire) {
+    InstrumentSimulator& sim = StartWithFile(Content(10));
+    for (const char* code : {"0\r*ZZ99", "05\n", "0\x01",
+                             "\x7f"
+                             "5"})
+        EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", code, "B"), "ReceiveError");
+    EXPECT_TRUE(Logged("Folder code refused for a file from the equipment : 0\x01"));
+    EXPECT_TRUE(sim.ReceivedLines().empty());
+    EXPECT_FALSE(StoredExists("logo.bmp"));
+}
+
 TEST_F(ProtocolReceiveTest, UnwritableTargetIsReceiveError) {
     StartWithFile(Content(10));
     std::filesystem::remove_all(g_strUserFolder + "/GetResource");

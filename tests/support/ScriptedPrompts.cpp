@@ -25,8 +25,50 @@ BoxAnswer ScriptedPrompts::ShowMessage(const std::string& text, const std::strin
     if (buttons == BoxButtons::Ok)
         return BoxAnswer::Ok;
     if (m_answers.empty())
-        return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Cancel;
+        return DeclinedAnswer(buttons);
     BoxAnswer answer = m_answers.front();
     m_answers.pop_front();
     return answer;
+}
+
+void ScriptedPrompts::QueueChoice(std::vector<std::string> paths) {
+    std::lock_guard lock(m_mutex);
+    m_choiceAnswers.push_back(std::move(paths));
+}
+
+std::vector<AskedChoice> ScriptedPrompts::Choices() const {
+    std::lock_guard lock(m_mutex);
+    return m_choices;
+}
+
+std::vector<std::string> ScriptedPrompts::NextChoice(ChoiceKind kind, const FileChoice& choice) {
+    std::lock_guard lock(m_mutex);
+    m_choices.push_back({kind, choice});
+    if (m_choiceAnswers.empty())
+        return {};
+    std::vector<std::string> paths = std::move(m_choiceAnswers.front());
+    m_choiceAnswers.pop_front();
+    return paths;
+}
+
+std::optional<std::string> ScriptedPrompts::FirstPath(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return std::nullopt;
+    return paths.front();
+}
+
+std::optional<std::string> ScriptedPrompts::ChooseOpenFile(const FileChoice& choice) {
+    return FirstPath(NextChoice(ChoiceKind::OpenFile, choice));
+}
+
+std::vector<std::string> ScriptedPrompts::ChooseOpenFiles(const FileChoice& choice) {
+    return NextChoice(ChoiceKind::OpenFiles, choice);
+}
+
+std::optional<std::string> ScriptedPrompts::ChooseSaveFile(const FileChoice& choice) {
+    return FirstPath(NextChoice(ChoiceKind::SaveFile, choice));
+}
+
+std::optional<std::string> ScriptedPrompts::ChooseFolder(const FileChoice& choice) {
+    return FirstPath(NextChoice(ChoiceKind::Folder, choice));
 }

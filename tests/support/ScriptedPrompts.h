@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+enum class ChoiceKind { OpenFile, OpenFiles, SaveFile, Folder };
+
+struct AskedChoice {
+    ChoiceKind kind;
+    FileChoice choice;
+};
+
 struct ShownBox {
     std::string text;
     std::string caption;
@@ -23,12 +30,25 @@ public:
     // Answers given to the next questions, in order; when none is left, questions get No/Cancel.
     void QueueAnswer(BoxAnswer answer);
     std::vector<ShownBox> Boxes() const;
+    // Paths given to the next file or folder choices, in order; an empty list cancels one.
+    // When none is left, choices are cancelled.
+    void QueueChoice(std::vector<std::string> paths);
+    std::vector<AskedChoice> Choices() const;
 
     BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
                           BoxButtons buttons) override;
+    std::optional<std::string> ChooseOpenFile(const FileChoice& choice) override;
+    std::vector<std::string> ChooseOpenFiles(const FileChoice& choice) override;
+    std::optional<std::string> ChooseSaveFile(const FileChoice& choice) override;
+    std::optional<std::string> ChooseFolder(const FileChoice& choice) override;
 
 private:
     mutable std::mutex m_mutex;
     std::deque<BoxAnswer> m_answers;
     std::vector<ShownBox> m_boxes;
+    std::deque<std::vector<std::string>> m_choiceAnswers;
+    std::vector<AskedChoice> m_choices;
+
+    std::vector<std::string> NextChoice(ChoiceKind kind, const FileChoice& choice);
+    static std::optional<std::string> FirstPath(const std::vector<std::string>& paths);
 };

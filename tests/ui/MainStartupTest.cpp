@@ -53,7 +53,8 @@ protected:
         fs::remove_all(m_root);
     }
 
-    ProgramRun Run(const std::map<std::string, std::string>& caseEnvironment) const {
+    ProgramRun Run(const std::map<std::string, std::string>& caseEnvironment,
+                   const std::string& program = kProgram) const {
         std::map<std::string, std::string> environment = {
             {"QT_QPA_PLATFORM", "offscreen"},
             {"LD_PRELOAD", VELMORA3_BOX_ANSWERER},
@@ -77,11 +78,12 @@ protected:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        char* argv[] = {const_cast<char*>(kProgram), nullptr};
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         pid_t child = 0;
-        const int spawned = posix_spawn(&child, kProgram, &actions, nullptr, argv, envp.data());
+        const int spawned =
+            posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << kProgram;
+        EXPECT_EQ(spawned, 0) << program;
         ProgramRun run;
         if (spawned != 0)
             return run;
@@ -154,6 +156,30 @@ TEST_F(StartFailure, AStartWithoutAUsableDataFolderSaysWhyAndFails) {
     }
     EXPECT_FALSE(fs::exists(underFile));
     EXPECT_FALSE(fs::exists(locked));
+}
+
+// A program copied away from every template: the box names the folders it searched.
+TEST_F(StartFailure, AMissingTemplateIsNamedWithTheFoldersSearched) {
+    const fs::path program = m_root / "moved/lib/velmora3/velmora3";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(kProgram, program);
+    fs::create_directories(m_root / "empty");
+    const ProgramRun run = Run(
+        {{"VELMORA3_TEMPLATE", (m_root / "empty").string()}, {"HOME", (m_root / "home").string()}},
+        program.string());
+    ASSERT_TRUE(run.exitStatus.has_value()) << "still running: " << run.output;
+    EXPECT_EQ(*run.exitStatus, EXIT_FAILURE) << run.output;
+    const size_t box =
+        run.output.find("box [ZORVIK] Installation files corrupted. Try re-installing Velmora3\n");
+    ASSERT_NE(box, std::string::npos) << run.output;
+    const std::string boxText = run.output.substr(box);
+    EXPECT_NE(boxText.find("Folders searched:"), std::string::npos) << run.output;
+    EXPECT_NE(boxText.find("\n  " + (m_root / "empty").string() + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(boxText.find("\n  " + (m_root / "moved/share/ZORVIK/Velmora3").string()),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(CountOf(run.output, "box ["), 1) << run.output;
 }
 
 using MainStartup = DesktopFixture;

@@ -47,8 +47,10 @@ void ReportFailedStart(const DataFolderSetup& dataFolder) {
     std::fprintf(stderr, "Velmora3: %s\n", dataFolder.failure.c_str());
     std::fflush(stderr);
     if (dataFolder.folder.empty()) {
-        Prompts().ShowMessage("Installation files corrupted. Try re-installing Velmora3", "ZORVIK",
-                              BoxKind::Error, BoxButtons::Ok);
+        // The user learns why as well, e.g. which folders were searched for the template.
+        Prompts().ShowMessage("Installation files corrupted. Try re-installing Velmora3\n" +
+                                  dataFolder.failure,
+                              "ZORVIK", BoxKind::Error, BoxButtons::Ok);
         return;
     }
     WriteLog(dataFolder.failure);

@@ -4,6 +4,8 @@
 #include "ui/widgets/JobRunner.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -29,6 +31,8 @@ QMessageBox::StandardButtons ButtonsFor(BoxButtons buttons) {
         return QMessageBox::Yes | QMessageBox::No;
     case BoxButtons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
+    case BoxButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case BoxButtons::Ok:
         break;
     }
@@ -70,12 +74,78 @@ BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::strin
     // Once the program ends nothing is asked any more, not even by a job that asked just before.
     if (JobRunner::Instance().IsShuttingDown())
         return DeclinedAnswer(buttons);
-    QWidget* parent = m_owner && m_owner->isVisible() ? m_owner : nullptr;
     QMessageBox box(IconFor(kind), QString::fromStdString(caption), QString::fromStdString(text),
-                    ButtonsFor(buttons), parent);
+                    ButtonsFor(buttons), VisibleOwner());
     // Box texts carry names and answers from outside (instruments, servers, files): never markup.
     box.setTextFormat(Qt::PlainText);
     const int button = box.exec();
     // Closed without a button (the exit closes the boxes jobs wait on): declined.
     return box.clickedButton() ? AnswerFor(button) : DeclinedAnswer(buttons);
+}
+
+QWidget* CGuiPrompts::VisibleOwner() const {
+    return m_owner && m_owner->isVisible() ? m_owner : nullptr;
+}
+
+std::vector<std::string> CGuiPrompts::Choose(const FileChoice& choice, int acceptMode,
+                                             int fileMode) {
+    std::vector<std::string> paths;
+    RunOnGuiAndWait(this, [&] { paths = ChooseOnGuiThread(choice, acceptMode, fileMode); });
+    return paths;
+}
+
+std::vector<std::string> CGuiPrompts::ChooseOnGuiThread(const FileChoice& choice, int acceptMode,
+                                                        int fileMode) {
+    if (JobRunner::Instance().IsShuttingDown())
+        return {};
+    // The dialog of our own works alike on every desktop and under the offscreen platform.
+    QFileDialog dialog(VisibleOwner(), QString::fromStdString(choice.caption));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(static_cast<QFileDialog::AcceptMode>(acceptMode));
+    dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));
+    if (fileMode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!choice.filter.empty())
+        dialog.setNameFilters(QString::fromStdString(choice.filter).split(";;"));
+    if (!choice.defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(choice.defaultSuffix));
+    const QFileInfo start(QString::fromStdString(choice.startPath));
+    if (start.isDir()) {
+        dialog.setDirectory(start.absoluteFilePath());
+    } else if (!choice.startPath.empty()) {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    std::vector<std::string> paths;
+    if (dialog.exec() == QDialog::Accepted) {
+        for (const QString& path : dialog.selectedFiles())
+            paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
+namespace {
+
+std::optional<std::string> FirstOf(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return std::nullopt;
+    return paths.front();
+}
+
+} // namespace
+
+std::optional<std::string> CGuiPrompts::ChooseOpenFile(const FileChoice& choice) {
+    return FirstOf(Choose(choice, QFileDialog::AcceptOpen, QFileDialog::ExistingFile));
+}
+
+std::vector<std::string> CGuiPrompts::ChooseOpenFiles(const FileChoice& choice) {
+    return Choose(choice, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
+}
+
+std::optional<std::string> CGuiPrompts::ChooseSaveFile(const FileChoice& choice) {
+    return FirstOf(Choose(choice, QFileDialog::AcceptSave, QFileDialog::AnyFile));
+}
+
+std::optional<std::string> CGuiPrompts::ChooseFolder(const FileChoice& choice) {
+    return FirstOf(Choose(choice, QFileDialog::AcceptOpen, QFileDialog::Directory));
 }
