@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -12,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -63,12 +67,82 @@ TEST(GuiPrompts, AQuestionFromAWorkerIsAskedOnTheGuiThreadAndAnswered) {
     EXPECT_EQ(answerer.title, "Velmora3");
 }
 
+// Answers the first file dialog that appears: accepts it with the given name typed in, or rejects
+// it when the name is empty, noting what it showed.
+class FileDialogAnswerer {
+public:
+    explicit FileDialogAnswerer(const QString& typedName) {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, typedName] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            filters = dialog->nameFilters();
+            folder = dialog->directory().absolutePath();
+            onGuiThread = QThread::currentThread() == qApp->thread();
+            if (typedName.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(typedName);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList filters;
+    QString folder;
+    bool onGuiThread = false;
+
+private:
+    QTimer m_timer;
+};
+
+template <typename Answer> Answer AskFromWorker(const std::function<Answer()>& ask) {
+    std::atomic<bool> done{false};
+    Answer answer{};
+    std::thread worker([&] {
+        answer = ask();
+        done = true;
+    });
+    const bool answered = WaitUntil([&] { return done.load(); }, 5000);
+    worker.join();
+    EXPECT_TRUE(answered);
+    return answer;
+}
+
+TEST(GuiPrompts, AFileChoiceFromAWorkerOpensInTheSuggestedFolderAndAddsTheSuffix) {
+    QTemporaryDir folder;
+    CGuiPrompts prompts(nullptr);
+    FileDialogAnswerer answerer("set1");
+    const FileChoice choice{"Save Plan Set", folder.path().toStdString() + "/plans.pro",
+                            "Zorvik PRO(*.pro *.PRO)", "pro"};
+    const auto path =
+        AskFromWorker<std::optional<std::string>>([&] { return Prompts().ChooseSaveFile(choice); });
+    EXPECT_EQ(path, folder.path().toStdString() + "/set1.pro");
+    EXPECT_TRUE(answerer.onGuiThread);
+    EXPECT_EQ(answerer.filters, QStringList{"Zorvik PRO(*.pro *.PRO)"});
+    EXPECT_EQ(answerer.folder, folder.path());
+}
+
+TEST(GuiPrompts, ACancelledChoiceAnswersNothing) {
+    QTemporaryDir folder;
+    CGuiPrompts prompts(nullptr);
+    FileDialogAnswerer answerer("");
+    const FileChoice choice{"Browse", folder.path().toStdString(), "", ""};
+    EXPECT_EQ(Prompts().ChooseFolder(choice), std::nullopt);
+    EXPECT_TRUE(Prompts().ChooseOpenFiles(choice).empty());
+    EXPECT_EQ(answerer.folder, folder.path());
+}
+
 TEST(GuiPrompts, BoxesOnTheGuiThreadAnswerDirectlyAndUninstallOnDestruction) {
     {
         CGuiPrompts prompts(nullptr);
         BoxAnswerer answerer(QMessageBox::Cancel);
         EXPECT_EQ(Prompts().ShowMessage("Send?", "Mail", BoxKind::Warning, BoxButtons::OkCancel),
                   BoxAnswer::Cancel);
+        EXPECT_EQ(
+            Prompts().ShowMessage("Save?", "Editor", BoxKind::Question, BoxButtons::YesNoCancel),
+            BoxAnswer::Cancel);
     }
     EXPECT_EQ(Prompts().ShowMessage("q", "c", BoxKind::Question, BoxButtons::YesNo), BoxAnswer::No);
 }
