@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
 .PHONY: all deps configure build run test test-sanitize test-tsan install-check format format-check \
-  bench
+  bench fuzz
 
 all: build
 
@@ -53,9 +53,24 @@ install-check: build
 	tools/install-check.sh $(BUILD)
 
 # Image sending through the engine against a bare write/read loop, at two rates (about 5 minutes);
-# the engine's share of the bare loop's ratio should be 0.97 or more.
+# the engine's share of the bare loop's ratio should be 0.97 or more. Then the firmware download and
+# unpacking against plain libcurl and minizip loops (seconds).
 bench: build
 	$(BUILD)/tests/update/bench_image_send
+	$(BUILD)/tests/update/bench_server_download
+	$(BUILD)/tests/core/bench_xml_settings
+	$(BUILD)/tests/reports/bench_datalogger_reports
+
+# The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
+# run for FUZZ_SECONDS; what they find is kept under $(FUZZ_BUILD)/fuzz-crashes/<target>/. Warnings
+# stay warnings here: clang warns about things g++ does not, and the g++ builds hold the line.
+FUZZ_BUILD ?= build-fuzz$(CI_SUFFIX)
+FUZZ_SECONDS ?= 180
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA3_GUI=OFF -DVELMORA3_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

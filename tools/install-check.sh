@@ -30,5 +30,13 @@ for file in "$prefix/share/ZORVIK/Velmora3/Client.xml" "$prefix/lib/velmora3/Lan
     [ -f "$file" ] || fail "the install has no $file"
 done
 
+# tovimar, started through its link, finds no driver-package installer (none is shipped): it says
+# so and ends with 2 after Enter.
+tovimar_output=$(printf '\n' | "$prefix/bin/tovimar") && tovimar_exit=0 || tovimar_exit=$?
+if [ "$tovimar_exit" != 2 ] ||
+    [[ "$tovimar_output" != *"ERROR: CreateProcess(): 0x2: "*"Hit enter to exit." ]]; then
+    fail "$prefix/bin/tovimar ended with $tovimar_exit and printed: $tovimar_output"
+fi
+
 "$here/start-check.sh" "$link"
 echo "install check: passed (installed under a temporary prefix, started through $link)"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts the desktop program from the build folder. Without an instrument (no USB serial device
 # and no VELMORA3_PORTS) a simulated instrument is started first and the program pointed at it,
-# so that Detect finds something out of the box.
+# so that Detect finds something out of the box, with a demo update server beside it (unless
+# VELMORA3_SERVER names one), so that Automatic update has firmware to offer.
 set -euo pipefail
 build=${1:-build}
 program="$build/src/app/velmora3"
 simulator="$build/tests/support/velmora3-sim"
+update_server="$build/tests/support/velmora3-update-server"
 
 # Instruments plug in through USB; a motherboard UART (ttyS*) alone does not count as one.
 has_serial_device() {
@@ -19,12 +21,30 @@ fi
 coproc SIM { exec "$simulator" VARDEX-II 2>/dev/null; }
 sim_pid=$SIM_PID
 program_pid=
-# The program and its simulator end together, also when this script is stopped by a signal.
-trap 'kill $program_pid "$sim_pid" 2>/dev/null || true' EXIT
+server_pid=
+# The program, its simulator and the demo server end together, also when this script is stopped
+# by a signal.
+trap 'kill $program_pid "$sim_pid" $server_pid 2>/dev/null || true' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 read -r port <&"${SIM[0]}"
-echo "No instrument connected: using a simulated VARDEX-II on $port (velmora3-sim)."
+server_note=
+if [ -z "${VELMORA3_SERVER:-}" ] && [ -x "$update_server" ]; then
+    server_out=$(mktemp)
+    "$update_server" >"$server_out" 2>/dev/null &
+    server_pid=$!
+    for _ in $(seq 50); do
+        [ -s "$server_out" ] && break
+        sleep 0.1
+    done
+    read -r server_url <"$server_out" || true
+    rm -f "$server_out"
+    if [ -n "${server_url:-}" ]; then
+        export VELMORA3_SERVER="$server_url"
+        server_note=" and a demo update server on $server_url (velmora3-update-server)"
+    fi
+fi
+echo "No instrument connected: using a simulated VARDEX-II on $port (velmora3-sim)$server_note."
 VELMORA3_PORTS="$port" "$program" "${@:2}" &
 program_pid=$!
 wait "$program_pid"

@@ -33,8 +33,17 @@ extern std::atomic<bool> g_bTransferRunning;
 extern std::atomic<bool> g_bRedetectOnShow;
 // Set while a new version of the program is being downloaded.
 extern std::atomic<bool> g_bSoftwareDownloadActive;
-// Cleared by each download before it starts; setting it aborts the download.
+// The shutdown's abort-all: every download observes it, none clears it (each download has
+// its own abort for Cancel).
 extern std::atomic<bool> g_bDownloadAbort;
+// Set while a listed channel plan has edits that were not saved.
+extern std::atomic<bool> g_bPlanModified;
+// Busy flags of the Advanced-utilities pages: each is set by the page whose job runs and read by
+// the window, the other pages and the exit.
+extern std::atomic<bool> g_bTerminalConnected;
+extern std::atomic<bool> g_bMonitorRunning;
+extern std::atomic<bool> g_bPlanTransferBusy;
+extern std::atomic<bool> g_bDataloggerBusy;
 extern std::atomic<bool> g_bStartHidden;
 extern std::atomic<bool> g_bInTray;
 

@@ -1,9 +1,17 @@
 #include "core/DayLog.h"
 #include "core/FileLock.h"
 #include "core/Folders.h"
+#include "core/ReplaceFile.h"
 #include "core/Settings.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +21,7 @@ namespace {
 
 // The configuration set this program expects; a data folder of another set is refreshed.
 const char* const kConfigurationVersion = "3.16";
+const char* const kSettingsFiles[] = {"Client.xml", "Resource.xml", "Selected.xml"};
 const char* const kConfigFiles[] = {"Generic_Config.xml", "ICT_Config.xml", "Nimbo_Config.xml",
                                     "TDT_Config.xml"};
 
@@ -29,18 +38,61 @@ void CopyWithoutOverwriting(const std::string& from, const std::string& to) {
 
 // The copy lands under a temporary name first, so the old file stays until the new one is whole.
 bool ReplaceFromTemplate(const std::string& from, const std::string& to) {
-    const std::unique_lock lock = LockFile(to);
-    const std::string temporary = to + ".new";
+    const FileLock lock = LockFile(to);
+    std::ifstream source(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    if (!source.is_open() || source.bad()) {
+        WriteLog("Unable to replace " + to + " from " + from + " : the template cannot be read");
+        return false;
+    }
+    const ReplaceResult result = ReplaceFileContents(to, bytes);
+    if (!result) {
+        WriteLog("Unable to replace " + to + " from " + from + " : " + result.reason);
+    }
+    return static_cast<bool>(result);
+}
+
+// A temporary file of a settings write: the settings file's name, the temporary suffix, the
+// writer's process id, "-" and a counter. Gives the process id; none for any other name.
+std::optional<pid_t> TemporaryWriter(const std::string& name, const std::string& settingsFile) {
+    const std::string prefix = settingsFile + std::string(kTemporarySuffix);
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const size_t dash = rest.find('-');
+    auto allDigits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 10 &&
+               std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
+        !allDigits(rest.substr(dash + 1)))
+        return std::nullopt;
+    const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// A write that was killed leaves its temporary file behind; the writer being gone, nobody
+// else will ever remove it.
+void RemoveStaleTemporaryFiles(const std::string& dataFolder) {
     std::error_code error;
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
-    if (!error) {
-        fs::rename(temporary, to, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* settingsFile : kSettingsFiles) {
+            const std::optional<pid_t> writer = TemporaryWriter(name, settingsFile);
+            if (!writer || ProcessRuns(*writer) || !entry.is_regular_file(error) ||
+                entry.is_symlink(error))
+                continue;
+            if (fs::remove(entry.path(), error))
+                WriteLog("Removed a temporary file left by an interrupted settings write : " +
+                         entry.path().string());
+        }
     }
-    if (error) {
-        fs::remove(temporary);
-        WriteLog("Unable to replace " + to + " from " + from + " : " + error.message());
-    }
-    return !error;
 }
 
 void CopyConfigFiles(const std::string& templateFolder, const std::string& dataFolder) {
@@ -84,6 +136,7 @@ DataFolderSetup SetupUserDataFolder() {
     g_strUserFolder = dataFolder;
     std::error_code error;
     if (fs::is_directory(dataFolder, error)) {
+        RemoveStaleTemporaryFiles(dataFolder);
         RefreshUserConfigFiles(templateFolder);
         ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
         CopyConfigFiles(templateFolder, dataFolder);
@@ -94,7 +147,7 @@ DataFolderSetup SetupUserDataFolder() {
                 "The data folder " + dataFolder + " cannot be created : " + error.message()};
     }
     ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
-    for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"}) {
+    for (const char* name : kSettingsFiles) {
         CopyFromTemplate(templateFolder, name);
     }
     CopyConfigFiles(templateFolder, dataFolder);

@@ -42,8 +42,9 @@ std::string ErrnoText(const std::string& what) {
 
 } // namespace
 
-PendingFile::PendingFile(std::string target, std::string temporaryPath)
-    : m_target(ResolvedTarget(target)), m_temporary(std::move(temporaryPath)) {
+PendingFile::PendingFile(std::string target, std::string temporaryPath, Durability durability)
+    : m_target(ResolvedTarget(target)), m_temporary(std::move(temporaryPath)),
+      m_durability(durability) {
     struct stat existing {};
     m_hadTarget = ::stat(m_target.c_str(), &existing) == 0;
     // Only a plain file is replaced; a device or a folder must never be renamed over.
@@ -97,7 +98,7 @@ ReplaceResult PendingFile::Commit() {
                    ? ReplaceResult{ReplaceStatus::CannotWrite, "nothing to commit"}
                    : m_failure;
     bool written = !m_hadTarget || ::fchmod(m_fd, m_targetMode) == 0;
-    written = written && ::fsync(m_fd) == 0;
+    written = written && (m_durability == Durability::Cached || ::fsync(m_fd) == 0);
     if (!written)
         Fail(ReplaceStatus::CannotWrite, m_temporary);
     const int fd = m_fd;

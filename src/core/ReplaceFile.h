@@ -26,11 +26,16 @@ struct ReplaceResult {
 // Writes the whole file. A symbolic link is written through; the target keeps its permissions.
 ReplaceResult ReplaceFileContents(const std::string& target, std::string_view bytes);
 
+// Whether the content reaches the disk before the rename. Settings must survive a power cut;
+// a download or an unpacked file can be fetched again, and the flush would halve its speed.
+enum class Durability { Flushed, Cached };
+
 // For writers that produce their content piece by piece (downloads, unpacking, receives).
 class PendingFile {
 public:
     // The temporary file is made beside the target, or at temporaryPath when one is given.
-    explicit PendingFile(std::string target, std::string temporaryPath = {});
+    explicit PendingFile(std::string target, std::string temporaryPath = {},
+                         Durability durability = Durability::Flushed);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -52,6 +57,7 @@ private:
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
+    Durability m_durability;
     bool m_hadTarget = false;
     unsigned m_targetMode = 0;
     ReplaceResult m_failure;

@@ -4,12 +4,19 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileLock.h"
+#include "core/FileStamp.h"
 #include "core/Folders.h"
 #include "core/Numbers.h"
 #include "core/XmlTree.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,16 +42,89 @@ XmlTreeNode DocumentElement(const XmlTreeNode& document, const ConfigFile& file)
     return XmlTreeNode::ChildByName(document, file.documentElement);
 }
 
-std::string ReadKey(const ConfigFile& file, const std::string& key) {
-    const XmlTreeNode document = XmlTreeNode::OpenFile(file.path);
-    return XmlTreeNode::ChildByName(DocumentElement(document, file), key).Text();
+// The keys of one settings file in file order: the document element's children with their
+// texts. Plain strings, so that every thread may read them.
+using SettingsKeys = std::vector<std::pair<std::string, std::string>>;
+
+SettingsKeys KeysOf(const XmlTreeNode& document, const ConfigFile& file) {
+    SettingsKeys keys;
+    const XmlTreeNode element = DocumentElement(document, file);
+    for (int i = 0; i < element.ChildCount(); ++i) {
+        const XmlTreeNode key = XmlTreeNode::ChildAt(element, i);
+        keys.emplace_back(key.Name(), key.Text());
+    }
+    return keys;
 }
 
-// The whole read-change-write runs under the file's lock, so two setters never lose a change;
-// the writer replaces the file whole or not at all.
+// A read that fails goes the fatal way of every failed settings read.
+XmlTreeNode ReadDocument(const ConfigFile& file, FileStamp& stamp) {
+    XmlReadResult result = ReadXmlFile(file.path, {}, &stamp);
+    return result.code == kXmlNoError ? std::move(result.node) : XmlTreeNode::OpenFile(file.path);
+}
+
+// Each settings file is read once and again only after it changed on disk. A file changed in the
+// same tick of the file system's clock as it was read may change again without a new time, so
+// such a read is not kept: the next call reads the file again.
+class SettingsCache {
+public:
+    // What select makes of the file's keys.
+    template <typename Select> std::string Read(const ConfigFile& file, Select select) {
+        if (const std::optional<FileStamp> stamp = StampOfFile(file.path)) {
+            std::lock_guard lock(m_mutex);
+            auto found = m_entries.find(file.path);
+            if (found != m_entries.end() && found->second.stamp == *stamp)
+                return select(found->second.keys);
+        }
+        FileStamp stamp;
+        const XmlTreeNode document = ReadDocument(file, stamp);
+        SettingsKeys keys = KeysOf(document, file);
+        std::string selected = select(keys);
+        std::lock_guard lock(m_mutex);
+        if (IsRecent(stamp))
+            m_entries.erase(file.path);
+        else
+            m_entries[file.path] = {stamp, std::move(keys)};
+        return selected;
+    }
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        SettingsKeys keys;
+    };
+
+    static bool IsRecent(const FileStamp& stamp) {
+        constexpr int64_t kClockTickMarginNs = 50'000'000;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        return nowNs - stamp.modifiedNs < kClockTickMarginNs;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+};
+
+SettingsCache& Cache() {
+    static SettingsCache cache;
+    return cache;
+}
+
+std::string ReadKey(const ConfigFile& file, const std::string& key) {
+    return Cache().Read(file, [&key](const SettingsKeys& keys) {
+        for (const auto& [name, text] : keys)
+            if (XmlNamesEqual(name, key))
+                return text;
+        return std::string();
+    });
+}
+
+// The whole read-change-write runs under the file's lock, which other processes honour too, so
+// two setters never lose a change; the writer replaces the file whole or not at all.
 void WriteKey(const ConfigFile& file, const std::string& key, const std::string& value) {
-    const std::unique_lock lock = LockFile(file.path);
-    const XmlTreeNode document = XmlTreeNode::OpenFile(file.path);
+    const FileLock lock = LockFile(file.path);
+    FileStamp stamp;
+    const XmlTreeNode document = ReadDocument(file, stamp);
     XmlTreeNode::SetText(XmlTreeNode::ChildByName(DocumentElement(document, file), key), value);
     const int code = XmlTreeNode::WriteFile(file.path, document);
     if (code != kXmlNoError) {
@@ -69,7 +149,12 @@ int TimeoutMs(const std::string& key, int defaultMs) {
 
 } // namespace
 
+// VELMORA3_SERVER stands in for the update server's address, so that a demo or test server can
+// be used without touching Client.xml.
 std::string GetClientSetting(const std::string& key) {
+    if (key == "Server_Location")
+        if (const char* server = std::getenv("VELMORA3_SERVER"); server && *server)
+            return server;
     return ReadKey(ClientFile(), key);
 }
 
@@ -94,9 +179,9 @@ std::string GetServerSetting(const std::string& key) {
 }
 
 std::string GetSelectedLanguage() {
-    const ConfigFile file = SelectedFile();
-    const XmlTreeNode document = XmlTreeNode::OpenFile(file.path);
-    return XmlTreeNode::ChildAt(DocumentElement(document, file), 0).Text();
+    return Cache().Read(SelectedFile(), [](const SettingsKeys& keys) {
+        return keys.empty() ? std::string() : keys.front().second;
+    });
 }
 
 void SetSelectedLanguage(const std::string& language) {

@@ -1,6 +1,8 @@
 #pragma once
-// Accessors of the small XML configuration files. Every call reads the whole file; a setter
-// rewrites it; a key the file lacks reads as empty and is not created by a setter.
+// Accessors of the small XML configuration files. A getter sees the file as it is on disk: the
+// file is read whole once and again whenever it changed (size, times or file number). A setter
+// reads, changes and rewrites it under a lock that other processes honour too; a key the file
+// lacks reads as empty and is not created by a setter.
 #include <string>
 
 std::string GetClientSetting(const std::string& key);

@@ -50,8 +50,6 @@ inline int XmlOrderIndex(int32_t entry) {
     return entry >> 2;
 }
 
-// Element names compare without regard to case.
-bool XmlNamesEqual(std::string_view a, std::string_view b);
 
 struct XmlClearMarker {
     XmlClearKind kind;

@@ -1,25 +1,74 @@
 #include "core/XmlTree.h"
 
+#include "core/FileStamp.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "core/XmlNodeRecord.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
-// Names and texts are mostly ASCII; they skip the general converter.
+// Names and texts are converted one by one, so the reader converts them itself: opening a
+// general converter for each of them would cost more than reading the whole file. A surrogate
+// without its other half becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text) {
-    if (!std::ranges::all_of(text, [](char16_t c) { return c < 0x80; }))
-        return Utf16ToUtf8(text);
-    return std::string(text.begin(), text.end());
+    std::string out;
+    out.reserve(text.size());
+    auto append = [&out](char32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            append(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            append(0xFFFD);
+        } else {
+            append(c);
+        }
+    }
+    return out;
+}
+
+// Windows-1252 by table. The five bytes it leaves undefined stand for the C1 controls of the same
+// value, as everywhere else in the program.
+std::u16string Cp1252ToUtf16(std::string_view bytes) {
+    static constexpr char16_t kHighHalf[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        text.push_back(c >= 0x80 && c < 0xA0 ? kHighHalf[c - 0x80] : c);
+    }
+    return text;
 }
 
 bool IsXmlSpace(char16_t c) {
@@ -55,7 +104,7 @@ std::u16string DecodeFileText(std::string_view bytes) {
     else if (bytes.starts_with("\xEF\xBB\xBF"))
         text = Utf8ToUtf16(bytes.substr(3));
     else
-        text = Utf8ToUtf16(Cp1252ToUtf8(bytes));
+        text = Cp1252ToUtf16(bytes);
     // The text ends at its first zero character, as a C string would.
     if (size_t zero = text.find(u'\0'); zero != std::u16string::npos)
         text.resize(zero);
@@ -168,6 +217,37 @@ std::optional<std::string> DecodeEntities(std::u16string_view text) {
     return ToUtf8(out);
 }
 
+// A name that the writer puts back so that this reader reads it as it stands. The writer
+// prints "<" (or "<?") and the name, then a blank, ">", "/>" or "?>": a name that would make
+// a declaration, a quoted string, a short close or a clear section of that is refused.
+bool WritableName(std::u16string_view name, bool declaration) {
+    if (name.empty() || name.front() == u'"' || name.front() == u'\'')
+        return false;
+    if (declaration)
+        return true;
+    if (name.front() == u'?' || name.back() == u'/')
+        return false;
+    return std::ranges::none_of(kXmlClearMarkers, [&](const XmlClearMarker& marker) {
+        std::string_view afterLess = marker.opener.substr(1);
+        return name.size() >= afterLess.size() &&
+               std::equal(afterLess.begin(), afterLess.end(), name.begin());
+    });
+}
+
+// An attribute name is written as it stands, followed by "=", a blank, "/>" or "?>".
+bool WritableAttributeName(std::u16string_view name) {
+    return name.front() != u'"' && name.front() != u'\'' && name.back() != u'/';
+}
+
+// An element "PRE" without attributes whose start tag opens content would be written back as
+// the opener of a PRE clear section.
+bool WritesAsPreSection(const XmlNodeRecord& node, bool opensContent) {
+    return opensContent && node.IsElement() && *node.name == "PRE" &&
+           std::ranges::all_of(node.attributes, [](const XmlAttribute& attribute) {
+               return attribute.name.empty();
+           });
+}
+
 enum class TokenType {
     End,
     ClearSection,
@@ -240,10 +320,12 @@ private:
         return token;
     }
 
+    // Only the stretch up to the closing quote is searched for a "<": looking for the next "<"
+    // from every quote would walk a tag of many quoted values once per value.
     Token QuotedOrText(char16_t quote) {
         size_t close = m_text.find(quote, m_pos + 1);
-        size_t less = m_text.find(u'<', m_pos + 1);
-        if (close == std::u16string_view::npos || less < close)
+        if (close == std::u16string_view::npos ||
+            m_text.substr(m_pos + 1, close - m_pos - 1).find(u'<') != std::u16string_view::npos)
             return TextToken();
         Token token{TokenType::Quoted, m_text.substr(m_pos + 1, close - m_pos - 1)};
         m_pos = close + 1;
@@ -345,19 +427,19 @@ private:
         return true;
     }
 
-    // A comment standing between two texts is dropped and the texts are joined.
+    // A comment standing between two texts is dropped and the texts are joined. The reader only
+    // ever appends, so the comment is the last of the order list and of its own array: taking
+    // it off the ends keeps a long run of joins linear.
     static void AppendText(XmlNodeRecord& node, std::string text) {
-        const auto& order = node.order;
+        auto& order = node.order;
         size_t n = order.size();
         if (n >= 2 && XmlOrderKind(order[n - 1]) == XmlItemKind::ClearSection &&
-            XmlOrderKind(order[n - 2]) == XmlItemKind::Text) {
-            int comment = XmlOrderIndex(order[n - 1]);
-            if (node.clearSections[comment].opener == "<!--") {
-                node.texts[XmlOrderIndex(order[n - 2])] += text;
-                node.clearSections.erase(node.clearSections.begin() + comment);
-                node.RemoveOrderEntry(XmlItemKind::ClearSection, comment);
-                return;
-            }
+            XmlOrderKind(order[n - 2]) == XmlItemKind::Text &&
+            node.clearSections.back().opener == "<!--") {
+            node.texts[XmlOrderIndex(order[n - 2])] += text;
+            node.clearSections.pop_back();
+            order.pop_back();
+            return;
         }
         AddXmlText(node, std::move(text), -1);
     }
@@ -366,8 +448,8 @@ private:
         size_t start = m_tokens.Position();
         std::string_view closer = kXmlClearMarkers[marker].closer;
         if (kXmlClearMarkers[marker].kind == XmlClearKind::DocType) {
-            size_t less = m_text.find(u'<', start);
-            if (less < m_text.find(u'>', start))
+            size_t greater = std::min(m_text.find(u'>', start), m_text.size());
+            if (m_text.substr(start, greater - start).find(u'<') != std::u16string_view::npos)
                 closer = kXmlDocTypeSubsetCloser;
         }
         std::u16string closerText(closer.begin(), closer.end());
@@ -403,21 +485,29 @@ private:
         return false;
     }
 
+    // A declaration holds the rest of the file and is never closed by an end tag: the writer
+    // could not put back what followed such an end tag outside it.
     static bool Names(const XmlNodeRecord* node, std::string_view name) {
-        return node->name && XmlNamesEqual(*node->name, name);
+        return node->IsElement() && XmlNamesEqual(*node->name, name);
     }
 
     bool ParseStartTag(bool declaration) {
         Token name = m_tokens.Next();
-        if (name.type != TokenType::Text)
+        if (name.type != TokenType::Text || !WritableName(name.value, declaration))
             return Fail(kXmlMissingStartTagName);
         XmlNodeRecord* parent = m_open.back().node;
         XmlNodeRecord* node = NewXmlChild(parent, ToUtf8(name.value), declaration, -1);
         std::optional<TokenType> close = ParseAttributes(*node);
         if (!close)
             return false;
-        // A top-level declaration holds everything after it; a nested one holds nothing.
-        bool opensContent = *close == TokenType::Close && (!declaration || !parent->parent);
+        // A declaration's name loses its "?" only now; nothing may be left of it.
+        if (node->name->empty())
+            return Fail(kXmlMissingStartTagName);
+        // A top-level declaration holds everything after it, however its tag ends (the writer
+        // ends it with "?>" only); a nested one holds nothing.
+        bool opensContent = declaration ? !parent->parent : *close == TokenType::Close;
+        if (WritesAsPreSection(*node, opensContent))
+            return Fail(kXmlMissingStartTagName);
         if (opensContent)
             m_open.push_back({node, m_tokens.Position()});
         return true;
@@ -425,6 +515,7 @@ private:
 
     // The attributes of a start tag up to its ">" or "/>", which is returned.
     std::optional<TokenType> ParseAttributes(XmlNodeRecord& node) {
+        node.attributes.reserve(EqualsBeforeClose());
         std::optional<std::u16string_view> pending;
         bool lastIsValue = false;
         for (;;) {
@@ -456,6 +547,14 @@ private:
         }
     }
 
+    // How many values the tag may hold: its "=" up to the first ">". A tag of many attributes
+    // then takes its list in one piece instead of growing it again and again.
+    size_t EqualsBeforeClose() const {
+        const std::u16string_view rest = m_text.substr(m_tokens.Position());
+        return static_cast<size_t>(
+            std::count(rest.begin(), rest.begin() + std::min(rest.find(u'>'), rest.size()), u'='));
+    }
+
     std::optional<TokenType> FailTag() {
         Fail(kXmlUnexpectedToken);
         return std::nullopt;
@@ -474,6 +573,8 @@ private:
             name.remove_suffix(1);
         if (!value && name.empty())
             return true;
+        if (!WritableAttributeName(name))
+            return Fail(kXmlUnexpectedToken);
         std::optional<std::string> decoded;
         if (value) {
             decoded = DecodeEntities(*value);
@@ -513,6 +614,35 @@ XmlTreeNode Collapse(const XmlTreeNode& document) {
         record->attributes.empty())
         return XmlTreeNode::ChildAt(document, 0);
     return document;
+}
+
+// Only a plain file is read: a FIFO or a device under a settings name would block or never end.
+// Opening without blocking keeps a FIFO with no writer from holding the open itself.
+std::optional<std::string> ReadRegularFile(const std::string& path, FileStamp* stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes.emplace();
+        bytes->reserve(static_cast<size_t>(status.st_size));
+        char block[65536];
+        for (;;) {
+            const ssize_t count = ::read(fd, block, sizeof block);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                bytes.reset();
+            if (count <= 0)
+                break;
+            bytes->append(block, static_cast<size_t>(count));
+        }
+    }
+    ::close(fd);
+    if (bytes && stamp)
+        *stamp = StampOf(status);
+    return bytes;
 }
 
 std::mutex g_fatalMutex;
@@ -556,17 +686,12 @@ XmlReadResult ReadXmlBytes(std::string_view bytes, const std::string& requiredFi
     return result;
 }
 
-XmlReadResult ReadXmlFile(const std::string& path, const std::string& requiredFirstTag) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+XmlReadResult ReadXmlFile(const std::string& path, const std::string& requiredFirstTag,
+                          FileStamp* stamp) {
+    std::optional<std::string> bytes = ReadRegularFile(path, stamp);
+    if (!bytes)
         return {{}, kXmlFileNotFound, 0, 0};
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {{}, kXmlFileNotFound, 0, 0};
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return {{}, kXmlFileNotFound, 0, 0};
-    return ReadXmlBytes(bytes, requiredFirstTag);
+    return ReadXmlBytes(*bytes, requiredFirstTag);
 }
 
 XmlTreeNode XmlTreeNode::OpenFile(const std::string& path, const std::string& requiredFirstTag) {

@@ -32,18 +32,43 @@ const XmlNodeRecord* RecordOf(const XmlTreeNode& node) {
 
 } // namespace
 
+namespace {
+
+// The next character of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
+// Names are compared often, so they are decoded here rather than by the general converter.
+char32_t NextCharacter(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || length > 4 || static_cast<size_t>(length) > text.size()) {
+        text.remove_prefix(1);
+        return 0xFFFD;
+    }
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            text.remove_prefix(1);
+            return 0xFFFD;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    text.remove_prefix(length);
+    return c;
+}
+
+} // namespace
+
 bool XmlNamesEqual(std::string_view a, std::string_view b) {
-    auto ascii = [](std::string_view text) {
-        return std::ranges::all_of(text, [](char c) { return (c & 0x80) == 0; });
-    };
-    if (ascii(a) && ascii(b))
-        return std::ranges::equal(a, b, [](char x, char y) {
-            return FoldCase(static_cast<char16_t>(x)) == FoldCase(static_cast<char16_t>(y));
-        });
-    std::u16string wideA = Utf8ToUtf16(a);
-    std::u16string wideB = Utf8ToUtf16(b);
-    return std::ranges::equal(wideA, wideB,
-                              [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+    while (!a.empty() && !b.empty()) {
+        const char32_t x = NextCharacter(a);
+        const char32_t y = NextCharacter(b);
+        if (x == y)
+            continue;
+        if (x > 0xFFFF || y > 0xFFFF ||
+            FoldCase(static_cast<char16_t>(x)) != FoldCase(static_cast<char16_t>(y)))
+            return false;
+    }
+    return a.empty() && b.empty();
 }
 
 std::string XmlErrorText(int code) {

@@ -27,6 +27,9 @@ enum XmlCode : int {
     kXmlCannotWrite = 16,
 };
 
+// Element names compare without regard to case.
+bool XmlNamesEqual(std::string_view a, std::string_view b);
+
 // The text shown for a code ("Unknown" for numbers outside the table).
 std::string XmlErrorText(int code);
 
@@ -113,6 +116,9 @@ private:
     XmlNodeRecord* m_record = nullptr;
 };
 
+// The bytes WriteFile writes for a node (empty for the empty node).
+std::string XmlFileBytes(const XmlTreeNode& node);
+
 // A read without the fatal path: the tree (or the empty node), the code, and for a non-zero
 // code the line and column of the fault (0, 0 for codes 3, 10 and 11).
 struct XmlReadResult {
@@ -121,7 +127,11 @@ struct XmlReadResult {
     int line = 0;
     int column = 0;
 };
-XmlReadResult ReadXmlFile(const std::string& path, const std::string& requiredFirstTag = {});
+// Only plain files are read; anything else (a folder, a FIFO, a device) is code 10. stamp, when
+// given, receives the stamp of the file that was read.
+struct FileStamp;
+XmlReadResult ReadXmlFile(const std::string& path, const std::string& requiredFirstTag = {},
+                          FileStamp* stamp = nullptr);
 // The same from the bytes of a file. FF FE, or no mark and a zero byte at an odd offset in at
 // least a quarter of the code units: UTF-16LE; EF BB BF: UTF-8; anything else: Windows-1252.
 XmlReadResult ReadXmlBytes(std::string_view bytes, const std::string& requiredFirstTag = {});

@@ -4,6 +4,7 @@
 #include "core/TextCodec.h"
 #include "core/XmlNodeRecord.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -32,6 +33,28 @@ void AppendEscaped(std::string& out, std::string_view text) {
             out += c;
         }
     }
+}
+
+bool IsXmlSpace(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+void AppendSpaceReferences(std::string& out, std::string_view spaces) {
+    for (char c : spaces)
+        out.append("&#").append(std::to_string(static_cast<int>(c))).append(";");
+}
+
+// The reader drops white space at both ends of a text; written as references it comes back.
+void AppendText(std::string& out, std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && IsXmlSpace(text[first]))
+        ++first;
+    size_t end = text.size();
+    while (end > first && IsXmlSpace(text[end - 1]))
+        --end;
+    AppendSpaceReferences(out, text.substr(0, first));
+    AppendEscaped(out, text.substr(first, end - first));
+    AppendSpaceReferences(out, text.substr(end));
 }
 
 // Serialises a tree, one tab per level, every line ending in a line feed. Nodes waiting for
@@ -70,7 +93,7 @@ private:
         case XmlItemKind::Text:
             if (!node.texts[index].empty()) {
                 Indent(level + 1);
-                AppendEscaped(m_out, node.texts[index]);
+                AppendText(m_out, node.texts[index]);
                 m_out += '\n';
             }
             break;
@@ -114,7 +137,7 @@ private:
             XmlOrderKind(node.order.front()) == XmlItemKind::Text) {
             Indent(level);
             StartTag(node, ">");
-            AppendEscaped(m_out, node.texts.front());
+            AppendText(m_out, node.texts.front());
             m_out.append("</").append(*node.name).append(">\n");
             return;
         }
@@ -138,10 +161,14 @@ private:
     std::vector<OpenNode> m_open;
 };
 
+// A document node that holds a declaration anywhere gets no line of its own: a declaration line
+// before it would take that declaration in, and what the declaration holds with it.
 bool NeedsDeclarationLine(const XmlNodeRecord& node) {
     if (node.declaration)
         return false;
-    return node.name || node.children.empty() || !node.children.front()->declaration;
+    return node.name || std::ranges::none_of(node.children, [](const XmlNodeRecord* child) {
+               return child->declaration;
+           });
 }
 
 // Replaces the target in one step, so a failed write never leaves it truncated.
@@ -159,13 +186,19 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
 
 } // namespace
 
-int XmlTreeNode::WriteFile(const std::string& path, const XmlTreeNode& node) {
+std::string XmlFileBytes(const XmlTreeNode& node) {
     const XmlNodeRecord* record = XmlNodeAccess::Record(node);
     if (!record)
-        return kXmlCannotWrite;
+        return {};
     std::string text;
     if (NeedsDeclarationLine(*record))
         text = kDeclarationLine;
     text += XmlSerialiser().Run(*record);
-    return ReplaceFile(path, "\xFF\xFE" + Utf16LeToBytes(Utf8ToUtf16(text)));
+    return "\xFF\xFE" + Utf16LeToBytes(Utf8ToUtf16(text));
+}
+
+int XmlTreeNode::WriteFile(const std::string& path, const XmlTreeNode& node) {
+    if (node.IsEmpty())
+        return kXmlCannotWrite;
+    return ReplaceFile(path, XmlFileBytes(node));
 }

@@ -131,6 +131,16 @@ bool CEquipmentDetector::DetectModelsAuto() {
     return WalkEntries(ports.front(), true);
 }
 
+bool CEquipmentDetector::DetectForResources() {
+    m_bootModeFound = false;
+    ScanComPorts();
+    const std::vector<std::string> ports = FoundPorts();
+    if (Stopped() || ports.empty()) {
+        return false;
+    }
+    return WalkEntries(ports.front(), true);
+}
+
 bool CEquipmentDetector::DetectModelAtPort(const std::string& port) {
     ResetIdentity();
     return WalkEntries(port, false);
@@ -157,17 +167,20 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
             continue;
         case BootModeResult::BootWindowOpened:
         case BootModeResult::BootDeclined:
+        case BootModeResult::BootModeFound:
         case BootModeResult::Stopped:
             return false;
         case BootModeResult::NoAnswer:
-            ResetAndRescan();
+            if (!ForResources()) {
+                ResetAndRescan();
+            }
             return false;
         case BootModeResult::Normal:
             break;
         }
         if (!GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
                                  entry.cmdType)) {
-            if (Stopped()) {
+            if (Stopped() || ForResources()) {
                 return false;
             }
             ShowError(TextId::IdentityCouldNotBeRead);
@@ -232,11 +245,15 @@ void CEquipmentDetector::ScanComPorts() {
 bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
                                             const std::vector<std::string>& bauds) {
     LinkSession::Instance().Close();
-    WriteLog("Scanning port : " + port);
+    if (!ForResources()) {
+        WriteLog("Scanning port : " + port);
+    }
     if (CSerial::ProbePort(port) != PortProbe::Available) {
         return false;
     }
-    WriteLog("COM port found in PC : " + port);
+    if (!ForResources()) {
+        WriteLog("COM port found in PC : " + port);
+    }
     CEquipmentCommands commands;
     for (const std::string& baud : bauds) {
         if (Stopped()) {
@@ -247,9 +264,11 @@ bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
         if (!g_SerialPort.IsOpen()) {
             return false;
         }
-        WriteLog(
-            "Issuing NULL command to check whether a ZORVIK equipment is connected to the port : " +
-            port);
+        if (!ForResources()) {
+            WriteLog("Issuing NULL command to check whether a ZORVIK equipment is connected to "
+                     "the port : " +
+                     port);
+        }
         commands.WriteCommand("*");
         WriteLog("Checking for ZORVIK equipments connected to PC");
         if (commands.WaitForXoff(kScanXoffCount) == "XOFF") {
@@ -277,7 +296,9 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
         return BootModeResult::Stopped;
     }
     if (!responds) {
-        ShowError(TextId::NoResponseFromEquipment);
+        if (!ForResources()) {
+            ShowError(TextId::NoResponseFromEquipment);
+        }
         return BootModeResult::NoAnswer;
     }
     const std::string answer = commands.QueryValue(command);
@@ -294,6 +315,10 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
         return BootModeResult::OtherInstrument;
     }
     WriteLog(answer + " is in BOOT mode");
+    if (ForResources()) {
+        m_bootModeFound = true;
+        return BootModeResult::BootModeFound;
+    }
     g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
         identity.modelId = ModelIdFromHex(id);
         identity.commandType = AtoiLeading(cmdType);

@@ -22,13 +22,25 @@ enum class BootModeResult {
     BootDeclined = 3,     // BOOT mode, the user declined
     NoAnswer = 4,         // nothing answers at the port
     Stopped = 5,          // the job was asked to stop: nothing more was sent or shown
+    BootModeFound = 6,    // BOOT mode, seen by the resource window's detection (no question)
 };
+
+// The resource window detects with the same scan and walk, but asks nothing, resets no record
+// and restarts no scan; a BOOT-mode instrument only ends the walk (BootModeFound()).
+enum class DetectionVariant { MainWindow, ResourceWindow };
 
 class CEquipmentDetector {
 public:
     // Talks to the view installed with SetDetectionView at the time of each call.
     CEquipmentDetector() = default;
     explicit CEquipmentDetector(IDetectionView& view) : m_view(&view) {}
+    explicit CEquipmentDetector(DetectionVariant variant) : m_variant(variant) {}
+
+    // The resource window's detection: every port is scanned, then the walk runs at the first
+    // port found. True when an instrument in normal mode was identified.
+    bool DetectForResources();
+    // The last walk met the instrument in BOOT mode.
+    bool BootModeFound() const { return m_bootModeFound; }
 
     // Detection for the entry selected in the port list ("Auto": scan, then the Equipment.xml
     // walk at the first port found). Disables the controls while it works. True when an
@@ -80,7 +92,11 @@ private:
 
     IDetectionView& View() const { return m_view ? *m_view : DetectionView(); }
 
+    bool ForResources() const { return m_variant == DetectionVariant::ResourceWindow; }
+
     IDetectionView* m_view = nullptr;
+    DetectionVariant m_variant = DetectionVariant::MainWindow;
+    bool m_bootModeFound = false;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_foundPorts;
     bool m_scanning = false;

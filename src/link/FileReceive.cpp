@@ -37,6 +37,21 @@ int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
+// A receive ends by its deadline even when bytes keep trickling in (one now and then resets no
+// stall): four stall times, so that the stall rule always speaks first, and four times the
+// declared frame at the slowest rate the program opens the link at (9600 baud, ten bits a byte),
+// scaled with the timing table.
+constexpr int64_t kDeadlineStalls = 4;
+constexpr int64_t kSlowestBytesPerSecond = 960;
+constexpr int64_t kDeadlineMargin = 4;
+
+int64_t ReceiveDeadlineMs(uint64_t frameBytes) {
+    const LinkTiming timing = CurrentLinkTiming();
+    const int64_t transferMs = static_cast<int64_t>(frameBytes) * 1000 * kDeadlineMargin /
+                               kSlowestBytesPerSecond * timing.scalePercent / 100;
+    return kDeadlineStalls * timing.receiveStallMs + transferMs;
+}
+
 } // namespace
 
 FrameHeader ParseFrameHeader(std::string_view frameStart) {
@@ -90,6 +105,7 @@ std::string CFileReceive::Run() {
 }
 
 CFileReceive::Collected CFileReceive::Collect() {
+    m_start = std::chrono::steady_clock::now();
     while (true) {
         if (!TakeHeader()) {
             LogLinkLine("Invalid file header received from the equipment");
@@ -98,11 +114,20 @@ CFileReceive::Collected CFileReceive::Collect() {
         if (FrameComplete()) {
             return Collected::Whole;
         }
+        if (RemainingMs() <= 0) {
+            LogLinkLine("The file from the equipment did not arrive within its time limit : " +
+                        m_targetPath);
+            return Collected::Short;
+        }
         bool stopped = false;
         int64_t elapsedMs = 0;
         const std::string block = ReadBlock(stopped, elapsedMs);
         if (stopped) {
             return Collected::Stopped;
+        }
+        // A read cut short by the deadline is no sign of a pulled cable.
+        if (block.empty() && RemainingMs() <= 0) {
+            continue;
         }
         if (Judge(block, elapsedMs) == ReadVerdict::EndLoop) {
             return Collected::Short;
@@ -145,11 +170,19 @@ void CFileReceive::Append(const std::string& block) {
     }
 }
 
-// One read of up to a block under the ACK time-out, made in slices so that a stop request is
-// seen within the table's stop-check interval.
+// Until the receive's deadline: the declared frame once its header is known, before that the
+// most bytes a header may take.
+int64_t CFileReceive::RemainingMs() const {
+    const uint64_t frameBytes =
+        m_header.state == FrameHeaderState::Valid ? m_header.totalBytes : kBlockBytes;
+    return ReceiveDeadlineMs(frameBytes) - MillisecondsSince(m_start);
+}
+
+// One read of up to a block under the ACK time-out (cut at the receive's deadline), made in
+// slices so that a stop request is seen within the table's stop-check interval.
 std::string CFileReceive::ReadBlock(bool& stopped, int64_t& elapsedMs) {
     const auto start = std::chrono::steady_clock::now();
-    const int64_t waitMs = AckTimeoutInForceMs();
+    const int64_t waitMs = std::min<int64_t>(AckTimeoutInForceMs(), RemainingMs());
     const int sliceMs = std::max(1, CurrentLinkTiming().stopCheckMs);
     std::string block(kBlockBytes, '\0');
     uint32_t count = 0;

@@ -2,6 +2,7 @@
 // The receive of one file frame from the instrument (CEquipmentCommands::ReceiveFile).
 //
 // Frame: 3 characters, L as 8 hexadecimal digits, L - 4 bytes of content, 4 trailing bytes.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ struct FrameHeader {
 FrameHeader ParseFrameHeader(std::string_view frameStart);
 
 // Runs the receive after the request was acknowledged: collects the frame under the stall,
-// lone-XON, unplug and stop rules and stores its content. Results as ReceiveFile.
+// lone-XON, unplug and stop rules and an overall deadline from the declared length (so that a
+// byte now and then cannot keep it alive), and stores its content. Results as ReceiveFile.
 //
 // A lone XON read may be content (a binary file holds any byte) and is stored as such. Only the
 // instrument's XON may follow the frame's declared end, though: any other byte there shows that
@@ -39,6 +41,7 @@ private:
     enum class FrameEnd { Clean, Overrun, Stopped };
 
     Collected Collect();
+    int64_t RemainingMs() const;
     bool FrameComplete() const;
     bool TakeHeader();
     void Append(const std::string& block);
@@ -50,6 +53,7 @@ private:
     bool StoreContent() const;
 
     std::string m_targetPath;
+    std::chrono::steady_clock::time_point m_start;
     std::string m_frame;
     std::string m_afterFrame; // bytes read beyond the declared end
     FrameHeader m_header;

@@ -28,13 +28,16 @@ int LinkTiming::ScaleMs(int pauseMs) const {
 LinkTiming LinkTiming::Scaled(int divisor) {
     LinkTiming timing;
     divisor = std::max(1, divisor);
-    for (int* field :
-         {&timing.shortReadPerByteMs, &timing.shortReadConstantMs, &timing.longReadPerByteMs,
-          &timing.longReadConstantMs, &timing.firstByteWaitMs, &timing.longFirstByteWaitMs,
-          &timing.xonTimeoutMs, &timing.ackTimeoutMs, &timing.queryWithAnswerPauseMs,
-          &timing.answerPauseMs, &timing.queryEquipmentPauseMs, &timing.measurementPauseMs,
-          &timing.receiveStartPauseMs, &timing.receiveAckPauseMs, &timing.receiveStallMs,
-          &timing.receiveTailMs, &timing.flushSecondMs, &timing.stopCheckMs}) {
+    for (int* field : {&timing.shortReadPerByteMs,     &timing.shortReadConstantMs,
+                       &timing.longReadPerByteMs,      &timing.longReadConstantMs,
+                       &timing.firstByteWaitMs,        &timing.longFirstByteWaitMs,
+                       &timing.xonTimeoutMs,           &timing.ackTimeoutMs,
+                       &timing.queryWithAnswerPauseMs, &timing.answerPauseMs,
+                       &timing.queryEquipmentPauseMs,  &timing.measurementPauseMs,
+                       &timing.receiveStartPauseMs,    &timing.receiveAckPauseMs,
+                       &timing.receiveStallMs,         &timing.receiveTailMs,
+                       &timing.flushSecondMs,          &timing.stopCheckMs,
+                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs}) {
         *field = Divided(*field, divisor);
     }
     timing.scalePercent = std::max(1, 100 / divisor);

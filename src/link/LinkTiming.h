@@ -40,6 +40,11 @@ struct LinkTiming {
     // How often a long wait looks at its stop request.
     int stopCheckMs = 100;
 
+    // The update server (HTTP): setting up a connection (name lookup and TLS included), and a
+    // transfer that receives no byte for this long counts as stalled.
+    int httpConnectTimeoutMs = 15000;
+    int httpStallMs = 30000;
+
     // Percentage applied by ScaleMs to the pauses that other parts of the program define.
     int scalePercent = 100;
 

@@ -21,3 +21,15 @@ std::string_view FolderCodeForKind(std::string_view kind) {
             return code;
     return {};
 }
+
+std::string_view FolderCodeForKind(std::string_view kind, bool readOnly) {
+    if (kind == "Ter")
+        return readOnly ? FolderCode::TerReadOnly : FolderCode::TerReadWrite;
+    if (kind == "Sat")
+        return readOnly ? FolderCode::SatReadOnly : FolderCode::SatReadWrite;
+    return FolderCodeForKind(kind);
+}
+
+std::string_view FolderCodeForEntry(std::string_view kind, std::string_view tag) {
+    return FolderCodeForKind(kind, tag == "R");
+}

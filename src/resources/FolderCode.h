@@ -25,3 +25,10 @@ inline constexpr std::string_view Language = "19";
 // "Constellation", "Carrier", "Generic", "PrintScreen", "Language"); empty for the channel-plan
 // kinds, whose code depends on the plan's attribute, and for names outside the table.
 std::string_view FolderCodeForKind(std::string_view kind);
+
+// The code of a kind for a plan attribute: Ter "01"/"02", Sat "04"/"05"; the other kinds as
+// FolderCodeForKind. Empty for names outside the table.
+std::string_view FolderCodeForKind(std::string_view kind, bool readOnly);
+// The code of an instrument pane entry: plans by their tag ("R" read only, anything else
+// read/write), the other kinds by the table.
+std::string_view FolderCodeForEntry(std::string_view kind, std::string_view tag);

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr uint64_t kLargestAnnouncedLength = 0xFFFFFFFFu;
+
 struct OpenedFile {
     std::ifstream stream;
     uint64_t length = 0;
@@ -73,6 +75,11 @@ std::string CEquipmentUpdate::SendBlocks(BlockMode mode, const std::string& path
     OpenedFile file;
     if (!OpenRawFile(path, file))
         return "Error";
+    // The header holds the length in eight hexadecimal digits.
+    if (file.length > kLargestAnnouncedLength) {
+        WriteLog("Resource file of 4 GiB or more, its length does not fit the header : " + path);
+        return "Error";
+    }
     const std::string abortLine = boot ? "User abort while sending resource file in BOOT mode"
                                        : "User abort while sending resource file";
     std::string header = boot ? BootModeHeader(file.length, folderCode, fileName)

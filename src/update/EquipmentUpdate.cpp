@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FolderFiles.h"
 #include "core/Folders.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageDescription.h"

@@ -3,6 +3,7 @@
 #include "core/FileNames.h"
 #include "core/UpdateProgress.h"
 #include "update/EquipmentUpdate.h"
+#include "update/ImageLines.h"
 #include "update/PackageFiles.h"
 #include "update/ProgressSteps.h"
 #include "update/ScriptLog.h"
@@ -57,6 +58,25 @@ std::optional<int> FailedLine(const std::string& answer, const std::string& line
     return std::nullopt;
 }
 
+// An image cut short would be sent line by line, every line acknowledged, and the run would
+// report success with part of the firmware missing: it is refused before its first line. The
+// stream is put back at its start.
+bool ImageIsWhole(std::ifstream& image, ImageFormatKind format, const std::string& path) {
+    const ImageCompleteness completeness = CheckImageEnd(image, format);
+    image.clear();
+    image.seekg(0);
+    if (completeness == ImageCompleteness::LineTooLong) {
+        WriteLog("Line longer than " + std::to_string(kMaxImageLineBytes) +
+                 " characters in the HEX file : " + path);
+        return false;
+    }
+    if (completeness == ImageCompleteness::NoEndRecord) {
+        WriteLog("The HEX file does not end with its end record : " + path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int CEquipmentUpdate::TransmitMotorolaFile(const std::string& argument,
@@ -99,10 +119,15 @@ int CEquipmentUpdate::TransmitImage(ImageFormat format, const std::string& argum
         WriteLog(SystemErrorText() + " : " + path);
         return kUpdateImageUnreadable;
     }
+    const ImageFormatKind kind =
+        format == ImageFormat::IntelHex ? ImageFormatKind::IntelHex : ImageFormatKind::Motorola;
+    if (!ImageIsWhole(image, kind, path))
+        return kUpdateImageUnreadable;
     const LineTexts texts;
     std::string lastAnswer;
     int lineNumber = 0;
-    for (std::string line; std::getline(image, line);) {
+    std::string line;
+    while (NextImageLine(image, line) == ImageLine::Line) {
         if (UpdateStopRequested())
             return AbortImage(format);
         line = TrimText(line);

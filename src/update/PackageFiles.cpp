@@ -1,6 +1,7 @@
 #include "update/PackageFiles.h"
 
 #include "core/FileNames.h"
+#include "core/FolderFiles.h"
 #include "core/TextCodec.h"
 #include "update/ScriptText.h"
 
@@ -11,43 +12,6 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> SortedFolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    // The order of a Windows listing: without regard to case; names that differ only in case
-    // keep their byte order.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string upperA = ToUpperText(a);
-        const std::string upperB = ToUpperText(b);
-        return upperA != upperB ? upperA < upperB : a < b;
-    });
-    return names;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-std::optional<std::string> FindFileInFolder(const std::string& folder, const std::string& name) {
-    if (!IsPlainFileName(name))
-        return std::nullopt;
-    std::error_code error;
-    std::string exact = JoinPath(folder, name);
-    if (fs::is_regular_file(exact, error))
-        return exact;
-    std::string wanted = ToUpperText(name);
-    for (const std::string& entry : SortedFolderEntries(folder)) {
-        std::string path = JoinPath(folder, entry);
-        if (ToUpperText(entry) == wanted && fs::is_regular_file(path, error))
-            return path;
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -86,11 +50,25 @@ std::optional<std::vector<std::string>> ReadPackageTextLines(const std::string& 
     return lines;
 }
 
+// Counted in blocks: a file without line ends is never held whole.
 std::optional<int> CountTextLines(const std::string& path) {
-    int count = 0;
-    if (!ForEachLine(path, [&](const std::string&) { ++count; }))
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        errno = EISDIR;
         return std::nullopt;
-    return count;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    int count = 0;
+    bool openLine = false;
+    char block[65536];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        const std::string_view bytes(block, static_cast<size_t>(file.gcount()));
+        count += static_cast<int>(std::ranges::count(bytes, '\n'));
+        openLine = bytes.back() != '\n';
+    }
+    return count + (openLine ? 1 : 0);
 }
 
 std::string SystemErrorText() {

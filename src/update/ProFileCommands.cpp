@@ -1,5 +1,6 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
+#include "core/FolderFiles.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageFiles.h"
 #include "update/ProCommands.h"

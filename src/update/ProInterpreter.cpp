@@ -32,6 +32,7 @@ CProInterpreter::CProInterpreter(IUpdateLink& link) : m_link(link) {}
 
 int CProInterpreter::RunProFile(const std::string& packageFolder, const std::string& scriptName,
                                 const std::string&) {
+    const ScopedScriptRun run;
     m_state = ProRunState{};
     m_state.packageFolder = packageFolder;
     m_labels.clear();
@@ -130,18 +131,18 @@ void CProInterpreter::If(const std::string& argument) {
 void CProInterpreter::IfError() {
     if (!EnterBlock())
         return;
-    WriteLog("Command executed : IFERROR");
+    WriteScriptLog("Command executed : IFERROR");
     SetBlockCondition(m_state.errorFlag);
 }
 
 void CProInterpreter::Else() {
-    WriteLog("Command executed : ELSE");
+    WriteScriptLog("Command executed : ELSE");
     if (m_state.depth == m_state.nesting)
         m_state.executing = !m_state.executing;
 }
 
 void CProInterpreter::EndIf() {
-    WriteLog("Command executed : ENDIF");
+    WriteScriptLog("Command executed : ENDIF");
     if (m_state.depth == m_state.nesting) {
         m_state.executing = true;
         --m_state.depth;

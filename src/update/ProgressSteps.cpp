@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/FileNames.h"
+#include "core/FolderFiles.h"
 #include "core/UpdateProgress.h"
 #include "update/PackageFiles.h"
 #include "update/ProLine.h"

@@ -1,6 +1,30 @@
 #pragma once
 // Day-log lines that carry script or package text. Scripts send the instrument's password
 // commands like any other, so these lines are masked before they are written.
+//
+// A script can loop for ever (a JUMP back to its own label), and every pass logs its lines: the
+// lines of one run are counted, and once a run has logged kScriptRunLogLimit of them one line
+// says so and the rest of that run is not logged.
 #include <string>
 
+inline constexpr int kScriptRunLogLimit = 100000;
+inline constexpr const char* kScriptRunLogSuppressed =
+    "Further log lines of this script run are suppressed";
+
 void WriteScriptLog(const std::string& line);
+
+// One script run on this thread, for as long as it lives. A run started inside another one is
+// part of it and shares its count and limit.
+class ScopedScriptRun {
+public:
+    explicit ScopedScriptRun(int logLimit = kScriptRunLogLimit);
+    ~ScopedScriptRun();
+    ScopedScriptRun(const ScopedScriptRun&) = delete;
+    ScopedScriptRun& operator=(const ScopedScriptRun&) = delete;
+
+private:
+    friend void WriteScriptLog(const std::string& line);
+    int m_limit;
+    int m_lines = 0;
+    bool m_outermost;
+};

@@ -23,7 +23,7 @@ namespace {
 const std::string kProgramFolder = std::string(VELMORA3_SOURCE_DIR) + "/data/program";
 const std::string kTemplateFolder = std::string(VELMORA3_SOURCE_DIR) + "/data/template";
 
-const int kLanguageTextCount = 661;
+const int kLanguageTextCount = 663;
 
 // Text numbers that no window or message uses; every other number must have a text.
 const std::set<int> kUnusedTextNumbers = {
@@ -196,8 +196,8 @@ TEST_F(ShippedData, LanguageListStartsWithEnglishAndNamesExistingFiles) {
 TEST_F(ShippedData, ConfigurationFilesHoldEveryKeyTheProgramReads) {
     ExpectKeys(FileWith("Client"),
                {"XON_Timeout", "ACK_Timeout", "ComPort", "Logo", "Logo_Proportion", "Logo_Stretch",
-                "StartUp", "LastLaunch", "MailServer", "To", "From", "Subject", "zorvik_weburl",
-                "Servlet_Path", "Server_Location", "Version", "Rem_Date"});
+                "StartUp", "LastLaunch", "MailServer", "To", "From", "MailUser", "Subject",
+                "zorvik_weburl", "Servlet_Path", "Server_Location", "Version", "Rem_Date"});
     ExpectKeys(FileWith("Server"),
                {"1", "2", "5", "8", "9", "10", "12", "14", "15", "FtpAddress", "Username1",
                 "Password1", "Username", "Password", "Username2", "Password2"});

@@ -76,7 +76,7 @@ TEST(XmlTreeWrite, IndentationAndLineForms) {
                                  "</Plan>\n");
 }
 
-TEST(XmlTreeWrite, SpecialCharactersRoundTripWhitespaceDoesNot) {
+TEST(XmlTreeWrite, SpecialCharactersAndWhitespaceRoundTrip) {
     const std::string special = "a & b < c > d \" e ' f &amp;";
     XmlTreeNode root = ReadXmlBytes("<Root attr=\"&lt;&apos;&quot;&gt;&amp;\"/>").node;
     XmlTreeNode::SetText(XmlTreeNode::AddChild(root, "Special"), special);
@@ -93,9 +93,10 @@ TEST(XmlTreeWrite, SpecialCharactersRoundTripWhitespaceDoesNot) {
     XmlTreeNode back = Child(XmlTreeNode::OpenFile(path), "Root");
     EXPECT_EQ(back.Attributes().at(0).value, "<'\">&");
     EXPECT_EQ(Child(back, "Special").Text(), special);
-    EXPECT_EQ(Child(back, "Padded").Text(), "padded");
-    EXPECT_FALSE(Child(back, "Blank").HasText());
-    EXPECT_FALSE(Child(back, "Blank").IsEmpty());
+    // White space at the ends is written as references, so it comes back too.
+    EXPECT_NE(text.find("<Padded>&#32;&#32;padded&#9;&#32;</Padded>"), std::string::npos) << text;
+    EXPECT_EQ(Child(back, "Padded").Text(), "  padded\t ");
+    EXPECT_EQ(Child(back, "Blank").Text(), " \n ");
 }
 
 TEST(XmlTreeWrite, ClearSectionIsWrittenRaw) {

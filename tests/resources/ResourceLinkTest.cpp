@@ -90,9 +90,11 @@ TEST_F(ResourceLinkTest, QueryAnswerDropsCrAndXonAndRemembersTheTrailingXon) {
 
 TEST_F(ResourceLinkTest, CommandResults) {
     InstrumentSimulator& instrument = StartInstrument();
+    instrument.AddInstrumentFile("05", "old", "x");
+    instrument.AddInstrumentFile("05", "old2", "x");
     EXPECT_EQ(ResSendCommand("*FD05old"), "ACK");
     EXPECT_TRUE(Logged("Result for the command *FD05old : Success"));
-    EXPECT_TRUE(ResSendCommandChecked("*FD05old"));
+    EXPECT_TRUE(ResSendCommandChecked("*FD05old2"));
     instrument.SetNakAtLine(1);
     EXPECT_EQ(ResSendCommand("*FD05old"), "ErrACK");
     EXPECT_TRUE(Logged("NAK received for the command :*FD05old"));

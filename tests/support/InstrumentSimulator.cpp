@@ -312,6 +312,8 @@ void InstrumentSimulator::ReplyTo(const std::string& line) {
         return Reply(false);
     if (HasPasswordForm(line))
         return Reply(line == kSimShortPassword || line == kSimLongPassword);
+    if (ReplyFileSystem(line))
+        return;
     if (StartsWith(line, "*?FL") || StartsWith(line, "*?CV"))
         return ReplyFileRequest(line);
     if (StartsWith(line, "*?"))

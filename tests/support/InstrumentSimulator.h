@@ -31,6 +31,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -95,6 +96,26 @@ public:
     // File frames stop after this many bytes and the simulator stalls (0: off).
     void SetStallFrameAfter(size_t bytes);
 
+    // The file system (SimFileStore.cpp): files by folder code, listed by "*?FI" + code (count) and
+    // "*?FI" + code + index (entry), deleted by "*FD" + code + name (NAK when absent), filled by
+    // complete "*FL"/"*LR" sends ("*LR" paths land in "12" or "18"; an "*FL" into "13" gets
+    // ".TSI"). "*BO" enters BOOT mode, "*RA" leaves it at the baud of before.
+    // Seeds files from a tree with one folder per code ("0A", "12", ...) holding its files.
+    void SeedFilesFromTree(const std::string& root);
+    // A few files per kind, for trying the program.
+    void SeedDemoFiles();
+    // The names of a folder, in listing order; the content of one file.
+    std::vector<std::string> FolderFiles(const std::string& folderCode) const;
+    std::optional<std::string> FileContent(const std::string& folderCode,
+                                           const std::string& name) const;
+    void SetCountQueryFailures(int count); // the next count queries answer "Err"
+    // After `after` more entry queries have been answered, the next `count` answer "Err".
+    void SetEntryQueryFailures(int count, int after = 0);
+    // The length field of the next file frames (8 characters) is this text instead ("": off).
+    void SetFrameLengthText(std::string text);
+    void SetDeleteNaks(int count); // the next "*FD" commands get NAK
+    bool InBootMode() const;
+
     // Every command line received (without its CR), in order.
     std::vector<std::string> ReceivedLines() const;
     // Waits until at least count lines have come; false on time-out.
@@ -146,6 +167,9 @@ private:
     void ReplyFileRequest(const std::string& line);
     void StartBlockTransfer(const std::string& line);
     void QueueFrame(std::string frame);
+    bool ReplyFileSystem(const std::string& line);
+    void ReplyFolderQuery(const std::string& line);
+    void StoreSentFile(const SimReceivedFile& file);
     bool NakDueForLine();
     bool BaudMatches() const;
     size_t HostPendingInput() const;
@@ -166,6 +190,12 @@ private:
     int m_currentBaud = 0;
     std::map<std::string, std::string> m_queryAnswers;
     std::map<std::pair<std::string, std::string>, std::string> m_files;
+    int m_countQueryFailures = 0;
+    int m_entryQueryFailures = 0;
+    int m_entryQueriesBeforeFailure = 0;
+    std::string m_frameLengthText;
+    int m_deleteNaks = 0;
+    int m_baudBeforeBoot = 0;
     int m_xonIntervalMs = 100;
     bool m_idleXonsPileUp = false;
 

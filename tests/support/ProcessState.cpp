@@ -6,6 +6,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/ReminderPrompt.h"
+#include "core/ServerCheckView.h"
 #include "core/UpdateProgress.h"
 #include "core/UserPrompts.h"
 #include "core/XmlTree.h"
@@ -71,6 +72,7 @@ struct ProcessStateGuard::Snapshot {
     bool downloadAbort = g_bDownloadAbort.load();
     bool startHidden = g_bStartHidden.load();
     bool inTray = g_bInTray.load();
+    bool planModified = g_bPlanModified.load();
     int xonTimeoutMs = g_nXonTimeoutMs.load();
     int ackTimeoutMs = g_nAckTimeoutMs.load();
     std::string actionWord = g_strActionWord.Get();
@@ -113,6 +115,7 @@ struct ProcessStateGuard::Snapshot {
         SetUpdateProgress(nullptr);
         SetDetectionView(nullptr);
         SetReminderPrompt(nullptr);
+        SetServerCheckView(nullptr);
         SetLogClock(nullptr);
     }
 
@@ -123,6 +126,7 @@ struct ProcessStateGuard::Snapshot {
         g_bDownloadAbort = downloadAbort;
         g_bStartHidden = startHidden;
         g_bInTray = inTray;
+        g_bPlanModified = planModified;
         g_strActionWord.Set(actionWord);
         g_bLogEnabled = logEnabled;
         g_nUpdateProgress = updateProgress;

@@ -7,8 +7,8 @@
 // rest of the fixture has been taken down.
 //
 // Three things cannot be read back and are set to what the process starts with instead: the
-// installed prompts, update progress, detection view and reminder prompt go back to the
-// defaults, the day-log clock to the system clock, and g_SerialPort is closed.
+// installed prompts, update progress, detection view, reminder prompt and server-check view go
+// back to the defaults, the day-log clock to the system clock, and g_SerialPort is closed.
 #include <memory>
 
 class ProcessStateGuard {
@@ -19,8 +19,9 @@ public:
     ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
 
     // The variables of the environment the program reads.
-    static constexpr const char* kEnvironment[] = {"VELMORA3_DATA", "VELMORA3_TEMPLATE",
-                                                   "VELMORA3_PORTS", "HOME", "XDG_CONFIG_HOME"};
+    static constexpr const char* kEnvironment[] = {"VELMORA3_DATA",  "VELMORA3_TEMPLATE",
+                                                   "VELMORA3_PORTS", "VELMORA3_SERVER",
+                                                   "HOME",           "XDG_CONFIG_HOME"};
 
 private:
     struct Snapshot;

@@ -43,7 +43,10 @@ void InstrumentSimulator::ReplyFileRequest(const std::string& line) {
     if (it == m_files.end())
         return Reply(false);
     m_output.push_back({std::string(1, kXoff) + m_junkBeforeAck + kAck});
-    QueueFrame(FileFrame(StartsWith(line, "*?CV") ? "*CV" : "*FL", it->second));
+    std::string frame = FileFrame(StartsWith(line, "*?CV") ? "*CV" : "*FL", it->second);
+    if (!m_frameLengthText.empty())
+        frame.replace(3, 8, m_frameLengthText);
+    QueueFrame(std::move(frame));
 }
 
 void InstrumentSimulator::QueueFrame(std::string frame) {
@@ -132,6 +135,8 @@ void InstrumentSimulator::FinishBlock() {
         m_block.active = !m_block.file.complete;
         if (!m_receivedFiles.empty())
             m_receivedFiles.back() = m_block.file;
+        if (m_block.file.complete)
+            StoreSentFile(m_block.file);
     }
     m_block.buffer.clear();
     m_changed.notify_all();

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora3-sim: no pseudo-terminal available\n");
         return 1;
     }
+    simulator.SeedDemoFiles();
     std::printf("%s\n", simulator.SlavePath().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "%s (%s, %d baud) on %s; stop with Ctrl+C\n", profile->name.c_str(),

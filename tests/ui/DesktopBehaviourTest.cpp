@@ -4,8 +4,10 @@
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
 #include "ui/DesktopFixture.h"
+#include "ui/DialogScript.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
+#include "ui/editors/TextEditor.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/widgets/TrayNot.h"
@@ -229,7 +231,6 @@ TEST_F(DesktopBehaviour, AFileOrAddressTheDesktopCannotOpenIsReportedWithItsName
         std::function<void()> command;
         std::string named;
     } cases[] = {{"manual", [] { BrantixGui::OnHelpManual(); }, manual},
-                 {"day log", [this] { m_window->OnLoggingOpen(); }, dayLog},
                  {"news", [this] { m_window->OnNews(); }, news}};
     for (const auto& c : cases) {
         const size_t before = m_prompts->Boxes().size();
@@ -247,11 +248,15 @@ TEST_F(DesktopBehaviour, AFileOrAddressTheDesktopCannotOpenIsReportedWithItsName
     fs::remove_all(m_program / "Help");
     BrantixGui::OnHelpManual();
     EXPECT_NE(LastBoxText(*m_prompts).find(manual), std::string::npos);
+    // The day log opens in the program's editor, which names a missing file in its box.
     fs::rename(dayLog, dayLog + ".aside");
+    DialogScript editor;
+    editor.Then<CTextEditor>([](CTextEditor* dialog) { dialog->OnExit(); });
     m_window->OnLoggingOpen();
+    EXPECT_TRUE(editor.Done());
     EXPECT_NE(LastBoxText(*m_prompts).find(dayLog), std::string::npos);
     EXPECT_TRUE(files.urls.empty());
-    EXPECT_EQ(m_prompts->Boxes().size(), 5u);
+    EXPECT_EQ(m_prompts->Boxes().size(), 4u);
 }
 
 TEST_F(DesktopBehaviour, AboutUsOfAdvancedUtilitiesIsTheAboutBoxModalOverThatWindow) {

@@ -7,6 +7,7 @@
 #include "core/TextCodec.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
+#include "support/HttpTestServer.h"
 #include "ui/UiWait.h"
 
 #include <QComboBox>
@@ -73,6 +74,10 @@ void DesktopFixture::SetUp() {
     ::setenv("VELMORA3_TEMPLATE", (fs::path(VELMORA3_SOURCE_DIR) / "data/template").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
     ::setenv("VELMORA3_PORTS", (m_root / "no-such-port").c_str(), 1);
+    // The update server is a closed loopback port unless a test serves one: no test asks the
+    // address of the shipped settings.
+    ::setenv("VELMORA3_SERVER",
+             ("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort())).c_str(), 1);
     g_strProgramFolder = m_program.string();
     SetLinkTiming(LinkTiming::Scaled(10));
     ResetProcessFlags();

@@ -6,11 +6,14 @@
 #include "core/ReminderStore.h"
 #include "core/Settings.h"
 #include "ui/DesktopFixture.h"
+#include "ui/DialogScript.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
+#include "ui/editors/TextEditor.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/main/WindowDirectory.h"
+#include "ui/resources/Resource_Update.h"
 #include "ui/widgets/TrayNot.h"
 
 #include <QAction>
@@ -132,7 +135,9 @@ TEST_F(MainWindow, AFamilyOutsideTheThreeDisablesTheFamilyButtons) {
     m_window->OnAutomaticUpdate();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId{142})});
     EXPECT_EQ(m_prompts->Boxes()[0].caption, LanguageText(TextId{99}));
-    EXPECT_EQ(CountInLog("Wrong family ID found"), 1);
+    // The reminder check after the detection wrote its own line, naming the check.
+    EXPECT_EQ(CountInLog("Wrong family ID found in CheckServerVersion()"), 1);
+    EXPECT_EQ(CountInLog("Wrong family ID found<-->"), 1);
     EXPECT_EQ(CountInLog("Automatic Update window invoked from main window"), 0);
 }
 
@@ -277,14 +282,15 @@ TEST_F(MainWindow, UpdateButtonsWithAutoSelectedShowBox466AndOpenNothing) {
 
 TEST_F(MainWindow, HandOverShowsTheWindowFoundByNameAndAdvancedUtilitiesReturns) {
     StartWindow();
-    QWidget resource, manual;
-    resource.setObjectName("Resource");
-    resource.setWindowTitle("Ressourcen");
+    QWidget manual;
+    QWidget& resource = *m_window->ResourceWindow();
     manual.setObjectName("Manual");
     m_window->OnResourceUpdate();
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_TRUE(resource.isVisible());
-    EXPECT_EQ(resource.windowTitle(), "Resource");
+    // Shown, the resource window takes its title text.
+    EXPECT_EQ(resource.windowTitle(),
+              QString::fromStdString(LanguageText(TextId::ResourceTransferTitle)));
     EXPECT_EQ(CountInLog("Resource Update window invoked from main window"), 1);
     resource.hide();
     m_window->show();
@@ -456,9 +462,17 @@ TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
     EXPECT_EQ(web.urls[1].toString().toStdString(), GetServerSetting("zorvik_weburl"));
     EXPECT_FALSE(GetServerSetting("zorvik_weburl").empty());
 
+    // The day log opens in the program's own editor, not on the desktop.
+    QString editorTitle;
+    DialogScript editor;
+    editor.Then<CTextEditor>([&](CTextEditor* dialog) {
+        editorTitle = dialog->windowTitle();
+        dialog->OnExit();
+    });
     m_window->OnLoggingOpen();
-    ASSERT_EQ(files.urls.size(), 2);
-    EXPECT_EQ(files.urls[1].toLocalFile().toStdString(), (m_data / "Log/Day.log").string());
+    EXPECT_TRUE(editor.Done());
+    EXPECT_EQ(editorTitle.toStdString(), (m_data / "Log/Day.log").string());
+    EXPECT_EQ(files.urls.size(), 1);
 }
 
 TEST_F(MainWindow, TrayTipTellsOfARunningScan) {

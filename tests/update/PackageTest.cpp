@@ -1,3 +1,4 @@
+#include "core/FolderFiles.h"
 #include "link/EquipmentCatalog.h"
 #include "link/EquipmentId.h"
 #include "support/SimProfiles.h"

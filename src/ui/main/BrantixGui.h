@@ -1,40 +1,114 @@
 #pragma once
 // The Advanced-utilities window: created hidden at start-up under the finding name "Brantix".
-// It carries the status text and the Detect button that detection writes to; its pages belong
-// to the measurement tools.
+// It holds the tab control with its four pages, its own port list, Detect and Exit, the status
+// texts and a small menu; the busy flags of the pages decide whether a tab switch or a close
+// may go on.
+#include "ui/advanced/BrantixDetection.h"
 #include "ui/main/ReturnMarks.h"
+#include "ui/widgets/JobSlot.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+
+class BrantixDetectionView;
+class ChannelPlanEditorPage;
+class Ctab;
+class QComboBox;
 class QLabel;
+class QMenuBar;
 class ThemeButton;
 
 class BrantixGui : public QWidget {
     Q_OBJECT
 public:
     BrantixGui(QWidget* mainWindow, const ReturnMarks& marks);
+    ~BrantixGui() override;
 
     QLabel* StatusText() const { return m_statusText; }
+    QLabel* BlinkText() const { return m_blinkText; }
     ThemeButton* DetectButton() const { return m_detectButton; }
+    QComboBox* PortCombo() const { return m_portCombo; }
+    Ctab* Tabs() const { return m_tab; }
+    ChannelPlanEditorPage* PlanEditor() const { return m_planEditor; }
+    // The main window's port list and status text, which detection here fills as well.
+    QComboBox* MainPortCombo() const;
+    QLabel* MainStatusText() const;
+    std::array<QComboBox*, 2> BothPortCombos() const;
+
+    // The language texts of the window, its menu and its tabs.
     void UpdateTexts();
+    void RelabelMenu();
+    // Copies the main window's port list and selects the instrument's port.
+    void FillPortCombo();
+    // Greys or enables the top-level entries of the menu bar of `window` (a page passes this
+    // window).
+    static void DisableMenuBar(QWidget* window);
+    static void EnableMenuBar(QWidget* window);
 
     // Opens Help/<language>.html of the program folder (English.html when that language has no
     // manual) with the desktop's handler; a missing manual is reported in an error box.
     static void OnHelpManual();
     // The About box, modal over this window.
     void OnAbout();
+    // The CSV viewer and the text editor (a new text), modal over this window.
+    void OnCsvViewer();
+    void OnTextEditor();
+    void OnBnClickedDetect();
+    // The server check that follows a successful detection; without one nothing is asked.
+    void SetFirmwareQuery(FirmwareQuery query) { m_firmwareQuery = std::move(query); }
+
+    bool IsDetecting() const { return m_detectJob.IsRunning(); }
+    bool IsBlinking() const { return m_blinkTimer.isActive(); }
+
+    // Called by the detection view on the GUI thread.
+    void EnablePlanTransferButtons(bool enable);
+    void OnDetectionEnded();
+
+signals:
+    // The Monitor page shows this instrument name and goes back to auto identification.
+    void MonitorInstrumentChanged(const QString& name);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void BuildControls();
     void BuildMenu();
+    void BuildTabs();
+    void CreateToolTips();
+    void PlaceStatusLabelForLanguage();
+    void LoadLogo();
+    void StartBlinker();
+    void StopBlinker();
+    void ShowTopControls(bool show);
+    bool MayClose();
+    void FinishClose();
 
     const ReturnMarks& m_marks;
-    QLabel* m_statusText;
-    ThemeButton* m_detectButton;
-    ThemeButton* m_exitButton;
+    QWidget* m_mainWindow;
+    QWidget* m_client = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    Ctab* m_tab = nullptr;
+    ChannelPlanEditorPage* m_planEditor = nullptr;
+    QLabel* m_portLabel = nullptr;
+    QComboBox* m_portCombo = nullptr;
+    ThemeButton* m_detectButton = nullptr;
+    ThemeButton* m_exitButton = nullptr;
+    QLabel* m_blinkText = nullptr;
+    QLabel* m_statusLabel = nullptr; // the grey bar the status text sits on
+    QLabel* m_statusText = nullptr;
+    QLabel* m_logo = nullptr;
+    QPixmap m_background;
+    QTimer m_blinkTimer;
+    bool m_blinkShown = false;
+    std::shared_ptr<BrantixDetectionView> m_view;
+    FirmwareQuery m_firmwareQuery;
+    JobSlot m_detectJob{this};
 };
 
 // The Advanced-utilities status text and Detect button, for the code that detects from other

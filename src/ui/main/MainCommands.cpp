@@ -10,6 +10,7 @@
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
 #include "link/LinkSession.h"
+#include "ui/editors/TextEditor.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/AutoUpdateCheckJob.h"
 #include "ui/main/BrantixGui.h"
@@ -146,7 +147,8 @@ void CVelmora30Dlg::OnLoggingOff() {
 }
 
 void CVelmora30Dlg::OnLoggingOpen() {
-    OpenFileWithDesktop(g_strUserFolder + "/Log/Day.log");
+    CTextEditor editor(this, g_strUserFolder + "/Log/Day.log");
+    editor.exec();
 }
 
 void CVelmora30Dlg::OnAbout() {

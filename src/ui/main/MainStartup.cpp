@@ -4,14 +4,19 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/ServerCheckView.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/MainDetectionView.h"
+#include "ui/main/MainServerCheckView.h"
+#include "ui/main/ProgramVersionJob.h"
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/Splash.h"
 #include "ui/main/VM3ReminderDlg.h"
+#include "ui/resources/Resource_Update.h"
+#include "ui/update/TextBlinker.h"
 #include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
@@ -81,6 +86,7 @@ bool CVelmora30Dlg::OnInitDialog() {
 }
 
 void CVelmora30Dlg::StartUp() {
+    StartProgramVersionCheck();
     ReadLinkTimeouts();
     InitResourceDefaults();
     CreateUserFolders();
@@ -106,6 +112,33 @@ void CVelmora30Dlg::ShowSplash() {
 
 void CVelmora30Dlg::SetAutoUpdateCheck(std::function<void(std::stop_token)> check) {
     m_autoUpdateCheck = std::move(check);
+}
+
+// The checks ask the server from their jobs, which observe the jobs' stop requests.
+void CVelmora30Dlg::InstallServerChecks() {
+    m_upToDateBlinker = new TextBlinker(this);
+    m_serverCheckView = std::make_shared<CMainServerCheckView>(*this);
+    SetServerCheckView(m_serverCheckView.get());
+    SetAutoUpdateCheck([](std::stop_token) { CheckFirmwareForAutomaticUpdate(); });
+    SetReminderCheck([] { CheckReminder(); });
+}
+
+void CVelmora30Dlg::SetProgramVersionOffer(std::function<void(const std::string&)> offer) {
+    m_programVersionOffer = std::move(offer);
+}
+
+// Timer 15: the reply goes to the offer once, a moment after the check has found it due.
+void CVelmora30Dlg::StartProgramVersionCheck() {
+    m_versionJob.Start(std::make_unique<ProgramVersionJob>(),
+                       [this](ProgramVersionJob& job, JobOutcome) {
+                           m_programVersionReply = job.Check().reply;
+                           if (!job.Check().offerDue)
+                               return;
+                           QTimer::singleShot(100, this, [this] {
+                               if (!m_bClosing && m_programVersionOffer)
+                                   m_programVersionOffer(m_programVersionReply);
+                           });
+                       });
 }
 
 void CVelmora30Dlg::StartPortScan() {
@@ -221,7 +254,8 @@ void CVelmora30Dlg::changeEvent(QEvent* event) {
 
 bool CVelmora30Dlg::ConfirmExitWhileBusy() {
     const bool downloading = g_bSoftwareDownloadActive;
-    if (!downloading && !g_bTransferRunning)
+    const bool resourceBusy = m_resourceWindow && m_resourceWindow->IsBusy();
+    if (!downloading && !g_bTransferRunning && !resourceBusy && !g_bPlanTransferBusy)
         return true;
     if (Prompts().ShowMessage(LanguageText(TextId::DownloadRunningExitAnyway),
                               LanguageText(TextId::Information), BoxKind::Question,
@@ -232,6 +266,8 @@ bool CVelmora30Dlg::ConfirmExitWhileBusy() {
         WriteLog("Velmora3 latest software download aborted");
     }
     g_bTransferRunning = false;
+    if (resourceBusy)
+        m_resourceWindow->StopJobs();
     return true;
 }
 

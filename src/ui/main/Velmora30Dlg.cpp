@@ -5,18 +5,25 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/LanguageList.h"
+#include "core/ServerCheckView.h"
 #include "core/Settings.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/MainDetectionView.h"
+#include "ui/main/MainServerCheckView.h"
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/Splash.h"
 #include "ui/main/VM3ReminderDlg.h"
+#include "ui/resources/Resource_Update.h"
+#include "ui/update/AutomaticUpdate.h"
+#include "ui/update/TextBlinker.h"
+#include "ui/update/UpdateProgressRouter.h"
 #include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 #include "ui/widgets/UiResources.h"
 #include "ui/widgets/UiText.h"
+#include "update/ServerQueries.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -83,6 +90,11 @@ CVelmora30Dlg::CVelmora30Dlg(MainWindowOptions options)
 CVelmora30Dlg::~CVelmora30Dlg() {
     m_view->Detach();
     SetDetectionView(nullptr);
+    if (m_serverCheckView) {
+        m_serverCheckView->Detach();
+        if (&ServerCheckView() == m_serverCheckView.get())
+            SetServerCheckView(nullptr);
+    }
     if (g_pBrantixGui == m_brantix)
         g_pBrantixGui = nullptr;
 }
@@ -223,6 +235,12 @@ void CVelmora30Dlg::CreateToolTips() {
 void CVelmora30Dlg::CreateChildWindows() {
     m_brantix = new BrantixGui(this, m_marks);
     m_brantix->hide();
+    m_progressRouter = new UpdateProgressRouter(this);
+    m_automaticWindow = new AutomaticUpdate(this, m_marks, *m_progressRouter);
+    m_automaticWindow->hide();
+    m_resourceWindow = new Resource_Update(this, m_marks, QueryFirmwareServlet);
+    m_resourceWindow->hide();
+    InstallServerChecks();
     m_automatic->setEnabled(false);
     m_manual->setEnabled(false);
     m_portCombo->addItem("Auto");
@@ -238,8 +256,7 @@ void CVelmora30Dlg::BuildMainMenu() {
         m_startUpAction =
             m_optionsMenu->addAction(QString(), this, &CVelmora30Dlg::OnToggleStartUp);
         m_startUpAction->setCheckable(true);
-        m_emailAction = m_helpMenu->addAction(QString());
-        m_emailAction->setEnabled(false);
+        m_emailAction = m_helpMenu->addAction(QString(), this, &CVelmora30Dlg::OnEmailLog);
         m_manualAction = m_helpMenu->addAction(QString(), &BrantixGui::OnHelpManual);
         m_aboutAction = m_helpMenu->addAction(QString(), this, &CVelmora30Dlg::OnAbout);
     }

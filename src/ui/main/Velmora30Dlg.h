@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+class AutomaticUpdate;
+class Resource_Update;
 class BrantixGui;
+class CMainServerCheckView;
 class CMainDetectionView;
 class CReminderPromptDialogs;
 class CTrayNot;
@@ -24,7 +27,9 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class TextBlinker;
 class ThemeButton;
+class UpdateProgressRouter;
 
 struct MainWindowOptions {
     int splashMs = 2000; // 0: no splash box (tests)
@@ -53,6 +58,9 @@ public:
     void OnLoggingOn();
     void OnLoggingOff();
     void OnLoggingOpen();
+    // Help -> EMail Log: the description, the account, then the sending as a job.
+    void OnEmailLog();
+    bool IsSendingEmail() const { return m_emailJob.IsRunning(); }
     void OnAbout();
     void OnTrayExit();
     // The notification-area icon clicked or double-clicked: the window comes back.
@@ -69,11 +77,16 @@ public:
     bool IsDetecting() const { return m_detectJob.IsRunning(); }
     bool IsScanning() const { return m_scanJob.IsRunning(); }
     bool IsBlinking() const { return m_blinkTimer.isActive(); }
+    bool IsCheckingForFirmware() const { return m_autoCheckJob.IsRunning(); }
     // The firmware check of the automatic-update button, run as a job; the update engine
     // installs it.
     void SetAutoUpdateCheck(std::function<void(std::stop_token)> check);
     // The firmware reminder check run after a successful detection, in the detect job.
     void SetReminderCheck(std::function<void()> check) { m_reminderCheck = std::move(check); }
+    // What timer 15 hands the program-version reply to, once, when the offer is due.
+    void SetProgramVersionOffer(std::function<void(const std::string&)> offer);
+    const std::string& ProgramVersionReply() const { return m_programVersionReply; }
+    bool IsCheckingProgramVersion() const { return m_versionJob.IsRunning(); }
 
     void DisableMainMenu();
     void EnableMainMenu();
@@ -89,6 +102,8 @@ public:
 
     ReturnMarks& Marks() { return m_marks; }
     BrantixGui* Brantix() const { return m_brantix; }
+    AutomaticUpdate* AutomaticWindow() const { return m_automaticWindow; }
+    Resource_Update* ResourceWindow() const { return m_resourceWindow; }
     CVM3ReminderDlg* StartupReminders() const { return m_startupReminders; }
     CTrayNot* Tray() const { return m_tray; }
     QMenu* LanguageMenu() const { return m_languageMenu; }
@@ -105,11 +120,14 @@ protected:
 
 private:
     friend class CMainDetectionView;
+    friend class CMainServerCheckView;
 
     void BuildControls();
     void FixWindowSize(QWidget* central);
     void ApplySkin();
     void CreateChildWindows();
+    void InstallServerChecks();
+    void StartProgramVersionCheck();
     void StartUp();
     void ShowIdentityFromRecord();
     void SetFamilyButtons(bool enable);
@@ -143,6 +161,9 @@ private:
     std::unique_ptr<CReminderPromptDialogs> m_reminderPrompt;
     std::function<void(std::stop_token)> m_autoUpdateCheck;
     std::function<void()> m_reminderCheck;
+    std::shared_ptr<CMainServerCheckView> m_serverCheckView;
+    std::function<void(const std::string&)> m_programVersionOffer;
+    std::string m_programVersionReply;
 
     QComboBox* m_portCombo = nullptr;
     ThemeButton* m_detect = nullptr;
@@ -169,12 +190,18 @@ private:
     QPixmap m_background;
     BrantixGui* m_brantix = nullptr;
     CVM3ReminderDlg* m_startupReminders = nullptr;
+    UpdateProgressRouter* m_progressRouter = nullptr;
+    AutomaticUpdate* m_automaticWindow = nullptr;
+    Resource_Update* m_resourceWindow = nullptr;
+    TextBlinker* m_upToDateBlinker = nullptr;
     CTrayNot* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
 
     JobSlot m_detectJob{this};
     JobSlot m_scanJob{this};
     JobSlot m_autoCheckJob{this};
+    JobSlot m_emailJob{this};
+    JobSlot m_versionJob{this};
     QTimer m_blinkTimer;
     QString m_blinkText;
     bool m_blinkShown = false;

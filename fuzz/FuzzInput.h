@@ -1,0 +1,32 @@
+#pragma once
+// What the fuzz targets share: the input as text, split into lines, and a check that ends the
+// run with a message libFuzzer keeps beside the crash.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline std::string_view FuzzText(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+inline std::vector<std::string> FuzzLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::istringstream stream{std::string(text)};
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+inline void FuzzCheck(bool holds, const std::string& what) {
+    if (!holds) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+        std::abort();
+    }
+}

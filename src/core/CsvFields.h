@@ -1,0 +1,13 @@
+#pragma once
+// The CSV viewer's reading of a line: every separator ends one field, quotation marks have no
+// special meaning, fields are trimmed of white space.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "a;b;;" gives a, b and two empty fields: separators + 1 fields, however many.
+std::vector<std::string> SplitCsvFields(std::string_view line, char separator);
+
+// The viewer adds columns in front of its ten once per file, for the first line with more than
+// three fields: that line's number of fields; else none.
+size_t LeadingColumnsFor(size_t fieldCount, bool columnsAddedForFile);

@@ -1,0 +1,116 @@
+#include "plans/PlanStore.h"
+
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/UserPrompts.h"
+#include "plans/PlanMessages.h"
+
+#include <stdexcept>
+#include <utility>
+
+PlanRecord& PlanStore::Record(int index) {
+    return m_records.at(static_cast<size_t>(index));
+}
+
+const PlanRecord& PlanStore::Record(int index) const {
+    return m_records.at(static_cast<size_t>(index));
+}
+
+int PlanStore::NewPlan() {
+    if (IsFull()) {
+        return -1;
+    }
+    const int index = m_planCount++;
+    PlanRecord& record = Record(index);
+    record.Clear();
+    record.m_strBand = "TER";
+    MarkModified(index);
+    return index;
+}
+
+void PlanStore::AddChannel(int plan, int row, PlanChannel channel) {
+    std::vector<PlanChannel>& channels = Record(plan).m_channels;
+    if (row < 0 || static_cast<size_t>(row) > channels.size()) {
+        throw std::out_of_range("channel row outside the plan");
+    }
+    channels.insert(channels.begin() + row, std::move(channel));
+}
+
+void PlanStore::DeleteChannel(int plan, int row) {
+    std::vector<PlanChannel>& channels = Record(plan).m_channels;
+    if (row < 0 || static_cast<size_t>(row) >= channels.size()) {
+        throw std::out_of_range("channel row outside the plan");
+    }
+    channels.erase(channels.begin() + row);
+}
+
+void PlanStore::SwapPlans(int first, int second) {
+    std::swap(Record(first), Record(second));
+}
+
+void PlanStore::RemovePlan(int index) {
+    if (index < 0 || index >= m_planCount) {
+        throw std::out_of_range("plan row outside the list");
+    }
+    // The record after the last plan is always empty, so it lands in the last used slot.
+    for (int k = index; k < m_planCount; ++k) {
+        Record(k) = Record(k + 1);
+    }
+    --m_planCount;
+}
+
+void PlanStore::ClearAllPlans() {
+    for (int k = 0; k < m_planCount; ++k) {
+        Record(k).Clear();
+    }
+    m_planCount = 0;
+}
+
+void PlanStore::SetProtection(int index, std::string_view protection) {
+    Record(index).m_strProtection = std::string(protection);
+}
+
+void PlanStore::MarkModified(int index) {
+    Record(index).m_bModified = true;
+    g_bPlanModified = true;
+}
+
+void PlanStore::RecomputeModifiedFlag() const {
+    bool modified = false;
+    for (int k = 0; k < m_planCount; ++k) {
+        modified = modified || Record(k).m_bModified;
+    }
+    g_bPlanModified = modified;
+}
+
+void PlanStore::RefuseNewPlan() {
+    WriteLog("Cannot add more Plans");
+    const std::string text = LanguageText(TextId::CannotAddMorePlans);
+    Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+    AppendPlanEditorMessage(text + "\n");
+}
+
+PlanStore::LoadStep
+PlanStore::LoadNextPlan(const std::string& path,
+                        const std::function<void(int row, const std::string& path)>& onListed) {
+    if (IsFull()) {
+        RefuseNewPlan();
+        return LoadStep::StoreFull;
+    }
+    const int index = m_planCount;
+    if (!LoadPlanFile(path, index)) {
+        return LoadStep::Failed;
+    }
+    if (Record(index).m_strBand != "TER" && Record(index).m_strBand != "SAT") {
+        // Emptied so that it never mixes into the next load of the same record.
+        Record(index).Clear();
+        WriteLog("Channel plan without band not listed : " + path);
+        return LoadStep::NoBand;
+    }
+    ++m_planCount;
+    if (onListed) {
+        onListed(index, path);
+    }
+    return LoadStep::Listed;
+}

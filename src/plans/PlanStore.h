@@ -1,0 +1,104 @@
+#pragma once
+// Every plan the editor lists, by its row in the plan list. The page owns one store for its
+// lifetime; the GUI thread owns it (the send-all worker reads it while the page is disabled).
+#include "plans/PlanFileCodec.h"
+#include "plans/PlanRecord.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+inline constexpr int kMaxPlans = 255;
+
+class PlanStore {
+public:
+    PlanStore() = default;
+    PlanStore(const PlanStore&) = delete;
+    PlanStore& operator=(const PlanStore&) = delete;
+
+    // Rows 0..PlanCount()-1 are listed; records past them are empty.
+    int PlanCount() const { return m_planCount; }
+    bool IsFull() const { return m_planCount >= kMaxPlans; }
+    PlanRecord& Record(int index);
+    const PlanRecord& Record(int index) const;
+
+    // ---- Record operations (row numbers of the plan list) ----
+    // A new plan at row PlanCount(): band "TER", no defaults, no protection, modified; sets
+    // g_bPlanModified. -1 (and nothing changed) when 255 plans are listed: the caller reports
+    // with RefuseNewPlan.
+    int NewPlan();
+    // Inserts the channel at row `row` of the plan (0..ChannelCount()).
+    void AddChannel(int plan, int row, PlanChannel channel);
+    void DeleteChannel(int plan, int row);
+    // Exchanges two records whole, modified mark included (plan Up / Down).
+    void SwapPlans(int first, int second);
+    // Moves the plans below up one row; the last used slot becomes empty.
+    void RemovePlan(int index);
+    // Empties every listed record; the count becomes 0.
+    void ClearAllPlans();
+    void SetProtection(int index, std::string_view protection);
+    // Marks the plan modified and sets g_bPlanModified.
+    void MarkModified(int index);
+    // g_bPlanModified = some listed record is modified (after a plan was deleted).
+    void RecomputeModifiedFlag() const;
+
+    // ---- The one load step of every loader (Load one Plan, Load Plan Set, Receive Plans) ----
+    enum class LoadStep { Listed, StoreFull, Failed, NoBand };
+    // With 255 plans: log "Cannot add more Plans", error box and message text 294, StoreFull.
+    // Otherwise LoadPlanFile into the record at the plan count; a plan with a band is counted and
+    // listed through onListed(row, path); one without a band is emptied again with a log line.
+    LoadStep LoadNextPlan(const std::string& path,
+                          const std::function<void(int row, const std::string& path)>& onListed);
+    // The refusal of a plan past the 255th (log, box, message).
+    static void RefuseNewPlan();
+
+    // ---- Files (.CAN) ----
+    // Reads a .CAN file into record `index` (expected empty). False after an open failure, a
+    // file larger than kPlanMaxFileBytes or a damaged layout; the message window and the log
+    // then say why, the record is emptied again and the file is left as it was.
+    bool LoadPlanFile(const std::string& path, int index);
+    // Writes the plan. Sending: checks every value against the connected instrument and writes
+    // BrantixFile/TEMP/temp.CAN of the data folder; false after a refusal (already reported).
+    // Saving: asks ChannelPlanEditor::AskPlanSavePath and writes there; a cancel gives true with
+    // text 509; a failed write gives false with the system's error text, and the plan stays
+    // modified. The file is replaced through a temporary name.
+    bool SavePlanFile(int index, bool sending);
+    // Writes the plan to a known path (the save after the path was chosen).
+    bool SavePlanFileTo(int index, const std::string& path);
+    // The whole image of the plan; empty after a refusal while sending.
+    std::optional<std::string> BuildPlanImage(int index, bool sending);
+    // Path of the image written for sending.
+    static std::string SendImagePath();
+
+    // ---- Writer steps, on the working buffer m_fileBuffer ----
+    // Starts a new buffer with the header; its length, or -1 when a default was refused.
+    int WritePlanHeader(int index, bool sending, int channelCount);
+    // Each writes the 5-byte entry of its text at `position` of the buffer; the checked ones
+    // return false (and write nothing) after a refusal while sending.
+    bool EncodeStandard(int plan, int channel, size_t position, bool sending);
+    bool EncodeColourSystem(int plan, int channel, size_t position, bool sending);
+    void EncodeLnb(int plan, int channel, size_t position, bool sending);
+    void EncodeSpectralInversion(int plan, int channel, size_t position, bool sending);
+    bool EncodeCodeRate(int plan, int channel, size_t position, bool sending);
+    bool EncodeConstellation(int plan, int channel, size_t position, bool sending);
+    bool EncodeCarriers(int plan, int channel, size_t position, bool sending);
+    void EncodeGuard(int plan, int channel, size_t position, bool sending);
+    bool EncodeHeaderStandard(int plan, size_t position, bool sending);
+    bool EncodeHeaderColourSystem(int plan, size_t position, bool sending);
+    // Position of a header LNB text in the sorted LNB list (0 "13V LNB" ... 7 "EXTERNAL LNB");
+    // -1 for other texts.
+    static int HeaderLnbIndex(std::string_view lnbText);
+    // One header entry applied to record `index`.
+    void DecodeHeaderEntry(int index, const PlanEntry& entry);
+
+    const std::string& FileBuffer() const { return m_fileBuffer; }
+
+private:
+    std::array<PlanRecord, kMaxPlans + 1> m_records{};
+    int m_planCount = 0;
+    std::string m_fileBuffer;
+
+    // The entries of one channel record, in record order, through the encoders.
+    bool WriteChannelEntries(int plan, int channel, bool sending);
+};

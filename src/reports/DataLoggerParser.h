@@ -1,0 +1,50 @@
+#pragma once
+// Reads a datalogger file (.dl) into a measurement store. A parse builds a fresh store and puts
+// it in place only when the whole file was read; a refused file leaves the old one as it was.
+#include "reports/DataloggerStore.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PlanEntry;
+
+// How the decoding of a plan block ended.
+enum class PlanBlockResult {
+    Decoded,
+    // No FF FF where one was due, or a record cut short: the records before it stay.
+    Stopped,
+    // More plan records than the store holds.
+    TooManyRecords,
+};
+
+class CDataLoggerParser {
+public:
+    CDataLoggerParser();
+    virtual ~CDataLoggerParser();
+
+    // Reads folder/fileName. False without a message when the file cannot be opened; false with
+    // the "not a datalogger file" box when its marker is wrong or it breaks the store's limits.
+    bool ParseDataloggerFile(const std::string& folder, const std::string& fileName);
+    // Reads only the plan kind (5 satellite, 7 terrestrial) into PlanKind().
+    bool ReadPlanKind(const std::string& folder, const std::string& fileName);
+    // A regular file of that exact name ending ".dl" in any case; else the "file not found" box.
+    static bool DataloggerFileExists(const std::string& folder, const std::string& fileName);
+
+    // Channels, their attribute texts and the plan texts from a plan block (.CAN layout).
+    static PlanBlockResult DecodePlanBlock(std::string_view plan, DataloggerStore& store);
+    // Appends the bracketed text of one plan header entry.
+    static void DecodePlanHeaderEntry(const PlanEntry& entry, std::string& planAttributes);
+
+    const DataloggerStore& Store() const { return *m_store; }
+    uint8_t PlanKind() const { return m_byPlanKind; }
+
+protected:
+    std::shared_ptr<const DataloggerStore> m_store;
+    uint8_t m_byPlanKind = 0;
+};
+
+// The regular files of a folder whose names end ".dl" in any case, in name order.
+std::vector<std::string> ListDataloggerFileNames(const std::string& folder);

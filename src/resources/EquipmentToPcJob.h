@@ -1,0 +1,52 @@
+#pragma once
+// The receive road: the selected entries of one kind folder of the instrument pane are copied
+// into the matching folder of the local store, each in one frame with a length header.
+#include "resources/ResourceJob.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EquipmentToPcJob : public ResourceJob {
+public:
+    // The kind listed last and the selected entries (".." row excluded) with their listing data.
+    EquipmentToPcJob(ResourceJobContext context, std::string kind, std::vector<PaneItem> selected)
+        : ResourceJob(std::move(context)), m_kind(std::move(kind)), m_items(std::move(selected)) {}
+    std::string Description() const override { return "Resource: equipment to PC"; }
+    LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
+    void Run(JobContext& context) override;
+
+    bool ReceiveEquipmentToPc();
+    std::string BuildReceiveCommand(const PaneItem& item, const std::string& namePart,
+                                    const std::string& tag, bool textTransfer);
+    int64_t QueryFileSize(const std::string& query, int listIndex);
+    std::string BuildIndexReceiveCommand(const std::string& videoName);
+
+    bool Succeeded() const { return m_succeeded; }
+
+private:
+    bool ReceiveOne(const PaneItem& item, const std::string& model, bool textTransfer);
+    void FinishSucceeded();
+    void FinishFailed();
+
+    std::string m_kind;
+    std::vector<PaneItem> m_items;
+    int64_t m_expectedSize = 0;
+    bool m_succeeded = false;
+};
+
+// Where a received file is stored, below the store root: the model folder, the kind folder and
+// the name the command asks for (plans ".CAN", Datalogger ".dl", Carrier ".cr", Constellation
+// ".con", other text receives ".csv").
+std::string ReceivedFilePath(const std::string& root, const std::string& model,
+                             const std::string& kind, const std::string& tag,
+                             const std::string& command);
+
+// The frame receive after "*?FL"/"*?CV": "Success", "Error", "Abort", "ErrXON", "ErrXOFF" or
+// "ErrNAK". The length is the frame header's for plans and "CV" commands, else expectedSize.
+std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std::string& command,
+                           const std::string& model, const std::string& tag,
+                           const std::string& kind);
+
+// A plan's frame may announce at most this many bytes.
+inline constexpr int64_t kPlanBufferBytes = 2097152;

@@ -1,0 +1,70 @@
+#pragma once
+// One model account of the FTP resource server, through libcurl: passive mode, binary
+// transfers, listings always fetched afresh. The address is "host" or "host:port" (port 21 by
+// default). Pre-configured access is libcurl's proxy variables. Time-outs come from the timing
+// table; a transfer ends within one stop-check interval when the job on its thread is asked to
+// stop or the given flag is cleared. The account is never logged.
+#include "resources/FtpListing.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FtpFailure {
+    int curlCode = 0;
+    std::string text; // the library's text for the code
+};
+
+enum class DownloadResult { Done, Stopped, ConnectionLost, LengthMismatch, CannotWrite };
+
+struct DownloadOutcome {
+    DownloadResult result = DownloadResult::Done;
+    FtpFailure failure; // ConnectionLost
+    uint64_t bytes = 0;
+};
+
+// The host and port of an address; nothing for an address that is neither form.
+struct FtpHost {
+    std::string host;
+    int port = 21;
+};
+std::optional<FtpHost> ParseFtpAddress(const std::string& address);
+
+// The FTP address: $VELMORA3_FTP_ADDRESS when set, else Server.xml "FtpAddress".
+std::string ConfiguredFtpAddress();
+
+class FtpConnection {
+public:
+    FtpConnection(FtpHost host, std::string user, std::string password);
+    ~FtpConnection();
+    FtpConnection(const FtpConnection&) = delete;
+    FtpConnection& operator=(const FtpConnection&) = delete;
+
+    // Logs in and lists the root; the failure when that does not work.
+    std::optional<FtpFailure> Connect();
+    // The entries of a folder ("" or "/" the account's root; "/A/B").
+    std::optional<std::vector<FtpEntry>> List(const std::string& serverPath,
+                                              FtpFailure* failure = nullptr);
+    // Downloads one file into a temporary file that takes the local path's name only when it
+    // is whole and exactly `length` bytes long. keepGoing false stops it; progress gets the
+    // bytes so far.
+    DownloadOutcome Download(const std::string& serverPath, const std::string& localPath,
+                             uint64_t length, const std::atomic<bool>* keepGoing,
+                             const std::function<void(uint64_t)>& progress);
+
+private:
+    std::string Url(const std::string& serverPath) const;
+    void Prepare(const std::string& url);
+
+    FtpHost m_host;
+    std::string m_user;
+    std::string m_password;
+    void* m_curl = nullptr;
+};
+
+// The internet error message: the library's text, text 362 and the code.
+std::string InternetErrorMessage(const FtpFailure& failure);

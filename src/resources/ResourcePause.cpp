@@ -1,0 +1,7 @@
+#include "resources/ResourceView.h"
+
+#include "link/LinkTiming.h"
+
+bool ResourcePauseMs(int pauseMs) {
+    return PauseMs(CurrentLinkTiming().ScaleMs(pauseMs));
+}

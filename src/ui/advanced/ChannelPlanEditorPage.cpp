@@ -1,0 +1,779 @@
+#include "ui/advanced/ChannelPlanEditorPage.h"
+
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/ExactDecimal.h"
+#include "core/Folders.h"
+#include "plans/ChannelPlanEditor.h"
+#include "plans/PlanStore.h"
+#include "ui/advanced/PlanListOrder.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/widgets/GuiThread.h"
+#include "ui/widgets/ThemeButton.h"
+#include "ui/widgets/UiText.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTextEdit>
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool IsKnownFamily(int familyId) {
+    return familyId == 10 || familyId == 20 || familyId == 60;
+}
+
+// An instrument whose plans can be sent and received.
+bool InstrumentIdentified() {
+    const EquipmentIdentity id = g_pEquipmentInfo->Identity();
+    return !id.name.empty() && !id.port.empty() && !id.version.empty() &&
+           IsKnownFamily(id.familyId) && id.modelId != -1;
+}
+
+void Place(QWidget* widget, int x, int y, int width, int height) {
+    widget->setGeometry(x, y, width, height);
+}
+
+void SelectRow(QListWidget* list, int row) {
+    list->setCurrentRow(row);
+    if (QListWidgetItem* item = list->item(row))
+        list->scrollToItem(item);
+}
+
+} // namespace
+
+ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
+    : QWidget(window), m_store(std::make_unique<PlanStore>()),
+      m_rules(std::make_unique<ChannelPlanEditor>(*m_store)) {
+    setObjectName("PlanEditorPage");
+    BuildControls();
+    Connect();
+    SetPlanEditorMessages(this);
+    if (g_pEquipmentInfo->Identity().name.empty()) {
+        SetTransferButtonsEnabled(false);
+        SetSaveButtonsEnabled(false);
+    }
+    RefreshTexts();
+}
+
+ChannelPlanEditorPage::~ChannelPlanEditorPage() {
+    SetPlanEditorMessages(nullptr);
+}
+
+void ChannelPlanEditorPage::BuildControls() {
+    const auto caption = [this](TextId text, int x, int y, int width) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setStyleSheet("background: rgb(204,204,204);");
+        Place(label, x, y, width, 18);
+        m_captions.emplace_back(label, text);
+        return label;
+    };
+    const auto list = [this](const char* name, int x, int y, int width, int height) {
+        auto* widget = new QListWidget(this);
+        widget->setObjectName(name);
+        Place(widget, x, y, width, height);
+        return widget;
+    };
+    const auto small = [this](const char* name, int x, int y, int width) {
+        auto* button = new ThemeButton(this);
+        button->setObjectName(name);
+        Place(button, x, y, width, 24);
+        button->SetSkin("Tahoma", 1);
+        return button;
+    };
+    const auto edit = [this](const char* name, int x, int y, int width, int maxLength) {
+        auto* line = new QLineEdit(this);
+        line->setObjectName(name);
+        Place(line, x, y, width, 22);
+        if (maxLength > 0)
+            line->setMaxLength(maxLength);
+        return line;
+    };
+    const auto radio = [this](const char* name, int x, int y, int width) {
+        auto* button = new QRadioButton(this);
+        button->setObjectName(name);
+        button->setAutoExclusive(false);
+        Place(button, x, y, width, 20);
+        return button;
+    };
+
+    caption(TextId::PlanListCaption, 6, 4, 190);
+    m_planList = list("PlanList", 6, 24, 190, 168);
+    m_newPlan = small("NewPlan", 6, 196, 45);
+    m_deletePlan = small("DeletePlan", 54, 196, 45);
+    m_planUp = small("PlanUp", 102, 196, 45);
+    m_planDown = small("PlanDown", 150, 196, 46);
+    caption(TextId::PlanNameCaption, 6, 226, 80);
+    m_planName = edit("PlanName", 90, 224, 106, 12);
+    caption(TextId::BandCaption, 6, 252, 80);
+    m_band = new QComboBox(this);
+    m_band->setObjectName("Band");
+    m_band->addItems({"SAT", "TER"});
+    m_band->setCurrentIndex(-1);
+    Place(m_band, 90, 250, 106, 22);
+    m_protected = radio("Protected", 6, 278, 95);
+    m_modifiable = radio("Modifiable", 102, 278, 95);
+
+    caption(TextId::ChannelsCaption, 206, 4, 190);
+    m_channelList = list("ChannelList", 206, 24, 190, 168);
+    m_newChannel = small("NewChannel", 206, 196, 94);
+    m_deleteChannel = small("DeleteChannel", 302, 196, 94);
+    caption(TextId::ChannelNameCaption, 206, 226, 110);
+    m_channelName = edit("ChannelName", 318, 224, 78, 8);
+    caption(TextId::FrequencyCaption, 206, 252, 110);
+    m_frequency = edit("Frequency", 318, 250, 78, 0);
+    m_spacingLabel = caption(TextId::ChannelSpacingCaption, 206, 278, 140);
+    m_spacing = edit("Spacing", 348, 276, 48, 0);
+    m_video = radio("Video", 206, 300, 90);
+    m_centre = radio("Centre", 300, 300, 96);
+
+    caption(TextId::CurrentConfigCaption, 406, 4, 175);
+    m_configList = list("ConfigList", 406, 24, 175, 120);
+    caption(TextId::PlanDefaultsCaption, 588, 4, 180);
+    m_headerList = list("HeaderList", 588, 24, 180, 120);
+    m_messages = new QTextEdit(this);
+    m_messages->setObjectName("PlanMessages");
+    m_messages->setReadOnly(true);
+    m_messages->setAcceptRichText(false);
+    Place(m_messages, 406, 150, 362, 172);
+
+    const auto transfer = [this](const char* name, int slot) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(name);
+        Place(button, 6 + slot * 109, 328, 106, 26);
+        return button;
+    };
+    m_loadPlanSet = transfer("LoadPlanSet", 0);
+    m_loadOnePlan = transfer("LoadOnePlan", 1);
+    m_receivePlans = transfer("ReceivePlans", 2);
+    m_savePlanSet = transfer("SavePlanSet", 3);
+    m_saveOnePlan = transfer("SaveOnePlan", 4);
+    m_sendAllPlans = transfer("SendAllPlans", 5);
+    m_sendOnePlan = transfer("SendOnePlan", 6);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("PlanProgress");
+    m_progress->setValue(0);
+    Place(m_progress, 6, 360, 762, 16);
+    for (QLineEdit* numeric : {m_frequency, m_spacing})
+        numeric->installEventFilter(this);
+}
+
+void ChannelPlanEditorPage::Connect() {
+    connect(m_newPlan, &QPushButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedNewPlan);
+    connect(m_deletePlan, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedDeletePlan);
+    connect(m_planUp, &QPushButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedPlanUp);
+    connect(m_planDown, &QPushButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedPlanDown);
+    connect(m_protected, &QRadioButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedProtected);
+    connect(m_modifiable, &QRadioButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedModifiable);
+    connect(m_newChannel, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedNewChannel);
+    connect(m_deleteChannel, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedDeleteChannel);
+    connect(m_loadOnePlan, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedLoadOnePlan);
+    connect(m_saveOnePlan, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedSaveOnePlan);
+    connect(m_planList, &QListWidget::itemClicked, this, &ChannelPlanEditorPage::OnNmClickPlanList);
+    connect(m_channelList, &QListWidget::itemClicked, this,
+            &ChannelPlanEditorPage::OnNmClickChannelList);
+    connect(m_video, &QRadioButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedVideo);
+    connect(m_centre, &QRadioButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedCentre);
+    connect(m_planName, &QLineEdit::textEdited, this, &ChannelPlanEditorPage::RememberPlanRow);
+    connect(m_planName, &QLineEdit::editingFinished, this,
+            &ChannelPlanEditorPage::OnEnKillfocusPlanName);
+    for (QLineEdit* field : {m_channelName, m_frequency, m_spacing})
+        connect(field, &QLineEdit::textEdited, this, &ChannelPlanEditorPage::RememberChannelRows);
+    for (QLineEdit* field : {m_channelName, m_frequency, m_spacing, m_planName})
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            m_channelList->setFocus();
+            ApplyChannelEdit();
+        });
+    connect(m_frequency, &QLineEdit::editingFinished, this,
+            &ChannelPlanEditorPage::ApplyChannelEdit);
+    connect(m_channelName, &QLineEdit::editingFinished, this,
+            &ChannelPlanEditorPage::OnEnKillfocusChannelName);
+    connect(m_messages, &QTextEdit::textChanged, this, [this] {
+        if (m_messages->document()->characterCount() - 1 < kMessageLimit)
+            return;
+        const QSignalBlocker quiet(m_messages);
+        m_messages->clear();
+        WriteLog("Status window reached the maximum size");
+    });
+}
+
+// Workers may write here: the text reaches the window on the GUI thread.
+void ChannelPlanEditorPage::Append(const std::string& text) {
+    if (IsGuiThread()) {
+        AppendMessage(Q(text));
+        return;
+    }
+    PostToGui(this, [this, text] { AppendMessage(Q(text)); });
+}
+
+void ChannelPlanEditorPage::AppendMessage(const QString& text) {
+    m_messages->moveCursor(QTextCursor::End);
+    m_messages->insertPlainText(text);
+}
+
+// One refusal told in its three places: the message window, a box and the day log.
+void ChannelPlanEditorPage::Report(TextId text, const char* logLine, BoxKind kind) {
+    WriteLog(logLine);
+    AppendMessage(UiText(text) + "\n");
+    Prompts().ShowMessage(
+        LanguageText(text),
+        LanguageText(kind == BoxKind::Error ? TextId::Error : TextId::Information), kind,
+        BoxButtons::Ok);
+}
+
+int ChannelPlanEditorPage::PlanRowCount() const {
+    return m_planList->count();
+}
+
+int ChannelPlanEditorPage::SelectedPlan() const {
+    const int row = m_planList->currentRow();
+    return row >= 0 && row < m_store->PlanCount() && m_planList->currentItem() &&
+                   m_planList->currentItem()->isSelected()
+               ? row
+               : -1;
+}
+
+int ChannelPlanEditorPage::SelectedChannel() const {
+    const int plan = SelectedPlan();
+    const int row = m_channelList->currentRow();
+    return plan >= 0 && row >= 0 && row < m_store->Record(plan).ChannelCount() ? row : -1;
+}
+
+void ChannelPlanEditorPage::SelectPlanRow(int row) {
+    SelectRow(m_planList, row);
+}
+
+void ChannelPlanEditorPage::SetTransferButtonsEnabled(bool enable) {
+    for (QPushButton* button : {m_receivePlans, m_sendAllPlans, m_sendOnePlan})
+        button->setEnabled(enable);
+}
+
+void ChannelPlanEditorPage::SetSaveButtonsEnabled(bool enable) {
+    m_saveOnePlan->setEnabled(enable);
+    m_savePlanSet->setEnabled(enable);
+}
+
+void ChannelPlanEditorPage::UpdateTransferButtons() {
+    m_receivePlans->setText(UiText(TextId::ReceivePlans));
+    m_savePlanSet->setText(UiText(TextId::SavePlanSet));
+    m_saveOnePlan->setText(UiText(TextId::SaveOnePlan));
+    m_sendAllPlans->setText(UiText(TextId::SendAllPlans));
+    m_sendOnePlan->setText(UiText(TextId::SendOnePlan));
+    SetTransferButtonsEnabled(InstrumentIdentified());
+    SetSaveButtonsEnabled(m_planList->count() > 0);
+}
+
+void ChannelPlanEditorPage::RefreshTexts() {
+    UpdateTransferButtons();
+    for (const auto& [label, text] : m_captions)
+        label->setText(UiText(text));
+    m_loadPlanSet->setText(UiText(TextId::LoadPlanSet));
+    m_loadOnePlan->setText(UiText(TextId::LoadOnePlan));
+    m_newPlan->setText(UiText(TextId::EditorNew));
+    m_planUp->setText(UiText(TextId::PlanUp));
+    m_deletePlan->setText(UiText(TextId::PlanDel));
+    m_planDown->setText(UiText(TextId::PlanDown));
+    m_modifiable->setText(UiText(TextId::ReadWriteAttribute));
+    m_protected->setText(UiText(TextId::ReadOnlyAttribute));
+    m_newChannel->setText(UiText(TextId::NewChannel));
+    m_deleteChannel->setText(UiText(TextId::DeleteChannel));
+    m_video->setText(UiText(TextId::VideoCaption));
+    m_centre->setText(UiText(TextId::CentreCaption));
+}
+
+void ChannelPlanEditorPage::CreateToolTips() {
+    const int modelId = g_pEquipmentInfo->Identity().modelId;
+    const std::pair<QWidget*, int> tips[] = {
+        {m_loadPlanSet, 410},   {m_loadOnePlan, 411},  {m_savePlanSet, 412},
+        {m_saveOnePlan, 413},   {m_receivePlans, 414}, {m_sendAllPlans, 415},
+        {m_sendOnePlan, 416},   {m_planList, 417},     {m_planName, modelId == 60 ? 660 : 418},
+        {m_band, 419},          {m_headerList, 420},   {m_newPlan, 421},
+        {m_deletePlan, 422},    {m_planUp, 423},       {m_planDown, 424},
+        {m_channelList, 438},   {m_configList, 439},   {m_channelName, 440},
+        {m_frequency, 441},     {m_spacing, 442},      {m_newChannel, 443},
+        {m_deleteChannel, 444}, {m_messages, 445},     {m_protected, 651},
+        {m_modifiable, 651},    {m_video, 652},        {m_centre, 653}};
+    for (const auto& [control, text] : tips)
+        control->setToolTip(UiText(static_cast<TextId>(text)));
+}
+
+void ChannelPlanEditorPage::ShowSpacingControls(bool show) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_spacing, m_spacingLabel, m_video, m_centre})
+        control->setVisible(show);
+}
+
+void ChannelPlanEditorPage::SetProtectionRadios(bool modifiable) {
+    m_modifiable->setChecked(modifiable);
+    m_protected->setChecked(!modifiable);
+}
+
+void ChannelPlanEditorPage::EmptyChannelFields() {
+    m_channelName->clear();
+    m_frequency->clear();
+    m_spacing->clear();
+}
+
+// Remembered rows never outlive the rows they named.
+void ChannelPlanEditorPage::ForgetEditedRows() {
+    m_nEditPlanIndex = -1;
+    m_nEditChannelIndex = -1;
+}
+
+void ChannelPlanEditorPage::RememberPlanRow() {
+    m_nEditPlanIndex = SelectedPlan();
+}
+
+void ChannelPlanEditorPage::RememberChannelRows() {
+    m_nEditPlanIndex = SelectedPlan();
+    m_nEditChannelIndex = SelectedChannel();
+    if (QObject::sender() == m_spacing && m_spacingBeforeEdit.isNull())
+        m_spacingBeforeEdit = m_spacing->text();
+}
+
+bool ChannelPlanEditorPage::EditedChannelExists() const {
+    return m_nEditPlanIndex >= 0 && m_nEditPlanIndex < m_store->PlanCount() &&
+           m_nEditChannelIndex >= 0 &&
+           m_nEditChannelIndex < m_store->Record(m_nEditPlanIndex).ChannelCount();
+}
+
+void ChannelPlanEditorPage::OnBnClickedNewPlan() {
+    SetSaveButtonsEnabled(true);
+    m_planList->setCurrentRow(-1);
+    if (m_store->IsFull()) {
+        PlanStore::RefuseNewPlan();
+        return;
+    }
+    for (QListWidget* list : {m_channelList, m_headerList, m_configList})
+        list->clear();
+    m_channelName->clear();
+    m_frequency->clear();
+    const int row = m_store->NewPlan();
+    m_planList->insertItem(row, "(TER)" + UiText(TextId::EditorNew));
+    SelectPlanRow(row);
+    m_band->setCurrentIndex(1);
+    m_planName->setText(UiText(TextId::EditorNew));
+    WriteLog("Added new Plan : (TER)no_name");
+    AppendMessage(UiText(TextId::NewPlanAdded) + "\n");
+    SetProtectionRadios(false);
+    ShowSpacingControls(true);
+    ForgetEditedRows();
+}
+
+void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
+    const int row = SelectedPlan();
+    if (row < 0) {
+        Report(TextId::SelectPlanToDelete, "Please select a Plan to delete", BoxKind::Error);
+        return;
+    }
+    if (Prompts().ShowMessage(LanguageText(TextId::DeleteSelectedPlanQuestion),
+                              LanguageText(TextId::Information), BoxKind::Question,
+                              BoxButtons::YesNo) == BoxAnswer::Yes) {
+        m_store->RemovePlan(row);
+        delete m_planList->takeItem(row);
+        for (QListWidget* list : {m_channelList, m_configList, m_headerList})
+            list->clear();
+        EmptyChannelFields();
+        m_planName->clear();
+        m_band->setCurrentIndex(-1);
+        AppendMessage(UiText(TextId::PlanDeleted) + "\n");
+        WriteLog("Deleted the selected Plan");
+        m_store->RecomputeModifiedFlag();
+        ForgetEditedRows();
+        if (m_planList->count() > 0) {
+            SelectPlanRow(std::min(row, m_planList->count() - 1));
+            ShowPlan();
+        }
+    }
+    if (m_planList->count() == 0) {
+        for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
+            button->setChecked(false);
+        SetSaveButtonsEnabled(false);
+    }
+}
+
+void ChannelPlanEditorPage::OnBnClickedPlanUp() {
+    const int row = SelectedPlan();
+    if (row <= 0)
+        return;
+    m_store->SwapPlans(row, row - 1);
+    m_planList->insertItem(row - 1, m_planList->takeItem(row));
+    SelectPlanRow(row - 1);
+    WriteLog("Plan index changed -> UP");
+    AppendMessage(UiText(TextId::PlanMoved) + "\n");
+    ForgetEditedRows();
+}
+
+void ChannelPlanEditorPage::OnBnClickedPlanDown() {
+    const int row = SelectedPlan();
+    if (row < 0 || row >= m_planList->count() - 1)
+        return;
+    m_store->SwapPlans(row, row + 1);
+    m_planList->insertItem(row + 1, m_planList->takeItem(row));
+    SelectPlanRow(row + 1);
+    WriteLog("Plan index changed -> DOWN");
+    AppendMessage(UiText(TextId::PlanMoved) + "\n");
+    ForgetEditedRows();
+}
+
+void ChannelPlanEditorPage::OnBnClickedProtected() {
+    SetProtectionRadios(false);
+    if (const int row = SelectedPlan(); row >= 0)
+        m_store->SetProtection(row, "PROT");
+}
+
+void ChannelPlanEditorPage::OnBnClickedModifiable() {
+    SetProtectionRadios(true);
+    if (const int row = SelectedPlan(); row >= 0)
+        m_store->SetProtection(row, "MOD");
+}
+
+void ChannelPlanEditorPage::OnBnClickedNewChannel() {
+    const int plan = SelectedPlan();
+    if (plan < 0) {
+        Report(TextId::SelectPlanBeforeAddingChannel,
+               "Please select Plan file for adding Channel Plan\n", BoxKind::Information);
+        return;
+    }
+    m_configList->clear();
+    const std::string band = m_store->Record(plan).m_strBand;
+    if (band != "TER" && band != "SAT")
+        return;
+    const bool terrestrial = band == "TER";
+    PlanChannel channel;
+    channel.video = terrestrial ? "497250" : "11250250";
+    channel.centre = terrestrial ? "500.00" : "11250.25";
+    channel.label = terrestrial ? "no-name(497.25)" : "no-name(11250.25)";
+    m_channelName->setText("no-name");
+    m_frequency->setText(terrestrial ? "497.25" : "11250.25");
+    if (terrestrial) {
+        m_spacing->setText("8.00");
+        m_video->setChecked(true);
+        m_centre->setChecked(false);
+    }
+    WriteLog(std::string(terrestrial ? "Added one TER Channel : " : "Added one SAT Channel : ") +
+             channel.label);
+    AppendMessage(UiText(terrestrial ? TextId::TerChannelAdded : TextId::SatChannelAdded) + "\n");
+    const int row = FindRowForFrequency(m_store->Record(plan), ChannelFrequencyMhz(channel));
+    m_channelList->insertItem(row, Q(channel.label));
+    m_store->AddChannel(plan, row, std::move(channel));
+    SelectRow(m_channelList, row);
+    m_store->MarkModified(plan);
+}
+
+void ChannelPlanEditorPage::OnBnClickedDeleteChannel() {
+    g_bPlanModified = true;
+    const int plan = SelectedPlan();
+    const int channel = SelectedChannel();
+    if (plan < 0 || channel < 0) {
+        Report(TextId::SelectChannelToDelete, "Please select Channel to delete", BoxKind::Error);
+        return;
+    }
+    m_store->DeleteChannel(plan, channel);
+    delete m_channelList->takeItem(channel);
+    WriteLog("Deleted the selected Channel");
+    AppendMessage(UiText(TextId::ChannelDeleted) + "\n");
+    m_store->MarkModified(plan);
+    ForgetEditedRows();
+    if (m_channelList->count() > 0) {
+        SelectRow(m_channelList, std::min(channel, m_channelList->count() - 1));
+        ShowChannelConfig();
+    } else {
+        m_configList->clear();
+        EmptyChannelFields();
+    }
+}
+
+void ChannelPlanEditorPage::OnNmClickPlanList() {
+    ForgetEditedRows();
+    if (SelectedPlan() < 0)
+        return;
+    ShowPlan();
+    m_headerList->setCurrentRow(0);
+    m_planList->setFocus();
+}
+
+void ChannelPlanEditorPage::OnNmClickChannelList() {
+    ForgetEditedRows();
+    if (SelectedChannel() >= 0)
+        ShowChannelConfig();
+}
+
+// The settings, spacing and name of the selected channel.
+void ChannelPlanEditorPage::ShowChannelConfig() {
+    const int plan = SelectedPlan();
+    const int row = SelectedChannel();
+    m_configList->clear();
+    if (row < 0)
+        return;
+    for (const std::string& setting : m_rules->ListChannelSettings(plan, row))
+        m_configList->addItem(Q(setting));
+    const PlanChannel& channel = m_store->Record(plan).m_channels[static_cast<size_t>(row)];
+    if (m_store->Record(plan).m_strBand == "TER") {
+        m_spacing->setText(Q(ChannelSpacingText(channel)));
+        m_video->setChecked(true);
+        m_centre->setChecked(false);
+    }
+    // The name ends at the last "(", as the writer reads it.
+    const size_t open = channel.label.rfind('(');
+    const size_t close = channel.label.find(')', open == std::string::npos ? 0 : open);
+    m_channelName->setText(Q(channel.label.substr(0, open)));
+    m_frequency->setText(
+        open == std::string::npos
+            ? QString()
+            : Q(channel.label.substr(open + 1, close == std::string::npos ? std::string::npos
+                                                                          : close - open - 1)));
+}
+
+void ChannelPlanEditorPage::FillChannelList(int plan) {
+    PlanRecord& record = m_store->Record(plan);
+    for (int row = 1; row < record.ChannelCount(); ++row)
+        InsertRowSorted(record, row);
+    m_channelList->clear();
+    for (const PlanChannel& channel : record.m_channels)
+        m_channelList->addItem(Q(channel.label));
+}
+
+void ChannelPlanEditorPage::ShowPlan() {
+    m_channelList->clear();
+    m_headerList->clear();
+    m_configList->clear();
+    m_channelName->clear();
+    m_frequency->clear();
+    const int plan = SelectedPlan();
+    QString label = m_planList->currentItem() ? m_planList->currentItem()->text() : QString();
+    label.remove(' ');
+    const QString name = label.section(')', 1);
+    const bool terrestrial = plan >= 0 && m_store->Record(plan).m_strBand == "TER";
+    m_band->setCurrentIndex(terrestrial ? 1 : 0);
+    m_planName->setText(name);
+    ShowSpacingControls(terrestrial);
+    if (terrestrial) {
+        m_video->setChecked(true);
+        m_centre->setChecked(false);
+    }
+    if (plan < 0)
+        return;
+    SetProtectionRadios(m_store->Record(plan).m_strProtection == "MOD");
+    for (const std::string& row : m_rules->ListHeaderSettings(plan))
+        m_headerList->addItem(Q(row));
+    FillChannelList(plan);
+    if (m_channelList->count() > 0) {
+        SelectRow(m_channelList, 0);
+        ShowChannelConfig();
+        m_configList->setCurrentRow(0);
+        m_headerList->setCurrentRow(0);
+    }
+}
+
+void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
+    PlanRecord& record = m_store->Record(row);
+    const std::string band = record.m_strBand;
+    if (band != "TER" && band != "SAT")
+        return;
+    const ListedPlanName listed = PlanNameFromFile(path);
+    if (!listed.protection.empty())
+        m_store->SetProtection(row, listed.protection);
+    SetProtectionRadios(listed.protection == "MOD");
+    m_band->setCurrentIndex(band == "SAT" ? 0 : 1);
+    m_planList->insertItem(row, Q("(" + band + ")" + listed.name));
+    m_planName->setText(Q(listed.name));
+    ShowSpacingControls(band == "TER");
+    if (band == "TER")
+        m_video->setChecked(true);
+    SelectPlanRow(row);
+    ShowPlan();
+    m_planList->setFocus();
+}
+
+void ChannelPlanEditorPage::ClearEditor() {
+    m_store->ClearAllPlans();
+    ForgetEditedRows();
+}
+
+void ChannelPlanEditorPage::ClearPage() {
+    ClearEditor();
+    m_planName->clear();
+    m_band->setCurrentIndex(-1);
+    EmptyChannelFields();
+    for (QListWidget* list : {m_planList, m_channelList, m_configList, m_headerList})
+        list->clear();
+}
+
+void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    BrantixGui::DisableMenuBar(window);
+    const std::vector<std::string> paths = Prompts().ChooseOpenFiles(
+        {LanguageText(TextId::LoadOnePlan), g_strUserFolder, "Channel Plan (*.CAN *.can)", {}});
+    if (paths.empty()) {
+        BrantixGui::EnableMenuBar(window);
+        AppendMessage(UiText(TextId::LoadingStoppedByUser) + "\n");
+        WriteLog("User aborts load file ");
+        return;
+    }
+    ForgetEditedRows();
+    for (const std::string& path : paths) {
+        AppendMessage(UiText(TextId::LoadingFile) + Q(path) + "\n");
+        WriteLog("Loading file:" + path);
+        SetSaveButtonsEnabled(true);
+        const PlanStore::LoadStep step = m_store->LoadNextPlan(
+            path, [this](int row, const std::string& listed) { AddPlanToList(row, listed); });
+        if (step == PlanStore::LoadStep::StoreFull)
+            break;
+    }
+    BrantixGui::EnableMenuBar(window);
+}
+
+void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {
+    const int plan = SelectedPlan();
+    if (plan < 0 || m_channelList->count() == 0) {
+        Prompts().ShowMessage(LanguageText(TextId::SelectPlanWithChannelsToSave),
+                              LanguageText(TextId::Information), BoxKind::Information,
+                              BoxButtons::Ok);
+        return;
+    }
+    AppendMessage(UiText(TextId::SavingPlan) + "\n");
+    if (m_store->SavePlanFile(plan, false))
+        m_store->RecomputeModifiedFlag();
+}
+
+void ChannelPlanEditorPage::OnBnClickedVideo() {
+    m_video->setChecked(true);
+    m_centre->setChecked(false);
+    if (const int row = SelectedChannel(); row >= 0) {
+        const PlanChannel& channel =
+            m_store->Record(SelectedPlan()).m_channels[static_cast<size_t>(row)];
+        m_frequency->setText(Q(MhzText(std::atoll(channel.video.c_str()))));
+    }
+}
+
+void ChannelPlanEditorPage::OnBnClickedCentre() {
+    m_centre->setChecked(true);
+    m_video->setChecked(false);
+    if (const int row = SelectedChannel(); row >= 0)
+        m_frequency->setText(
+            Q(m_store->Record(SelectedPlan()).m_channels[static_cast<size_t>(row)].centre));
+}
+
+// Works on the rows remembered when the edits changed; rows that no longer exist are left alone.
+void ChannelPlanEditorPage::ApplyChannelEdit() {
+    if (!EditedChannelExists())
+        return;
+    const int plan = m_nEditPlanIndex;
+    m_store->MarkModified(plan);
+    QString name = m_channelName->text();
+    if (name.size() > 8) {
+        name.truncate(8);
+        m_channelName->setText(name);
+    }
+    PlanRecord& record = m_store->Record(plan);
+    const std::optional<ChannelEdit> edit =
+        EditChannelFrequency(record.m_strBand, m_frequency->text().toStdString(),
+                             m_spacing->text().toStdString(), m_centre->isChecked());
+    if (!edit)
+        return;
+    const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->resortMhz);
+    if (row < 0)
+        return;
+    m_nEditChannelIndex = row;
+    PlanChannel& channel = record.m_channels[static_cast<size_t>(row)];
+    channel.video = std::to_string(edit->videoKhz);
+    channel.centre = edit->centre;
+    channel.label = ChannelLabel(name.toStdString(), edit->videoKhz);
+    if (!edit->editText.empty())
+        m_frequency->setText(Q(edit->editText));
+    m_channelList->clear();
+    for (const PlanChannel& listed : record.m_channels)
+        m_channelList->addItem(Q(listed.label));
+    SelectRow(m_channelList, row);
+    m_channelList->setFocus();
+}
+
+void ChannelPlanEditorPage::OnEnKillfocusChannelName() {
+    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8)
+        return;
+    m_store->MarkModified(m_nEditPlanIndex);
+    const std::string label =
+        m_channelName->text().toStdString() + "(" + m_frequency->text().toStdString() + ")";
+    m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)].label =
+        label;
+    if (QListWidgetItem* item = m_channelList->item(m_nEditChannelIndex))
+        item->setText(Q(label));
+}
+
+void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
+    if (m_nEditPlanIndex < 0 || m_nEditPlanIndex >= m_store->PlanCount() ||
+        m_planName->text().size() > 12)
+        return;
+    m_store->MarkModified(m_nEditPlanIndex);
+    if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
+        item->setText(Q("(" + m_store->Record(m_nEditPlanIndex).m_strBand + ")") +
+                      m_planName->text());
+}
+
+// A spacing left as it was moves nothing; a new one keeps the centre and moves the video.
+void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
+    const QString before = m_spacingBeforeEdit;
+    m_spacingBeforeEdit = QString();
+    if (!EditedChannelExists() || before.isNull() || before == m_spacing->text())
+        return;
+    const std::optional<ExactDecimal> typed =
+        ExactDecimal::ReadLeading(m_spacing->text().toStdString());
+    int64_t spacingKhz = typed ? typed->ScaledTruncated(3) : 0;
+    if (spacingKhz < 2000 || spacingKhz > 10000) {
+        spacingKhz = 8000;
+        m_spacing->setText("8.00");
+    }
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    const std::optional<ExactDecimal> centre = ExactDecimal::ReadLeading(channel.centre);
+    const int64_t videoKhz = (centre ? centre->ScaledTruncated(3) : 0) - (spacingKhz / 2 - 1250);
+    m_frequency->setText(
+        Q(MhzText(m_centre->isChecked() ? videoKhz + spacingKhz / 2 - 1250 : videoKhz)));
+    ApplyChannelEdit();
+}
+
+// One box per character that is neither a digit nor a point, then the edit is emptied.
+void ChannelPlanEditorPage::RefuseBadCharacters(QLineEdit* edit) {
+    const QString text = edit->text();
+    bool refused = false;
+    for (const QChar c : text) {
+        if (c.isDigit() && c.unicode() < 128)
+            continue;
+        if (c == '.')
+            continue;
+        refused = true;
+        Prompts().ShowMessage(LanguageText(TextId::OnlyDigitsAndPoint),
+                              LanguageText(TextId::Information), BoxKind::Information,
+                              BoxButtons::Ok);
+    }
+    if (refused)
+        edit->clear();
+}
+
+bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && (watched == m_frequency || watched == m_spacing))
+        RefuseBadCharacters(static_cast<QLineEdit*>(watched));
+    if (event->type() == QEvent::FocusOut && watched == m_spacing)
+        OnEnKillfocusSpacing();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The channel-plan page of the Advanced-utilities window: the plans of the store, the channels of
+// the selected plan, the plan defaults and the message window where every command reports. The
+// rules live in the plan logic (src/plans) and the list order in PlanListOrder; the page shows
+// their results and hands the user's choices over.
+#include "core/TextIds.h"
+#include "core/UserPrompts.h"
+#include "plans/PlanMessages.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ChannelPlanEditor;
+class PlanStore;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class ThemeButton;
+
+class ChannelPlanEditorPage : public QWidget, private IPlanEditorMessages {
+    Q_OBJECT
+public:
+    // Longest text of the message window; reaching it clears the window.
+    static constexpr int kMessageLimit = 32767;
+
+    explicit ChannelPlanEditorPage(QWidget* window);
+    ~ChannelPlanEditorPage() override;
+
+    PlanStore& Store() { return *m_store; }
+    int PlanRowCount() const;
+    // Adds a text at the end of the message window (GUI thread).
+    void AppendMessage(const QString& text);
+    // Receive Plans, Send all Plans and Send one Plan.
+    void SetTransferButtonsEnabled(bool enable);
+    void RefreshTexts();
+    void UpdateTransferButtons();
+    void CreateToolTips();
+
+    // Commands.
+    void OnBnClickedNewPlan();
+    void OnBnClickedDeletePlan();
+    void OnBnClickedPlanUp();
+    void OnBnClickedPlanDown();
+    void OnBnClickedProtected();
+    void OnBnClickedModifiable();
+    void OnBnClickedNewChannel();
+    void OnBnClickedDeleteChannel();
+    void OnBnClickedLoadOnePlan();
+    void OnBnClickedSaveOnePlan();
+    void OnNmClickPlanList();
+    void OnNmClickChannelList();
+    void OnBnClickedVideo();
+    void OnBnClickedCentre();
+
+    // Lists the plan just loaded into record `row` from `path`.
+    void AddPlanToList(int row, const std::string& path);
+    void ShowPlan();
+    void ClearEditor();
+    void ClearPage();
+    // Applies the name and frequency edits to the remembered channel.
+    void ApplyChannelEdit();
+    void OnEnKillfocusChannelName();
+    void OnEnKillfocusPlanName();
+    void OnEnKillfocusSpacing();
+
+    QListWidget* PlanList() const { return m_planList; }
+    QListWidget* ChannelList() const { return m_channelList; }
+    QListWidget* ConfigList() const { return m_configList; }
+    QListWidget* HeaderList() const { return m_headerList; }
+    QTextEdit* MessageWindow() const { return m_messages; }
+    int EditPlanIndex() const { return m_nEditPlanIndex; }
+    int EditChannelIndex() const { return m_nEditChannelIndex; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void Connect();
+    void Append(const std::string& text) override;
+    void Report(TextId text, const char* logLine, BoxKind kind);
+    int SelectedPlan() const;
+    int SelectedChannel() const;
+    void SelectPlanRow(int row);
+    void SetSaveButtonsEnabled(bool enable);
+    void ShowSpacingControls(bool show);
+    void SetProtectionRadios(bool modifiable);
+    void ShowChannelConfig();
+    void FillChannelList(int plan);
+    void ForgetEditedRows();
+    void RememberPlanRow();
+    void RememberChannelRows();
+    bool EditedChannelExists() const;
+    void RefuseBadCharacters(QLineEdit* edit);
+    void EmptyChannelFields();
+
+    std::unique_ptr<PlanStore> m_store;
+    std::unique_ptr<ChannelPlanEditor> m_rules;
+    int m_nEditPlanIndex = -1;
+    int m_nEditChannelIndex = -1;
+    QString m_spacingBeforeEdit;
+
+    QListWidget* m_planList = nullptr;
+    QListWidget* m_channelList = nullptr;
+    QListWidget* m_configList = nullptr;
+    QListWidget* m_headerList = nullptr;
+    QTextEdit* m_messages = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_planName = nullptr;
+    QComboBox* m_band = nullptr;
+    QLineEdit* m_channelName = nullptr;
+    QLineEdit* m_frequency = nullptr;
+    QLineEdit* m_spacing = nullptr;
+    QLabel* m_spacingLabel = nullptr;
+    QRadioButton* m_video = nullptr;
+    QRadioButton* m_centre = nullptr;
+    QRadioButton* m_protected = nullptr;
+    QRadioButton* m_modifiable = nullptr;
+    QPushButton* m_loadPlanSet = nullptr;
+    QPushButton* m_loadOnePlan = nullptr;
+    QPushButton* m_receivePlans = nullptr;
+    QPushButton* m_savePlanSet = nullptr;
+    QPushButton* m_saveOnePlan = nullptr;
+    QPushButton* m_sendAllPlans = nullptr;
+    QPushButton* m_sendOnePlan = nullptr;
+    ThemeButton* m_newPlan = nullptr;
+    ThemeButton* m_deletePlan = nullptr;
+    ThemeButton* m_planUp = nullptr;
+    ThemeButton* m_planDown = nullptr;
+    ThemeButton* m_newChannel = nullptr;
+    ThemeButton* m_deleteChannel = nullptr;
+    std::vector<std::pair<QLabel*, TextId>> m_captions;
+};

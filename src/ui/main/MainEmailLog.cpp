@@ -1,0 +1,17 @@
+#include "core/DayLog.h"
+#include "ui/main/EmailLogJob.h"
+#include "ui/main/SendEmail.h"
+#include "ui/main/Velmora30Dlg.h"
+
+// One e-mail at a time: a second EMail Log while one is sent starts nothing.
+void CVelmora30Dlg::OnEmailLog() {
+    Send_Email dialog(this);
+    if (dialog.exec() != QDialog::Accepted || m_emailJob.IsRunning())
+        return;
+    CMailAccountDlg account(this);
+    if (account.exec() != QDialog::Accepted)
+        return;
+    LogMailRequest request{dialog.Description(), {account.UserName(), account.TakePassword()}, {}};
+    WriteLog("Worker thread created to send the log file through e-mail");
+    m_emailJob.Start(std::make_unique<EmailLogJob>(std::move(request)));
+}

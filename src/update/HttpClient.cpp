@@ -1,0 +1,201 @@
+#include "update/HttpClient.h"
+
+#include "link/LinkTiming.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kAgent = "WebForm 1";
+constexpr const char* kProtocols = "http,https";
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// The state one transfer's callbacks share with its loop.
+struct Transfer {
+    const HttpCallbacks& callbacks;
+    std::stop_token stop;
+    uint64_t bytes = 0;
+    bool rejected = false;
+    bool cancelled = false;
+    Clock::time_point lastByte = Clock::now();
+
+    bool ShouldEnd() {
+        if (stop.stop_requested() || (callbacks.isCancelled && callbacks.isCancelled()))
+            cancelled = true;
+        return cancelled;
+    }
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    transfer.lastByte = Clock::now();
+    if (transfer.ShouldEnd())
+        return 0;
+    if (transfer.callbacks.onBody && !transfer.callbacks.onBody({data, length})) {
+        transfer.rejected = true;
+        return 0;
+    }
+    transfer.bytes += length;
+    return length;
+}
+
+int OnTransferInfo(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.ShouldEnd())
+        return 1;
+    if (transfer.callbacks.onProgress)
+        transfer.callbacks.onProgress(static_cast<uint64_t>(std::max<curl_off_t>(received, 0)),
+                                      static_cast<uint64_t>(std::max<curl_off_t>(total, 0)));
+    return 0;
+}
+
+std::unique_ptr<curl_slist, ListCleanup> NoCacheHeaders() {
+    curl_slist* list = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    list = curl_slist_append(list, "Pragma: no-cache");
+    return std::unique_ptr<curl_slist, ListCleanup>(list);
+}
+
+void Configure(CURL* easy, const std::string& address, Transfer& transfer, curl_slist* headers,
+               const LinkTiming& timing, char* errorBuffer) {
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(timing.httpConnectTimeoutMs));
+    // The loop below measures the stall to the millisecond; libcurl's own low-speed check (whole
+    // seconds) backs it up.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>((timing.httpStallMs + 999) / 1000));
+    // Larger pieces mean fewer writes to the file of a download.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+}
+
+HttpResult Finish(CURL* easy, CURLcode code, const Transfer& transfer, bool stalled,
+                  const char* errorBuffer) {
+    HttpResult result;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+    result.bytes = transfer.bytes;
+    if (transfer.cancelled) {
+        result.error = HttpError::Stopped;
+        result.message = "stopped";
+    } else if (stalled || code == CURLE_OPERATION_TIMEDOUT) {
+        result.error = HttpError::Stalled;
+        result.message = "no answer from the server";
+    } else if (transfer.rejected) {
+        result.error = HttpError::Rejected;
+        result.message = "the received data was not taken";
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
+        result.error = HttpError::Refused;
+    } else if (code != CURLE_OK) {
+        result.error = HttpError::Failed;
+    }
+    if (result.error != HttpError::None && result.message.empty())
+        result.message = *errorBuffer ? errorBuffer : curl_easy_strerror(code);
+    return result;
+}
+
+} // namespace
+
+bool IsHttpAddress(std::string_view address) {
+    auto hasScheme = [&](std::string_view scheme) {
+        if (address.size() <= scheme.size())
+            return false;
+        return std::equal(scheme.begin(), scheme.end(), address.begin(), [](char lower, char c) {
+            return std::tolower(static_cast<unsigned char>(c)) == lower;
+        });
+    };
+    return hasScheme("http://") || hasScheme("https://");
+}
+
+HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
+                   std::stop_token stop) {
+    InitCurlOnce();
+    const LinkTiming timing = CurrentLinkTiming();
+    Transfer transfer{callbacks, stop};
+    if (!IsHttpAddress(address))
+        return {HttpError::Refused, 0, 0, "not an http or https address: " + address};
+    if (transfer.ShouldEnd())
+        return {HttpError::Stopped, 0, 0, "stopped"};
+
+    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
+    if (!easy || !multi)
+        return {HttpError::Failed, 0, 0, "libcurl could not be initialised"};
+    auto headers = NoCacheHeaders();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Configure(easy.get(), address, transfer, headers.get(), timing, errorBuffer);
+    curl_multi_add_handle(multi.get(), easy.get());
+    // A stop request wakes the poll below at once.
+    std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+
+    const auto stallLimit = std::chrono::milliseconds(timing.httpStallMs);
+    const auto connectLimit = std::chrono::milliseconds(timing.httpConnectTimeoutMs);
+    CURLcode code = CURLE_OK;
+    bool stalled = false;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running)
+            break;
+        if (transfer.ShouldEnd())
+            break;
+        // Before the first byte the connection may take its own time-out; after it, silence
+        // counts from the last byte.
+        const auto silent = Clock::now() - transfer.lastByte;
+        if (silent > stallLimit + (transfer.bytes == 0 ? connectLimit : Clock::duration{})) {
+            stalled = true;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, std::max(1, timing.stopCheckMs), nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE)
+            code = message->data.result;
+    }
+    HttpResult result = Finish(easy.get(), code, transfer, stalled, errorBuffer);
+    curl_multi_remove_handle(multi.get(), easy.get());
+    return result;
+}

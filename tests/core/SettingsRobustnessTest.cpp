@@ -1,0 +1,168 @@
+// Settings files under a second copy of the program, a big file, and the leftovers of a write
+// that was killed.
+#include "core/Settings.h"
+
+#include "core/DataFolderFixture.h"
+#include "core/ReplaceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsRobustnessTest : public DataFolderFixture {
+protected:
+    // Runs the body in a child process; true when it ended normally with status 0.
+    template <typename Body> static pid_t Spawn(Body body) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int status = 1;
+            try {
+                status = body() ? 0 : 1;
+            } catch (...) {
+                status = 2;
+            }
+            std::_Exit(status);
+        }
+        return pid;
+    }
+
+    static bool EndedWell(pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Sets the file's times well into the past, as for a file written long before the start.
+    static void AgeFile(const std::string& path, int secondsAgo) {
+        const timespec past{::time(nullptr) - secondsAgo, 0};
+        const timespec times[2] = {past, past};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    // The process id of a process that has ended.
+    static pid_t EndedProcess() {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            std::_Exit(0);
+        ::waitpid(pid, nullptr, 0);
+        return pid;
+    }
+};
+
+} // namespace
+
+// Two running copies of the program (the autostarted one and one started by hand) each
+// read-modify-write Client.xml: neither may put back a value the other has just changed.
+TEST_F(SettingsRobustnessTest, TwoProcessesSettingDifferentKeysNeverLoseAChange) {
+    WriteText(Data("Client.xml"), ConfigText("Client", {{"To", ""}, {"From", ""}}));
+    constexpr int kChanges = 300;
+    auto writer = [](const std::string& key) {
+        return [key] {
+            for (int i = 1; i <= kChanges; ++i)
+                SetClientSetting(key + std::to_string(i), key);
+            return true;
+        };
+    };
+    const pid_t to = Spawn(writer("To"));
+    const pid_t from = Spawn(writer("From"));
+    EXPECT_TRUE(EndedWell(to));
+    EXPECT_TRUE(EndedWell(from));
+    EXPECT_EQ(GetClientSetting("To"), "To300");
+    EXPECT_EQ(GetClientSetting("From"), "From300");
+    EXPECT_TRUE(fs::exists(Data("Client.xml.lock")));
+}
+
+// Every getter used to read the whole file again. Now it is read once, and again only when it
+// changed on disk: in place (size, time) or replaced by another process (file number).
+TEST_F(SettingsRobustnessTest, ABigFileIsReadOnceAndAgainOnlyWhenItChanges) {
+    const std::string filler(2 << 20, 'x');
+    WriteText(Data("Client.xml"),
+              ConfigText("Client", {{"Filler", filler}, {"From", "first"}, {"To", "t"}}));
+    AgeFile(Data("Client.xml"), 60);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GetClientSetting("From"), "first");
+    const auto firstRead = std::chrono::steady_clock::now() - start;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(GetClientSetting("To"), "t");
+    const auto laterReads = std::chrono::steady_clock::now() - start - firstRead;
+    // 200 reads of the whole file would take 200 times the first; one stat each takes nothing.
+    EXPECT_LT(laterReads, 20 * firstRead);
+
+    // Rewritten in place with a value of the same size, at another time.
+    WriteText(Data("Client.xml"),
+              ConfigText("Client", {{"Filler", filler}, {"From", "secnd"}, {"To", "t"}}));
+    AgeFile(Data("Client.xml"), 30);
+    EXPECT_EQ(GetClientSetting("From"), "secnd");
+
+    // Changed by another process.
+    EXPECT_TRUE(EndedWell(Spawn([] {
+        SetClientSetting("third", "From");
+        return true;
+    })));
+    EXPECT_EQ(GetClientSetting("From"), "third");
+}
+
+// A file changed twice within one tick of the file system's clock may keep its time and size;
+// a fresh file is therefore not trusted to stay as it was read.
+TEST_F(SettingsRobustnessTest, AFileChangedJustNowIsReadAgain) {
+    for (const char* value : {"aaaa", "bbbb", "cccc"}) {
+        WriteText(Data("Client.xml"), ConfigText("Client", {{"From", value}}));
+        EXPECT_EQ(GetClientSetting("From"), value);
+    }
+}
+
+// A killed write leaves its temporary file; start-up removes those of this program's own naming
+// whose writer is gone, and logs it. Anything else stays.
+TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporaryFilesOfKilledWrites) {
+    const std::string templateFolder = (m_root / "template").string();
+    const std::string dataFolder = (m_root / "home" / "Velmora3").string();
+    ::setenv("VELMORA3_TEMPLATE", templateFolder.c_str(), 1);
+    ::setenv("VELMORA3_DATA", dataFolder.c_str(), 1);
+    for (const char* name : {"Client.xml", "Selected.xml"})
+        WriteText(templateFolder + "/" + name, ConfigText("Client", {}));
+    WriteText(templateFolder + "/Resource.xml", ConfigText("Resource", {{"4", "3.16"}}));
+    fs::create_directories(dataFolder + "/Log");
+    for (const char* name : {"Client.xml", "Selected.xml"})
+        fs::copy_file(templateFolder + "/" + name, dataFolder + "/" + name);
+    fs::copy_file(templateFolder + "/Resource.xml", dataFolder + "/Resource.xml");
+
+    const std::string gone = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::string suffix(kTemporarySuffix);
+    const std::vector<std::string> stale = {"Client.xml" + suffix + gone + "-1",
+                                            "Resource.xml" + suffix + gone + "-27",
+                                            "Selected.xml" + suffix + gone + "-3"};
+    const std::vector<std::string> kept = {
+        "Client.xml" + suffix + running + "-1", // its writer may still be at it
+        "Client.xml" + suffix + gone + "-",     // not this program's naming
+        "Client.xml" + suffix + gone + "-1x",
+        "Client.xml" + suffix + "x" + gone + "-1",
+        "Day.log" + suffix + gone + "-1", // not a settings file
+        "Client.xml.new"};
+    for (const std::string& name : stale)
+        WriteText(dataFolder + "/" + name, "partial");
+    for (const std::string& name : kept)
+        WriteText(dataFolder + "/" + name, "partial");
+
+    const DataFolderSetup setup = SetupUserDataFolder();
+    ::unsetenv("VELMORA3_TEMPLATE");
+    ::unsetenv("VELMORA3_DATA");
+    ASSERT_EQ(setup.failure, "");
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fs::exists(dataFolder + "/" + name)) << name;
+        EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted settings write : " +
+                           dataFolder + "/" + name))
+            << name;
+    }
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dataFolder + "/" + name)) << name;
+}

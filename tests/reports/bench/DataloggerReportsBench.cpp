@@ -1,0 +1,139 @@
+// A maximum datalogger file (255 channels, 20 kinds, 255 test points) written as the All PDF
+// (8,192 pages) and as the All CSV, each run in a process of its own so that its peak memory is
+// its own, against bare programs that draw the same pages or format the same values.
+#include "reports/BrantixReports.h"
+#include "support/DataloggerFileBuilder.h"
+
+#include <hpdf.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr size_t kChannels = 255, kKinds = 20, kTestPoints = 255;
+
+struct Run {
+    double ms = 0;
+    double peakMb = 0;
+    bool ok = false;
+};
+
+// Runs the work in a child process; its time and peak resident memory.
+Run Measure(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            usage.ru_maxrss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+std::string Tenths(int value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value / 10.0);
+    return buffer;
+}
+
+// The same page count, lines and texts as the All PDF, straight through libharu.
+bool BarePdf(const std::string& path) {
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    HPDF_Font helvetica = HPDF_GetFont(pdf, "Helvetica", "ISO8859-3");
+    const size_t rows = kChannels * kKinds;
+    for (size_t p = 0; p < kTestPoints / 4 + 1; ++p) {
+        for (size_t q = 0; q < rows / 40 + (rows % 40 ? 1 : 0); ++q) {
+            HPDF_Page page = HPDF_AddPage(pdf);
+            HPDF_Page_SetWidth(page, 595);
+            HPDF_Page_SetHeight(page, 842);
+            HPDF_Page_SetLineWidth(page, 0.5);
+            for (int k = 0; k < 40 + 7 + 10; ++k) {
+                HPDF_Page_MoveTo(page, 40, 762 - 15.0f * (k % 47));
+                HPDF_Page_LineTo(page, 500, 762 - 15.0f * (k % 47));
+                HPDF_Page_Stroke(page);
+            }
+            HPDF_Page_SetFontAndSize(page, helvetica, 8);
+            for (int r = 0; r < 40 + 3; ++r) {
+                for (int column = 0; column < 9; ++column) {
+                    const std::string text = Tenths(static_cast<int>(p * 7 + q * 3 + r + column));
+                    HPDF_Page_BeginText(page);
+                    HPDF_Page_TextOut(page, 43 + 50.0f * column, 800 - 15.0f * r, text.c_str());
+                    HPDF_Page_EndText(page);
+                }
+            }
+        }
+    }
+    const bool saved = HPDF_SaveToFile(pdf, path.c_str()) == HPDF_OK;
+    HPDF_Free(pdf);
+    return saved;
+}
+
+// The same values formatted into one buffer and written at once.
+bool BareCsv(const std::string& path) {
+    std::string text;
+    for (size_t row = 0; row < kChannels * kKinds; ++row) {
+        text += "DVB-T/H,CH,LEVEL,";
+        for (size_t t = 0; t < kTestPoints; ++t) {
+            text += Tenths(static_cast<int>(row + t)) + ",";
+        }
+        text += "\n";
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+void Report(const char* what, const Run& ours, const Run& bare) {
+    std::printf("%-14s %9.0f ms (bare %9.0f ms)  time ratio %5.2f (reference >= 0.5)  "
+                "peak %6.1f MB (bare %6.1f MB, %+6.1f MB; reference <= +100)  %s\n",
+                what, ours.ms, bare.ms, bare.ms / ours.ms, ours.peakMb, bare.peakMb,
+                ours.peakMb - bare.peakMb, ours.ok && bare.ok ? "ok" : "FAILED");
+}
+
+} // namespace
+
+int main() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora3-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<uint8_t> kinds;
+    for (size_t i = 0; i < kKinds; ++i) {
+        kinds.push_back(static_cast<uint8_t>(i % 14));
+    }
+    {
+        std::ofstream out(folder / "max.dl", std::ios::binary);
+        out << DataloggerFileBytes(UniformDataloggerFile(kChannels, kinds, kTestPoints, 23));
+    }
+    const auto parsed = [&folder](auto write) {
+        return [&folder, write] {
+            CBrantixReports report;
+            return report.Load(folder.string(), "max.dl") && write(report);
+        };
+    };
+    const Run pdf = Measure(parsed([&folder](CBrantixReports& report) {
+        return report.WriteAllMeasurementPdf("max.dl", (folder / "all.pdf").string()) == 0;
+    }));
+    const Run barePdf = Measure([&folder] { return BarePdf((folder / "bare.pdf").string()); });
+    const Run csv = Measure(parsed([&folder](CBrantixReports& report) {
+        return report.ExportListSeparated("max.dl", (folder / "all.csv").string()) == 0;
+    }));
+    const Run bareCsv = Measure([&folder] { return BareCsv((folder / "bare.csv").string()); });
+    Report("parse+All PDF", pdf, barePdf);
+    Report("parse+All CSV", csv, bareCsv);
+    std::printf("%-14s peak %6.1f MB (reference < 100)\n", "parse+All CSV", csv.peakMb);
+    std::filesystem::remove_all(folder);
+    return pdf.ok && barePdf.ok && csv.ok && bareCsv.ok ? 0 : 1;
+}

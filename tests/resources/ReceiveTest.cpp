@@ -1,0 +1,234 @@
+#include "core/AppFlags.h"
+#include "core/Settings.h"
+#include "resources/EquipmentJobs.h"
+#include "resources/EquipmentToPcJob.h"
+#include "resources/ResourceFixture.h"
+#include "resources/ResourceStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(size_t count, int seed) {
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 13 + static_cast<size_t>(seed)) & 0xFF);
+    return bytes;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+class ReceiveTest : public ResourceFixture {
+protected:
+    // Lists the kind folder as the pane does and gives its entries.
+    std::vector<PaneItem> List(const std::string& kind, const std::string& parent) {
+        const BrowseStep step =
+            BrowseEquipmentItem(kind, {parent, ""}, g_pEquipmentInfo->Identity().familyId);
+        EquipmentBrowseJob job(Context(), step);
+        Run(job);
+        std::vector<PaneItem> items = m_view->Items(ResourcePane::Equipment);
+        if (!items.empty())
+            items.erase(items.begin());
+        return items;
+    }
+    bool Receive(const std::string& kind, std::vector<PaneItem> items) {
+        EquipmentToPcJob job(Context(), kind, std::move(items));
+        Run(job);
+        return job.Succeeded();
+    }
+    static PaneItem Entry(const std::string& text, int index, uint64_t size = 0) {
+        PaneItem item;
+        item.text = text;
+        item.listIndex = index;
+        item.size = size;
+        return item;
+    }
+};
+
+TEST_F(ReceiveTest, ADataloggerEntryIsSizedReceivedAndStoredWithItsExtension) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG0", "zero");
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(3000, 1));
+    const std::vector<PaneItem> items = List("Datalogger", "20");
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_TRUE(Receive("Datalogger", {items[1]}));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG1.dl")), Bytes(3000, 1));
+    const std::vector<std::string> lines = sim.ReceivedLines();
+    EXPECT_TRUE(HasLine(lines, "*?FI0A01"));
+    EXPECT_TRUE(HasLine(lines, "*?FL0ALOG1"));
+    EXPECT_EQ(m_view->Refreshes().back(),
+              Store("VARDEX-II/Datalogger") + "|VARDEX-II/Datalogger|.dl|VARDEX-II");
+    EXPECT_TRUE(Logged("File sent successfully from Equipment To PC :LOG1"));
+}
+
+TEST_F(ReceiveTest, PlansTakeTheirLengthFromTheFrameWithoutASizeQuery) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("01", "PLAN1", Bytes(700, 2));
+    ASSERT_TRUE(Receive("Ter", {Entry("PLAN1(R)", 0)}));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/ChannelPlan/Ter/PLAN1.CAN")), Bytes(700, 2));
+    for (const std::string& line : sim.ReceivedLines())
+        EXPECT_NE(line.rfind("*?FI", 0), 0u) << line;
+}
+
+TEST_F(ReceiveTest, TextTransfersAskForTheTextFormExceptForImages) {
+    InstrumentSimulator& sim = StartComplete();
+    SetResourceSetting("Text", "1");
+    sim.AddInstrumentFile("14", "SP1", "a;b\n");
+    sim.AddInstrumentFile("16", "CR1", "c;d\n");
+    sim.AddInstrumentFile("06", "PIC.FIM", "img");
+    sim.AddInstrumentFile("0A", "CVLOG", "log");
+    ASSERT_TRUE(Receive("Spectrum", {Entry("SP1", 0, 4)}));
+    ASSERT_TRUE(Receive("Carrier", {Entry("CR1", 0, 4)}));
+    ASSERT_TRUE(Receive("Image", {Entry("PIC.FIM", 0, 3)}));
+    ASSERT_TRUE(Receive("Datalogger", {Entry("CVLOG", 0, 3)}));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Spectrum/SP1.csv")), "a;b\n");
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Carrier/CR1.cr")), "c;d\n");
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Image/PIC.FIM")), "img");
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/CVLOG.dl")), "log");
+    const std::vector<std::string> lines = sim.ReceivedLines();
+    EXPECT_TRUE(HasLine(lines, "*?CV14SP1"));
+    EXPECT_TRUE(HasLine(lines, "*?CV16CR1"));
+    EXPECT_TRUE(HasLine(lines, "*?FL06PIC.FIM"));
+}
+
+TEST_F(ReceiveTest, AHiddenVideoDoesNotShiftTheEntryThatIsReceived) {
+    InstrumentSimulator& sim = StartComplete(VardexHDProfile());
+    sim.AddInstrumentFile("12", "A.TS", Bytes(100, 3)); // no index: not listed
+    sim.AddInstrumentFile("12", "B.TS", Bytes(5000, 4));
+    sim.AddInstrumentFile("13", "AAA.TSI", "other");
+    sim.AddInstrumentFile("13", "B.TSI", Bytes(40, 5));
+    const std::vector<PaneItem> items = List("Video", "60");
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(Receive("Video", items));
+    EXPECT_EQ(ReadText(Store("VARDEX-HD/Video/B.TS")), Bytes(5000, 4));
+    EXPECT_EQ(ReadText(Store("VARDEX-HD/Video/B.TSI")), Bytes(40, 5));
+    EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*?FI1201"));
+}
+
+TEST_F(ReceiveTest, AVideoWhoseIndexFailsLeavesNothingBehind) {
+    InstrumentSimulator& sim = StartComplete(VardexHDProfile());
+    sim.AddInstrumentFile("12", "B.TS", Bytes(500, 4));
+    EXPECT_FALSE(Receive("Video", {Entry("B.TS", 0)}));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-HD/Video/B.TS")));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-HD T63"}));
+}
+
+TEST_F(ReceiveTest, ASplitHeaderIsGatheredBeforeItIsRead) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(900, 6));
+    sim.SetFrameSplit({5}, 30);
+    ASSERT_TRUE(Receive("Datalogger", {Entry("LOG1", 0)}));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG1.dl")), Bytes(900, 6));
+}
+
+TEST_F(ReceiveTest, BadFrameHeadersFailAndWriteNothing) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("01", "PLAN1", Bytes(50, 2));
+    for (const char* length : {"0000003G", "00000002", "00200005"}) {
+        SCOPED_TRACE(length);
+        sim.SetFrameLengthText(length);
+        EXPECT_FALSE(Receive("Ter", {Entry("PLAN1(R)", 0)}));
+        EXPECT_FALSE(fs::exists(Store("VARDEX-II/ChannelPlan/Ter/PLAN1.CAN")));
+    }
+    EXPECT_TRUE(Logged("Invalid file header received from the equipment"));
+    EXPECT_TRUE(Logged("File length announced by the equipment exceeds the receive buffer : "
+                       "2097157"));
+}
+
+// With the ACK time-out below the stall time every empty read reopens the port; the silence
+// still adds up to an end.
+TEST_F(ReceiveTest, SilenceAddsUpToAnError) {
+    LinkTiming timing = LinkTiming::Scaled(kTimingDivisor);
+    timing.ackTimeoutMs = timing.receiveStallMs / 5;
+    SetLinkTiming(timing);
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(900, 6));
+    sim.SetStallFrameAfter(100);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(8 * CurrentLinkTiming().receiveStallMs));
+    EXPECT_TRUE(Logged("Error while receiving data from the equipemnt : "));
+    EXPECT_TRUE(Logged("Opening port after checking the port."));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+}
+
+TEST_F(ReceiveTest, APulledCableEndsTheReceive) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(900, 6));
+    sim.SetStallFrameAfter(100);
+    std::thread puller([&] {
+        sim.WaitForLine("*?FL0ALOG1", 1, 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sim.PullCable();
+    });
+    EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
+    puller.join();
+    EXPECT_TRUE(Logged("Equipment cable disconnected while receiving file from the equipment."));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+}
+
+TEST_F(ReceiveTest, NamesThatAreNoPlainNameWriteNothing) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "../x", "evil");
+    sim.AddInstrumentFile("0A", "a/b", "evil");
+    for (const char* name : {"../x", "a/b"}) {
+        EXPECT_FALSE(Receive("Datalogger", {Entry(name, 0)}));
+        EXPECT_TRUE(
+            Logged(std::string("File name refused for a file from the equipment : ") + name));
+    }
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/x.dl")));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/a")));
+    for (const std::string& line : sim.ReceivedLines())
+        EXPECT_NE(line.rfind("*?FL", 0), 0u) << line;
+}
+
+TEST_F(ReceiveTest, AnExistingFileIsKeptWhenTheUserSaysNo) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", "new");
+    sim.AddInstrumentFile("0A", "LOG2", "two");
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Datalogger/LOG1.dl"), "old");
+    m_prompts.QueueAnswer(BoxAnswer::No);
+    ASSERT_TRUE(Receive("Datalogger", {Entry("LOG1", 0, 3), Entry("LOG2", 1, 3)}));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG1.dl")), "old");
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG2.dl")), "two");
+    EXPECT_EQ(m_prompts.Boxes().front().text, "LOG1.dl T594");
+}
+
+TEST_F(ReceiveTest, AStopWritesNothing) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(900, 6));
+    sim.SetStallFrameAfter(100);
+    std::stop_source stop;
+    EquipmentToPcJob job(Context(), "Datalogger", {Entry("LOG1", 0)});
+    std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+    sim.WaitForLine("*?FL0ALOG1", 1, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.request_stop();
+    runner.join();
+    EXPECT_FALSE(job.Succeeded());
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST(ReceivedPathTest, StoredNamesFollowTheKind) {
+    EXPECT_EQ(ReceivedFilePath("/r", "VARDEX", "Ter", "R", "*?FL01PLAN1"),
+              "/r/Resource/VARDEX/ChannelPlan/Ter/PLAN1.CAN");
+    EXPECT_EQ(ReceivedFilePath("/r", "VARDEX-II", "Constellation", "", "*?CV15C1"),
+              "/r/Resource/VARDEX-II/Constellation/C1.con");
+    EXPECT_EQ(ReceivedFilePath("/r", "VARDEX-II", "Generic", "", "*?CV17G.X"),
+              "/r/Resource/VARDEX-II/Generic/G.csv");
+    EXPECT_EQ(ReceivedFilePath("/r", "VARDEX-HD", "Video", "", "*?FL13B.TSI"),
+              "/r/Resource/VARDEX-HD/Video/B.TSI");
+}

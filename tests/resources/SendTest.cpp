@@ -1,0 +1,178 @@
+#include "core/AppFlags.h"
+#include "resources/PcToEquipmentJob.h"
+#include "resources/ResourceFixture.h"
+#include "resources/ResourceStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+std::string Bytes(size_t count, int seed) {
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) & 0xFF);
+    return bytes;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+class SendTest : public ResourceFixture {
+protected:
+    void SetUp() override {
+        ResourceFixture::SetUp();
+        EnsureResourceFolders();
+    }
+    std::string Put(const std::string& model, const std::string& kind, const std::string& name,
+                    const std::string& bytes) {
+        const std::string path = Store(model + "/" + LocalKindFolder(kind) + "/" + name);
+        WriteText(path, bytes);
+        return path;
+    }
+    bool Send(const std::string& model, const std::string& kind, std::vector<std::string> names) {
+        PcToEquipmentJob job(Context(), {model, kind, Store(model + "/" + kind), std::move(names)});
+        Run(job);
+        return job.Succeeded();
+    }
+};
+
+TEST_F(SendTest, BlocksCarryTheirChecksumAndTheShortLastBlockIsPadded) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Datalogger", "LOG9.dl", Bytes(120, 1));
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"LOG9.dl"}));
+    const std::vector<SimReceivedFile> files = sim.ReceivedFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].header, "*FL");
+    EXPECT_EQ(files[0].blocks, 3);
+    EXPECT_TRUE(files[0].complete);
+    EXPECT_EQ(sim.FileContent("0A", "LOG9"), Bytes(120, 1));
+    EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*FL00000078320ALOG9"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T67"}));
+    EXPECT_TRUE(Logged("PC to Equipment : File sent :LOG9.dl  "));
+}
+
+TEST_F(SendTest, BlockChecksumAndHeaders) {
+    const unsigned char bytes[] = {1, 2, 3, 250};
+    EXPECT_EQ(ResourceBlockChecksum(bytes, 4), 0);
+    EXPECT_EQ(ResourceBlockChecksum(bytes, 3), 250);
+    EXPECT_EQ(SendHeader(120, 50, "0A", "LOG9"), "*FL00000078320ALOG9");
+    EXPECT_EQ(SendHeader(0x1234, 10240, "12", "CLIP"), "*LR000012342800/USR/PVR/CLIP.TS");
+    EXPECT_EQ(SendHeader(1, 50, "18", "S"), "*LR000000010032/USR/VAR/TMP/S.BMP");
+}
+
+TEST_F(SendTest, AGenericBitmapOfTheSecondFamilyGoesInBlocks) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Generic", "shot.bmp", Bytes(70, 2));
+    ASSERT_TRUE(Send("VARDEX-II", "Generic", {"shot.bmp"}));
+    EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*FL000000463217shot"));
+    EXPECT_FALSE(HasLine(sim.ReceivedLines(), "*BO"));
+    EXPECT_EQ(sim.FileContent("17", "shot"), Bytes(70, 2));
+}
+
+TEST_F(SendTest, SecondFamilyVideosGoThroughBootModeAndTheInstrumentRestarts) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Video", "a.ts", Bytes(10300, 3));
+    Put("VARDEX-II", "Video", "b.ts", Bytes(500, 4));
+    ASSERT_TRUE(Send("VARDEX-II", "Video", {"a.ts", "b.ts"}));
+    const std::vector<std::string> lines = sim.ReceivedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "*BO"), 1);
+    EXPECT_TRUE(HasLine(lines, "*LR0000283c2800/usr/pvr/a.ts"));
+    EXPECT_EQ(lines.back(), "*RA");
+    EXPECT_EQ(sim.FileContent("12", "a.ts"), Bytes(10300, 3));
+    EXPECT_EQ(sim.FileContent("12", "b.ts"), Bytes(500, 4));
+    EXPECT_FALSE(sim.InBootMode());
+    EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+    EXPECT_EQ(g_strActionWord.Get(), "Video");
+}
+
+TEST_F(SendTest, AFailedBootJobStillRestartsTheInstrument) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "PrintScreen", "s.bmp", Bytes(300, 5));
+    sim.SetRefusedLine("*LR0000012c2800/usr/local/var/tmp/s.bmp");
+    EXPECT_FALSE(Send("VARDEX-II", "PrintScreen", {"s.bmp"}));
+    EXPECT_EQ(sim.ReceivedLines().back(), "*RA");
+    EXPECT_FALSE(sim.InBootMode());
+    EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-II T68"}));
+}
+
+TEST_F(SendTest, AnHdVideoIsFollowedByItsIndexFoundInAnyCase) {
+    InstrumentSimulator& sim = StartComplete(VardexHDProfile());
+    Put("VARDEX-HD", "Video", "CLIP.ts", Bytes(20000, 6));
+    Put("VARDEX-HD", "Video", "clip.tsi", Bytes(60, 7));
+    ASSERT_TRUE(Send("VARDEX-HD", "Video", {"CLIP.ts"}));
+    const std::vector<std::string> lines = sim.ReceivedLines();
+    EXPECT_TRUE(HasLine(lines, "*LR00004e202800/USR/PVR/CLIP.TS"));
+    EXPECT_TRUE(HasLine(lines, "*FL0000003c3213CLIP"));
+    EXPECT_EQ(sim.FileContent("12", "CLIP.TS"), Bytes(20000, 6));
+    EXPECT_EQ(sim.FileContent("13", "CLIP.TSI"), Bytes(60, 7));
+    EXPECT_FALSE(HasLine(lines, "*BO"));
+}
+
+TEST_F(SendTest, ATextFileStopsTheJobAfterTheFilesBeforeIt) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Datalogger", "A.dl", Bytes(10, 1));
+    Put("VARDEX-II", "Datalogger", "B.txt", Bytes(10, 1));
+    EXPECT_FALSE(Send("VARDEX-II", "Datalogger", {"A.dl", "B.txt", "C.dl"}));
+    EXPECT_EQ(sim.FolderFiles("0A"), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T142"}));
+    EXPECT_TRUE(Logged("Text files cannot be sent to the equipment --B <-> "));
+}
+
+TEST_F(SendTest, PlansAskTheirAttributeOncePerJob) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Ter", "P1.can", Bytes(40, 1));
+    Put("VARDEX-II", "Ter", "P2.can", Bytes(40, 2));
+    m_view->QueueAttribute(FileAttribute::ReadWrite);
+    ASSERT_TRUE(Send("VARDEX-II", "Ter", {"P1.can", "P2.can"}));
+    EXPECT_EQ(m_view->AttributeQuestions(), 1);
+    EXPECT_EQ(sim.FolderFiles("02"), (std::vector<std::string>{"P1", "P2"}));
+
+    EXPECT_FALSE(Send("VARDEX-II", "Sat", {"P1.can"})); // no attribute chosen
+    EXPECT_TRUE(Logged("Unknown file attribute found while sending from PC to Equipment"));
+}
+
+TEST_F(SendTest, RefusalsBeforeAnythingIsSent) {
+    struct Refusal {
+        const char* model;
+        const char* kind;
+        const char* name;
+        const char* version;
+        const char* box;
+    };
+    const Refusal refusals[] = {
+        {"VARDEX-II", "PrintScreen", "s.bmp", "1.21", "T187"},
+        {"VARDEX-HD", "Datalogger", "LOG1.dl", "3.10", "T142"},
+        {"VARDEX-II", "Backup", "x.dl", "3.10", "T366"},
+        {"VARDEX-II", "Datalogger", "ABCDEFGHIJKLM.dl", "3.10", "T606"},
+        {"VARDEX-II", "Datalogger", "..", "3.10", "T160"},
+        {"VARDEX-II", "Datalogger", "", "3.10", "T160"},
+        {"VARDEX-II", "Datalogger", "noext", "3.10", "T160"},
+    };
+    InstrumentSimulator& sim = StartComplete();
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        g_pEquipmentInfo->ModifyIdentity(
+            [&](EquipmentIdentity& identity) { identity.version = refusal.version; });
+        Put(refusal.model, refusal.kind, "ABCDEFGHIJKLM.dl", "x");
+        EXPECT_FALSE(Send(refusal.model, refusal.kind, {refusal.name}));
+        EXPECT_EQ(m_prompts.Boxes().back().text, refusal.box);
+    }
+    for (const std::string& line : sim.ReceivedLines())
+        EXPECT_NE(line.rfind("*FL", 0), 0u) << line;
+}
+
+TEST_F(SendTest, NameLengthsFollowTheModel) {
+    PcToEquipmentJob second(Context(), {"VARDEX-II", "Datalogger", "", {}});
+    PcToEquipmentJob hd(Context(), {"VARDEX-HD", "Datalogger", "", {}});
+    EXPECT_TRUE(second.CheckNameLength("ABCDEFGHIJKL"));
+    EXPECT_FALSE(hd.CheckNameLength("ABCDEFGHIJKL"));
+    EXPECT_TRUE(hd.CheckNameLength("ABCDEFGH"));
+    EXPECT_FALSE(hd.CheckNameLength("ABCDEFGHI"));
+    EXPECT_TRUE(Logged("File name should be less then 8 characters  :ABCDEFGHIJKL<--->"));
+}

@@ -1,0 +1,577 @@
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Settings.h"
+#include "link/Serial.h"
+#include "support/HttpTestServer.h"
+#include "ui/DesktopFixture.h"
+#include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
+#include "ui/advanced/BrantixDetectionView.h"
+#include "ui/advanced/ChannelPlanEditorPage.h"
+#include "ui/advanced/Ctab.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/main/WindowDirectory.h"
+#include "ui/widgets/ThemeButton.h"
+#include "update/ServerQueries.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Description {
+    std::string name;
+    std::string baud = "115200";
+    std::string cmdType = "1";
+    std::string bootFlag = "False";
+};
+
+// An Equipment.xml whose descriptions use the simulator's queries.
+std::string EquipmentXml(const std::vector<Description>& descriptions) {
+    std::string text = "<?xml version=\"1.0\"?>\n<Equipment>\n";
+    for (const Description& d : descriptions)
+        text += "\t<Model>\n\t\t<Name>" + d.name + "</Name>\n\t\t<Baud>" + d.baud +
+                "</Baud>\n\t\t<Command>*?MN</Command>\n\t\t<Version>*?VR</Version>\n"
+                "\t\t<EID>*?ID</EID>\n\t\t<CmdType>" +
+                d.cmdType + "</CmdType>\n\t\t<BootFlag>" + d.bootFlag + "</BootFlag>\n\t</Model>\n";
+    return text + "</Equipment>\n";
+}
+
+std::vector<std::string> Entries(const QComboBox* combo) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.push_back(combo->itemText(i).toStdString());
+    return entries;
+}
+
+// The busy flags and the unsaved mark as no page has set them.
+void ClearPageFlags() {
+    for (std::atomic<bool>* flag : {&g_bTerminalConnected, &g_bMonitorRunning, &g_bPlanTransferBusy,
+                                    &g_bDataloggerBusy, &g_bPlanModified})
+        *flag = false;
+}
+
+} // namespace
+
+class AdvancedUtilities : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        ClearPageFlags();
+    }
+    void TearDown() override {
+        ClearPageFlags();
+        DesktopFixture::TearDown();
+    }
+
+    // The fixture's update server is a loopback port where nothing listens.
+    void Start() { StartWindow(); }
+    // Starts the program when needed and opens the window from the main window.
+    BrantixGui& Open() {
+        if (!m_window)
+            Start();
+        m_window->OnAdvancedUtilities();
+        DrainEvents();
+        return *m_window->Brantix();
+    }
+    BrantixGui& Advanced() const { return *m_window->Brantix(); }
+    void WriteEquipmentXml(const std::vector<Description>& descriptions) {
+        std::ofstream(m_program / "Equipment.xml", std::ios::binary) << EquipmentXml(descriptions);
+    }
+    void Detect() {
+        Advanced().OnBnClickedDetect();
+        ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+        DrainEvents();
+    }
+    QWidget* ShownPage() const {
+        for (int i = 0; i < Ctab::kPageCount; ++i)
+            if (Advanced().Tabs()->PageAt(i)->isVisible())
+                return Advanced().Tabs()->PageAt(i);
+        return nullptr;
+    }
+    void ExpectDetectFails(const std::vector<std::string>& boxes, const std::string& logLine);
+    // Lists one plan row, as a loaded plan does.
+    void ListOnePlan() { Advanced().PlanEditor()->PlanList()->addItem("(TER)ABC"); }
+};
+
+TEST_F(AdvancedUtilities, OpensWithItsTabsMenuAndTexts) {
+    BrantixGui& advanced = Open();
+    EXPECT_EQ(advanced.windowTitle().toStdString(), LanguageText(TextId::AdvancedUtilities));
+    Ctab* tabs = advanced.Tabs();
+    ASSERT_EQ(tabs->count(), 4);
+    const TextId tabTexts[] = {TextId::ChannelPlansTab, TextId::DataloggerTab, TextId::MonitorTab,
+                               TextId::TerminalTab};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tabs->tabText(i).toStdString(), LanguageText(tabTexts[i]));
+    EXPECT_EQ(ShownPage(), advanced.PlanEditor());
+
+    const QList<QAction*> entries = advanced.findChild<QMenuBar*>("AdvMenu")->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0]->text().toStdString(), LanguageText(TextId::FileMenu));
+    EXPECT_EQ(entries[1]->text().toStdString(), LanguageText(TextId::ToolsMenu));
+    EXPECT_EQ(entries[2]->text().toStdString(), LanguageText(TextId::Help));
+    EXPECT_EQ(advanced.findChild<QAction*>("AdvCsvViewer")->text().toStdString(),
+              LanguageText(TextId::CsvViewer));
+    EXPECT_EQ(advanced.findChild<QAction*>("AdvTextEditor")->text().toStdString(),
+              LanguageText(TextId::TextEditor));
+    EXPECT_EQ(advanced.DetectButton()->toolTip().toStdString(),
+              LanguageText(TextId::DetectConnectedEquipment));
+    EXPECT_EQ(advanced.findChild<QLabel*>("AdvPortLabel")->text().toStdString(),
+              LanguageText(TextId::SerialPortCaption));
+
+    // A new language relabels everything on the next show.
+    advanced.close();
+    m_window->OnLanguage(1);
+    Open();
+    EXPECT_EQ(tabs->tabText(3).toStdString(), LanguageText(TextId::TerminalTab));
+    EXPECT_EQ(entries[1]->text().toStdString(), LanguageText(TextId::ToolsMenu));
+    EXPECT_EQ(LanguageText(TextId::ToolsMenu).rfind("[P] ", 0), 0u);
+}
+
+TEST_F(AdvancedUtilities, MenuBarIsGreyedAndEnabledByPosition) {
+    BrantixGui& advanced = Open();
+    const QList<QAction*> entries = advanced.findChild<QMenuBar*>("AdvMenu")->actions();
+    BrantixGui::DisableMenuBar(&advanced);
+    for (QAction* entry : entries)
+        EXPECT_FALSE(entry->isEnabled());
+    BrantixGui::EnableMenuBar(&advanced);
+    for (QAction* entry : entries)
+        EXPECT_TRUE(entry->isEnabled());
+    BrantixGui::DisableMenuBar(nullptr); // a page without a window changes nothing
+}
+
+// The guard of a tab switch, in its order: the first flag that is set decides.
+TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
+    Open();
+    const struct {
+        const char* what;
+        std::atomic<bool>* flag;
+        bool listed;
+        std::optional<BoxAnswer> answer;
+        int startTab;
+        int pick;
+        std::optional<TextId> box;
+        int tabAfter;
+        bool switched;
+        bool modifiedAfter;
+    } cases[] = {
+        {"terminal",
+         &g_bTerminalConnected,
+         false,
+         {},
+         3,
+         2,
+         TextId::TerminalConnectedStopFirst,
+         3,
+         false,
+         false},
+        {"monitor",
+         &g_bMonitorRunning,
+         false,
+         {},
+         2,
+         1,
+         TextId::MonitorRunningStopFirst,
+         2,
+         false,
+         false},
+        {"plan transfer", &g_bPlanTransferBusy, false, {}, 0, 2, {}, 0, false, false},
+        {"datalogger", &g_bDataloggerBusy, false, {}, 1, 2, {}, 1, false, false},
+        {"unsaved, listed, Yes", &g_bPlanModified, true, BoxAnswer::Yes, 0, 2,
+         TextId::PlansUnsavedLeaveAnyway, 0, false, true},
+        {"unsaved, listed, No", &g_bPlanModified, true, BoxAnswer::No, 0, 2,
+         TextId::PlansUnsavedLeaveAnyway, 2, true, false},
+        {"unsaved, empty list", &g_bPlanModified, false, {}, 0, 2, {}, 2, true, false},
+        {"nothing set", nullptr, false, {}, 0, 2, {}, 2, true, false},
+    };
+    Ctab* tabs = Advanced().Tabs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearPageFlags();
+        tabs->setCurrentIndex(c.startTab);
+        Advanced().PlanEditor()->PlanList()->clear();
+        if (c.listed)
+            ListOnePlan();
+        if (c.flag)
+            *c.flag = true;
+        if (c.answer)
+            m_prompts->QueueAnswer(*c.answer);
+        QWidget* shownBefore = ShownPage();
+        const size_t boxesBefore = m_prompts->Boxes().size();
+        const int monitorLines = CountInLog("Monitor invoked");
+        tabs->setCurrentIndex(c.pick);
+        EXPECT_EQ(tabs->currentIndex(), c.tabAfter);
+        ASSERT_EQ(m_prompts->Boxes().size(), boxesBefore + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_EQ(m_prompts->Boxes().back().text, LanguageText(*c.box));
+        }
+        EXPECT_EQ(ShownPage(), c.switched ? tabs->PageAt(2) : shownBefore);
+        EXPECT_EQ(CountInLog("Monitor invoked"), monitorLines + (c.switched ? 1 : 0));
+        EXPECT_EQ(g_bPlanModified.load(), c.modifiedAfter);
+    }
+}
+
+TEST_F(AdvancedUtilities, TerminalTabHidesTheTopControlsAndOtherTabsShowThem) {
+    BrantixGui& advanced = Open();
+    const char* names[] = {"AdvDetect",    "AdvPortCombo", "AdvStatusLabel",
+                           "AdvBlinkText", "AdvPortLabel", "AdvExitButton"};
+    advanced.Tabs()->setCurrentIndex(Ctab::TerminalPage);
+    for (const char* name : names)
+        EXPECT_FALSE(advanced.findChild<QWidget*>(name)->isVisible()) << name;
+    EXPECT_EQ(CountInLog("Terminal invoked"), 1);
+    advanced.Tabs()->setCurrentIndex(Ctab::DataloggerPage);
+    for (const char* name : names)
+        EXPECT_TRUE(advanced.findChild<QWidget*>(name)->isVisible()) << name;
+    EXPECT_EQ(CountInLog("Datalogger invoked"), 1);
+}
+
+// The close rules, in their order; only a close that goes through logs and hands back.
+TEST_F(AdvancedUtilities, CloseGuardTable) {
+    const struct {
+        const char* what;
+        std::atomic<bool>* flag;
+        std::optional<BoxAnswer> answer;
+        std::optional<TextId> box;
+        bool closes;
+        bool busyMessage;
+    } cases[] = {
+        {"terminal", &g_bTerminalConnected, {}, TextId::TerminalConnectedStopFirst, false, false},
+        {"monitor", &g_bMonitorRunning, {}, TextId::MonitorRunningStopFirst, false, false},
+        {"datalogger", &g_bDataloggerBusy, {}, {}, false, false},
+        {"plan transfer", &g_bPlanTransferBusy, {}, {}, false, true},
+        {"unsaved, Yes", &g_bPlanModified, BoxAnswer::Yes, TextId::PlansUnsavedLeaveAnyway, false,
+         false},
+        // Asked even with no plan listed.
+        {"unsaved, No", &g_bPlanModified, BoxAnswer::No, TextId::PlansUnsavedLeaveAnyway, true,
+         false},
+        {"nothing set", nullptr, {}, {}, true, false},
+    };
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Advanced().isVisible())
+            Open();
+        ClearPageFlags();
+        if (c.flag)
+            *c.flag = true;
+        if (c.answer)
+            m_prompts->QueueAnswer(*c.answer);
+        const size_t boxesBefore = m_prompts->Boxes().size();
+        const int exits = CountInLog("Advanced utilities exited");
+        QTextEdit* messages = Advanced().PlanEditor()->MessageWindow();
+        messages->clear();
+        Advanced().close();
+        DrainEvents();
+        EXPECT_EQ(Advanced().isVisible(), !c.closes);
+        EXPECT_EQ(m_window->isVisible(), c.closes);
+        ASSERT_EQ(m_prompts->Boxes().size(), boxesBefore + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_EQ(m_prompts->Boxes().back().text, LanguageText(*c.box));
+        }
+        EXPECT_EQ(CountInLog("Advanced utilities exited"), exits + (c.closes ? 1 : 0));
+        EXPECT_EQ(messages->toPlainText().toStdString(),
+                  c.busyMessage ? LanguageText(TextId::OptionsRefusedWhileRunning) + "\n" : "");
+        if (c.closes) {
+            EXPECT_EQ(Advanced().PortCombo()->count(), 0);
+            EXPECT_FALSE(g_bPlanModified);
+        }
+    }
+}
+
+TEST_F(AdvancedUtilities, ClosingGoesBackToTheOpenerAndEscapeDoesNothing) {
+    Start();
+    QWidget manual;
+    manual.setObjectName("Manual");
+    m_window->Marks().m_bReturnToManual = true;
+    m_window->hide();
+    HandOverTo(m_window.get(), "Brantix");
+    DrainEvents();
+    ASSERT_TRUE(Advanced().isVisible());
+    QTest::keyClick(&Advanced(), Qt::Key_Escape);
+    QTest::keyClick(&Advanced(), Qt::Key_Return);
+    DrainEvents();
+    EXPECT_TRUE(Advanced().isVisible());
+
+    QSignalSpy notified(Advanced().Tabs(), &Ctab::DataLoggerPageNotified);
+    Advanced().findChild<QAction*>("AdvExit")->trigger();
+    DrainEvents();
+    EXPECT_FALSE(Advanced().isVisible());
+    EXPECT_TRUE(manual.isVisible());
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(notified.count(), 1);
+    EXPECT_EQ(Advanced().windowTitle(), "Brantix");
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+}
+
+TEST_F(AdvancedUtilities, StatusBarStandsWhereItsLanguageWantsIt) {
+    Start();
+    const struct {
+        const char* language;
+        int x;
+        int width;
+    } cases[] = {{"Catala", 283, 510},  {"Francias", 300, 490}, {"Castellano", 340, 450},
+                 {"Deutsch", 275, 515}, {"Francais", 280, 510}, {"English", 280, 510}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const fs::path language = m_program / "Language";
+        if (!fs::exists(language / (std::string(c.language) + ".xml")))
+            fs::copy_file(language / "English.xml", language / (std::string(c.language) + ".xml"));
+        SetSelectedLanguage(c.language);
+        Open();
+        const QRect place = Advanced().findChild<QLabel*>("AdvStatusLabel")->geometry();
+        EXPECT_EQ(place, QRect(c.x, 78, c.width, 20));
+        Advanced().close();
+        DrainEvents();
+    }
+}
+
+TEST_F(AdvancedUtilities, WithoutAnInstrumentThePortListFollowsTheMainWindow) {
+    AddInstrument(VardexIIProfile());
+    BrantixGui& advanced = Open();
+    m_window->PortCombo()->setCurrentIndex(1);
+    m_window->findChild<QLabel*>("StatusText")->setText("stale");
+    advanced.StatusText()->setText("stale");
+    advanced.PlanEditor()->SetTransferButtonsEnabled(false);
+    advanced.FillPortCombo();
+    EXPECT_EQ(Entries(advanced.PortCombo()), PortListEntries());
+    EXPECT_EQ(advanced.PortCombo()->currentIndex(), 1);
+    EXPECT_TRUE(advanced.findChild<QPushButton*>("SendAllPlans")->isEnabled());
+    EXPECT_TRUE(m_window->findChild<QLabel*>("StatusText")->text().isEmpty());
+    EXPECT_TRUE(advanced.StatusText()->text().isEmpty());
+}
+
+// The instrument answers on the second pseudo-terminal; the first stays silent.
+TEST_F(AdvancedUtilities, DetectFindsTheInstrumentOnTheSecondPortAndSelectsItInBothLists) {
+    InstrumentSimulator& silent = AddInstrument(VardexIIProfile());
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    Start();
+    silent.SetNoXoff(true);
+    BrantixGui& advanced = Open();
+    QSignalSpy monitor(&advanced, &BrantixGui::MonitorInstrumentChanged);
+    advanced.PortCombo()->setCurrentIndex(0); // Auto
+    Detect();
+    const std::vector<std::string> expected{"Auto", instrument.SlavePath()};
+    EXPECT_EQ(Entries(advanced.PortCombo()), expected);
+    EXPECT_EQ(PortListEntries(), expected);
+    EXPECT_EQ(advanced.PortCombo()->currentText().toStdString(), instrument.SlavePath());
+    EXPECT_EQ(m_window->PortCombo()->currentText().toStdString(), instrument.SlavePath());
+    EXPECT_EQ(g_pEquipmentInfo->Identity().name, VardexIIProfile().name);
+    // The start-up scan and the scan of Detect.
+    EXPECT_EQ(CountInLog("ZORVIK equipment found at port : " + instrument.SlavePath()), 2);
+    EXPECT_EQ(CountInLog(VardexIIProfile().name +
+                         "equipment detected at port : " + instrument.SlavePath()),
+              1);
+    EXPECT_TRUE(advanced.isEnabled() && advanced.DetectButton()->isEnabled());
+    EXPECT_FALSE(advanced.IsBlinking());
+    EXPECT_TRUE(advanced.BlinkText()->text().isEmpty());
+    ASSERT_GE(monitor.count(), 1);
+    EXPECT_EQ(monitor.last().at(0).toString().toStdString(), VardexIIProfile().name);
+    EXPECT_TRUE(m_prompts->Boxes().empty()) << m_prompts->Boxes().front().text;
+}
+
+// The scan finds the instrument at the second distinct baud; the walk then probes the first
+// description at its own baud, where nothing answers.
+TEST_F(AdvancedUtilities, DetectScansEachDistinctBaudAndReportsASilentDescription) {
+    WriteEquipmentXml({{"SLOW-ONE", "9600"}, {VardexIIProfile().name, "115200"}});
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    Open();
+    Detect();
+    EXPECT_EQ(CountInLog("Issuing NULL command to check whether a ZORVIK equipment is connected "
+                         "to the port : " +
+                         instrument.SlavePath()),
+              2 * 3); // start-up scan, the scan of Detect, the scan after the silent probe
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::NoResponseFromEquipment)});
+    EXPECT_TRUE(g_pEquipmentInfo->Identity().name.empty());
+    EXPECT_EQ(Entries(Advanced().PortCombo()),
+              (std::vector<std::string>{"Auto", instrument.SlavePath()}));
+    EXPECT_EQ(Advanced().PortCombo()->currentText(), "Auto");
+}
+
+// A detection that fails shows its one box, writes its log line and leaves no instrument.
+void AdvancedUtilities::ExpectDetectFails(const std::vector<std::string>& boxes,
+                                          const std::string& logLine) {
+    Open();
+    Detect();
+    EXPECT_EQ(BoxTexts(), boxes);
+    EXPECT_EQ(CountInLog(logLine), 1);
+    EXPECT_TRUE(g_pEquipmentInfo->Identity().name.empty());
+    EXPECT_TRUE(Advanced().isEnabled() && Advanced().PortCombo()->isEnabled());
+    EXPECT_EQ(Advanced().PortCombo()->currentText(), "Auto");
+}
+
+TEST_F(AdvancedUtilities, DetectReportsBootModeOnly) {
+    WriteEquipmentXml(
+        {{VardexIIProfile().name}, {VardexIIBootProfile().name, "115200", "1", "True"}});
+    AddInstrument(VardexIIBootProfile());
+    ExpectDetectFails({LanguageText(TextId::EquipmentInBootMode)}, "Equipmemt is in BOOT mode.");
+    EXPECT_EQ(FindWindow<QWidget>("Boot"), nullptr);
+}
+
+TEST_F(AdvancedUtilities, DetectRefusesACommandTypeOtherThanZeroOrOne) {
+    WriteEquipmentXml({{VardexIIProfile().name, "115200", "2"}});
+    AddInstrument(VardexIIProfile());
+    ExpectDetectFails({LanguageText(TextId::InvalidCommandTypeInEquipmentXml)},
+                      "Invalid command type value in configuration file");
+}
+
+TEST_F(AdvancedUtilities, DetectWithNothingConnectedSaysSo) {
+    ExpectDetectFails({LanguageText(TextId::NoEquipmentConnected) + "\n" +
+                       LanguageText(TextId::SwitchOnAndConnectEquipment)},
+                      "No ZORVIK equipment connected to the PC");
+}
+
+TEST_F(AdvancedUtilities, DetectWhileTheTerminalIsConnectedStartsNothing) {
+    AddInstrument(VardexIIProfile());
+    BrantixGui& advanced = Open();
+    g_bTerminalConnected = true;
+    advanced.OnBnClickedDetect();
+    EXPECT_FALSE(advanced.IsDetecting());
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{LanguageText(TextId::TerminalConnectedStopFirst)});
+    EXPECT_EQ(CountInLog("Detection of models started"), 0);
+}
+
+// The firmware check after a detection, against a servlet stand-in on the loopback interface.
+class AdvancedServerCheck : public AdvancedUtilities {
+protected:
+    void TearDown() override {
+        if (m_view)
+            m_view->Detach();
+        m_server.Stop();
+        AdvancedUtilities::TearDown();
+    }
+    void StartWithServer() {
+        ::setenv("VELMORA3_SERVER", m_server.BaseUrl().c_str(), 1);
+        StartWindow();
+        Open();
+        m_view = std::make_shared<BrantixDetectionView>(Advanced());
+    }
+    static std::string ServletPath() {
+        return GetClientSetting("Servlet_Path") + GetServerSetting("5");
+    }
+    void Serve(const std::string& reply) {
+        m_server.Serve(ServletPath(), HttpTestReply::Text(reply));
+    }
+    // Requests of the firmware servlet (the program's own version check asks the same server).
+    size_t FirmwareRequests() const {
+        size_t count = 0;
+        for (const HttpTestRequest& request : m_server.Requests())
+            count += request.Path() == ServletPath() ? 1 : 0;
+        return count;
+    }
+    void SetInstrument(int familyId) {
+        g_pEquipmentInfo->ModifyIdentity([familyId](EquipmentIdentity& identity) {
+            identity.name = "TV-VARDEX-II";
+            identity.familyId = familyId;
+            identity.version = "2.10";
+            identity.productNumber = "123456";
+        });
+    }
+    std::string AdvancedStatus() const { return Advanced().StatusText()->text().toStdString(); }
+    std::string MainStatus() const { return ValueText("StatusText"); }
+
+    HttpTestServer m_server;
+    std::shared_ptr<BrantixDetectionView> m_view;
+};
+
+TEST_F(AdvancedServerCheck, AnswerTable) {
+    StartWithServer();
+    const std::string newer = LanguageText(TextId::NewerFirmwareOnServer);
+    const std::string upToDate = LanguageText(TextId::EquipmentUpToDate);
+    const struct {
+        const char* reply;
+        std::string status;
+        const char* logLine;
+    } cases[] = {
+        {"AVAILABLE", newer, "Latest version found for the equipment while checking for Reminder"},
+        {" AVAILABLE ", newer, "Latest version found"},
+        {"AVAILABLE<>x", newer, "Latest version found"},
+        {"NOTAVAILABLE", upToDate, "Server reports your equipment is up-to date"},
+        {"NOTAVAILABLE<>x", upToDate, "Server reports your equipment is up-to date"},
+        {"", upToDate, "Server reports your equipment is up-to date"},
+        {"Myerror", "", "Problem in retrieving details from the Server"},
+        {"junk", "", "Internet down or Server unavailable"},
+    };
+    SetInstrument(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Advanced().StatusText()->clear();
+        m_window->findChild<QLabel*>("StatusText")->clear();
+        Serve(c.reply);
+        const int lines = CountInLog(c.logLine);
+        CheckBxServerVersion(*m_view, &QueryFirmwareServlet);
+        DrainEvents();
+        EXPECT_EQ(AdvancedStatus(), c.status);
+        EXPECT_EQ(MainStatus(), c.status);
+        EXPECT_EQ(CountInLog(c.logLine), lines + 1);
+    }
+    const std::string query = m_server.Requests().back().Query();
+    EXPECT_NE(query.find("version=2.10"), std::string::npos) << query;
+    EXPECT_NE(query.find("SNo=123456"), std::string::npos) << query;
+}
+
+TEST_F(AdvancedServerCheck, StoppedServerIsOnlyLoggedAndAnUnknownFamilyAsksNothing) {
+    StartWithServer();
+    SetInstrument(99);
+    CheckBxServerVersion(*m_view, &QueryFirmwareServlet);
+    EXPECT_EQ(FirmwareRequests(), 0u);
+    EXPECT_EQ(CountInLog("Wrong family ID found in CheckBxServerVersion()"), 1);
+
+    SetInstrument(60);
+    Advanced().StatusText()->setText("kept");
+    m_server.Stop();
+    CheckBxServerVersion(*m_view, &QueryFirmwareServlet);
+    DrainEvents();
+    EXPECT_EQ(AdvancedStatus(), "kept");
+    EXPECT_EQ(CountInLog("Internet down or Server unavailable"), 1);
+}
+
+TEST_F(AdvancedServerCheck, ADetectionEndsWithTheServersVerdict) {
+    AddInstrument(VardexIIProfile());
+    StartWithServer();
+    Serve("AVAILABLE");
+    Detect();
+    EXPECT_EQ(FirmwareRequests(), 1u);
+    EXPECT_EQ(AdvancedStatus(), LanguageText(TextId::NewerFirmwareOnServer));
+    EXPECT_EQ(MainStatus(), LanguageText(TextId::NewerFirmwareOnServer));
+    EXPECT_TRUE(m_prompts->Boxes().empty());
+}
+
+TEST_F(AdvancedUtilities, ToolsMenuRunsTheCsvViewerAndTheTextEditorModally) {
+    BrantixGui& advanced = Open();
+    const std::pair<const char*, const char*> items[] = {{"AdvCsvViewer", "CCSVEditor"},
+                                                         {"AdvTextEditor", "CTextEditor"}};
+    for (const auto& [item, dialogClass] : items) {
+        SCOPED_TRACE(item);
+        QString shown;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(OpenModalWidget())) {
+                shown = dialog->metaObject()->className();
+                parent = dialog->parentWidget();
+                dialog->reject();
+            }
+        });
+        QAction* action = advanced.findChild<QAction*>(item);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_EQ(shown.toStdString(), dialogClass);
+        EXPECT_EQ(parent, &advanced);
+    }
+    ExpectNoModalWidgetLeft();
+}

@@ -1,0 +1,363 @@
+// The automatic update window against the simulated instrument and the local update server.
+#include "ui/update/AutomaticUpdate.h"
+#include "core/AppFlags.h"
+#include "core/EquipmentInfo.h"
+#include "core/ReminderStore.h"
+#include "support/DemoFirmware.h"
+#include "support/DemoUpdateServer.h"
+#include "support/ZipBuilder.h"
+#include "ui/DesktopFixture.h"
+#include "ui/FirmwarePackage.h"
+#include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
+#include "ui/widgets/ThemeButton.h"
+
+#include <QLabel>
+
+#include <chrono>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(int number) {
+    return LanguageText(TextId{number});
+}
+
+const char* const kAvailabilityServlet = "FirmwareAvailability";
+const char* const kDownloadServlet = "FirmwareDownload";
+
+} // namespace
+
+class AutomaticUpdateWindow : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        StartServer({});
+    }
+    void TearDown() override {
+        m_window.reset();
+        m_server.reset();
+        DesktopFixture::TearDown();
+    }
+
+    void StartServer(DemoServerOptions options) {
+        m_server.reset();
+        m_server = std::make_unique<DemoUpdateServer>(m_root / "server", options);
+        ASSERT_TRUE(m_server->IsReady());
+        ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
+    }
+    void Serve(const char* servlet, HttpTestReply reply) {
+        m_server->Http().Serve(DemoUpdateServer::ServletPath(servlet), std::move(reply));
+    }
+    void ServeArchive(HttpTestReply reply) {
+        m_server->Http().Serve("/firmware/" + DemoArchiveName(VardexIIProfile()), std::move(reply));
+    }
+
+    // A detected VARDEX-II with a reminder file (so detection's reminder check shows no dialog).
+    InstrumentSimulator& StartDetected() {
+        InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+        StartWindow();
+        fs::create_directories(m_data / "Reminder");
+        std::ofstream(ReminderFile())
+            << FormatReminderText("2003417", "3.10", "TV-VARDEX-II", {1, 1, 2099});
+        m_window->OnDetect();
+        WaitForDetection();
+        return instrument;
+    }
+
+    AutomaticUpdate* Automatic() const { return m_window->AutomaticWindow(); }
+    bool AutomaticShown() const { return Automatic()->isVisible(); }
+
+    // The main window's check, up to the automatic window when the server offers firmware.
+    void OpenAutomaticFromMain() {
+        m_window->OnAutomaticUpdate();
+        ASSERT_TRUE(WaitUntil([this] { return AutomaticShown(); }));
+        DrainEvents();
+    }
+    void PressUpdateAndWait() {
+        Automatic()->UpdateButton()->click();
+        ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 30000));
+        DrainEvents();
+    }
+    std::vector<std::string> RequestedPaths() const {
+        std::vector<std::string> paths;
+        for (const HttpTestRequest& request : m_server->Http().Requests())
+            paths.push_back(request.Path());
+        return paths;
+    }
+    fs::path ReminderFile() const { return m_data / "Reminder/2003417.txt"; }
+    fs::path FirmwareFolder() const { return m_data / "Firmware/VARDEX-II"; }
+    fs::path Archive() const { return FirmwareFolder() / DemoArchiveName(VardexIIProfile()); }
+
+    std::unique_ptr<DemoUpdateServer> m_server;
+};
+
+TEST_F(AutomaticUpdateWindow, MainPathDownloadsUnpacksRunsOnTheInstrumentAndRedetects) {
+    InstrumentSimulator& instrument = StartDetected();
+    EXPECT_EQ(m_window->findChild<QLabel*>("StatusText")->text().toStdString(), Text(163));
+    OpenAutomaticFromMain();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(Automatic()->Features().toStdString(), "Demo firmware of the local update server");
+    EXPECT_EQ(Automatic()->AvailableVersion().toStdString(), "3.11");
+    EXPECT_EQ(Automatic()->StatusLine()->text().toStdString(), Text(82));
+    EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
+
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    PressUpdateAndWait();
+
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{Text(73) + " 3.11?", Text(46) + " 3.11.\n" + Text(47)}));
+    EXPECT_TRUE(fs::exists(Archive()));
+    EXPECT_TRUE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II/Package.INI"));
+    const std::vector<std::string> records = ImageRecordLines(DemoImage(64));
+    EXPECT_EQ(instrument.ImageRecords(), records);
+    EXPECT_FALSE(fs::exists(ReminderFile()));
+    EXPECT_EQ(CountInLog("Automatic Update successfully completed to the version : 3.11"), 1);
+    EXPECT_FALSE(AutomaticShown());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(Automatic()->Features().isEmpty());
+    WaitForScan();
+    EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2)
+        << "no re-detection after the update";
+}
+
+struct CheckReplyCase {
+    const char* reply;
+    bool upToDate; // the red blink of text 30; else box 65
+    const char* logLine;
+};
+
+TEST_F(AutomaticUpdateWindow, CheckRepliesBlinkUpToDateOrShowBox65WithTheirLogLines) {
+    const CheckReplyCase cases[] = {
+        {"NOTAVAILABLE", true, "Server reports your equipment is up-to date"},
+        {"", true, "Server reports your equipment is up-to date"},
+        {"ServerError", false, "Internet down or Server unavailable"},
+        {"<html>Myerror in servlet</html>", false, "Problem in retrieving details from the Server"},
+        {"Service moved", false, "Internet down or Server unavailable"},
+    };
+    StartDetected();
+    for (const CheckReplyCase& check : cases) {
+        SCOPED_TRACE(check.reply);
+        Serve(kAvailabilityServlet, HttpTestReply::Text(check.reply));
+        const size_t boxesBefore = m_prompts->Boxes().size();
+        const int linesBefore = CountInLog(check.logLine);
+        bool blinked = false, enabledDuringBlink = false;
+        m_window->OnAutomaticUpdate();
+        ASSERT_TRUE(m_window->IsCheckingForFirmware());
+        ASSERT_TRUE(WaitUntil([&] {
+            if (m_window->StatusLine().toStdString() == Text(30)) {
+                blinked = true;
+                enabledDuringBlink |= Child("AutomaticUpdate")->isEnabled();
+            }
+            return !m_window->IsCheckingForFirmware();
+        }));
+        DrainEvents();
+        EXPECT_EQ(blinked, check.upToDate);
+        EXPECT_FALSE(enabledDuringBlink);
+        EXPECT_TRUE(Child("Detect")->isEnabled());
+        EXPECT_TRUE(Child("AutomaticUpdate")->isEnabled());
+        EXPECT_FALSE(AutomaticShown());
+        EXPECT_TRUE(m_window->StatusLine().isEmpty());
+        EXPECT_EQ(CountInLog(check.logLine), linesBefore + 1);
+        const std::vector<std::string> boxes = BoxTexts();
+        const std::vector<std::string> added(
+            boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
+        EXPECT_EQ(added,
+                  check.upToDate ? std::vector<std::string>{} : std::vector<std::string>{Text(65)});
+    }
+}
+
+TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowReady) {
+    StartDetected();
+    ServeArchive(
+        HttpTestReply::File((m_root / "server" / DemoArchiveName(VardexIIProfile())).string())
+            .Throttled(64, 100));
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    Automatic()->UpdateButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
+    EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(40));
+
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    const auto cancelled = std::chrono::steady_clock::now();
+    Automatic()->ExitButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+    DrainEvents();
+
+    EXPECT_EQ(BoxTexts().back(), Text(348));
+    EXPECT_FALSE(fs::exists(Archive()));
+    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_TRUE(AutomaticShown());
+    EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
+    EXPECT_TRUE(Automatic()->NavButton(UpdateNav::Manual)->isEnabled());
+    EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(29));
+    EXPECT_FALSE(Automatic()->IsDownloadBlinking());
+}
+
+TEST_F(AutomaticUpdateWindow, AbortingTheRunGivesCode10AndReturnsToRedetect) {
+    StartServer({.imageLines = 20000});
+    InstrumentSimulator& instrument = StartDetected();
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    Automatic()->UpdateButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }, 20000));
+    ASSERT_TRUE(g_bTransferRunning);
+
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    Automatic()->close();
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
+    DrainEvents();
+
+    EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
+    EXPECT_LT(instrument.ImageRecords().size(), 20000u) << "the run was not stopped";
+    EXPECT_EQ(
+        CountInLog("Automatic Update process aborted due to user interruption for the version : "
+                   "3.11"),
+        1);
+    EXPECT_TRUE(fs::exists(ReminderFile()));
+    EXPECT_FALSE(AutomaticShown());
+    EXPECT_TRUE(m_window->isVisible());
+    WaitForScan();
+    EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2);
+}
+
+TEST_F(AutomaticUpdateWindow, ARefusedArchiveNameShowsBox346AndFetchesNothing) {
+    StartDetected();
+    Serve(kDownloadServlet,
+          HttpTestReply::Text(m_server->Http().Url("/firmware/fw.exe") + "<>3.11"));
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    PressUpdateAndWait();
+
+    EXPECT_EQ(BoxTexts().back(), Text(346));
+    EXPECT_EQ(CountInLog("Error while getting path for update"), 1);
+    const std::vector<std::string> paths = RequestedPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/firmware/fw.exe"), 0);
+    EXPECT_FALSE(fs::exists(FirmwareFolder() / "fw.exe"));
+    EXPECT_FALSE(AutomaticShown());
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(AutomaticUpdateWindow, AZipSlipArchiveShowsBox65AndWritesNothing) {
+    const fs::path evil = m_root / "evil.zip";
+    ASSERT_TRUE(WriteZip(evil.string(), {{.name = "Package.INI", .content = "NAME=x"},
+                                         {.name = "../../escaped.txt", .content = "out"}}));
+    StartDetected();
+    ServeArchive(HttpTestReply::File(evil.string()));
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    PressUpdateAndWait();
+
+    EXPECT_EQ(BoxTexts().back(), Text(65));
+    EXPECT_EQ(CountInLog("Error in Unzipping"), 1);
+    EXPECT_FALSE(fs::exists(m_data / "Firmware/escaped.txt"));
+    EXPECT_FALSE(fs::exists(m_data / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II/Package.INI"));
+    EXPECT_TRUE(fs::exists(ReminderFile()));
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutAPartFile) {
+    StartDetected();
+    ServeArchive(
+        HttpTestReply::File((m_root / "server" / DemoArchiveName(VardexIIProfile())).string())
+            .Throttled(64, 100));
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    Automatic()->UpdateButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
+    ASSERT_TRUE(WaitUntil([this] { return fs::exists(Archive().string() + ".part"); }));
+
+    const auto closing = std::chrono::steady_clock::now();
+    m_window->close();
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_FALSE(fs::exists(Archive()));
+}
+
+// The start-up check: the offer hook is installed before the window starts, as the offer
+// window will install it.
+class ProgramVersionOffer : public AutomaticUpdateWindow {
+protected:
+    // A template whose Client.xml holds the given Rem_Date.
+    void UseRemDate(const std::string& date) {
+        const fs::path folder = m_root / "template";
+        fs::copy(fs::path(VELMORA3_SOURCE_DIR) / "data/template", folder,
+                 fs::copy_options::recursive);
+        std::ifstream in(folder / "Client.xml", std::ios::binary);
+        std::string client((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const size_t at = client.find("<Rem_Date/>");
+        ASSERT_NE(at, std::string::npos);
+        client.replace(at, 11, "<Rem_Date>" + date + "</Rem_Date>");
+        std::ofstream(folder / "Client.xml", std::ios::binary) << client;
+        ::setenv("VELMORA3_TEMPLATE", folder.c_str(), 1);
+    }
+    std::vector<std::string> StartAndCollectOffers() {
+        std::vector<std::string> offers;
+        m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+        m_window->SetProgramVersionOffer(
+            [&offers](const std::string& reply) { offers.push_back(reply); });
+        EXPECT_TRUE(m_window->OnInitDialog());
+        m_window->show();
+        EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
+        WaitUntil([] { return false; }, 400); // timer 15 is 100 ms
+        m_window->SetProgramVersionOffer({});
+        return offers;
+    }
+    static std::string Date(int dayOffset) {
+        const std::time_t when = std::time(nullptr) + dayOffset * 86400;
+        std::tm local{};
+        localtime_r(&when, &local);
+        char text[16];
+        std::strftime(text, sizeof text, "%d-%m-%Y", &local);
+        return text;
+    }
+};
+
+TEST_F(ProgramVersionOffer, ADueOfferReachesTheHookOnce) {
+    StartServer({.offerProgram = true});
+    const std::vector<std::string> offers = StartAndCollectOffers();
+    EXPECT_EQ(offers,
+              std::vector<std::string>{m_server->Http().Url("/program/velmora3-setup.bin")});
+    EXPECT_EQ(m_window->ProgramVersionReply(), offers.front());
+    EXPECT_EQ(CountInLog("New Velmora software version found in the Server"), 1);
+}
+
+TEST_F(ProgramVersionOffer, TodaysRemDateIsDueButTomorrowsIsNot) {
+    StartServer({.offerProgram = true});
+    UseRemDate(Date(1));
+    EXPECT_TRUE(StartAndCollectOffers().empty());
+    m_window.reset();
+    fs::remove_all(m_data);
+    fs::remove_all(m_root / "template");
+    UseRemDate(Date(0));
+    EXPECT_EQ(StartAndCollectOffers().size(), 1u);
+}
+
+TEST_F(ProgramVersionOffer, NoOfferForAnUpToDateOrFailingServlet) {
+    for (const char* reply : {"", "java.lang.NullPointerException at http://x", "ServerError"}) {
+        SCOPED_TRACE(reply);
+        Serve("ProgramVersion", HttpTestReply::Text(reply));
+        EXPECT_TRUE(StartAndCollectOffers().empty());
+        m_window.reset();
+    }
+}
+
+TEST_F(ProgramVersionOffer, AnUnreachableServerDoesNotHoldUpTheStart) {
+    ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
+    Serve("ProgramVersion", HttpTestReply::Silent());
+    const auto started = std::chrono::steady_clock::now();
+    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+    ASSERT_TRUE(m_window->OnInitDialog());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(m_window->IsCheckingProgramVersion());
+    const auto closing = std::chrono::steady_clock::now();
+    m_window->close();
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }, 3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+}

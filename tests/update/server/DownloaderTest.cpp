@@ -1,0 +1,158 @@
+#include "update/Downloader.h"
+
+#include "ServerFixture.h"
+
+#include <filesystem>
+#include <random>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RandomBytes(size_t count, unsigned seed = 7) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+class DownloaderTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        m_folder = g_strUserFolder + "/Firmware/VARDEX-II";
+        fs::create_directories(m_folder);
+    }
+
+    std::string Target(const std::string& name = "FW.zip") const { return m_folder + "/" + name; }
+
+    // The names in the download folder.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Serves a large body slowly enough that a download is surely under way when aborted.
+    std::string ServeSlowly(const std::string& path) {
+        Server().Serve(path, HttpTestReply::Text(RandomBytes(2'000'000)).Throttled(8192, 10));
+        return Server().Url(path);
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(DownloaderTest, ContentArrivesIntactUnderTheTargetNameWithProgress) {
+    const std::string content = RandomBytes(3'000'000);
+    WriteText(m_root + "/served.zip", content);
+    Server().Serve("/fw/FW.zip", HttpTestReply::File(m_root + "/served.zip"));
+    Downloader download(Server().Url("/fw/FW.zip"), Target());
+    uint64_t lastReceived = 0, lastTotal = 0;
+    download.SetProgress([&](uint64_t received, uint64_t total) {
+        EXPECT_GE(received, lastReceived);
+        lastReceived = received;
+        lastTotal = total;
+    });
+
+    const DownloadResult result = download.Run();
+
+    EXPECT_TRUE(result) << result.reason;
+    EXPECT_EQ(result.bytes, content.size());
+    EXPECT_EQ(ReadText(Target()), content);
+    EXPECT_EQ(lastTotal, content.size());
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"});
+    EXPECT_EQ(Server().Requests()[0].Header("User-Agent"), "WebForm 1");
+}
+
+TEST_F(DownloaderTest, FailuresLeaveNoPartFileAndTheOldTargetAsItWas) {
+    struct Case {
+        const char* what;
+        HttpTestReply reply;
+        DownloadStatus status;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"404", HttpTestReply::Status(404), DownloadStatus::HttpError});
+    cases.push_back(
+        {"500", HttpTestReply::Text("java.lang.Error", 500), DownloadStatus::HttpError});
+    cases.push_back({"cut body", HttpTestReply::Text(RandomBytes(200'000)).CutAfter(70'000),
+                     DownloadStatus::Failed});
+    cases.push_back(
+        {"to file://", HttpTestReply::Redirect("file:///etc/hostname"), DownloadStatus::Failed});
+    cases.push_back(
+        {"to ftp://", HttpTestReply::Redirect("ftp://127.0.0.1/fw.zip"), DownloadStatus::Failed});
+    WriteText(Target(), "old archive");
+    for (Case& c : cases) {
+        Server().Serve("/fw/FW.zip", c.reply);
+        Downloader download(Server().Url("/fw/FW.zip"), Target());
+        const DownloadResult result = download.Run();
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(ReadText(Target()), "old archive") << c.what;
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"}) << c.what;
+    }
+}
+
+TEST_F(DownloaderTest, SilentServerEndsAsAFailureAfterTheStallTimeOut) {
+    Server().Serve("/fw/FW.zip", HttpTestReply::Silent());
+    Downloader download(Server().Url("/fw/FW.zip"), Target());
+    EXPECT_EQ(download.Run().status, DownloadStatus::Failed);
+    EXPECT_TRUE(FolderNames().empty());
+}
+
+TEST_F(DownloaderTest, EachWayOfAbortingEndsTheDownloadWithinAHundredMilliseconds) {
+    SetLinkTiming(LinkTiming{}); // real time-outs: only the abort may end it
+    enum class Way { OwnAbort, JobStop, ShutdownAbortAll };
+    for (const Way way : {Way::OwnAbort, Way::JobStop, Way::ShutdownAbortAll}) {
+        g_bDownloadAbort = false;
+        Downloader download(ServeSlowly("/fw/FW.zip"), Target());
+        DownloadResult result;
+        std::atomic<Clock::time_point> ended{};
+        StoppableRun run([&] {
+            result = download.Run();
+            ended = Clock::now();
+        });
+        ASSERT_TRUE(WaitFor([&] { return download.BytesReceived() > 50'000; }));
+        const auto asked = Clock::now();
+        if (way == Way::OwnAbort)
+            download.Abort();
+        else if (way == Way::ShutdownAbortAll)
+            g_bDownloadAbort = true;
+        if (way == Way::JobStop) {
+            run.StopAndTime();
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return ended.load() != Clock::time_point{}; }, 2s));
+            run.Join();
+        }
+        EXPECT_LE(ended.load() - asked, 100ms) << static_cast<int>(way);
+        EXPECT_EQ(result.status, DownloadStatus::Aborted) << static_cast<int>(way);
+        EXPECT_TRUE(FolderNames().empty()) << static_cast<int>(way);
+    }
+    // The abort-all is the shutdown's: a download never clears it.
+    EXPECT_TRUE(g_bDownloadAbort);
+}
+
+TEST_F(DownloaderTest, AbortingOneDownloadLetsTheOtherFinish) {
+    const std::string content = RandomBytes(300'000, 11);
+    Server().Serve("/fw/B.zip", HttpTestReply::Text(content).Throttled(16384, 5));
+    Downloader first(ServeSlowly("/fw/A.zip"), Target("A.zip"));
+    Downloader second(Server().Url("/fw/B.zip"), Target("B.zip"));
+    DownloadResult firstResult, secondResult;
+    std::thread firstThread([&] { firstResult = first.Run(); });
+    std::thread secondThread([&] { secondResult = second.Run(); });
+    ASSERT_TRUE(WaitFor([&] { return first.BytesReceived() > 0 && second.BytesReceived() > 0; }));
+
+    first.AbortHandle().request_stop();
+    firstThread.join();
+    secondThread.join();
+
+    EXPECT_EQ(firstResult.status, DownloadStatus::Aborted);
+    EXPECT_TRUE(secondResult) << secondResult.reason;
+    EXPECT_FALSE(second.AbortRequested());
+    EXPECT_EQ(ReadText(Target("B.zip")), content);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"B.zip"});
+}
+
+} // namespace
