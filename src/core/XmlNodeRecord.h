@@ -50,7 +50,6 @@ inline int XmlOrderIndex(int32_t entry) {
     return entry >> 2;
 }
 
-
 struct XmlClearMarker {
     XmlClearKind kind;
     std::string_view opener;

@@ -16,6 +16,11 @@ constexpr const char* kCapabilityLine =
 
 } // namespace
 
+// The instrument's ID word: family, capability bits and model id.
+std::string IdWord(const std::string& family, const std::string& bits, const std::string& model) {
+    return family + "." + bits + "." + model;
+}
+
 class Compatibility : public PlanTestFixture {
 protected:
     void SetUp() override {
@@ -62,34 +67,36 @@ protected:
 };
 
 TEST_F(Compatibility, ModelsRefuseTheirOptionWords) {
+    // Family, capability bits and model id of the ID word.
     const struct {
-        const char* idWord;
+        const char* family;
+        const char* model;
         const char* option;
         bool allowed;
     } table[] = {
-        {"10.00000003.0", "8PSK CONSTEL", false},
-        {"10.00000003.0", "PAL", true},
-        {"10.00000003.1", "PAL", false},
-        {"10.00000003.1", "SECAM", false},
-        {"10.00000003.1", "9/10 CODE RATE", false},
-        {"10.00000003.1", "NTSC M", true},
-        {"20.00000003.1", "PAL", false},
-        {"20.00000003.2", "SECAM", false},
-        {"20.00000003.2", "4K CARRIERS", true},
-        {"20.00000003.0", "PAL", true},
-        {"20.00000003.0", "4K CARRIERS", true},
-        {"60.00000003.1", "PAL", true},
-        {"60.00000003.0", "8PSK CONSTEL", true},
+        {"10", "0", "8PSK CONSTEL", false},
+        {"10", "0", "PAL", true},
+        {"10", "1", "PAL", false},
+        {"10", "1", "SECAM", false},
+        {"10", "1", "9/10 CODE RATE", false},
+        {"10", "1", "NTSC M", true},
+        {"20", "1", "PAL", false},
+        {"20", "2", "SECAM", false},
+        {"20", "2", "4K CARRIERS", true},
+        {"20", "0", "PAL", true},
+        {"20", "0", "4K CARRIERS", true},
+        {"60", "1", "PAL", true},
+        {"60", "0", "8PSK CONSTEL", true},
     };
     for (const auto& row : table) {
-        ParseEquipmentId(row.idWord);
-        EXPECT_EQ(IsOptionAllowedForModel(row.option), row.allowed)
-            << row.idWord << " " << row.option;
+        const std::string idWord = IdWord(row.family, "00000003", row.model);
+        ParseEquipmentId(idWord);
+        EXPECT_EQ(IsOptionAllowedForModel(row.option), row.allowed) << idWord << " " << row.option;
     }
 }
 
 TEST_F(Compatibility, SendingRefusesAColourSystemTheModelLacks) {
-    StartInstrument("10.00000003.1");
+    StartInstrument(IdWord("10", "00000003", "1"));
     MakePlan("TER", ChannelSetting::System, "PAL BG");
     EXPECT_FALSE(m_store.SavePlanFile(0, true));
     EXPECT_FALSE(SentImageExists());
@@ -106,7 +113,7 @@ TEST_F(Compatibility, SendingRefusesAColourSystemTheModelLacks) {
 }
 
 TEST_F(Compatibility, TheSentImageIsTheSavedImageWhenEverythingPasses) {
-    StartInstrument("20.00000003.0");
+    StartInstrument(IdWord("20", "00000003", "0"));
     MakePlan("TER", ChannelSetting::System, "PAL DK");
     m_store.Record(0).m_channels[0].Setting(ChannelSetting::Carriers) = "4K CARRIERS";
     ASSERT_TRUE(m_store.SavePlanFile(0, true));
@@ -191,7 +198,7 @@ TEST_F(Compatibility, IsdbTAsksTheExtensionWordWhenBitThirtyOneIsSet) {
     }
     EXPECT_TRUE(Logged(std::string(kCapabilityLine) + "-2147483645"));
 
-    StartInstrument("60.80000003.0").SetQueryAnswer("*?IDEXT", "IDEXT=00000000");
+    StartInstrument(IdWord("60", "80000003", "0")).SetQueryAnswer("*?IDEXT", "IDEXT=00000000");
     EXPECT_FALSE(CheckStandardCompatible("ISDB-T", true));
     const std::string english = "ISDB-T is not compatible with this equipment model";
     EXPECT_EQ(m_prompts.Boxes().back().text, english);
@@ -200,7 +207,7 @@ TEST_F(Compatibility, IsdbTAsksTheExtensionWordWhenBitThirtyOneIsSet) {
 }
 
 TEST_F(Compatibility, SomeModelsStopAtEightHundredAndSixtySixMegahertz) {
-    StartInstrument("20.00000003.4");
+    StartInstrument(IdWord("20", "00000003", "4"));
     EXPECT_TRUE(IsTerrestrialFrequencyAllowed(865999));
     EXPECT_FALSE(IsTerrestrialFrequencyAllowed(866000));
     MakePlan("TER", ChannelSetting::Type, "", "865999");
@@ -221,7 +228,7 @@ TEST_F(Compatibility, SomeModelsStopAtEightHundredAndSixtySixMegahertz) {
 }
 
 TEST_F(Compatibility, ARefusedDefaultStopsThePlanBeforeAnyChannel) {
-    StartInstrument("60.00000003.0");
+    StartInstrument(IdWord("60", "00000003", "0"));
     MakePlan("TER", ChannelSetting::Type, "DVB-C", "900000");
     m_store.Record(0).m_strHeaderType = "DVB-C";
     EXPECT_FALSE(m_store.SavePlanFile(0, true));
@@ -232,7 +239,7 @@ TEST_F(Compatibility, ARefusedDefaultStopsThePlanBeforeAnyChannel) {
 }
 
 TEST_F(Compatibility, SavingToAFileTestsNothing) {
-    InstrumentSimulator& sim = StartInstrument("10.00000000.1");
+    InstrumentSimulator& sim = StartInstrument(IdWord("10", "00000000", "1"));
     MakePlan("TER", ChannelSetting::Type, "DVB-T2", "900000");
     m_store.Record(0).m_channels[0].Setting(ChannelSetting::System) = "PAL BG";
     m_store.Record(0).m_strHeaderType = "ISDB-T";
@@ -243,7 +250,7 @@ TEST_F(Compatibility, SavingToAFileTestsNothing) {
 }
 
 TEST_F(Compatibility, APlanBandTheInstrumentLacksIsSentWithKindZero) {
-    StartInstrument("60.00000002.0"); // terrestrial only
+    StartInstrument(IdWord("60", "00000002", "0")); // terrestrial only
     MakePlan("SAT", ChannelSetting::Type, "");
     EXPECT_TRUE(m_store.SavePlanFile(0, true));
     const std::string image = ReadText(PlanStore::SendImagePath());
