@@ -1,8 +1,8 @@
 """A loopback FTP resource server: one account per model folder below a root folder.
 
 Usage: ftp_server.py ROOT [WRITE_LIMIT_BYTES_PER_SECOND] [PORT]
-Prints the port it listens on, then serves until it is terminated. The accounts are those of
-the program's Server.xml: vardex/vardex1 (ROOT/VARDEX), vardexii/vardex2 (ROOT/VARDEX-II) and
+Prints the port it listens on, then serves until it is terminated. The accounts, which the tests
+write into their own Server.xml: vardex/vardex1 (ROOT/VARDEX), vardexii/vardex2 (ROOT/VARDEX-II) and
 vardexhd/vardex3 (ROOT/VARDEX-HD). A file named "misreported.dl" is listed 10 bytes longer
 than it is, as a server with a stale listing would.
 """
