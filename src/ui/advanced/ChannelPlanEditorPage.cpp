@@ -162,6 +162,11 @@ void ChannelPlanEditorPage::BuildControls() {
     m_saveOnePlan = transfer("SaveOnePlan", 4);
     m_sendAllPlans = transfer("SendAllPlans", 5);
     m_sendOnePlan = transfer("SendOnePlan", 6);
+    // Plan sets and the instrument's own plans cannot be reached from this page yet: a button
+    // that led nowhere would only mislead.
+    for (QPushButton* waiting :
+         {m_loadPlanSet, m_receivePlans, m_savePlanSet, m_sendAllPlans, m_sendOnePlan})
+        waiting->hide();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("PlanProgress");
     m_progress->setValue(0);
