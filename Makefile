@@ -5,6 +5,11 @@ BUILD ?= build$(CI_SUFFIX)
 SANITIZE_BUILD ?= build-sanitize$(CI_SUFFIX)
 TSAN_BUILD ?= build-tsan$(CI_SUFFIX)
 JOBS ?= $(shell nproc)
+# A fresh clone in another folder reuses the compiler cache: paths count relative to the project,
+# and the cache holds every lane.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_MAXSIZE := 20G
 WERROR := $(if $(CI),ON,OFF)
 
 .PHONY: all deps configure build run test test-sanitize test-tsan install-check format format-check \
