@@ -26,6 +26,9 @@ struct PaneItem {
     bool isFolder = false;
 };
 
+// The one item a pane shows at its top level ("Server", "PC", "Equipment").
+PaneItem PaneRootItem(ResourcePane pane);
+
 enum class FileAttribute { None, ReadOnly, ReadWrite };
 
 class IResourceView {

@@ -2,22 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const char* RootText(ResourcePane pane) {
-    switch (pane) {
-    case ResourcePane::Server:
-        return "Server";
-    case ResourcePane::Pc:
-        return "PC";
-    case ResourcePane::Equipment:
-        return "Equipment";
-    }
-    return "";
-}
-
-} // namespace
-
 std::vector<PaneItem> RecordingResourceView::Items(ResourcePane pane) const {
     std::lock_guard lock(m_mutex);
     const auto it = m_items.find(pane);
@@ -97,9 +81,7 @@ void RecordingResourceView::RemovePaneItem(ResourcePane pane, const std::string&
 }
 
 void RecordingResourceView::ShowPaneRoot(ResourcePane pane) {
-    PaneItem root;
-    root.text = RootText(pane);
-    root.icon = PaneIcon::Root;
+    const PaneItem root = PaneRootItem(pane);
     std::lock_guard lock(m_mutex);
     m_items[pane] = {root};
     m_labels[pane].clear();

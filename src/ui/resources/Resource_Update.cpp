@@ -41,18 +41,6 @@ constexpr int kSizeRole = Qt::UserRole + 2;
 constexpr int kFolderRole = Qt::UserRole + 3;
 constexpr int kBlinkMs = 500;
 
-const char* RootText(ResourcePane pane) {
-    switch (pane) {
-    case ResourcePane::Server:
-        return "Server";
-    case ResourcePane::Pc:
-        return "PC";
-    case ResourcePane::Equipment:
-        return "Equipment";
-    }
-    return "";
-}
-
 QIcon PaneIconImage(PaneIcon icon) {
     switch (icon) {
     case PaneIcon::Folder:
@@ -283,9 +271,7 @@ void Resource_Update::ResetPanes() {
 }
 
 void Resource_Update::ShowRoot(ResourcePane pane) {
-    PaneItem root;
-    root.text = RootText(pane);
-    root.icon = PaneIcon::Root;
+    const PaneItem root = PaneRootItem(pane);
     ShowItems(pane, {root});
     m_pathLabels[static_cast<int>(pane)]->clear();
     if (pane == ResourcePane::Pc)

@@ -1,0 +1,24 @@
+#include "resources/ResourceView.h"
+
+namespace {
+
+const char* RootText(ResourcePane pane) {
+    switch (pane) {
+    case ResourcePane::Server:
+        return "Server";
+    case ResourcePane::Pc:
+        return "PC";
+    case ResourcePane::Equipment:
+        return "Equipment";
+    }
+    return "";
+}
+
+} // namespace
+
+PaneItem PaneRootItem(ResourcePane pane) {
+    PaneItem root;
+    root.text = RootText(pane);
+    root.icon = PaneIcon::Root;
+    return root;
+}
