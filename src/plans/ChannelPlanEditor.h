@@ -163,5 +163,6 @@ private:
     PlanStore& m_store;
 
     bool ChannelSelected(PlanSelection selection) const;
+    SettingOutcome StoreHeaderWord(int plan, std::string& stored, std::string_view word);
     PlanChannel& Channel(PlanSelection selection);
 };

@@ -66,11 +66,9 @@ SettingOutcome ChannelPlanEditor::AddHeaderType(int plan, std::string_view word)
     return {SettingChange::Rebuilt, text, {}, {}};
 }
 
-SettingOutcome ChannelPlanEditor::AddHeaderSystem(int plan, std::string_view word) {
-    if (plan < 0 || plan >= m_store.PlanCount() || word.empty()) {
-        return RefuseHeaderSetting();
-    }
-    std::string& stored = m_store.Record(plan).m_strHeaderSystem;
+// Stores a header word in its field; the outcome is empty when the field held it already.
+SettingOutcome ChannelPlanEditor::StoreHeaderWord(int plan, std::string& stored,
+                                                  std::string_view word) {
     if (stored == word) {
         return {};
     }
@@ -80,10 +78,19 @@ SettingOutcome ChannelPlanEditor::AddHeaderSystem(int plan, std::string_view wor
                            {}};
     m_store.MarkModified(plan);
     stored = std::string(word);
+    return outcome;
+}
+
+SettingOutcome ChannelPlanEditor::AddHeaderSystem(int plan, std::string_view word) {
+    if (plan < 0 || plan >= m_store.PlanCount() || word.empty()) {
+        return RefuseHeaderSetting();
+    }
+    std::string& stored = m_store.Record(plan).m_strHeaderSystem;
+    const SettingOutcome outcome = StoreHeaderWord(plan, stored, word);
     if (outcome.change == SettingChange::Appended) {
         Report("Added Plan header configuration Syst. : " + stored,
                LanguageText(TextId::HeaderSettingAdded) + stored + "\n");
-    } else {
+    } else if (outcome.change == SettingChange::Replaced) {
         Report("Added Channel Plan header configuration Syst. : " + stored,
                LanguageText(TextId::HeaderSystemSet) + stored + "\n");
     }
@@ -95,17 +102,11 @@ SettingOutcome ChannelPlanEditor::AddHeaderLnb(int plan, std::string_view word) 
         return RefuseHeaderSetting();
     }
     std::string& stored = m_store.Record(plan).m_strHeaderLnb;
-    if (stored == word) {
-        return {};
+    const SettingOutcome outcome = StoreHeaderWord(plan, stored, word);
+    if (outcome.change != SettingChange::Unchanged) {
+        Report("Added Channel Plan header configuration LNB : " + stored,
+               LanguageText(TextId::HeaderLnbSet) + stored + "\n");
     }
-    SettingOutcome outcome{stored.empty() ? SettingChange::Appended : SettingChange::Replaced,
-                           std::string(word),
-                           stored,
-                           {}};
-    m_store.MarkModified(plan);
-    stored = std::string(word);
-    Report("Added Channel Plan header configuration LNB : " + stored,
-           LanguageText(TextId::HeaderLnbSet) + stored + "\n");
     return outcome;
 }
 
