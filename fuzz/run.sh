@@ -7,7 +7,7 @@ set -uo pipefail
 build=${1:?build folder}
 seconds=${2:?seconds per target}
 here="$(cd "$(dirname "$0")" && pwd)"
-targets=(xml_read xml_round_trip package_description pro_line image_lines frame_header
+targets=(xml_read xml_round_trip package_description pro_line pro_interpreter image_lines frame_header
   identity_answers plain_file_name)
 failed=()
 for target in "${targets[@]}"; do

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 std::atomic<bool> g_bLogEnabled{true};
 
@@ -19,6 +20,8 @@ namespace {
 std::atomic<LogClock> g_logClock{nullptr};
 // The box stays away until a write succeeds again, so a lost log does not flood the user.
 std::atomic<bool> g_logErrorShown{false};
+
+thread_local ScopedLogBudget* t_logBudget = nullptr;
 
 std::time_t Now() {
     const LogClock clock = g_logClock.load();
@@ -114,10 +117,40 @@ std::string CurrentTimeText() {
     return text;
 }
 
+ScopedLogBudget::ScopedLogBudget(int limit, std::string suppressedLine)
+    : m_limit(limit), m_suppressedLine(std::move(suppressedLine)), m_outermost(!t_logBudget) {
+    if (m_outermost)
+        t_logBudget = this;
+}
+
+ScopedLogBudget::~ScopedLogBudget() {
+    if (m_outermost)
+        t_logBudget = nullptr;
+}
+
+bool ScopedLogBudget::TakeLine() {
+    if (m_lines > m_limit)
+        return false;
+    if (m_lines++ < m_limit)
+        return true;
+    t_logBudget = nullptr;
+    WriteLog(m_suppressedLine);
+    t_logBudget = this;
+    return false;
+}
+
 void WriteLog(const std::string& message) {
+    if (t_logBudget && !t_logBudget->TakeLine())
+        return;
     if (g_bLogEnabled.load()) {
         Append(Utf8ToCp1252(message + "<-->" + CurrentTimeText()));
     }
+}
+
+void WriteLogPastBudget(const std::string& message) {
+    ScopedLogBudget* const budget = std::exchange(t_logBudget, nullptr);
+    WriteLog(message);
+    t_logBudget = budget;
 }
 
 void WriteLogBytes(const char* bytes, size_t count) {

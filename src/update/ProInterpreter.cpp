@@ -19,7 +19,7 @@
 namespace {
 
 int AbortRun() {
-    WriteLog("User abort in Update process");
+    WriteLogPastBudget("User abort in Update process");
     g_nUpdateStatus = kUpdateAborted;
     return kUpdateAborted;
 }

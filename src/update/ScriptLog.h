@@ -5,6 +5,8 @@
 // A script can loop for ever (a JUMP back to its own label), and every pass logs its lines: the
 // lines of one run are counted, and once a run has logged kScriptRunLogLimit of them one line
 // says so and the rest of that run is not logged.
+#include "core/DayLog.h"
+
 #include <string>
 
 inline constexpr int kScriptRunLogLimit = 100000;
@@ -13,18 +15,10 @@ inline constexpr const char* kScriptRunLogSuppressed =
 
 void WriteScriptLog(const std::string& line);
 
-// One script run on this thread, for as long as it lives. A run started inside another one is
-// part of it and shares its count and limit.
-class ScopedScriptRun {
+// One script run on this thread, for as long as it lives: every day-log line of the thread, the
+// link's included, counts toward the run's limit. A run started inside another one is part of it.
+class ScopedScriptRun : public ScopedLogBudget {
 public:
-    explicit ScopedScriptRun(int logLimit = kScriptRunLogLimit);
-    ~ScopedScriptRun();
-    ScopedScriptRun(const ScopedScriptRun&) = delete;
-    ScopedScriptRun& operator=(const ScopedScriptRun&) = delete;
-
-private:
-    friend void WriteScriptLog(const std::string& line);
-    int m_limit;
-    int m_lines = 0;
-    bool m_outermost;
+    explicit ScopedScriptRun(int logLimit = kScriptRunLogLimit)
+        : ScopedLogBudget(logLimit, kScriptRunLogSuppressed) {}
 };

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -284,4 +286,28 @@ TEST_F(DayLogTest, ARotationThatCannotRenameKeepsTheLogAndNeverOverwrites) {
     EXPECT_EQ(DayLog(),
               "previous\r\nAccess denied while renaming the file<-->Wed Dec 16 03:20:17 2026\r\n");
     EXPECT_EQ(GetClientSetting("LastLaunch"), "16-12-2026");
+}
+
+// A budget counts every line of its thread, shares its count with budgets opened inside it, and
+// leaves other threads alone; past the limit one line says so and nothing more is written.
+TEST_F(DayLogTest, ALogBudgetEndsItsThreadsLinesWithOneLineSayingSo) {
+    {
+        ScopedLogBudget budget(3, "suppressed");
+        WriteLog("one");
+        {
+            ScopedLogBudget inner(100, "inner suppressed");
+            WriteLog("two");
+        }
+        WriteLog("three");
+        std::thread([] { WriteLog("other thread"); }).join();
+        WriteLog("four");
+        WriteLog("five");
+    }
+    WriteLog("after");
+    std::vector<std::string> messages;
+    std::istringstream lines(DayLog());
+    for (std::string line; std::getline(lines, line);)
+        messages.push_back(line.substr(0, line.find("<-->")));
+    EXPECT_EQ(messages, (std::vector<std::string>{"one", "two", "three", "other thread",
+                                                  "suppressed", "after"}));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -64,4 +65,15 @@ std::string IntelHexImage(int dataLines) {
     for (int line = 0; line < dataLines; ++line)
         image += IntelRecord(0, static_cast<uint16_t>(line * 16), DataBytes(line));
     return image + IntelRecord(1, 0, {});
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
 }

@@ -9,17 +9,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string Bytes(size_t count) {
     std::string bytes;
     for (size_t i = 0; i < count; ++i)
@@ -62,10 +51,10 @@ TEST_F(SenderTest, MotorolaLinesGoWithThePrefixAndCountOnTheStatusLine) {
     WritePackageFile("FW.S19", image);
     EXPECT_EQ(Run("SENDMOTO fw.s19 *up\n"), 9);
     std::vector<std::string> expected;
-    for (const std::string& line : Lines(image))
+    for (const std::string& line : TextLines(image))
         expected.push_back("*UP" + line);
     EXPECT_EQ(instrument.ReceivedLines(), expected);
-    EXPECT_EQ(instrument.ImageRecords(), Lines(image));
+    EXPECT_EQ(instrument.ImageRecords(), TextLines(image));
     std::vector<std::string> status = StatusLines();
     EXPECT_NE(std::find(status.begin(), status.end(), "T120 1 T119 3"), status.end());
     EXPECT_NE(std::find(status.begin(), status.end(), "T120 3 T119 3"), status.end());
@@ -78,7 +67,7 @@ TEST_F(SenderTest, IntelHexSendsOnlyRecordLinesAndEmptyMotorolaLinesGoAsPrefix) 
     std::string image = IntelHexImage(2);
     WritePackageFile("fw.hex", "; built for tests\r\n" + image);
     EXPECT_EQ(Run("SENDHEX fw.hex *UH\n"), 9);
-    EXPECT_EQ(instrument.ImageRecords(), Lines(image));
+    EXPECT_EQ(instrument.ImageRecords(), TextLines(image));
 
     instrument.ClearRecords();
     WritePackageFile("gap.s19", "S9030000FC\r\n\r\n");
@@ -92,7 +81,8 @@ TEST_F(SenderTest, NakAtLineKStopsWithItsLine) {
     WritePackageFile("fw.s19", image);
     instrument.SetNakAtLine(4);
     EXPECT_EQ(Run("SENDMOTO fw.s19 *UP\nLOG YES\n"), 5);
-    EXPECT_TRUE(Logged("NAK received for the command :*UP" + Lines(image)[3] + " at line no. :4"));
+    EXPECT_TRUE(
+        Logged("NAK received for the command :*UP" + TextLines(image)[3] + " at line no. :4"));
     EXPECT_EQ(instrument.ReceivedLines().size(), 4u);
     EXPECT_FALSE(Logged("Log Enabled"));
 }

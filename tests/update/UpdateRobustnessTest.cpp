@@ -115,3 +115,31 @@ TEST(ImageLines, EndRecordsOfBothFormats) {
     for (const char* line : {":10000000", ":0000000", ":020000040800F2", "00000001FF"})
         EXPECT_FALSE(IsImageEndRecord(line, ImageFormatKind::IntelHex)) << line;
 }
+
+// The link's own lines count toward the run's limit too: a loop that talks to the instrument
+// stops growing the log as well.
+TEST_F(UpdateRobustnessTest, TheLinksLinesCountTowardTheRunsLimit) {
+    StartInstrument();
+    constexpr int kLimit = 300;
+    std::jthread run([&] {
+        const ScopedScriptRun outer(kLimit);
+        Run(":AGAIN\nWRITE(B03,*XY)\nJUMP AGAIN\n");
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Logged(kScriptRunLogSuppressed) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const size_t linesAtTheLimit = LogEntries().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_bTransferRunning = false;
+    run.join();
+
+    // Nothing more but the line that says how the run ended.
+    const std::vector<std::string> entries = LogEntries();
+    ASSERT_EQ(entries.size(), linesAtTheLimit + 1);
+    EXPECT_EQ(entries[linesAtTheLimit - 1], kScriptRunLogSuppressed);
+    EXPECT_EQ(entries.back(), "User abort in Update process");
+    const auto linkLines = std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.find("*XY") != std::string::npos && entry.rfind("Command executed", 0) != 0;
+    });
+    EXPECT_GT(linkLines, 0);
+}
