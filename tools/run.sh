@@ -3,11 +3,15 @@
 # and no VELMORA3_PORTS) a simulated instrument is started first and the program pointed at it,
 # so that Detect finds something out of the box, with a demo update server beside it (unless
 # VELMORA3_SERVER names one), so that Automatic update has firmware to offer.
+# VELMORA3_OFFER_PROGRAM=1 makes that demo server offer a newer program at start-up. A demo FTP
+# resource server (tests/support/ftp_server.py, with the accounts of the program's Server.xml) is
+# started too unless VELMORA3_FTP_ADDRESS names one.
 set -euo pipefail
 build=${1:-build}
 program="$build/src/app/velmora3"
 simulator="$build/tests/support/velmora3-sim"
 update_server="$build/tests/support/velmora3-update-server"
+project="$(cd "$(dirname "$0")/.." && pwd)"
 
 # Instruments plug in through USB; a motherboard UART (ttyS*) alone does not count as one.
 has_serial_device() {
@@ -22,16 +26,18 @@ coproc SIM { exec "$simulator" VARDEX-II 2>/dev/null; }
 sim_pid=$SIM_PID
 program_pid=
 server_pid=
+ftp_pid=
+ftp_root=
 # The program, its simulator and the demo server end together, also when this script is stopped
 # by a signal.
-trap 'kill $program_pid "$sim_pid" $server_pid 2>/dev/null || true' EXIT
+trap 'kill $program_pid "$sim_pid" $server_pid $ftp_pid 2>/dev/null || true; [ -z "$ftp_root" ] || rm -rf "$ftp_root"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 read -r port <&"${SIM[0]}"
 server_note=
 if [ -z "${VELMORA3_SERVER:-}" ] && [ -x "$update_server" ]; then
     server_out=$(mktemp)
-    "$update_server" >"$server_out" 2>/dev/null &
+    "$update_server" ${VELMORA3_OFFER_PROGRAM:+--offer-program} >"$server_out" 2>/dev/null &
     server_pid=$!
     for _ in $(seq 50); do
         [ -s "$server_out" ] && break
@@ -42,6 +48,31 @@ if [ -z "${VELMORA3_SERVER:-}" ] && [ -x "$update_server" ]; then
     if [ -n "${server_url:-}" ]; then
         export VELMORA3_SERVER="$server_url"
         server_note=" and a demo update server on $server_url (velmora3-update-server)"
+    fi
+fi
+# A few files in the resource server's model folders, so the resource window has something to show.
+seed_ftp_root() {
+    mkdir -p "$1/VARDEX-II/Datalogger" "$1/VARDEX-II/Skins" "$1/VARDEX" "$1/VARDEX-HD"
+    printf 'Demo datalogger file of the demo resource server\n' >"$1/VARDEX-II/Datalogger/DEMO.dl"
+    printf 'Demo skin of the demo resource server\n' >"$1/VARDEX-II/Skins/DEMO.ski"
+}
+
+if [ -z "${VELMORA3_FTP_ADDRESS:-}" ] && /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
+    ftp_root=$(mktemp -d)
+    seed_ftp_root "$ftp_root"
+    ftp_out=$(mktemp)
+    /usr/bin/python3 "$project/tests/support/ftp_server.py" "$ftp_root" 0 0 \
+        --accounts-from "$build/src/app/Server.xml" >"$ftp_out" 2>/dev/null &
+    ftp_pid=$!
+    for _ in $(seq 50); do
+        [ -s "$ftp_out" ] && break
+        sleep 0.1
+    done
+    read -r ftp_port <"$ftp_out" || true
+    rm -f "$ftp_out"
+    if [ -n "${ftp_port:-}" ]; then
+        export VELMORA3_FTP_ADDRESS="127.0.0.1:$ftp_port"
+        server_note="$server_note, a demo FTP resource server on $VELMORA3_FTP_ADDRESS"
     fi
 fi
 echo "No instrument connected: using a simulated VARDEX-II on $port (velmora3-sim)$server_note."

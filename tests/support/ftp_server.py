@@ -1,14 +1,16 @@
 """A loopback FTP resource server: one account per model folder below a root folder.
 
-Usage: ftp_server.py ROOT [WRITE_LIMIT_BYTES_PER_SECOND] [PORT]
+Usage: ftp_server.py ROOT [WRITE_LIMIT_BYTES_PER_SECOND] [PORT] [--accounts-from SERVER_XML]
 Prints the port it listens on, then serves until it is terminated. The accounts, which the tests
 write into their own Server.xml: vardex/vardex1 (ROOT/VARDEX), vardexii/vardex2 (ROOT/VARDEX-II) and
-vardexhd/vardex3 (ROOT/VARDEX-HD). A file named "misreported.dl" is listed 10 bytes longer
+vardexhd/vardex3 (ROOT/VARDEX-HD). With --accounts-from, the accounts are those the program's
+Server.xml names, for the same folders (Username1 VARDEX, Username VARDEX-II, Username2 VARDEX-HD). A file named "misreported.dl" is listed 10 bytes longer
 than it is, as a server with a stale listing would.
 """
 import logging
 import os
 import sys
+import re
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -18,6 +20,19 @@ from pyftpdlib.servers import FTPServer
 ACCOUNTS = (("vardex", "vardex1", "VARDEX"),
             ("vardexii", "vardex2", "VARDEX-II"),
             ("vardexhd", "vardex3", "VARDEX-HD"))
+
+
+def accounts_from(server_xml):
+    # The program's settings files name elements with digits, which no XML parser here accepts.
+    with open(server_xml, encoding="utf-8", errors="replace") as settings_file:
+        settings = settings_file.read()
+
+    def text(key):
+        found = re.search("<%s>([^<]*)</%s>" % (key, key), settings)
+        return found.group(1).strip() if found else ""
+    return ((text("Username1"), text("Password1"), "VARDEX"),
+            (text("Username"), text("Password"), "VARDEX-II"),
+            (text("Username2"), text("Password2"), "VARDEX-HD"))
 
 
 class MisreportingFS(AbstractedFS):
@@ -36,12 +51,18 @@ class MisreportingFS(AbstractedFS):
 
 
 def main():
-    root = sys.argv[1]
-    write_limit = int(sys.argv[2]) if len(sys.argv) > 2 else 0
-    port = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    args = sys.argv[1:]
+    accounts = ACCOUNTS
+    if "--accounts-from" in args:
+        at = args.index("--accounts-from")
+        accounts = accounts_from(args[at + 1])
+        del args[at:at + 2]
+    root = args[0]
+    write_limit = int(args[1]) if len(args) > 1 else 0
+    port = int(args[2]) if len(args) > 2 else 0
     logging.basicConfig(level=logging.CRITICAL)
     authorizer = DummyAuthorizer()
-    for user, password, folder in ACCOUNTS:
+    for user, password, folder in accounts:
         home = os.path.join(root, folder)
         os.makedirs(home, exist_ok=True)
         authorizer.add_user(user, password, home, perm="elr")
