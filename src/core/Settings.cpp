@@ -121,11 +121,18 @@ std::string ReadKey(const ConfigFile& file, const std::string& key) {
 
 // The whole read-change-write runs under the file's lock, which other processes honour too, so
 // two setters never lose a change; the writer replaces the file whole or not at all.
-void WriteKey(const ConfigFile& file, const std::string& key, const std::string& value) {
+enum class MissingKey { Skip, Add };
+
+void WriteKey(const ConfigFile& file, const std::string& key, const std::string& value,
+              MissingKey missing = MissingKey::Skip) {
     const FileLock lock = LockFile(file.path);
     FileStamp stamp;
     const XmlTreeNode document = ReadDocument(file, stamp);
-    XmlTreeNode::SetText(XmlTreeNode::ChildByName(DocumentElement(document, file), key), value);
+    const XmlTreeNode settings = DocumentElement(document, file);
+    XmlTreeNode element = XmlTreeNode::ChildByName(settings, key);
+    if (!element && settings && missing == MissingKey::Add)
+        element = XmlTreeNode::AddChild(settings, key);
+    XmlTreeNode::SetText(element, value);
     const int code = XmlTreeNode::WriteFile(file.path, document);
     if (code != kXmlNoError) {
         WriteLog("Unable to save " + file.path + " : " + XmlErrorText(code));
@@ -160,6 +167,10 @@ std::string GetClientSetting(const std::string& key) {
 
 void SetClientSetting(const std::string& value, const std::string& key) {
     WriteKey(ClientFile(), key, value);
+}
+
+void SetClientSettingAddingKey(const std::string& value, const std::string& key) {
+    WriteKey(ClientFile(), key, value, MissingKey::Add);
 }
 
 void SetStartUpSetting(const std::string& value) {

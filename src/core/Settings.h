@@ -7,6 +7,8 @@
 
 std::string GetClientSetting(const std::string& key);
 void SetClientSetting(const std::string& value, const std::string& key);
+// For the program's own keys, which a Client.xml from before them lacks: a missing key is added.
+void SetClientSettingAddingKey(const std::string& value, const std::string& key);
 void SetStartUpSetting(const std::string& value);
 std::string GetResourceSetting(const std::string& key);
 void SetResourceSetting(const std::string& value, const std::string& key);

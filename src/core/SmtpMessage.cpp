@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fcntl.h>
@@ -95,6 +96,7 @@ bool CSMTPAttachment::Attach(const std::string& path) {
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::max<off_t>(status.st_size, 0)));
     const bool read = fd >= 0 && ReadWholeFile(fd, bytes);
     if (fd >= 0)
         ::close(fd);

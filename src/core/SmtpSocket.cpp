@@ -13,6 +13,8 @@
 #include <csignal>
 #include <ctime>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -133,6 +135,9 @@ OpenResult SmtpSocket::Open(const std::string& host, int port, std::chrono::mill
             result = OpenResult::NoSocket;
             break;
         }
+        // A dialogue of short commands and replies: no waiting for more bytes to fill a segment.
+        const int noDelay = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         int error = 0;
         if (::connect(m_fd, candidate->ai_addr, candidate->ai_addrlen) != 0) {
             error = errno;

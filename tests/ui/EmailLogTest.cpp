@@ -111,6 +111,17 @@ TEST_F(SendEmailDialog, TheAccountDialogKeepsTheUserNameAndHandsThePasswordOverO
     EXPECT_EQ(CMailAccountDlg().findChild<QLineEdit*>("MailUser")->text(), "technician");
 }
 
+// A Client.xml from before the account dialog has no MailUser key: the name is kept all the same.
+TEST_F(SendEmailDialog, AClientFileWithoutTheUserKeyGetsIt) {
+    WriteText(g_strUserFolder + "/Client.xml",
+              ConfigText("Client", {{"MailServer", "127.0.0.1:1"}, {"From", "old@example.org"}}));
+    CMailAccountDlg account;
+    FillAccount(&account, "technician", "pa55");
+    account.OnOk();
+    EXPECT_EQ(GetClientSetting("MailUser"), "technician");
+    EXPECT_EQ(GetClientSetting("From"), "old@example.org");
+}
+
 class EmailLog : public DesktopFixture {
 protected:
     void SetUp() override {

@@ -144,6 +144,6 @@ SecretText CMailAccountDlg::TakePassword() {
 }
 
 void CMailAccountDlg::OnOk() {
-    SetClientSetting(UserName(), "MailUser");
+    SetClientSettingAddingKey(UserName(), "MailUser");
     accept();
 }
