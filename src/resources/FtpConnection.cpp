@@ -156,7 +156,9 @@ std::optional<std::vector<FtpEntry>> FtpConnection::List(const std::string& serv
 DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std::string& localPath,
                                         uint64_t length, const std::atomic<bool>* keepGoing,
                                         const std::function<void(uint64_t)>& progress) {
-    PendingFile file(localPath);
+    // Like the update downloads: the server keeps the original, so the copy is not forced to
+    // the disk before it takes its name.
+    PendingFile file(localPath, {}, Durability::Cached);
     if (!file.IsOpen())
         return {DownloadResult::CannotWrite, {}, 0};
     Prepare(Url(serverPath));
