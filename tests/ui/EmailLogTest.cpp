@@ -1,6 +1,7 @@
 // Help -> EMail Log: the two dialogs, the sending as a job of the main window, one at a time,
 // and an exit that does not wait for a silent server.
 #include "core/EquipmentInfo.h"
+#include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/SmtpMessage.h"
 #include "support/MailTestSetup.h"
