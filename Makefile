@@ -64,7 +64,14 @@ bench: build
 	$(BUILD)/tests/update/bench_image_send
 	$(BUILD)/tests/update/bench_server_download
 	$(BUILD)/tests/core/bench_xml_settings
+	$(BUILD)/tests/core/bench_mail
 	$(BUILD)/tests/reports/bench_datalogger_reports
+	$(BUILD)/tests/reports/bench_regulatory_reports
+	$(BUILD)/tests/measure/bench_monitor_panels
+	$(BUILD)/tests/ui/bench_terminal
+	$(BUILD)/tests/ui/bench_nimbo_dialog
+	$(BUILD)/tests/ui/bench_text_editor
+	$(BUILD)/tests/resources/bench_ftp_download
 
 # The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
 # run for FUZZ_SECONDS; what they find is kept under $(FUZZ_BUILD)/fuzz-crashes/<target>/. Warnings

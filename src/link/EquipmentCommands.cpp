@@ -124,8 +124,10 @@ std::string CEquipmentCommands::QueryValue(const std::string& command) {
                                       "NULL value received for the command :", "ERR"});
 }
 
+// 23 bytes: the longest answer ("*?PE": echo and 18 digits) with its CR and XON, so that no byte
+// of it is left for the next query's XON wait.
 std::string CEquipmentCommands::QueryMeasurement(const std::string& command) {
-    return QueryCleaned(command, CurrentLinkTiming().measurementPauseMs, 21);
+    return QueryCleaned(command, CurrentLinkTiming().measurementPauseMs, 23);
 }
 
 std::string CEquipmentCommands::SendDataLine(const std::string& line) {

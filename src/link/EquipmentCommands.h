@@ -62,7 +62,7 @@ public:
     //   SendCommand       PROTXON / PROTXFF / NAK / ERR / SUCCESS
     //   QueryEquipment    PROTXON / PROTXFF / NAK / NAK / cleaned answer (15 bytes after 250 ms)
     //   QueryValue        ERR on every failure and for an empty answer; else the answer, echo gone
-    //   QueryMeasurement  as QueryEquipment (21 bytes after 300 ms)
+    //   QueryMeasurement  as QueryEquipment (23 bytes after 300 ms)
     //   SendDataLine      PROTXON / PROTXOFF / NAK / "" / SUCCESS (the line goes as it is)
     //   SendForcedCommand (no XON step) PROTXFF / NAK / ERR / SUCCESS
     // Commands are trimmed unless noted; one longer than kMaxCommandBytes is not sent and gives

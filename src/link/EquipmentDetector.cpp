@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr size_t kMaxFoundPorts = 50;
 constexpr int kScanXoffCount = 20;
 
 void ShowError(TextId text) {
@@ -207,14 +206,16 @@ void CEquipmentDetector::ShowDetectedIdentity(const std::string& portToSelect) {
     }
 }
 
-void CEquipmentDetector::ScanComPorts() {
+void CEquipmentDetector::ScanComPorts(const PortScanOptions& options) {
     {
         std::lock_guard lock(m_mutex);
         m_scanning = true;
         m_foundPorts.clear();
     }
     View().SetScanning(true);
-    View().SetPortList({});
+    if (options.fillPortList) {
+        View().SetPortList({});
+    }
     const std::vector<std::string> bauds = ReadScanBauds();
     const std::vector<std::string> ports =
         ScanPorts(static_cast<size_t>(std::max(0, AtoiLeading(GetClientSetting("ComPort")))));
@@ -223,16 +224,19 @@ void CEquipmentDetector::ScanComPorts() {
         if (Stopped()) {
             break;
         }
-        if (ProbeForInstrument(port, bauds)) {
+        if (const std::optional<int> baud = ProbeForInstrument(port, bauds)) {
             summary += port + "\n";
             WriteLog(summary);
+            KeepFind(port, *baud, options);
         }
     }
-    const std::vector<std::string> found = FoundPorts();
-    std::vector<std::string> entries{"Auto"};
-    entries.insert(entries.end(), found.begin(), found.end());
-    View().SetPortList(entries);
-    View().SelectPortListEntry("Auto");
+    if (options.fillPortList) {
+        const std::vector<std::string> found = FoundPorts();
+        std::vector<std::string> entries{"Auto"};
+        entries.insert(entries.end(), found.begin(), found.end());
+        View().SetPortList(entries);
+        View().SelectPortListEntry("Auto");
+    }
     // Found or not, the scan leaves no port held: another program may want the one it tried last.
     LinkSession::Instance().Close();
     {
@@ -242,14 +246,32 @@ void CEquipmentDetector::ScanComPorts() {
     View().SetScanning(false);
 }
 
-bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
-                                            const std::vector<std::string>& bauds) {
+void CEquipmentDetector::KeepFind(const std::string& port, int baud,
+                                  const PortScanOptions& options) {
+    bool first = false;
+    {
+        std::lock_guard lock(m_mutex);
+        first = m_foundPorts.empty();
+        if (options.maxFound == 0 || m_foundPorts.size() < options.maxFound) {
+            m_foundPorts.push_back(port);
+        }
+    }
+    if (first && options.recordFirstFind) {
+        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
+            identity.port = port;
+            identity.baudRate = baud;
+        });
+    }
+}
+
+std::optional<int> CEquipmentDetector::ProbeForInstrument(const std::string& port,
+                                                          const std::vector<std::string>& bauds) {
     LinkSession::Instance().Close();
     if (!ForResources()) {
         WriteLog("Scanning port : " + port);
     }
     if (CSerial::ProbePort(port) != PortProbe::Available) {
-        return false;
+        return std::nullopt;
     }
     if (!ForResources()) {
         WriteLog("COM port found in PC : " + port);
@@ -257,12 +279,12 @@ bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
     CEquipmentCommands commands;
     for (const std::string& baud : bauds) {
         if (Stopped()) {
-            return false;
+            return std::nullopt;
         }
         // Each baud starts on a freshly opened, empty port; an unusable baud leaves it open.
         LinkSession::Instance().Open(port, AtoiLeading(baud));
         if (!g_SerialPort.IsOpen()) {
-            return false;
+            return std::nullopt;
         }
         if (!ForResources()) {
             WriteLog("Issuing NULL command to check whether a ZORVIK equipment is connected to "
@@ -273,14 +295,10 @@ bool CEquipmentDetector::ProbeForInstrument(const std::string& port,
         WriteLog("Checking for ZORVIK equipments connected to PC");
         if (commands.WaitForXoff(kScanXoffCount) == "XOFF") {
             WriteLog("ZORVIK equipment found at port : " + port);
-            std::lock_guard lock(m_mutex);
-            if (m_foundPorts.size() < kMaxFoundPorts) {
-                m_foundPorts.push_back(port);
-            }
-            return true;
+            return AtoiLeading(baud);
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& name,

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ enum class BootModeResult {
 // The resource window detects with the same scan and walk, but asks nothing, resets no record
 // and restarts no scan; a BOOT-mode instrument only ends the walk (BootModeFound()).
 enum class DetectionVariant { MainWindow, ResourceWindow };
+
+// How a port scan reports. The main window's scan fills the port list with at most 50 finds;
+// the PRO-file window's leaves the list alone, keeps every find and puts the first port and the
+// baud it answered at into the instrument record.
+struct PortScanOptions {
+    bool fillPortList = true;
+    size_t maxFound = 50; // 0: no limit
+    bool recordFirstFind = false;
+};
 
 class CEquipmentDetector {
 public:
@@ -51,7 +61,9 @@ public:
 
     // Probes ports 1..ComPort (Client.xml) at every baud of Equipment.xml and fills the port
     // list with "Auto" and the ports where an instrument answers "*" with XOFF.
-    void ScanComPorts();
+    void ScanComPorts() { ScanComPorts(PortScanOptions{}); }
+    // The same scan for a window that keeps its own finds (PortScanOptions).
+    void ScanComPorts(const PortScanOptions& options);
     std::vector<std::string> FoundPorts() const;
     bool IsScanning() const;
 
@@ -85,7 +97,10 @@ public:
 private:
     bool WalkEntries(const std::string& port, bool selectPort);
     void ShowDetectedIdentity(const std::string& portToSelect);
-    bool ProbeForInstrument(const std::string& port, const std::vector<std::string>& bauds);
+    // The baud the instrument at the port answered at, or nothing.
+    void KeepFind(const std::string& port, int baud, const PortScanOptions& options);
+    std::optional<int> ProbeForInstrument(const std::string& port,
+                                          const std::vector<std::string>& bauds);
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
     bool ReadCapabilities(const std::string& idCommand);
     std::string ReadProductNumberFromFile(const std::string& openCommand);

@@ -12,12 +12,14 @@
 #include "link/LinkIo.h"
 #include "link/LinkSession.h"
 #include "link/LinkTiming.h"
+#include "link/LinkWaits.h"
 #include "link/Serial.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -25,11 +27,6 @@ namespace {
 constexpr size_t kHeaderBytes = 11;
 constexpr size_t kTrailerBytes = 4;
 constexpr uint32_t kBlockBytes = 10240;
-
-// The user stopped the transfer, or the job that runs it is being stopped.
-bool ReceiveStopped() {
-    return !g_bTransferRunning || CurrentJobStopRequested();
-}
 
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -75,33 +72,48 @@ FrameHeader ParseFrameHeader(std::string_view frameStart) {
     return {FrameHeaderState::Valid, contentOffset, contentOffset + length};
 }
 
-CFileReceive::CFileReceive(std::string targetPath) : m_targetPath(std::move(targetPath)) {}
+CFileReceive::CFileReceive(std::string targetPath, FileFrameWording wording,
+                           const std::atomic<bool>* keepRunning)
+    : m_targetPath(std::move(targetPath)), m_wording(std::move(wording)),
+      m_keepRunning(keepRunning) {}
+
+void CFileReceive::Log(const std::string& line) const {
+    if (!line.empty()) {
+        LogLinkLine(line);
+    }
+}
+
+// The caller stopped the transfer, or the job that runs it is being stopped.
+bool CFileReceive::Stopped() const {
+    return (m_keepRunning != nullptr && !*m_keepRunning) || CurrentJobStopRequested();
+}
 
 std::string CFileReceive::Run() {
     switch (Collect()) {
     case Collected::Stopped:
-        return std::string();
+        return m_wording.stopped;
     case Collected::Short:
-        LogLinkLine("Error while receiving data from the equipment : " + m_targetPath);
-        return "ReceiveError";
+        Log(m_wording.shortLine + (m_wording.shortLineWithPath ? m_targetPath : std::string()));
+        return m_wording.error;
     case Collected::Whole:
         break;
     }
     switch (CheckFrameEnd()) {
     case FrameEnd::Stopped:
-        return std::string();
+        return m_wording.stopped;
     case FrameEnd::Overrun:
         LogLinkLine("Data received from the equipment beyond the declared file length : " +
                     m_targetPath);
-        return "ReceiveError";
+        return m_wording.error;
     case FrameEnd::Clean:
         break;
     }
+    Log(m_wording.wholeLine);
     if (!StoreContent()) {
         LogLinkLine("File not created properly in local system : " + m_targetPath);
-        return "ReceiveError";
+        return m_wording.error;
     }
-    return "SUCCESS";
+    return m_wording.success;
 }
 
 CFileReceive::Collected CFileReceive::Collect() {
@@ -119,9 +131,10 @@ CFileReceive::Collected CFileReceive::Collect() {
                         m_targetPath);
             return Collected::Short;
         }
+        const auto readStart = std::chrono::steady_clock::now();
         bool stopped = false;
-        int64_t elapsedMs = 0;
-        const std::string block = ReadBlock(stopped, elapsedMs);
+        bool timedOut = false;
+        const std::string block = ReadBlock(stopped, timedOut);
         if (stopped) {
             return Collected::Stopped;
         }
@@ -129,7 +142,7 @@ CFileReceive::Collected CFileReceive::Collect() {
         if (block.empty() && RemainingMs() <= 0) {
             continue;
         }
-        if (Judge(block, elapsedMs) == ReadVerdict::EndLoop) {
+        if (Judge(block, timedOut, MillisecondsSince(readStart)) == ReadVerdict::EndLoop) {
             return Collected::Short;
         }
         Append(block);
@@ -148,6 +161,10 @@ bool CFileReceive::TakeHeader() {
     }
     m_header = ParseFrameHeader(m_frame);
     if (m_header.state == FrameHeaderState::Valid) {
+        if (!m_wording.sizeLine.empty()) {
+            const size_t sizeAt = m_header.contentOffset - kHeaderBytes + 3;
+            LogLinkLine(m_wording.sizeLine + m_frame.substr(sizeAt, 8));
+        }
         if (m_frame.size() > m_header.totalBytes) {
             m_afterFrame = m_frame.substr(m_header.totalBytes);
             m_frame.resize(m_header.totalBytes);
@@ -179,8 +196,9 @@ int64_t CFileReceive::RemainingMs() const {
 }
 
 // One read of up to a block under the ACK time-out (cut at the receive's deadline), made in
-// slices so that a stop request is seen within the table's stop-check interval.
-std::string CFileReceive::ReadBlock(bool& stopped, int64_t& elapsedMs) {
+// slices so that a stop request is seen within the table's stop-check interval. timedOut: the
+// read waited its whole time-out.
+std::string CFileReceive::ReadBlock(bool& stopped, bool& timedOut) {
     const auto start = std::chrono::steady_clock::now();
     const int64_t waitMs = std::min<int64_t>(AckTimeoutInForceMs(), RemainingMs());
     const int sliceMs = std::max(1, CurrentLinkTiming().stopCheckMs);
@@ -190,12 +208,13 @@ std::string CFileReceive::ReadBlock(bool& stopped, int64_t& elapsedMs) {
     // A read cut by the job's stop (995) goes round once more to end as stopped.
     while (count == 0 &&
            (result == SerialResult::Timeout || result == SerialResult::OperationAborted)) {
-        if (ReceiveStopped()) {
+        if (Stopped()) {
             stopped = true;
             return std::string();
         }
         const int64_t remainingMs = waitMs - MillisecondsSince(start);
         if (remainingMs <= 0) {
+            timedOut = true;
             break;
         }
         const auto slice = static_cast<uint32_t>(std::min<int64_t>(sliceMs, remainingMs));
@@ -204,27 +223,40 @@ std::string CFileReceive::ReadBlock(bool& stopped, int64_t& elapsedMs) {
             result = g_SerialPort.Read(block.data(), kBlockBytes, &count);
         }
     }
-    elapsedMs = MillisecondsSince(start);
     block.resize(count);
     return block;
 }
 
-CFileReceive::ReadVerdict CFileReceive::Judge(const std::string& block, int64_t elapsedMs) {
+CFileReceive::ReadVerdict CFileReceive::Judge(const std::string& block, bool timedOut,
+                                              int64_t elapsedMs) {
     if (block.empty()) {
         if (!g_SerialPort.IsOpen()) {
             return ReadVerdict::EndLoop;
         }
-        // A read that used up the whole stall time counts as a stall, not as a dead port.
-        if (elapsedMs < CurrentLinkTiming().receiveStallMs) {
+        if (!timedOut) {
             return Reconnect() ? ReadVerdict::Append : ReadVerdict::EndLoop;
         }
-        return ++m_stalls >= 2 ? ReadVerdict::EndLoop : ReadVerdict::Append;
-    }
-    if (block.size() == 1) {
-        m_loneXons = block[0] == kXon ? m_loneXons + 1 : 0;
-        if (m_loneXons >= CurrentLinkTiming().loneXonLimit) {
-            return ReadVerdict::EndLoop;
+        m_silentMs += elapsedMs;
+        if (m_silentMs < CurrentLinkTiming().receiveStallMs) {
+            return ReadVerdict::Append;
         }
+        m_silentMs = 0;
+        return ++m_silences >= 2 ? ReadVerdict::EndLoop : ReadVerdict::Append;
+    }
+    m_silentMs = 0;
+    return block.size() == 1 ? JudgeLoneByte(block[0]) : ReadVerdict::Append;
+}
+
+// Only a lone byte other than XON resets the count of lone XON bytes; longer reads leave it.
+CFileReceive::ReadVerdict CFileReceive::JudgeLoneByte(char byte) {
+    if (byte != kXon) {
+        m_loneXons = 0;
+        return ReadVerdict::Append;
+    }
+    Log(m_wording.loneXonLine);
+    if (++m_loneXons >= CurrentLinkTiming().loneXonLimit) {
+        Log(m_wording.loneXonLimitLine);
+        return ReadVerdict::EndLoop;
     }
     return ReadVerdict::Append;
 }
@@ -248,9 +280,13 @@ bool CFileReceive::Reconnect() {
     return true;
 }
 
-// Only XON may follow the frame. When lone XON bytes were stored, waits for what comes after the
-// frame's end: had they been idle XONs, the frame's own last bytes come there.
+// When lone XON bytes were stored, waits for what comes after the frame's end: had they been
+// idle XONs, the frame's own last bytes come there. Only XON may follow the frame then, and
+// always for a strict caller.
 CFileReceive::FrameEnd CFileReceive::CheckFrameEnd() {
+    if (m_storedLoneXons == 0 && !m_wording.strictFrameEnd) {
+        return FrameEnd::Clean;
+    }
     std::string after = m_afterFrame;
     if (m_storedLoneXons > 0) {
         bool stopped = false;
@@ -271,7 +307,7 @@ std::string CFileReceive::ReadTail(bool& stopped) {
     std::string tail;
     std::string block(kBlockBytes, '\0');
     while (tail.find_first_not_of(kXon) == std::string::npos) {
-        if (ReceiveStopped()) {
+        if (Stopped()) {
             stopped = true;
             return tail;
         }
@@ -300,8 +336,87 @@ bool CFileReceive::StoreContent() const {
         target.parent_path() / ("." + target.filename().string() + ".part");
     const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
     PendingFile file(m_targetPath, partial.string());
-    return file.Write(std::string_view(m_frame).substr(m_header.contentOffset, contentBytes)) &&
-           file.Commit();
+    if (!file.Write(std::string_view(m_frame).substr(m_header.contentOffset, contentBytes))) {
+        return false;
+    }
+    Log(m_wording.storingLine);
+    return static_cast<bool>(file.Commit());
+}
+
+namespace {
+
+// The stop of the job on this thread and the request's own stop, as one token.
+class CombinedStop {
+public:
+    explicit CombinedStop(const std::stop_token& extra)
+        : m_job(CurrentJobStop(), Request{m_source}), m_extra(extra, Request{m_source}),
+          m_scope(m_source.get_token()) {}
+
+private:
+    struct Request {
+        std::stop_source& source;
+        void operator()() const noexcept { source.request_stop(); }
+    };
+    std::stop_source m_source;
+    std::stop_callback<Request> m_job;
+    std::stop_callback<Request> m_extra;
+    ScopedJobStop m_scope;
+};
+
+bool StopNow(const FileFrameRequest& request) {
+    return CurrentJobStopRequested() || (request.keepRunning != nullptr && !*request.keepRunning);
+}
+
+// XON, the command, XOFF and ACK; the failure's word, or nothing when acknowledged.
+std::optional<std::string> RequestFrame(const FileFrameRequest& request) {
+    const FileFrameWording& words = request.wording;
+    const HandshakeFailures failures{words.noXon, words.noXoff, words.nak, words.nak,
+                                     AckStepLine::NakReceived};
+    if (!AwaitXon(5, request.keepRunning)) {
+        return FailureResult(HandshakeOutcome::NoXon, failures, request.command);
+    }
+    const std::string wireLine = WireBytes(request.command) + kCr;
+    if (words.logCommandWrite) {
+        LogLinkLine("Command writing in serial port : " + request.command + kCr);
+    }
+    const HandshakeSteps steps{.xon = XonStep::None, .keepWaiting = request.keepRunning};
+    return FailureResult(RunHandshake(wireLine, steps), failures, request.command);
+}
+
+} // namespace
+
+std::string ReceiveFileFrame(const FileFrameRequest& request) {
+    const FileFrameWording& words = request.wording;
+    const CombinedStop stop(request.stop);
+    if (!words.startLine.empty()) {
+        LogLinkLine(words.startLine + request.command);
+    }
+    if (HasControlCharacter(request.command)) {
+        LogLinkLine("Command refused for a file from the equipment : " + request.command);
+        return words.error;
+    }
+    const auto failure = RequestFrame(request);
+    if (StopNow(request)) {
+        return words.stopped;
+    }
+    if (failure) {
+        return *failure;
+    }
+    PauseMs(CurrentLinkTiming().receiveAckPauseMs);
+    if (words.commandResultAfterAck) {
+        LogCommandResult(request.command, "Success");
+    }
+    if (StopNow(request)) {
+        return words.stopped;
+    }
+    if (words.setUpQueues) {
+        SetupGlobalPortQueues(kBlockBytes);
+    }
+    std::string result = CFileReceive(request.targetPath, words, request.keepRunning).Run();
+    if (result == words.success && !words.commandResultAfterAck) {
+        LogCommandResult(request.command, "Success");
+    }
+    return result;
 }
 
 std::string CEquipmentCommands::ReceiveFile(const std::string& fileName,
@@ -322,20 +437,6 @@ std::string CEquipmentCommands::ReceiveFile(const std::string& fileName,
     if (!PauseMs(CurrentLinkTiming().receiveStartPauseMs)) {
         return std::string();
     }
-    const HandshakeFailures failures{"PROTXON", "PROTXFF", "NAK", "NAK", AckStepLine::NakReceived};
-    const auto failure =
-        HandshakeFailure(WireBytes(request) + kCr, request, {.xonCount = 5}, failures);
-    if (CurrentJobStopRequested()) {
-        return std::string();
-    }
-    if (failure) {
-        return *failure;
-    }
-    PauseMs(CurrentLinkTiming().receiveAckPauseMs);
-    LogCommandResult(request, "Success");
-    if (ReceiveStopped()) {
-        return std::string();
-    }
-    SetupGlobalPortQueues(kBlockBytes);
-    return CFileReceive(targetPath).Run();
+    return ReceiveFileFrame(
+        {.command = request, .targetPath = targetPath, .keepRunning = &g_bTransferRunning});
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The receive of one file frame from the instrument (CEquipmentCommands::ReceiveFile).
+// The receive of one file frame from the instrument, shared by CEquipmentCommands::ReceiveFile,
+// the plan receive and the datalogger receive; each caller gives its own words and log lines.
 //
 // Frame: 3 characters, L as 8 hexadecimal digits, L - 4 bytes of content, 4 trailing bytes.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -21,18 +24,73 @@ struct FrameHeader {
 // 4, or a frame above the 64 MiB limit.
 FrameHeader ParseFrameHeader(std::string_view frameStart);
 
-// Runs the receive after the request was acknowledged: collects the frame under the stall,
+// What one caller of the frame returns and logs. The defaults are those of ReceiveFile; a caller
+// that speaks its own words (the plan and datalogger pages) sets them all. An empty line is not
+// written.
+struct FileFrameWording {
+    // Results.
+    std::string success = "SUCCESS";
+    std::string error = "ReceiveError";
+    std::string noXon = "PROTXON";
+    std::string noXoff = "PROTXFF";
+    std::string nak = "NAK"; // also for any other answer than ACK
+    std::string stopped;     // the stop request ended the receive
+
+    // Log lines, in the order the frame writes them.
+    std::string startLine;        // followed by the command, before the XON wait
+    bool logCommandWrite = false; // "Command writing in serial port : " + command + CR
+    std::string sizeLine;         // followed by the eight size characters
+    std::string loneXonLine;      // each read of one lone XON
+    std::string loneXonLimitLine; // the lone XON that ends the receive
+    std::string shortLine = "Error while receiving data from the equipment : ";
+    bool shortLineWithPath = true; // the target path follows the short line
+    std::string wholeLine;         // all bytes are in
+    std::string storingLine;       // the file is opened for writing
+
+    // "Result for the command ... : Success" after the ACK; else once the file is stored.
+    bool commandResultAfterAck = true;
+    // The port queues are set to the receive block before reading.
+    bool setUpQueues = true;
+    // Bytes other than XON after the frame's declared end fail the receive. Otherwise they are
+    // dropped, unless lone XON bytes were stored (then the frame's own bytes were pushed past
+    // its end, and the receive fails either way).
+    bool strictFrameEnd = true;
+};
+
+// One receive of a file frame: the request (without CR) and where its content goes.
+struct FileFrameRequest {
+    std::string command;
+    std::string targetPath;
+    FileFrameWording wording = {};
+    // Stops the receive besides the stop of the job on this thread.
+    std::stop_token stop = {};
+    // When given, clearing it stops the receive too.
+    const std::atomic<bool>* keepRunning = nullptr;
+};
+
+// The whole frame on the open link: XON (at most 6 reads), the command, XOFF, ACK, the receive
+// pause, then CFileReceive. A command with a control character is never written (error word).
+// The caller checks that the target's name came from a plain file name.
+std::string ReceiveFileFrame(const FileFrameRequest& request);
+
+// Runs the receive after the request was acknowledged: collects the frame under the silence,
 // lone-XON, unplug and stop rules and an overall deadline from the declared length (so that a
-// byte now and then cannot keep it alive), and stores its content. Results as ReceiveFile.
+// byte now and then cannot keep it alive), and stores its content. Results and lines as the
+// wording says.
 //
 // A lone XON read may be content (a binary file holds any byte) and is stored as such. Only the
-// instrument's XON may follow the frame's declared end, though: any other byte there shows that
-// stored XON bytes were idle XONs and the frame's own bytes were pushed past its end, and the
-// receive ends in "ReceiveError". The file is written under a temporary name and renamed when
+// instrument's XON may follow the frame's declared end when lone XON bytes were stored, though:
+// any other byte there shows that they were idle XONs and the frame's own bytes were pushed past
+// its end, and the receive fails. The file is written under a temporary name and renamed when
 // whole, so a failed receive leaves no part of it under its own name.
+//
+// Silence: an empty read that waited its whole time-out adds to the silence; 15 s of it (the
+// table's receiveStallMs) is one silence, and the second silence of a receive ends it. Only an
+// empty read that returned early (a failing port) closes and reopens the port.
 class CFileReceive {
 public:
-    explicit CFileReceive(std::string targetPath);
+    CFileReceive(std::string targetPath, FileFrameWording wording = {},
+                 const std::atomic<bool>* keepRunning = nullptr);
     std::string Run();
 
 private:
@@ -41,23 +99,29 @@ private:
     enum class FrameEnd { Clean, Overrun, Stopped };
 
     Collected Collect();
+    bool Stopped() const;
     int64_t RemainingMs() const;
     bool FrameComplete() const;
     bool TakeHeader();
     void Append(const std::string& block);
-    std::string ReadBlock(bool& stopped, int64_t& elapsedMs);
-    ReadVerdict Judge(const std::string& block, int64_t elapsedMs);
+    std::string ReadBlock(bool& stopped, bool& timedOut);
+    ReadVerdict Judge(const std::string& block, bool timedOut, int64_t elapsedMs);
+    ReadVerdict JudgeLoneByte(char byte);
     bool Reconnect();
     FrameEnd CheckFrameEnd();
     std::string ReadTail(bool& stopped);
     bool StoreContent() const;
+    void Log(const std::string& line) const;
 
     std::string m_targetPath;
+    FileFrameWording m_wording;
+    const std::atomic<bool>* m_keepRunning;
     std::chrono::steady_clock::time_point m_start;
     std::string m_frame;
     std::string m_afterFrame; // bytes read beyond the declared end
     FrameHeader m_header;
     int m_loneXons = 0;       // lone XON reads in a row
     int m_storedLoneXons = 0; // lone XON reads stored in the frame
-    int m_stalls = 0;
+    int64_t m_silentMs = 0;   // silence since the last bytes, toward the next silence
+    int m_silences = 0;
 };

@@ -12,6 +12,18 @@ void AppendPlanEditorMessage(const std::string& text) {
     }
 }
 
+void PlanProgressRange(int maximum) {
+    if (IPlanEditorMessages* sink = g_planEditorMessages.load()) {
+        sink->ProgressRange(maximum);
+    }
+}
+
+void PlanProgressPosition(int position) {
+    if (IPlanEditorMessages* sink = g_planEditorMessages.load()) {
+        sink->ProgressPosition(position);
+    }
+}
+
 void SetPlanEditorMessages(IPlanEditorMessages* sink) {
     g_planEditorMessages.store(sink);
 }

@@ -113,11 +113,18 @@ void PdfDocument::SetFont(const std::string& name, float size) {
     m_fontSize = size;
 }
 
+void PdfDocument::SetTextColour(float red, float green, float blue) {
+    m_textColour[0] = red;
+    m_textColour[1] = green;
+    m_textColour[2] = blue;
+}
+
 void PdfDocument::Text(float x, float y, std::string_view utf8) {
     if (!m_page) {
         return;
     }
     const std::string bytes = ToIso8859_3(utf8);
+    HPDF_Page_SetRGBFill(Page(m_page), m_textColour[0], m_textColour[1], m_textColour[2]);
     HPDF_Page_BeginText(Page(m_page));
     HPDF_Page_TextOut(Page(m_page), x, y, bytes.c_str());
     HPDF_Page_EndText(Page(m_page));

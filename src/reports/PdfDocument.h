@@ -37,6 +37,8 @@ public:
 
     void AddPage(float width, float height);
     void SetFont(const std::string& name, float size);
+    // The colour of the texts that follow (0-1 each); black until set.
+    void SetTextColour(float red, float green, float blue);
     void Text(float x, float y, std::string_view utf8);
     void Line(float x1, float y1, float x2, float y2, float width);
     void FillBox(float x, float y, float width, float height, float red, float green, float blue);
@@ -52,6 +54,7 @@ private:
     std::map<std::string, void*> m_fonts;
     std::string m_fontName;
     float m_fontSize = 0;
+    float m_textColour[3] = {0, 0, 0};
     int m_pageCount = 0;
     unsigned long m_firstError = 0;
     bool m_recording = false;

@@ -27,7 +27,7 @@ Downloader::Downloader(std::string address, std::string target)
 DownloadResult Downloader::Run() {
     PendingFile file(m_target, PartPath(), Durability::Cached);
     if (!file.IsOpen())
-        return {DownloadStatus::CannotWrite, 0, 0, file.Failure().reason};
+        return {DownloadStatus::CannotWrite, 0, 0, file.Failure().reason, 0, false};
 
     // The job's stop reaches this download through its own abort; g_bDownloadAbort is polled.
     std::stop_callback jobStop(CurrentJobStop(), [this] { m_abort.request_stop(); });
@@ -43,7 +43,8 @@ DownloadResult Downloader::Run() {
     const HttpResult http = HttpGet(m_address, callbacks, m_abort.get_token());
 
     m_received = http.bytes;
-    DownloadResult result{StatusOf(http.error), http.status, http.bytes, http.message};
+    DownloadResult result{StatusOf(http.error), http.status,   http.bytes,
+                          http.message,         http.curlCode, http.secure};
     if (result.status == DownloadStatus::CannotWrite && !file.Failure())
         result.reason = file.Failure().reason;
     if (result && http.status >= 400) {
@@ -53,6 +54,6 @@ DownloadResult Downloader::Run() {
     if (!result)
         return result;
     if (const ReplaceResult committed = file.Commit(); !committed)
-        return {DownloadStatus::CannotWrite, http.status, http.bytes, committed.reason};
+        return {DownloadStatus::CannotWrite, http.status, http.bytes, committed.reason, 0, false};
     return result;
 }

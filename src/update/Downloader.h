@@ -25,7 +25,9 @@ struct DownloadResult {
     DownloadStatus status = DownloadStatus::Downloaded;
     long httpStatus = 0;
     uint64_t bytes = 0;
-    std::string reason; // in English; empty when downloaded
+    std::string reason;  // in English; empty when downloaded
+    long curlCode = 0;   // libcurl's code; 0 when it had none
+    bool secure = false; // came over https only, redirects included (HttpResult::secure)
     explicit operator bool() const { return status == DownloadStatus::Downloaded; }
 };
 

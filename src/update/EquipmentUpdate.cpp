@@ -40,6 +40,11 @@ std::optional<DescriptionFile> FindDescription(const std::string& folder) {
 
 } // namespace
 
+std::string PackageDescriptionName(const std::string& packageFolder) {
+    const std::optional<DescriptionFile> found = FindDescription(packageFolder);
+    return found ? found->name : std::string();
+}
+
 CEquipmentUpdate::CEquipmentUpdate() : CEquipmentUpdate(DefaultUpdateLink()) {}
 
 CEquipmentUpdate::CEquipmentUpdate(IUpdateLink& link) : m_link(link) {}

@@ -6,6 +6,10 @@
 class CProInterpreter;
 class IUpdateLink;
 
+// The name of the package description a run of the folder reads: the last name in listing order
+// that contains ".INI" (any case); empty when there is none.
+std::string PackageDescriptionName(const std::string& packageFolder);
+
 class CEquipmentUpdate {
 public:
     // Uses the program's link.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,8 @@ struct ListCleanup {
 struct Transfer {
     const HttpCallbacks& callbacks;
     std::stop_token stop;
+    CURL* easy = nullptr;
+    bool secure = true;
     uint64_t bytes = 0;
     bool rejected = false;
     bool cancelled = false;
@@ -61,6 +64,21 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     transfer.bytes += length;
     return length;
+}
+
+// Called for each header line of each response; the address it answers is the current one.
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const char* scheme = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_SCHEME, &scheme);
+    const std::string_view name = scheme ? scheme : "";
+    const bool https =
+        name.size() == 5 && std::equal(name.begin(), name.end(), "https", [](char c, char lower) {
+            return std::tolower(static_cast<unsigned char>(c)) == lower;
+        });
+    if (!https)
+        transfer.secure = false;
+    return size * count;
 }
 
 int OnTransferInfo(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
@@ -91,6 +109,11 @@ void Configure(CURL* easy, const std::string& address, Transfer& transfer, curl_
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The trust store OpenSSL programs take from the environment replaces libcurl's built-in one.
+    if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(timing.httpConnectTimeoutMs));
@@ -103,6 +126,8 @@ void Configure(CURL* easy, const std::string& address, Transfer& transfer, curl_
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
@@ -114,6 +139,8 @@ HttpResult Finish(CURL* easy, CURLcode code, const Transfer& transfer, bool stal
     HttpResult result;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
     result.bytes = transfer.bytes;
+    result.curlCode = code;
+    result.secure = transfer.secure && result.status != 0;
     if (transfer.cancelled) {
         result.error = HttpError::Stopped;
         result.message = "stopped";
@@ -152,16 +179,17 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
     const LinkTiming timing = CurrentLinkTiming();
     Transfer transfer{callbacks, stop};
     if (!IsHttpAddress(address))
-        return {HttpError::Refused, 0, 0, "not an http or https address: " + address};
+        return {HttpError::Refused, 0, 0, "not an http or https address: " + address, 0, false};
     if (transfer.ShouldEnd())
-        return {HttpError::Stopped, 0, 0, "stopped"};
+        return {HttpError::Stopped, 0, 0, "stopped", 0, false};
 
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
     if (!easy || !multi)
-        return {HttpError::Failed, 0, 0, "libcurl could not be initialised"};
+        return {HttpError::Failed, 0, 0, "libcurl could not be initialised", 0, false};
     auto headers = NoCacheHeaders();
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    transfer.easy = easy.get();
     Configure(easy.get(), address, transfer, headers.get(), timing, errorBuffer);
     curl_multi_add_handle(multi.get(), easy.get());
     // A stop request wakes the poll below at once.

@@ -2,10 +2,10 @@
 // The one HTTP client of the program (libcurl): server queries and file downloads. Requests carry
 // the agent "WebForm 1" and no-cache headers so that every answer comes from the server; the
 // proxy comes from the environment (http_proxy, https_proxy, no_proxy); certificates are
-// checked; only http and https are spoken, redirects included. The connect and stall time-outs
-// come from the timing table (LinkTiming::httpConnectTimeoutMs, httpStallMs). A transfer looks
-// at its stop token and its cancel test at least every LinkTiming::stopCheckMs (100 ms) and
-// wakes at once on a stop request.
+// checked, against SSL_CERT_FILE and SSL_CERT_DIR when set; only http and https are spoken,
+// redirects included. The connect and stall time-outs come from the timing table
+// (LinkTiming::httpConnectTimeoutMs, httpStallMs). A transfer looks at its stop token and its
+// cancel test at least every LinkTiming::stopCheckMs (100 ms) and wakes at once on a stop request.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -26,6 +26,10 @@ struct HttpResult {
     long status = 0;     // the last response's HTTP status; 0 when none arrived
     uint64_t bytes = 0;  // body bytes handed to the body callback
     std::string message; // why it failed, in English; empty on success
+    long curlCode = 0;   // libcurl's code of the transfer; 0 when it had none
+    // Every response, redirects included, came over https (whose chain and host name are
+    // always verified).
+    bool secure = false;
     explicit operator bool() const { return error == HttpError::None; }
 };
 

@@ -34,6 +34,13 @@ std::unique_ptr<PackageRunJob> PackageRunJob::ForScript(std::string packageFolde
         new PackageRunJob(std::move(packageFolder), std::move(scriptName)));
 }
 
+std::unique_ptr<PackageRunJob> PackageRunJob::ForRecovery(std::string packageFolder,
+                                                          std::string modelName) {
+    auto job = std::unique_ptr<PackageRunJob>(new PackageRunJob(std::move(packageFolder), {}));
+    job->m_modelName = std::move(modelName);
+    return job;
+}
+
 PackageRunJob::PackageRunJob(std::string packageFolder, std::string scriptName)
     : m_packageFolder(std::move(packageFolder)), m_scriptName(std::move(scriptName)) {}
 
@@ -48,6 +55,10 @@ void PackageRunJob::Run(JobContext& context) {
     // The stop request clears the abort flag, which the engine polls at every line and block.
     std::stop_callback followStop(context.Stop(), ClearTransferRunning{});
     IUpdateLink& link = DefaultUpdateLink();
+    if (!m_modelName.empty()) {
+        m_result = CEquipmentUpdate(link).ProcessIniFile(nullptr, m_packageFolder, m_modelName);
+        return;
+    }
     m_result = m_scriptName.empty()
                    ? CEquipmentUpdate(link).UpdateFromIniPackage(nullptr, m_packageFolder)
                    : CProInterpreter(link).RunProFile(m_packageFolder, m_scriptName, "");

@@ -18,6 +18,10 @@ public:
     // packageFolder/scriptName run directly, as CProInterpreter::RunProFile runs it.
     static std::unique_ptr<PackageRunJob> ForScript(std::string packageFolder,
                                                     std::string scriptName);
+    // The package in packageFolder for the model named, without the INI.xml lookup, as
+    // CEquipmentUpdate::ProcessIniFile runs it (the BOOT-mode recovery).
+    static std::unique_ptr<PackageRunJob> ForRecovery(std::string packageFolder,
+                                                      std::string modelName);
 
     std::string Description() const override;
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
@@ -32,5 +36,6 @@ private:
 
     std::string m_packageFolder;
     std::string m_scriptName; // empty: the folder's package
+    std::string m_modelName;  // set: the recovery package of this model
     int m_result = -1;
 };

@@ -113,7 +113,7 @@ std::vector<ProtocolRow> Rows() {
          .xonReads = 1,
          .xoffReads = 51,
          .ackReads = 1,
-         .answerLimit = 21,
+         .answerLimit = 23, // "*?PE" whole: echo, 18 digits, CR and XON
          .form = AnswerForm::Cleaned,
          .pauseAfterAck = &LinkTiming::measurementPauseMs,
          .specifiedPauseAfterAckMs = 300},

@@ -46,6 +46,8 @@ std::string PercentDecoded(const std::string& text) {
 
 const char* const kServletFolder = "/velmora3/servlet/";
 const char* const kArchiveFolder = "/firmware/";
+// Where the package chooser fetches a listed archive: Server.xml "9" and "10" below the server.
+const char* const kListedArchiveFolder = "/velmora3/firmware/";
 
 } // namespace
 
@@ -76,6 +78,7 @@ DemoUpdateServer::DemoUpdateServer(fs::path folder, DemoServerOptions options)
         if (m_options.chunkBytes)
             archive.Throttled(m_options.chunkBytes, m_options.pauseMs);
         m_http.Serve(kArchiveFolder + name, archive);
+        m_http.Serve(kListedArchiveFolder + name, archive);
     }
     m_http.Serve("/program/velmora3-setup.bin", HttpTestReply::Text("demo installer"));
     m_http.SetHandler([this](const HttpTestRequest& request) { return Answer(request); });

@@ -247,6 +247,15 @@ void InstrumentSimulator::SendDue(Clock::time_point now) {
         return;
     while (!m_output.empty() && ChunkDue(m_output.front(), now)) {
         Chunk& chunk = m_output.front();
+        if (m_chaos && !chunk.mangled) {
+            Mangle(chunk);
+            if (chunk.bytes.empty()) {
+                m_output.pop_front();
+                continue;
+            }
+            if (!ChunkDue(chunk, now))
+                return;
+        }
         ssize_t written = ::write(m_master, chunk.bytes.data(), chunk.bytes.size());
         if (written <= 0)
             return;
@@ -312,6 +321,8 @@ void InstrumentSimulator::ReplyTo(const std::string& line) {
         return Reply(false);
     if (HasPasswordForm(line))
         return Reply(line == kSimShortPassword || line == kSimLongPassword);
+    if (ReplyMonitor(line))
+        return;
     if (ReplyFileSystem(line))
         return;
     if (StartsWith(line, "*?FL") || StartsWith(line, "*?CV"))

@@ -23,6 +23,7 @@
 //   NAK when its length or checksum is wrong.
 // - A BOOT-mode instrument answers only the name query; other queries get NAK.
 // - Every other command line gets ACK.
+#include "support/SimMonitor.h"
 #include "support/SimProfiles.h"
 
 #include <chrono>
@@ -32,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -85,6 +87,10 @@ public:
     void SetJunkBeforeAck(std::string junk);   // bytes between XOFF and ACK/NAK
     void SetAnswerDelayMs(int milliseconds);   // query answers and file frames come this late
     void SetOversizeAnswer(size_t extraBytes); // query values get this many 'Z' appended
+    // A hostile instrument: what it sends is mangled chunk by chunk (bytes inserted, cut short,
+    // dropped, delayed, followed by a flood), at random moments drawn from the seed, so a run
+    // repeats. 0: off.
+    void SetChaos(uint32_t seed);
     // File frames come in pieces cut at these frame offsets: each piece after the host has read
     // the one before and gapMs have passed.
     void SetFrameSplit(std::vector<size_t> cuts, int gapMs);
@@ -114,7 +120,22 @@ public:
     // The length field of the next file frames (8 characters) is this text instead ("": off).
     void SetFrameLengthText(std::string text);
     void SetDeleteNaks(int count); // the next "*FD" commands get NAK
+    // Plan folders (SimPlanFiles.cpp): entries of "01", "02", "04", "05" carry their name as it
+    // is; entry k of such a folder answers type "03" (-1: off); two small plans to try.
+    void SetPlanEntryType03(int entry);
+    void SeedDemoPlans();
     bool InBootMode() const;
+
+    // The monitor (SimMonitor.cpp): "*FR" tunes, "*EM5" starts an identification that "*?AI"
+    // reports as running ("1") for a number of polls, "*SA8" sets analogue FM, "*?SA" gives the
+    // signal type, "*?EM3" the spectrum answer; readings change with every answer.
+    void SetMonitorSignalType(int type); // -1: by the tuned frequency
+    void SetIdentificationPolls(int polls);
+    void SetStepSignalType(bool on); // every identification steps the type 1..8, then 0 twice
+    void SetSpectrumAnswer(std::string answer);
+    void SetReadingPrefix(char prefix);           // '!', '<', '>' for every reading; 0: their own
+    void SetUnacknowledgedLine(std::string line); // XOFF and a stray byte, no ACK ("": off)
+    int TunedKhz() const;
 
     // Every command line received (without its CR), in order.
     std::vector<std::string> ReceivedLines() const;
@@ -141,6 +162,7 @@ private:
         bool afterDrain = false; // only once the host has read everything before
         bool stallAfter = false; // the simulator stalls once this chunk has gone
         int newBaud = 0;         // the instrument's baud once this chunk has gone
+        bool mangled = false;    // the chaos profile has had its turn
     };
 
     struct BlockTransfer {
@@ -154,6 +176,7 @@ private:
     void Run();
     int PollTimeoutMs(Clock::time_point now) const;
     void SendDue(Clock::time_point now);
+    void Mangle(Chunk& chunk);
     bool ChunkDue(const Chunk& chunk, Clock::time_point now) const;
     void QueueIdleXon(Clock::time_point now);
     void SendPiledUpXon(Clock::time_point now);
@@ -168,7 +191,12 @@ private:
     void StartBlockTransfer(const std::string& line);
     void QueueFrame(std::string frame);
     bool ReplyFileSystem(const std::string& line);
+    bool ReplyMonitor(const std::string& line);
+    int MonitorSignalType() const;
+    std::string MonitorReading(const std::string& query);
     void ReplyFolderQuery(const std::string& line);
+    std::string FolderEntryAnswer(const std::string& code, size_t index, std::string name,
+                                  size_t size) const;
     void StoreSentFile(const SimReceivedFile& file);
     bool NakDueForLine();
     bool BaudMatches() const;
@@ -195,6 +223,7 @@ private:
     int m_entryQueriesBeforeFailure = 0;
     std::string m_frameLengthText;
     int m_deleteNaks = 0;
+    int m_planEntryType03 = -1;
     int m_baudBeforeBoot = 0;
     int m_xonIntervalMs = 100;
     bool m_idleXonsPileUp = false;
@@ -216,7 +245,10 @@ private:
     size_t m_loneXonAfter = 0;
     int m_loneXonGapMs = 0;
     bool m_stalled = false;
+    std::optional<std::mt19937> m_chaos;
     size_t m_stallFrameAfter = 0;
+
+    SimMonitorState m_monitor;
 
     std::deque<Chunk> m_output;
     Clock::time_point m_lastSent;

@@ -2,6 +2,9 @@
 // that list them, the delete command, the files that sends leave behind, and BOOT mode.
 #include "support/InstrumentSimulator.h"
 
+#include "reports/MeasurementKind.h"
+#include "support/DataloggerFileBuilder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,7 +15,6 @@
 namespace {
 
 constexpr char kCr = 0x0D;
-constexpr size_t kNameWidth = 16;
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -39,6 +41,29 @@ std::pair<std::string, std::string> CodeAndNameOfPath(const std::string& path) {
     return {"18", name};
 }
 
+// Datalogger files the Datalogger page can receive and show: four terrestrial channels with an
+// identification block, and two satellite channels behind an LNB.
+DlFile DemoTerrestrialLog() {
+    return UniformDataloggerFile(4, {MK_LEVEL, MK_CN, MK_MER, MK_CBER}, 5, 23);
+}
+
+DlFile DemoSatelliteLog() {
+    DlFile file;
+    file.nameBytes = "SATPLAN.CAN";
+    file.plan.kind = 5;
+    file.plan.records = {{"SAT1", 1200000, 1200000, {Entry(2, 2), Entry(3, 3, 1)}},
+                         {"SAT2", 1350000, 1350000, {Entry(2, 7), Entry(3, 4)}}};
+    file.channels = {{{MK_POWER, MK_MER, MK_CBER}, 0, 0}, {{MK_POWER, MK_MER, MK_MARGIN}, 0, 0}};
+    for (int t = 0; t < 3; ++t)
+        file.testPoints.push_back(
+            {"LNB" + std::to_string(t + 1),
+             2,
+             {TenthsTriple(static_cast<int16_t>(450 + t)), TenthsTriple(120),
+              ErrorRateTriple(23, 5), TenthsTriple(static_cast<int16_t>(-120 - t)),
+              TenthsTriple(95), TenthsTriple(41)}});
+    return file;
+}
+
 std::string ReadWhole(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -61,14 +86,16 @@ void InstrumentSimulator::SeedFilesFromTree(const std::string& root) {
 
 void InstrumentSimulator::SeedDemoFiles() {
     const std::pair<const char*, const char*> files[] = {
-        {"01", "PLANTER1"}, {"02", "PLANTER2"}, {"04", "PLANSAT1"},    {"05", "PLANSAT2"},
-        {"0A", "LOG1"},     {"0A", "LOG2"},     {"06", "PIC1.FIM"},    {"11", "SKIN1.SKI"},
-        {"12", "CLIP.TS"},  {"13", "CLIP.TSI"}, {"14", "SP1"},         {"15", "CON1"},
-        {"16", "CR1"},      {"17", "GEN1"},     {"18", "SCREEN1.BMP"}, {"19", "ENGLISH.LNG"},
+        {"01", "PLANTER1"},    {"02", "PLANTER2"},    {"04", "PLANSAT1"}, {"05", "PLANSAT2"},
+        {"06", "PIC1.FIM"},    {"11", "SKIN1.SKI"},   {"12", "CLIP.TS"},  {"13", "CLIP.TSI"},
+        {"14", "SP1"},         {"15", "CON1"},        {"16", "CR1"},      {"17", "GEN1"},
+        {"18", "SCREEN1.BMP"}, {"19", "ENGLISH.LNG"},
     };
     std::lock_guard lock(m_mutex);
     for (const auto& [code, name] : files)
         m_files[{code, name}] = "Demo resource " + std::string(name) + " of folder " + code + "\n";
+    m_files[{"0A", "TERLOG1"}] = DataloggerFileBytes(DemoTerrestrialLog());
+    m_files[{"0A", "SATLOG1"}] = DataloggerFileBytes(DemoSatelliteLog());
 }
 
 std::vector<std::string> InstrumentSimulator::FolderFiles(const std::string& folderCode) const {
@@ -169,10 +196,8 @@ void InstrumentSimulator::ReplyFolderQuery(const std::string& line) {
     const size_t index = std::strtoul(line.substr(6).c_str(), nullptr, 16);
     if (line.size() != 8 || index >= entries.size())
         return Reply(false);
-    std::string name = entries[index].first;
-    name.resize(std::max(name.size(), kNameWidth), ' ');
     Reply(true,
-          "*FI" + code + Hex(static_cast<unsigned>(entries[index].second->size()), 8) + name + kCr);
+          FolderEntryAnswer(code, index, entries[index].first, entries[index].second->size()));
 }
 
 void InstrumentSimulator::StoreSentFile(const SimReceivedFile& file) {

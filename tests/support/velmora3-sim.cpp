@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -41,6 +42,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     simulator.SeedDemoFiles();
+    simulator.SeedDemoPlans();
+    // The Monitor bench: every identification ends at once and shows the next signal type.
+    if (std::getenv("VELMORA3_SIM_MONITOR_STEP")) {
+        simulator.SetStepSignalType(true);
+        simulator.SetIdentificationPolls(0);
+    }
+    // A hostile instrument: what it sends is mangled, repeatably for the seed given.
+    if (const char* seed = std::getenv("VELMORA3_SIM_CHAOS"))
+        simulator.SetChaos(static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)));
     std::printf("%s\n", simulator.SlavePath().c_str());
     std::fflush(stdout);
     std::fprintf(stderr, "%s (%s, %d baud) on %s; stop with Ctrl+C\n", profile->name.c_str(),

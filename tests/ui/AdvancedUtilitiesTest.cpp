@@ -12,6 +12,7 @@
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/WindowDirectory.h"
+#include "ui/update/ManualUpdate.h"
 #include "ui/widgets/ThemeButton.h"
 #include "update/ServerQueries.h"
 
@@ -295,8 +296,7 @@ TEST_F(AdvancedUtilities, CloseGuardTable) {
 
 TEST_F(AdvancedUtilities, ClosingGoesBackToTheOpenerAndEscapeDoesNothing) {
     Start();
-    QWidget manual;
-    manual.setObjectName("Manual");
+    QWidget& manual = *m_window->ManualWindow();
     m_window->Marks().m_bReturnToManual = true;
     m_window->hide();
     HandOverTo(m_window.get(), "Brantix");

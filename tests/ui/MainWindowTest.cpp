@@ -14,6 +14,7 @@
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/resources/Resource_Update.h"
+#include "ui/update/ManualUpdate.h"
 #include "ui/widgets/TrayNot.h"
 
 #include <QAction>
@@ -270,8 +271,7 @@ TEST_F(MainWindow, StartUpMenuItemWritesAndRemovesTheAutostartEntry) {
 
 TEST_F(MainWindow, UpdateButtonsWithAutoSelectedShowBox466AndOpenNothing) {
     StartWindow();
-    QWidget manual;
-    manual.setObjectName("Manual");
+    QWidget& manual = *m_window->ManualWindow();
     m_window->OnManualUpdate();
     m_window->OnAutomaticUpdate();
     EXPECT_EQ(BoxTexts(),
@@ -282,9 +282,8 @@ TEST_F(MainWindow, UpdateButtonsWithAutoSelectedShowBox466AndOpenNothing) {
 
 TEST_F(MainWindow, HandOverShowsTheWindowFoundByNameAndAdvancedUtilitiesReturns) {
     StartWindow();
-    QWidget manual;
+    QWidget& manual = *m_window->ManualWindow();
     QWidget& resource = *m_window->ResourceWindow();
-    manual.setObjectName("Manual");
     m_window->OnResourceUpdate();
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_TRUE(resource.isVisible());

@@ -8,6 +8,7 @@
 #include "plans/ChannelPlanEditor.h"
 #include "plans/PlanStore.h"
 #include "ui/advanced/PlanListOrder.h"
+#include "ui/advanced/ReceivePlans.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/ThemeButton.h"
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
+
+#include <filesystem>
 
 namespace {
 
@@ -164,8 +167,7 @@ void ChannelPlanEditorPage::BuildControls() {
     m_sendOnePlan = transfer("SendOnePlan", 6);
     // Plan sets and the instrument's own plans cannot be reached from this page yet: a button
     // that led nowhere would only mislead.
-    for (QPushButton* waiting :
-         {m_loadPlanSet, m_receivePlans, m_savePlanSet, m_sendAllPlans, m_sendOnePlan})
+    for (QPushButton* waiting : {m_loadPlanSet, m_savePlanSet, m_sendAllPlans, m_sendOnePlan})
         waiting->hide();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("PlanProgress");
@@ -193,6 +195,8 @@ void ChannelPlanEditorPage::Connect() {
             &ChannelPlanEditorPage::OnBnClickedLoadOnePlan);
     connect(m_saveOnePlan, &QPushButton::clicked, this,
             &ChannelPlanEditorPage::OnBnClickedSaveOnePlan);
+    connect(m_receivePlans, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedReceivePlans);
     connect(m_planList, &QListWidget::itemClicked, this, &ChannelPlanEditorPage::OnNmClickPlanList);
     connect(m_channelList, &QListWidget::itemClicked, this,
             &ChannelPlanEditorPage::OnNmClickChannelList);
@@ -228,6 +232,14 @@ void ChannelPlanEditorPage::Append(const std::string& text) {
         return;
     }
     PostToGui(this, [this, text] { AppendMessage(Q(text)); });
+}
+
+void ChannelPlanEditorPage::ProgressRange(int maximum) {
+    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(0, maximum)); });
+}
+
+void ChannelPlanEditorPage::ProgressPosition(int position) {
+    PostToGui(this, [this, position] { m_progress->setValue(position); });
 }
 
 void ChannelPlanEditorPage::AppendMessage(const QString& text) {
@@ -646,6 +658,45 @@ void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
             break;
     }
     BrantixGui::EnableMenuBar(window);
+}
+
+void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
+    if (g_pEquipmentInfo->Identity().name.empty()) {
+        Prompts().ShowMessage(LanguageText(TextId::NoResponseFromEquipment),
+                              LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+        return;
+    }
+    // Unsaved plans are not dropped without asking: Yes keeps everything as it is.
+    if (g_bPlanModified && m_planList->count() > 0) {
+        if (Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
+                                  LanguageText(TextId::Information), BoxKind::Question,
+                                  BoxButtons::YesNo) != BoxAnswer::No)
+            return;
+        g_bPlanModified = false;
+    }
+    SetSaveButtonsEnabled(false);
+    ClearPage();
+    AppendMessage(UiText(TextId::ReceivingPlans) + "\n");
+    ReceivePlans dialog(this);
+    dialog.exec();
+    m_progress->setValue(0);
+    LoadReceivedPlans(dialog.ReceivedPaths());
+}
+
+// Each received file is loaded, listed when it was read, and deleted whatever its load gave.
+void ChannelPlanEditorPage::LoadReceivedPlans(const std::vector<std::string>& paths) {
+    bool full = false;
+    for (const std::string& path : paths) {
+        if (!full) {
+            SetSaveButtonsEnabled(true);
+            full = m_store->LoadNextPlan(path, [this](int row, const std::string& listed) {
+                AddPlanToList(row, listed);
+            }) == PlanStore::LoadStep::StoreFull;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    ForgetEditedRows();
 }
 
 void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {

@@ -55,6 +55,7 @@ public:
     void OnBnClickedNewChannel();
     void OnBnClickedDeleteChannel();
     void OnBnClickedLoadOnePlan();
+    void OnBnClickedReceivePlans();
     void OnBnClickedSaveOnePlan();
     void OnNmClickPlanList();
     void OnNmClickChannelList();
@@ -77,6 +78,7 @@ public:
     QListWidget* ConfigList() const { return m_configList; }
     QListWidget* HeaderList() const { return m_headerList; }
     QTextEdit* MessageWindow() const { return m_messages; }
+    QProgressBar* ProgressBar() const { return m_progress; }
     int EditPlanIndex() const { return m_nEditPlanIndex; }
     int EditChannelIndex() const { return m_nEditChannelIndex; }
 
@@ -87,6 +89,9 @@ private:
     void BuildControls();
     void Connect();
     void Append(const std::string& text) override;
+    void ProgressRange(int maximum) override;
+    void ProgressPosition(int position) override;
+    void LoadReceivedPlans(const std::vector<std::string>& paths);
     void Report(TextId text, const char* logLine, BoxKind kind);
     int SelectedPlan() const;
     int SelectedChannel() const;

@@ -15,6 +15,9 @@
 #include "ui/main/AboutDlg.h"
 #include "ui/main/Splash.h"
 #include "ui/main/WindowDirectory.h"
+#include "ui/measure/Monitor.h"
+#include "ui/measure/Terminal.h"
+#include "ui/reports/DataLoggerDlg.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/ThemeButton.h"
@@ -162,15 +165,11 @@ void BrantixGui::BuildTabs() {
     const int tabHeight = m_tab->sizeHint().height();
     m_tab->setGeometry(kTabLeft, kTabTop, kTabWidth, tabHeight);
     m_planEditor = new ChannelPlanEditorPage(m_client);
-    auto emptyPage = [this](const char* name) {
-        auto* page = new QWidget(m_client);
-        page->setObjectName(name);
-        return page;
-    };
+    auto* monitor = new Monitor(m_client);
+    connect(this, &BrantixGui::MonitorInstrumentChanged, monitor, &Monitor::OnInstrumentChanged);
     const int pageTop = kTabTop + tabHeight;
     const QRect area(kTabLeft, pageTop, kTabWidth, kClientSize.height() - pageTop - kBottomMargin);
-    m_tab->SetPages({m_planEditor, emptyPage("DataloggerPage"), emptyPage("MonitorPage"),
-                     emptyPage("TerminalPage")},
+    m_tab->SetPages({m_planEditor, new CDataLoggerDlg(m_client), monitor, new Terminal(m_client)},
                     area);
     m_tab->SetPlanRowCount([this] { return m_planEditor->PlanRowCount(); });
     connect(m_tab, &Ctab::PageSwitched, this,

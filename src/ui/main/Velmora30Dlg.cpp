@@ -15,8 +15,12 @@
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/resources/Resource_Update.h"
 #include "ui/update/AutomaticUpdate.h"
+#include "ui/update/BootMode.h"
+#include "ui/update/ManualUpdate.h"
+#include "ui/update/ProfileUpdate.h"
 #include "ui/update/TextBlinker.h"
 #include "ui/update/UpdateProgressRouter.h"
+#include "ui/update/UpdateSoftware.h"
 #include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
@@ -238,6 +242,16 @@ void CVelmora30Dlg::CreateChildWindows() {
     m_progressRouter = new UpdateProgressRouter(this);
     m_automaticWindow = new AutomaticUpdate(this, m_marks, *m_progressRouter);
     m_automaticWindow->hide();
+    m_manualWindow = new Manual_Update(this, m_marks, *m_progressRouter, ChooseUpdatePackage);
+    m_manualWindow->hide();
+    m_profileWindow = new ProfileUpdate(this, m_marks, *m_progressRouter);
+    m_profileWindow->hide();
+    m_bootWindow = new CBootMode(this, m_marks, *m_progressRouter);
+    m_bootWindow->hide();
+    // Tests install their own offer before the window starts.
+    if (!m_programVersionOffer)
+        SetProgramVersionOffer(
+            [this](const std::string& reply) { (new UpdateSoftware(this, reply))->show(); });
     m_resourceWindow = new Resource_Update(this, m_marks, QueryFirmwareServlet);
     m_resourceWindow->hide();
     InstallServerChecks();

@@ -16,6 +16,9 @@
 #include <vector>
 
 class AutomaticUpdate;
+class Manual_Update;
+class ProfileUpdate;
+class CBootMode;
 class Resource_Update;
 class BrantixGui;
 class CMainServerCheckView;
@@ -103,6 +106,9 @@ public:
     ReturnMarks& Marks() { return m_marks; }
     BrantixGui* Brantix() const { return m_brantix; }
     AutomaticUpdate* AutomaticWindow() const { return m_automaticWindow; }
+    Manual_Update* ManualWindow() const { return m_manualWindow; }
+    ProfileUpdate* ProfileWindow() const { return m_profileWindow; }
+    CBootMode* BootWindow() const { return m_bootWindow; }
     Resource_Update* ResourceWindow() const { return m_resourceWindow; }
     CVM3ReminderDlg* StartupReminders() const { return m_startupReminders; }
     CTrayNot* Tray() const { return m_tray; }
@@ -192,6 +198,9 @@ private:
     CVM3ReminderDlg* m_startupReminders = nullptr;
     UpdateProgressRouter* m_progressRouter = nullptr;
     AutomaticUpdate* m_automaticWindow = nullptr;
+    Manual_Update* m_manualWindow = nullptr;
+    ProfileUpdate* m_profileWindow = nullptr;
+    CBootMode* m_bootWindow = nullptr;
     Resource_Update* m_resourceWindow = nullptr;
     TextBlinker* m_upToDateBlinker = nullptr;
     CTrayNot* m_tray = nullptr;

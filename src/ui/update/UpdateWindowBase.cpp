@@ -231,12 +231,16 @@ void UpdateWindowBase::OnNavigate(UpdateNav target) {
     NavigateTo(target);
 }
 
+std::string UpdateWindowBase::AdvancedBanner() const {
+    return kAdvancedBanner;
+}
+
 void UpdateWindowBase::NavigateTo(UpdateNav target) {
     if (const std::string line = NavigationLogLine(target); !line.empty())
         WriteLog(line);
     StopJobs();
     if (target == UpdateNav::Advanced) {
-        WriteLog(kAdvancedBanner);
+        WriteLog(AdvancedBanner());
         m_marks.Clear();
         m_marks.*m_setup.returnMark = true;
     }

@@ -63,6 +63,8 @@ protected:
     virtual void OnNavigate(UpdateNav target);
     void NavigateTo(UpdateNav target);
     virtual std::string NavigationLogLine(UpdateNav) const { return {}; }
+    // The day-log banner written when the Advanced-utilities window is opened from here.
+    virtual std::string AdvancedBanner() const;
     // Asks every job of the window to stop (never waits).
     virtual void StopJobs() = 0;
     // Exit when no firmware run is under way.

@@ -1,0 +1,252 @@
+#include "reports/NimboRules.h"
+
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/XmlTree.h"
+#include "reports/CertificateInfo.h"
+#include "reports/MeasurementKind.h"
+#include "reports/NimboDataSet.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMaxResidentialFlats = 25;
+constexpr double kMaxOffset = 30.0;
+
+int ReadLimit(const XmlTreeNode& root, const std::string& element) {
+    return std::atoi(XmlTreeNode::ChildByName(root, element).Text().c_str());
+}
+
+// The number at the start of a text, as atof reads it, without the user's locale.
+std::optional<double> LeadingNumber(const std::string& text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+    }
+    double value = 0;
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc() || result.ptr == begin) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int Truncated(double tenths) {
+    // Values carry one decimal; the nudge keeps 44.9 x 10 from landing on 448.99...
+    return static_cast<int>(std::trunc(tenths + (tenths >= 0 ? 1e-6 : -1e-6)));
+}
+
+bool Outside(int w, int min, int max) {
+    return w < min || w > max;
+}
+
+NimboCellColour RangeColour(bool outside) {
+    return outside ? NimboCellColour::OutOfRange : NimboCellColour::InRange;
+}
+
+std::string WithoutFlags(const std::string& text) {
+    std::string cleaned;
+    for (char c : text) {
+        if (c != '>' && c != '<') {
+            cleaned += c;
+        }
+    }
+    return cleaned;
+}
+
+std::string OneDecimal(double value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    return std::string(buffer, result.ptr);
+}
+
+std::string SixDecimals(double value) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+const std::vector<std::string>& NimboLimitElements() {
+    static const std::vector<std::string> kElements = {
+        "TerAnalogMin",       "TerAnalogMax",    "FMPowerMin",         "FMPowerMax",
+        "DABPowerMin",        "DABPowerMax",     "TerDigitalCNMin",    "TerDigitalPowerMin",
+        "TerDigitalPowerMax", "SatDigitalCNMin", "SatDigitalPowerMin", "SatDigitalPowerMax"};
+    return kElements;
+}
+
+NimboLimits ReadNimboLimits(const std::string& path) {
+    XmlReadResult read = ReadXmlFile(path);
+    if (read.code == kXmlFileNotFound) {
+        WriteLog("Certificate limits not found, all limits are 0 : " + path);
+        return {};
+    }
+    if (read.code != kXmlNoError) {
+        read.node = XmlTreeNode::OpenFile(path);
+    }
+    const XmlTreeNode& document = read.node;
+    const XmlTreeNode root = document.HasName() && XmlNamesEqual(document.Name(), "NimboReport")
+                                 ? document
+                                 : XmlTreeNode::ChildByName(document, "NimboReport");
+    NimboLimits limits;
+    int* const targets[] = {
+        &limits.terAnalogMin,    &limits.terAnalogMax,       &limits.fmPowerMin,
+        &limits.fmPowerMax,      &limits.dabPowerMin,        &limits.dabPowerMax,
+        &limits.terDigitalCnMin, &limits.terDigitalPowerMin, &limits.terDigitalPowerMax,
+        &limits.satDigitalCnMin, &limits.satDigitalPowerMin, &limits.satDigitalPowerMax};
+    for (size_t i = 0; i < NimboLimitElements().size(); ++i) {
+        *targets[i] = ReadLimit(root, NimboLimitElements()[i]);
+    }
+    return limits;
+}
+
+NimboLimits ReadNimboLimits() {
+    return ReadNimboLimits(NimboCertificatePath());
+}
+
+const std::vector<std::string>& NimboServiceNames() {
+    static const std::vector<std::string> kNames = {"",      "A1",    "A2",    "A3",    "A4",
+                                                    "A5",    "FM",    "DAB",   "Mux 1", "Mux 2",
+                                                    "Mux A", "Mux B", "Mux C", "Mux D"};
+    return kNames;
+}
+
+std::vector<std::string> NimboFlatTypeNames() {
+    return {"", LanguageText(TextId::NimboResidential), LanguageText(TextId::NimboOffAir),
+            LanguageText(TextId::NimboLaunch)};
+}
+
+std::string NimboMeasurementName(int kindCode, const std::string& standard) {
+    switch (kindCode) {
+    case MK_LEVEL:
+        return LanguageText(TextId::DataloggerLevel);
+    case MK_POWER:
+        return LanguageText(TextId::DataloggerPower);
+    case MK_OFFSET:
+        return "OFFSET";
+    default:
+        break;
+    }
+    static const char* const kNames[] = {"",        "V/A",      "C/N", "",       "MER",
+                                         "CBER",    "VBER",     "",    "MPEG-2", "",
+                                         "REF ICT", "C/N Auto", "SER", "LBER"};
+    if (kindCode == MK_MARGIN) {
+        return standard == "DVB-S2" || standard == "DVB-T2" ? "LINK MARGIN" : "NOISE MARGIN";
+    }
+    return kindCode >= 0 && kindCode < kMeasurementKindCount ? kNames[kindCode] : std::string();
+}
+
+bool NimboMeasurementMatches(const std::string& entry, int kindCode) {
+    if (kindCode == MK_MARGIN) {
+        return SameTextIgnoringCase(entry, "NOISE MARGIN") ||
+               SameTextIgnoringCase(entry, "LINK MARGIN");
+    }
+    const std::string name = NimboMeasurementName(kindCode, {});
+    return !name.empty() && SameTextIgnoringCase(entry, name);
+}
+
+NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
+                                  const std::string& standard, const std::string& measurement,
+                                  const std::string& service, const NimboLimits& limits) {
+    const std::string cleaned = WithoutFlags(text);
+    const double v = LeadingNumber(cleaned).value_or(0.0);
+    if (SixDecimals(v).find(cleaned) == std::string::npos || v == -1.0) {
+        return NimboCellColour::Normal;
+    }
+    const int w = Truncated(v * 10);
+    const bool power = SameTextIgnoringCase(measurement, LanguageText(TextId::DataloggerPower));
+    const bool cn = SameTextIgnoringCase(measurement, "C/N");
+    if (side == NimboPaneSide::Satellite) {
+        if (power) {
+            return RangeColour(Outside(w, limits.satDigitalPowerMin, limits.satDigitalPowerMax));
+        }
+        return cn ? RangeColour(w < limits.satDigitalCnMin) : NimboCellColour::Normal;
+    }
+    if (SameTextIgnoringCase(standard, "ANOLOGIC")) {
+        return RangeColour(Outside(w, limits.terAnalogMin, limits.terAnalogMax));
+    }
+    if (power) {
+        if (SameTextIgnoringCase(service, "FM")) {
+            return RangeColour(Outside(w, limits.fmPowerMin, limits.fmPowerMax));
+        }
+        if (SameTextIgnoringCase(service, "DAB")) {
+            return RangeColour(Outside(w, limits.dabPowerMin, limits.dabPowerMax));
+        }
+        return RangeColour(Outside(w, limits.terDigitalPowerMin, limits.terDigitalPowerMax));
+    }
+    return cn ? RangeColour(w < limits.terDigitalCnMin) : NimboCellColour::Normal;
+}
+
+std::optional<TextId> CheckOffsetText(const std::string& text) {
+    for (char c : text) {
+        if ((c < '0' || c > '9') && c != '.') {
+            return TextId::OnlyDigitsAndPoint;
+        }
+    }
+    const double value = LeadingNumber(text).value_or(0.0);
+    if (value < 0 || value > kMaxOffset) {
+        return TextId::NimboOffsetOutOfRange;
+    }
+    return std::nullopt;
+}
+
+FlatTypeCheck CheckFlatTypes(const std::vector<std::string>& types, int flatCount) {
+    FlatTypeCheck check;
+    const std::string residential = LanguageText(TextId::NimboResidential);
+    const std::string offAir = LanguageText(TextId::NimboOffAir);
+    const std::string launch = LanguageText(TextId::NimboLaunch);
+    int offAirRows = 0;
+    int launchRows = 0;
+    for (int k = 0; k < static_cast<int>(types.size()); ++k) {
+        if (types[k] == offAir) {
+            ++offAirRows;
+            check.offAirRow = k;
+        } else if (types[k] == launch) {
+            ++launchRows;
+            check.launchRow = k;
+        }
+        if (k < flatCount && types[k] == residential) {
+            ++check.residentialCount;
+        }
+    }
+    if (offAirRows != 1 || launchRows != 1 || check.residentialCount == 0) {
+        check.failure = TextId::NimboFlatTypesWrong;
+    } else if (check.residentialCount > kMaxResidentialFlats) {
+        check.failure = TextId::NimboTooManyResidential;
+    }
+    return check;
+}
+
+CertificateValue ReadCertificateValue(const std::string& text) {
+    CertificateValue value;
+    std::string rest = text;
+    if (!rest.empty() && (rest[0] == '>' || rest[0] == '<')) {
+        value.prefix = rest.substr(0, 1);
+        rest.erase(0, 1);
+    }
+    value.number = LeadingNumber(rest);
+    return value;
+}
+
+std::string LevelWithOffset(const std::string& valueText, const std::string& offsetText) {
+    const CertificateValue value = ReadCertificateValue(valueText);
+    if (!value.number) {
+        return valueText;
+    }
+    return value.prefix + OneDecimal(*value.number + LeadingNumber(offsetText).value_or(0.0));
+}
+
+std::optional<int> TenthsOf(const std::string& valueText) {
+    const CertificateValue value = ReadCertificateValue(valueText);
+    if (!value.number) {
+        return std::nullopt;
+    }
+    return Truncated(*value.number * 10);
+}

@@ -1,0 +1,443 @@
+#include "ui/reports/BrantixRepDlg.h"
+
+#include "core/EquipmentInfo.h"
+#include "core/TextIds.h"
+#include "core/UserPrompts.h"
+#include "reports/BrantixReports.h"
+#include "ui/reports/ReportInfoDlg.h"
+#include "ui/widgets/UiText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumnWidth = 120;
+constexpr int kRowHeight = 20;
+constexpr int kControlsHeight = 128; // the fixed rows above the scrolled table
+constexpr int kTitleTop = 4;
+constexpr int kBarTop = 28;
+constexpr int kSelectorTop = 36;
+constexpr int kListTop = 62;
+constexpr size_t kMinimumRows = 8;
+
+const char* const kGreyLabel = "background: rgb(204,204,204);";
+const char* const kHeaderLabel =
+    "background: rgb(204,204,204); color: rgb(132,132,132); font: bold 15px 'Arial';";
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void ShowBox(const std::string& text, TextId caption, BoxKind kind) {
+    Prompts().ShowMessage(text, LanguageText(caption), kind, BoxButtons::Ok);
+}
+
+// The kind's name in a selector; kinds outside the table have none.
+std::string SelectorName(const DataloggerStore& store, size_t channel, size_t slot) {
+    const int kind = store.Slot(channel, slot);
+    if (kind < 0 || kind >= kMeasurementKindCount)
+        return {};
+    return kind == MK_OFFSET ? "OFFSET" : store.KindName(channel, slot);
+}
+
+// A date part of 0 counts as missing.
+std::string DatePart(int value) {
+    return value == 0 ? std::string() : std::to_string(value);
+}
+
+bool EndsWithAnyCase(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+} // namespace
+
+CBrantixRepDlg::CBrantixRepDlg(QWidget* page)
+    : QWidget(page), m_report(std::make_unique<CBrantixReports>()) {
+    setObjectName("GenericReportPanel");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#GenericReportPanel { background: rgb(204,204,204); }");
+    BuildControls();
+}
+
+CBrantixRepDlg::~CBrantixRepDlg() = default;
+
+void CBrantixRepDlg::BuildControls() {
+    const auto check = [this](const char* name, int x, int y, int width) {
+        auto* box = new QCheckBox(this);
+        box->setObjectName(name);
+        box->setGeometry(x, y, width, 22);
+        return box;
+    };
+    const auto label = [this](const char* name, const char* style, int x, int y, int width) {
+        auto* text = new QLabel(this);
+        text->setObjectName(name);
+        text->setTextFormat(Qt::PlainText);
+        text->setStyleSheet(style);
+        text->setGeometry(x, y, width, 22);
+        return text;
+    };
+    m_csv = check("WriteCsv", 4, 4, 64);
+    m_pdf = check("WritePdf", 70, 4, 64);
+    m_xml = check("WriteXml", 136, 4, 64);
+    m_generate = new QPushButton(this);
+    m_generate->setObjectName("GenerateReport");
+    m_generate->setGeometry(204, 2, 156, 26);
+    m_all = new QRadioButton(this);
+    m_all->setObjectName("AllMeasurement");
+    m_all->setGeometry(4, 30, 170, 22);
+    m_shown = new QRadioButton(this);
+    m_shown->setObjectName("ShownMeasurement");
+    m_shown->setGeometry(178, 30, 182, 22);
+    m_block = check("BlockCheck", 4, 56, 80);
+    m_blockCombo = new QComboBox(this);
+    m_blockCombo->setObjectName("BlockCombo");
+    m_blockCombo->setGeometry(86, 56, 170, 22);
+    m_planKind = label("PlanKind", kGreyLabel, 260, 56, 100);
+    m_serial = label("SerialLabel", kHeaderLabel, 4, 80, 356);
+    m_date = label("DateLabel", kHeaderLabel, 4, 102, 356);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName("ReportScroll");
+    m_scroll->setWidgetResizable(false);
+    m_content = new QWidget;
+    m_content->setObjectName("ReportContent");
+    m_scroll->setWidget(m_content);
+
+    connect(m_generate, &QPushButton::clicked, this, &CBrantixRepDlg::OnGenerateReport);
+    connect(m_blockCombo, &QComboBox::activated, this, &CBrantixRepDlg::OnBlockSelChange);
+}
+
+void CBrantixRepDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    RefreshTexts();
+}
+
+void CBrantixRepDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_scroll->setGeometry(0, kControlsHeight, width(), std::max(0, height() - kControlsHeight));
+}
+
+void CBrantixRepDlg::RefreshTexts() {
+    m_csv->setText(UiText(TextId::OutputCsv));
+    m_pdf->setText(UiText(TextId::OutputPdf));
+    m_xml->setText(UiText(TextId::OutputXml));
+    m_all->setText(UiText(TextId::AllMeasurement));
+    m_shown->setText(UiText(TextId::ShownMeasurement));
+    m_block->setText(UiText(TextId::BlockLabel));
+    m_generate->setText(UiText(TextId::GenerateReport));
+    m_csv->setToolTip(UiText(TextId::WriteCsvTip));
+    m_pdf->setToolTip(UiText(TextId::WritePdfTip));
+    m_xml->setToolTip(UiText(TextId::WriteXmlTip));
+    m_all->setToolTip(UiText(TextId::AllOrShownTip));
+    m_shown->setToolTip(UiText(TextId::AllOrShownTip));
+    m_block->setToolTip(UiText(TextId::IncludeBlockTip));
+    m_blockCombo->setToolTip(UiText(TextId::ChooseBlockTip));
+    m_generate->setToolTip(UiText(TextId::GenerateReportTip));
+    for (QComboBox* selector : m_selectors)
+        selector->setToolTip(UiText(TextId::ChooseMeasurementTip));
+    if (m_title)
+        m_title->setText(UiText(TextId::ReportChannel));
+    ShowPlanKind();
+}
+
+bool CBrantixRepDlg::LoadFileList() {
+    m_arrBlockNames.clear();
+    std::string rest = m_strFileList;
+    for (size_t end = rest.find(';'); end != std::string::npos && end > 0; end = rest.find(';')) {
+        m_arrBlockNames.push_back(rest.substr(0, end));
+        rest.erase(0, end + 1);
+    }
+    if (m_arrBlockNames.empty()) {
+        ShowBox(LanguageText(TextId::FileNotFound), TextId::Error, BoxKind::Error);
+        return false;
+    }
+    return m_report->Load(m_strFolder, m_arrBlockNames.front());
+}
+
+void CBrantixRepDlg::OnInitDialog() {
+    {
+        const QSignalBlocker quiet(m_blockCombo);
+        m_blockCombo->clear();
+        for (const std::string& name : m_arrBlockNames)
+            m_blockCombo->addItem(Q(name));
+    }
+    if (m_blockCombo->count() > 0) {
+        m_blockCombo->setCurrentIndex(0);
+        m_strCurrentBlock = m_arrBlockNames.front();
+    }
+    m_nLastBlockIndex = 0;
+    BuildMeasurementTable();
+    m_csv->setChecked(true);
+    m_all->setChecked(true);
+    ShowFileHeader();
+    RefreshTexts();
+}
+
+void CBrantixRepDlg::ShowPlanKind() {
+    if (m_report->PlanKind() == 7)
+        m_planKind->setText(UiText(TextId::Terrestrial));
+    else if (m_report->PlanKind() == 5)
+        m_planKind->setText(UiText(TextId::Satellite));
+}
+
+void CBrantixRepDlg::ShowFileHeader() {
+    const DataloggerIdentification& id = m_report->Store().id;
+    if (id.byIdLength == 0)
+        return;
+    m_serial->setText(Q("S/N : " + id.strSerial));
+    const std::string month = id.strMonth == "0" ? std::string() : id.strMonth;
+    const std::string parts[] = {DatePart(id.byDay), month, DatePart(id.nYear), DatePart(id.byHour),
+                                 DatePart(id.byMinute)};
+    const bool whole =
+        std::none_of(std::begin(parts), std::end(parts), [](const auto& p) { return p.empty(); });
+    m_date->setText(whole ? Q("Date : " + parts[0] + " " + parts[1] + " " + parts[2] + " " +
+                              parts[3] + ":" + parts[4])
+                          : QString());
+}
+
+void CBrantixRepDlg::DestroyMeasurementTable() {
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_title, m_bar, m_list})
+        delete widget;
+    for (QComboBox* selector : m_selectors)
+        delete selector;
+    m_title = nullptr;
+    m_bar = nullptr;
+    m_list = nullptr;
+    m_selectors.clear();
+    m_content->resize(0, 0);
+}
+
+void CBrantixRepDlg::BuildMeasurementTable() {
+    DestroyMeasurementTable();
+    const DataloggerStore& store = m_report->Store();
+    const size_t testPoints = store.TestPointCount();
+    if (testPoints == 0)
+        return;
+    const int channels = static_cast<int>(store.ChannelCount());
+    const int tableWidth = kColumnWidth * channels + kColumnWidth;
+    const int tableHeight = kRowHeight * static_cast<int>(std::max(testPoints, kMinimumRows)) + 40;
+
+    m_list = new QTableWidget(0, channels + 1, m_content);
+    m_list->setObjectName("MeasurementList");
+    m_list->setGeometry(0, kListTop, tableWidth, tableHeight);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_list->setFont(QFont("Courier New", 10));
+    m_list->setStyleSheet("QTableWidget { background: rgb(0,255,100); }");
+    QStringList headings{UiText(TextId::TestPointHeading)};
+    for (const DataloggerChannel& channel : store.channels)
+        headings << Q(channel.strName);
+    m_list->setHorizontalHeaderLabels(headings);
+    for (int column = 0; column <= channels; ++column)
+        m_list->setColumnWidth(column, kColumnWidth);
+
+    m_title = new QLabel(UiText(TextId::ReportChannel), m_content);
+    m_title->setObjectName("ReportTitle");
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet("color: rgb(0,0,255); font: bold 15px 'Arial';");
+    m_title->setGeometry(kColumnWidth, kTitleTop, kColumnWidth * channels, 20);
+    m_bar = new QLabel(m_content);
+    m_bar->setObjectName("ReportBar");
+    m_bar->setStyleSheet("background: rgb(255,0,0);");
+    m_bar->setGeometry(kColumnWidth, kBarTop, kColumnWidth * channels, 3);
+
+    CreateKindSelectors();
+    m_content->resize(tableWidth + 10, kListTop + tableHeight + 10);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_title, m_bar, m_list})
+        widget->show();
+    m_block->setChecked(true);
+}
+
+void CBrantixRepDlg::CreateKindSelectors() {
+    const DataloggerStore& store = m_report->Store();
+    for (size_t c = 0; c < store.ChannelCount(); ++c) {
+        auto* selector = new QComboBox(m_content);
+        selector->setObjectName(QString("KindSelector%1").arg(c));
+        selector->setGeometry(kColumnWidth + kColumnWidth * static_cast<int>(c), kSelectorTop,
+                              kColumnWidth, 22);
+        selector->setToolTip(UiText(TextId::ChooseMeasurementTip));
+        for (int slot = 0; slot < store.KindCount(c); ++slot) {
+            const std::string name = SelectorName(store, c, static_cast<size_t>(slot));
+            if (!name.empty())
+                selector->addItem(Q(name), slot);
+        }
+        selector->setCurrentIndex(selector->count() > 0 ? 0 : -1);
+        connect(selector, &QComboBox::activated, this,
+                [this, c](int) { OnKindSelChange(static_cast<int>(c)); });
+        selector->show();
+        m_selectors.push_back(selector);
+    }
+    InsertTestPointRows();
+    for (size_t c = 0; c < m_selectors.size(); ++c)
+        FillChannelColumn(c);
+}
+
+void CBrantixRepDlg::InsertTestPointRows() {
+    const DataloggerStore& store = m_report->Store();
+    m_list->setRowCount(0);
+    m_list->setRowCount(static_cast<int>(store.TestPointCount()));
+    for (size_t t = 0; t < store.TestPointCount(); ++t)
+        m_list->setItem(static_cast<int>(t), 0, new QTableWidgetItem(Q(store.testPoints[t])));
+}
+
+// The column shows the kind of the selector's slot, as the kind's table holds it.
+void CBrantixRepDlg::FillChannelColumn(size_t channel) {
+    const QVariant slot = m_selectors[channel]->currentData();
+    if (!slot.isValid())
+        return;
+    const DataloggerStore& store = m_report->Store();
+    const int kind = store.Slot(channel, static_cast<size_t>(slot.toInt()));
+    for (size_t t = 0; t < store.TestPointCount(); ++t)
+        m_list->setItem(static_cast<int>(t), static_cast<int>(channel) + 1,
+                        new QTableWidgetItem(Q(store.KindText(kind, t, channel))));
+}
+
+void CBrantixRepDlg::SelectQuietly(QComboBox* combo, int index) {
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(index);
+}
+
+void CBrantixRepDlg::OnKindSelChange(int channel) {
+    if (!m_list || channel < 0 || static_cast<size_t>(channel) >= m_selectors.size())
+        return;
+    InsertTestPointRows();
+    const DataloggerStore& store = m_report->Store();
+    const QVariant chosen = m_selectors[static_cast<size_t>(channel)]->currentData();
+    const int kind = chosen.isValid() ? store.Slot(static_cast<size_t>(channel),
+                                                   static_cast<size_t>(chosen.toInt()))
+                                      : MK_NONE;
+    for (size_t c = 0; c < m_selectors.size(); ++c) {
+        QComboBox* selector = m_selectors[c];
+        for (int entry = 0; m_block->isChecked() && kind != MK_NONE && entry < selector->count();
+             ++entry) {
+            if (store.Slot(c, static_cast<size_t>(selector->itemData(entry).toInt())) == kind) {
+                SelectQuietly(selector, entry);
+                break;
+            }
+        }
+        FillChannelColumn(c);
+    }
+}
+
+void CBrantixRepDlg::OnBlockSelChange(int index) {
+    if (index == m_nLastBlockIndex || index < 0)
+        return;
+    m_scroll->horizontalScrollBar()->setValue(0);
+    m_scroll->verticalScrollBar()->setValue(0);
+    const std::string block = m_blockCombo->itemText(index).toStdString();
+    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, block)) {
+        SelectQuietly(m_blockCombo, m_nLastBlockIndex);
+        return;
+    }
+    m_strCurrentBlock = block;
+    DestroyMeasurementTable();
+    m_report = std::make_unique<CBrantixReports>();
+    const bool loaded = m_report->Load(m_strFolder, block);
+    ShowFileHeader();
+    if (!loaded) {
+        hide();
+        deleteLater();
+        return;
+    }
+    ShowPlanKind();
+    BuildMeasurementTable();
+    m_nLastBlockIndex = index;
+}
+
+std::string CBrantixRepDlg::BaseName(const std::string& chosen) {
+    const QString trimmed = Q(chosen).trimmed();
+    std::string base = trimmed.toStdString();
+    if (EndsWithAnyCase(base, ".csv") || EndsWithAnyCase(base, ".pdf"))
+        base.resize(base.size() - 4);
+    return base;
+}
+
+std::vector<std::string> CBrantixRepDlg::WriteChosenReports(const std::string& base) {
+    const bool all = m_all->isChecked();
+    std::vector<std::string> failed;
+    const auto run = [&](int result, const std::string& path) {
+        m_nLastResult = result;
+        if (result != 0)
+            failed.push_back(path);
+    };
+    if (!all) {
+        for (size_t c = 0; c < m_selectors.size(); ++c) {
+            const QVariant slot = m_selectors[c]->currentData();
+            // A channel without a listed kind writes no kind: a slot it does not have.
+            m_report->m_nShownKind[c] =
+                slot.isValid() ? slot.toInt() : static_cast<int>(kMaxKindsPerChannel);
+        }
+    }
+    if (m_csv->isChecked()) {
+        const std::string path = base + ".csv";
+        run(all ? m_report->ExportListSeparated(m_strCurrentBlock, path)
+                : m_report->ExportCommaSeparated(m_strCurrentBlock, path),
+            path);
+    }
+    if (m_pdf->isChecked() || m_xml->isChecked()) {
+        ReportInfoDialogSource certificate(this);
+        m_report->AskCertificateInfo(certificate);
+    }
+    if (m_pdf->isChecked()) {
+        const std::string path = base + ".pdf";
+        run(all ? m_report->WriteAllMeasurementPdf(m_strCurrentBlock, path)
+                : m_report->WriteShownMeasurementPdf(m_strCurrentBlock, path),
+            path);
+    }
+    if (m_xml->isChecked()) {
+        const std::string path = base + ".xml";
+        run(m_report->WriteXmlReport(m_strCurrentBlock, path), path);
+    }
+    return failed;
+}
+
+void CBrantixRepDlg::OnGenerateReport() {
+    if (!m_csv->isChecked() && !m_pdf->isChecked() && !m_xml->isChecked()) {
+        ShowBox(LanguageText(TextId::CheckOutputFormat), TextId::Error, BoxKind::Error);
+        return;
+    }
+    const std::optional<std::string> chosen = Prompts().ChooseSaveFile(
+        FileChoice{UiText(TextId::GenerateReport).toStdString(), m_strFolder, "All Files (*)", {}});
+    if (!chosen)
+        return;
+    const std::vector<std::string> failed = WriteChosenReports(BaseName(*chosen));
+    if (failed.empty()) {
+        ShowBox(LanguageText(TextId::ReportGenerated), TextId::DoneCaption, BoxKind::Information);
+        return;
+    }
+    std::string text = LanguageText(TextId::ReportNotGenerated);
+    for (const std::string& path : failed)
+        text += "\n" + path;
+    ShowBox(text, TextId::Error, BoxKind::Error);
+}
+
+ReportShown OpenGenericReport(const ReportRequest& request) {
+    auto* panel = new CBrantixRepDlg(request.page);
+    panel->m_strFileList = request.fileList;
+    panel->m_strFolder = request.folder;
+    if (!panel->LoadFileList()) {
+        delete panel;
+        return {};
+    }
+    panel->OnInitDialog();
+    panel->setGeometry(request.frame);
+    panel->show();
+    return {true, panel};
+}

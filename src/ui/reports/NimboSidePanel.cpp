@@ -1,0 +1,97 @@
+#include "ui/reports/NimboSidePanel.h"
+
+#include "core/TextIds.h"
+#include "ui/widgets/UiText.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include <algorithm>
+
+int NimboShownRows(int testPoints) {
+    return std::max(testPoints, 8);
+}
+
+QTableWidget* NewNimboTable(QWidget* parent, int rows, int columns) {
+    auto* table = new QTableWidget(rows, columns, parent);
+    table->setFont(QFont("Courier New", 10));
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(kNimboRowHeight);
+    table->verticalHeader()->setMinimumSectionSize(kNimboRowHeight);
+    table->horizontalHeader()->setFixedHeight(kNimboHeaderHeight);
+    table->horizontalHeader()->setDefaultSectionSize(kNimboColumnWidth);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Base, QColor(0, 255, 100));
+    palette.setColor(QPalette::Text, Qt::black);
+    table->setPalette(palette);
+    table->resize(columns * kNimboColumnWidth + 2,
+                  kNimboHeaderHeight + NimboShownRows(rows) * kNimboRowHeight + 2);
+    return table;
+}
+
+NimboSidePanel::NimboSidePanel(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(true);
+    m_content->setPalette(QPalette(QColor(204, 204, 204)));
+    m_block = new QCheckBox(UiText(TextId::BlockLabel), m_content);
+    m_block->setObjectName("blockCheck");
+    m_block->setToolTip(UiText(TextId::IncludeBlockTip));
+    m_block->setChecked(true);
+    m_block->move(4, 8);
+    setWidget(m_content);
+}
+
+void NimboSidePanel::ShowNames(const std::vector<std::string>& names, QPoint topLeft) {
+    m_names = NewNimboTable(m_content, static_cast<int>(names.size()), 1);
+    m_names->setObjectName("namesList");
+    m_names->setToolTip(UiText(TextId::NimboListTip));
+    m_names->setHorizontalHeaderLabels({UiText(TextId::NimboResidential)});
+    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
+        m_names->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(names[r])));
+    }
+    m_names->move(topLeft);
+    FitContent();
+}
+
+std::vector<std::string> NimboSidePanel::Names() const {
+    std::vector<std::string> names;
+    for (int r = 0; m_names && r < m_names->rowCount(); ++r) {
+        names.push_back(m_names->item(r, 0)->text().toStdString());
+    }
+    return names;
+}
+
+void NimboSidePanel::MoveName(int from, int to) {
+    if (!m_names || from < 0 || to < 0 || from >= m_names->rowCount() ||
+        to >= m_names->rowCount()) {
+        return;
+    }
+    QTableWidgetItem* item = m_names->takeItem(from, 0);
+    m_names->removeRow(from);
+    m_names->insertRow(to);
+    m_names->setItem(to, 0, item);
+}
+
+void NimboSidePanel::FollowVertically(int position) {
+    verticalScrollBar()->setValue(position);
+}
+
+void NimboSidePanel::FitContent() {
+    QRect bounds;
+    for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        bounds = bounds.united(child->geometry());
+    }
+    m_content->resize(std::max(bounds.right() + 4, width()), bounds.bottom() + 12);
+}

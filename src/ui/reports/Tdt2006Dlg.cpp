@@ -1,0 +1,395 @@
+#include "ui/reports/Tdt2006Dlg.h"
+
+#include "core/EquipmentInfo.h"
+#include "core/ListSeparator.h"
+#include "core/ReplaceFile.h"
+#include "core/TextCodec.h"
+#include "core/UserPrompts.h"
+#include "reports/RegulatoryRules.h"
+#include "ui/reports/BranchType.h"
+#include "ui/reports/ObservationDlg.h"
+#include "ui/reports/RegulatoryGeometry.h"
+#include "ui/widgets/UiText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kMinimumWidth = 720;
+
+void ShowError(TextId text) {
+    Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
+                          BoxButtons::Ok);
+}
+
+std::string NumberOrEmpty(int value) {
+    return value == 0 ? std::string() : std::to_string(value);
+}
+
+// The reason part of a replace failure ("what: reason").
+std::string SystemReason(const std::string& reason) {
+    const size_t at = reason.rfind(": ");
+    return at == std::string::npos ? reason : reason.substr(at + 2);
+}
+
+} // namespace
+
+CTdt2006Dlg::CTdt2006Dlg(QWidget* parent)
+    : QWidget(parent), m_pReport(std::make_unique<CTdtReports>()) {
+    setObjectName("reportPage");
+    BuildControls();
+}
+
+CTdt2006Dlg::~CTdt2006Dlg() = default;
+
+void CTdt2006Dlg::BuildControls() {
+    m_fileCombo = new QComboBox(this);
+    m_fileCombo->setObjectName("fileCombo");
+    m_fileCombo->setGeometry(0, 4, 180, 22);
+    m_fileCombo->setToolTip(UiText(TextId::ChooseBlockTip));
+    m_planLabel = new QLabel(this);
+    m_planLabel->setGeometry(190, 4, 100, 22);
+    m_serial = new QLabel(this);
+    m_serial->setGeometry(300, 4, 200, 22);
+    m_date = new QLabel(this);
+    m_date->setGeometry(510, 4, 210, 22);
+    QFont bold("Arial", 11, QFont::Bold);
+    m_serial->setFont(bold);
+    m_date->setFont(bold);
+    m_serial->setStyleSheet("color: #848484;");
+    m_date->setStyleSheet("color: #848484;");
+
+    m_csv = new QCheckBox(UiText(TextId::OutputCsv), this);
+    m_csv->setGeometry(0, 30, 60, 22);
+    m_csv->setToolTip(UiText(TextId::WriteCsvTip));
+    m_pdf = new QCheckBox(UiText(TextId::OutputPdf), this);
+    m_pdf->setGeometry(64, 30, 60, 22);
+    m_pdf->setToolTip(UiText(TextId::WritePdfTip));
+    m_xml = new QCheckBox(UiText(TextId::OutputXml), this);
+    m_xml->setGeometry(64, 30, 60, 22);
+    m_xml->setToolTip(UiText(TextId::WriteXmlTip));
+    m_all = new QRadioButton(UiText(TextId::AllMeasurement), this);
+    m_all->setGeometry(130, 30, 130, 22);
+    m_shown = new QRadioButton(UiText(TextId::ShownMeasurement), this);
+    m_shown->setGeometry(262, 30, 140, 22);
+    m_all->setToolTip(UiText(TextId::AllOrShownTip));
+    m_shown->setToolTip(UiText(TextId::AllOrShownTip));
+    m_ifTest = new QCheckBox(UiText(TextId::SatIfTest), this);
+    m_ifTest->setGeometry(404, 30, 150, 22);
+    m_ifTest->setToolTip(UiText(TextId::SatIfTestTip));
+    m_generate = new QPushButton(UiText(TextId::GenerateReport), this);
+    m_generate->setObjectName("generateButton");
+    m_generate->setGeometry(560, 28, 150, 26);
+    m_generate->setToolTip(UiText(TextId::GenerateReportTip));
+    m_generate->setAutoDefault(false);
+    connect(m_generate, &QPushButton::clicked, this, &CTdt2006Dlg::OnBnClickedGenerateReport);
+    connect(m_fileCombo, &QComboBox::activated, this, &CTdt2006Dlg::OnCbnSelchangeFile);
+}
+
+bool CTdt2006Dlg::LoadSelectedFiles() {
+    m_arrFileNames = SplitFileList(m_strFileList);
+    if (m_arrFileNames.empty()) {
+        return false;
+    }
+    m_strCurrentFile = m_arrFileNames.front();
+    m_nLastFileIndex = 0;
+    return m_pReport->ParseDataloggerFile(m_strFolder, m_strCurrentFile);
+}
+
+void CTdt2006Dlg::Start(BranchType* branchPage, QCheckBox* block) {
+    m_pBranchPage = branchPage;
+    m_pBlock = block;
+    m_pReport->SetObservationSource(nullptr);
+    for (const std::string& name : m_arrFileNames) {
+        m_fileCombo->addItem(QString::fromStdString(name));
+    }
+    m_fileCombo->setCurrentIndex(0);
+    m_ifTest->setChecked(false);
+    ShowPlanKind();
+    m_csv->setChecked(true);
+    m_all->setChecked(true);
+    BuildMeasurementGrid();
+    if (m_pBranchPage) {
+        m_pBranchPage->BuildBranchGrid(m_pReport->Store());
+    }
+    UpdateHeaderLabels();
+}
+
+void CTdt2006Dlg::ShowPlanKind() {
+    const int plan = m_pReport->PlanKind();
+    if (plan != kTerrestrialPlan && plan != kSatellitePlan) {
+        return;
+    }
+    m_planLabel->setText(
+        UiText(plan == kTerrestrialPlan ? TextId::Terrestrial : TextId::Satellite));
+    m_ifTest->setChecked(false);
+    m_ifTest->setVisible(ShowsIfTestBox(m_nReportType, plan));
+}
+
+void CTdt2006Dlg::CheckOutputBoxes() {
+    const bool xml = WritesXml(m_nReportType);
+    m_pdf->setVisible(!xml);
+    m_pdf->setChecked(!xml);
+    m_xml->setVisible(xml);
+    m_xml->setChecked(xml);
+    m_csv->setChecked(true);
+    if (m_pBlock) {
+        m_pBlock->setChecked(true);
+    }
+}
+
+void CTdt2006Dlg::UpdateHeaderLabels() {
+    const DataloggerIdentification& id = m_pReport->Store().id;
+    if (id.byIdLength == 0) {
+        return;
+    }
+    m_serial->setText(QString::fromStdString("S/N : " + id.strSerial));
+    const std::string day = NumberOrEmpty(id.byDay);
+    const std::string year = NumberOrEmpty(id.nYear);
+    const std::string hour = NumberOrEmpty(id.byHour);
+    const std::string minute = NumberOrEmpty(id.byMinute);
+    const std::string month = id.strMonth == "0" ? std::string() : id.strMonth;
+    if ((day + year + hour + minute + month).empty()) {
+        m_date->clear();
+        return;
+    }
+    m_date->setText(QString::fromStdString("Date : " + day + " " + month + " " + year + " " + hour +
+                                           ":" + minute));
+}
+
+void CTdt2006Dlg::DestroyGrid() {
+    delete m_grid;
+    delete m_title;
+    delete m_bar;
+    m_grid = nullptr;
+    m_title = nullptr;
+    m_bar = nullptr;
+    for (QComboBox* selector : m_selectors) {
+        delete selector;
+    }
+    for (QLineEdit* box : m_broadcast) {
+        delete box;
+    }
+    m_selectors.clear();
+    m_broadcast.clear();
+}
+
+void CTdt2006Dlg::BuildMeasurementGrid() {
+    DestroyGrid();
+    CheckOutputBoxes();
+    const DataloggerStore& store = m_pReport->Store();
+    const int channels = static_cast<int>(store.ChannelCount());
+    const int points = static_cast<int>(store.TestPointCount());
+    const int width = kRegulatoryColumnWidth * channels;
+    m_title = new QLabel(UiText(TextId::ReportChannel), this);
+    m_title->setGeometry(0, kRegulatoryTitleTop, std::max(width, 1), 15);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet("color: #0000FF; font: bold 11pt 'Arial';");
+    m_bar = new QLabel(this);
+    m_bar->setGeometry(0, kRegulatoryTitleTop + 15, std::max(width, 1), 3);
+    m_bar->setStyleSheet("background: #FF0000;");
+    for (int c = 0; c < channels; ++c) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QString("broadcast%1").arg(c));
+        box->setGeometry(kRegulatoryColumnWidth * c, kRegulatoryBroadcastTop,
+                         kRegulatoryColumnWidth, 20);
+        box->setToolTip(UiText(TextId::BroadcastNameTip));
+        m_broadcast.push_back(box);
+    }
+    m_grid = new QTableWidget(points, channels, this);
+    m_grid->setObjectName("measurementGrid");
+    m_grid->setGeometry(0, kRegulatoryGridTop, std::max(width, 1) + 2,
+                        RegulatoryGridHeight(points));
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setFixedHeight(kRegulatoryHeaderHeight);
+    m_grid->verticalHeader()->setDefaultSectionSize(kRegulatoryRowHeight);
+    m_grid->horizontalHeader()->setDefaultSectionSize(kRegulatoryColumnWidth);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFont(QFont("Courier New", 10));
+    m_grid->setStyleSheet("QTableWidget { background: rgb(0, 255, 100); }");
+    QStringList names;
+    for (const DataloggerChannel& channel : store.channels) {
+        names << QString::fromStdString(channel.strName);
+    }
+    m_grid->setHorizontalHeaderLabels(names);
+    CreateColumnSelectors();
+    FillAllColumns();
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_title, m_bar, m_grid}) {
+        widget->show();
+    }
+    for (QWidget* widget : m_broadcast) {
+        widget->show();
+    }
+    for (QWidget* widget : m_selectors) {
+        widget->show();
+    }
+    setFixedSize(std::max(width + 12, kMinimumWidth),
+                 kRegulatoryGridTop + RegulatoryGridHeight(points) + 10);
+    emit GridRebuilt();
+}
+
+void CTdt2006Dlg::CreateColumnSelectors() {
+    const DataloggerStore& store = m_pReport->Store();
+    for (int c = 0; c < static_cast<int>(store.ChannelCount()); ++c) {
+        auto* selector = new QComboBox(this);
+        selector->setObjectName(QString("selector%1").arg(c));
+        selector->setGeometry(kRegulatoryColumnWidth * c, kRegulatorySelectorTop,
+                              kRegulatoryColumnWidth, 22);
+        selector->setToolTip(UiText(TextId::ChooseMeasurementTip));
+        for (int i = 0; i < store.KindCount(c); ++i) {
+            const std::string name =
+                ColumnKindName(store.Slot(c, i), store.channels[c].strStandard);
+            if (!name.empty()) {
+                selector->addItem(QString::fromStdString(name), i);
+            }
+        }
+        selector->setCurrentIndex(selector->count() > 0 ? 0 : -1);
+        connect(selector, &QComboBox::activated, this, [this, c] { OnColumnSelChange(c); });
+        m_selectors.push_back(selector);
+    }
+}
+
+void CTdt2006Dlg::FillColumn(const std::string& name, int channel) {
+    const int kind = KindOfColumnName(name);
+    if (kind < 0) {
+        return;
+    }
+    const DataloggerStore& store = m_pReport->Store();
+    for (int t = 0; t < static_cast<int>(store.TestPointCount()); ++t) {
+        m_grid->setItem(t, channel,
+                        new QTableWidgetItem(QString::fromStdString(store.KindText(
+                            kind, static_cast<size_t>(t), static_cast<size_t>(channel)))));
+    }
+}
+
+void CTdt2006Dlg::FillAllColumns() {
+    for (size_t c = 0; c < m_selectors.size(); ++c) {
+        FillColumn(m_selectors[c]->currentText().toStdString(), static_cast<int>(c));
+    }
+}
+
+void CTdt2006Dlg::OnColumnSelChange(int channel) {
+    m_grid->clearContents();
+    if (!m_pBlock || !m_pBlock->isChecked()) {
+        FillAllColumns();
+        return;
+    }
+    const int kind = KindOfColumnName(Selector(channel)->currentText().toStdString());
+    for (size_t c = 0; c < m_selectors.size(); ++c) {
+        QComboBox* selector = m_selectors[c];
+        for (int item = 0; item < selector->count() && kind >= 0; ++item) {
+            if (KindOfColumnName(selector->itemText(item).toStdString()) == kind) {
+                const QSignalBlocker blocker(selector);
+                selector->setCurrentIndex(item);
+                break;
+            }
+        }
+        FillColumn(selector->currentText().toStdString(), static_cast<int>(c));
+    }
+}
+
+void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
+    if (index == m_nLastFileIndex || index < 0 ||
+        index >= static_cast<int>(m_arrFileNames.size())) {
+        return;
+    }
+    const std::string name = m_arrFileNames[static_cast<size_t>(index)];
+    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, name)) {
+        m_fileCombo->setCurrentIndex(m_nLastFileIndex);
+        return;
+    }
+    m_strCurrentFile = name;
+    DestroyGrid();
+    if (m_pBranchPage) {
+        m_pBranchPage->Clear();
+    }
+    m_pReport = std::make_unique<CTdtReports>();
+    if (!m_pReport->ParseDataloggerFile(m_strFolder, name)) {
+        // The parser has told the user; the page goes, the frame stays open without it.
+        hide();
+        emit GridRebuilt();
+        return;
+    }
+    UpdateHeaderLabels();
+    ShowPlanKind();
+    BuildMeasurementGrid();
+    if (m_pBranchPage) {
+        m_pBranchPage->BuildBranchGrid(m_pReport->Store());
+    }
+    m_nLastFileIndex = index;
+    emit GridRebuilt();
+}
+
+std::optional<std::string> CTdt2006Dlg::WriteCsv(const std::string& path) {
+    std::string text;
+    if (m_shown->isChecked()) {
+        for (size_t c = 0; c < m_selectors.size(); ++c) {
+            const QVariant slot = m_selectors[c]->currentData();
+            m_pReport->m_nShownKind[c] = slot.isValid() ? slot.toInt() : -1;
+        }
+        text = m_pReport->CommaSeparatedText(m_strCurrentFile);
+    } else {
+        text = m_pReport->ListSeparatedText(m_strCurrentFile, ListSeparator());
+    }
+    const ReplaceResult written = ReplaceFileContents(path, Utf8ToCp1252(text));
+    if (written) {
+        return std::nullopt;
+    }
+    return SystemReason(written.reason);
+}
+
+void CTdt2006Dlg::OnBnClickedGenerateReport() {
+    if (!m_csv->isChecked() && !m_pdf->isChecked() && !m_xml->isChecked()) {
+        ShowError(TextId::CheckAnOutputFormat);
+        return;
+    }
+    bool valid = false;
+    if ((m_pdf->isChecked() || m_xml->isChecked()) && m_pBranchPage) {
+        const int failure =
+            ValidateGridInput(*m_pReport, m_pBranchPage->Choices(), m_ifTest->isChecked());
+        if (failure != 0) {
+            ShowError(static_cast<TextId>(failure));
+        }
+        valid = failure == 0;
+    }
+    if (!m_csv->isChecked() && !valid) {
+        return;
+    }
+    const std::optional<std::string> chosen = Prompts().ChooseSaveFile(
+        FileChoice{UiText(TextId::GenerateReport).toStdString(), {}, "All Files (*)", {}});
+    if (!chosen) {
+        return;
+    }
+    const std::string base = ReportBaseName(*chosen);
+    int result = 1;
+    std::optional<std::string> csvError;
+    if (m_csv->isChecked()) {
+        csvError = WriteCsv(base + ".csv");
+        result = csvError ? 1 : 0;
+    }
+    if (valid) {
+        m_pReport->m_bIfTest = m_ifTest->isChecked();
+        m_pReport->m_strBroadcastName.clear();
+        for (QLineEdit* box : m_broadcast) {
+            m_pReport->m_strBroadcastName.push_back(box->text().toStdString());
+        }
+        ObservationDialogSource observations(this);
+        m_pReport->SetObservationSource(&observations);
+        result = RunRegulatoryWriter(*m_pReport, m_nReportType, base);
+        m_pReport->SetObservationSource(nullptr);
+    }
+    for (const ReportBox& box :
+         GenerateBoxes(m_nReportType, valid, result, csvError, base + ".csv")) {
+        Prompts().ShowMessage(box.text, LanguageText(box.caption), box.kind, BoxButtons::Ok);
+    }
+}

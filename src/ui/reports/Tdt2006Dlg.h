@@ -1,0 +1,92 @@
+#pragma once
+// The report page of the regulatory reports: the checked files, a grid of the current file (one
+// row per test point, one column per channel), the broadcast names, the output choices and
+// Generate Report. It works with the branch page beside it and the frame's Block box.
+#include "reports/TdtReports.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BranchType;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+class CTdt2006Dlg : public QWidget {
+    Q_OBJECT
+public:
+    explicit CTdt2006Dlg(QWidget* parent = nullptr);
+    ~CTdt2006Dlg() override;
+
+    int m_nReportType = 0;
+    std::string m_strFolder;
+    std::string m_strFileList;
+    std::vector<std::string> m_arrFileNames;
+    std::string m_strCurrentFile;
+    int m_nLastFileIndex = 0;
+
+    // Splits the file list and parses the first file; false when it cannot be read.
+    bool LoadSelectedFiles();
+    // Called by the frame once the branch page and the Block box exist.
+    void Start(BranchType* branchPage, QCheckBox* block);
+
+    void OnCbnSelchangeFile(int index);
+    void OnColumnSelChange(int channel);
+    void OnBnClickedGenerateReport();
+
+    CTdtReports& Report() { return *m_pReport; }
+    QComboBox* FileCombo() const { return m_fileCombo; }
+    QTableWidget* Grid() const { return m_grid; }
+    QComboBox* Selector(int c) const { return m_selectors.at(static_cast<size_t>(c)); }
+    QLineEdit* BroadcastBox(int c) const { return m_broadcast.at(static_cast<size_t>(c)); }
+    QCheckBox* CsvBox() const { return m_csv; }
+    QCheckBox* PdfBox() const { return m_pdf; }
+    QCheckBox* XmlBox() const { return m_xml; }
+    QCheckBox* IfTestBox() const { return m_ifTest; }
+    QRadioButton* ShownRadio() const { return m_shown; }
+    QLabel* PlanLabel() const { return m_planLabel; }
+
+signals:
+    // The grid was rebuilt (new size), or the page lost its file.
+    void GridRebuilt();
+
+private:
+    std::unique_ptr<CTdtReports> m_pReport;
+    BranchType* m_pBranchPage = nullptr;
+    QCheckBox* m_pBlock = nullptr;
+    QComboBox* m_fileCombo = nullptr;
+    QLabel* m_planLabel = nullptr;
+    QLabel* m_serial = nullptr;
+    QLabel* m_date = nullptr;
+    QCheckBox* m_csv = nullptr;
+    QCheckBox* m_pdf = nullptr;
+    QCheckBox* m_xml = nullptr;
+    QRadioButton* m_all = nullptr;
+    QRadioButton* m_shown = nullptr;
+    QCheckBox* m_ifTest = nullptr;
+    QPushButton* m_generate = nullptr;
+    QTableWidget* m_grid = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_bar = nullptr;
+    std::vector<QComboBox*> m_selectors;
+    std::vector<QLineEdit*> m_broadcast;
+
+    void BuildControls();
+    void ShowPlanKind();
+    void CheckOutputBoxes();
+    void UpdateHeaderLabels();
+    void DestroyGrid();
+    void BuildMeasurementGrid();
+    void CreateColumnSelectors();
+    void FillColumn(const std::string& name, int channel);
+    void FillAllColumns();
+    // The CSV of the chosen kind; the system's reason when it could not be written.
+    std::optional<std::string> WriteCsv(const std::string& path);
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The panel beside the terrestrial pane: the "Block" check box, the names of the test points and
+// one flat-type drop-down per row. The drop-downs belong to row positions, not to test points,
+// so a dragged row leaves them where they are.
+#include "ui/reports/NimboSidePanel.h"
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+
+class VM3FlatType : public NimboSidePanel {
+    Q_OBJECT
+public:
+    explicit VM3FlatType(QWidget* parent);
+
+    // One drop-down per row, listing the empty name and the three flat types; none selected.
+    void CreateFlatTypeSelectors(int rows);
+    // Without a terrestrial file only the drop-downs are shown.
+    void HideFileControls();
+    const std::vector<QComboBox*>& FlatTypeSelectors() const { return m_flatTypes; }
+    // The text of each drop-down; empty where nothing is selected.
+    std::vector<std::string> SelectedFlatTypes() const;
+
+private:
+    QLabel* m_service = nullptr;
+    QLabel* m_type = nullptr;
+    std::vector<QComboBox*> m_flatTypes;
+};

@@ -1,0 +1,252 @@
+#include "ui/reports/VM3NimboDlg.h"
+
+#include "core/EquipmentInfo.h"
+#include "core/TextIds.h"
+#include "core/UserPrompts.h"
+#include "ui/reports/SatTypeNames.h"
+#include "ui/reports/VM3FlatType.h"
+#include "ui/reports/VM3NimboSatDlg.h"
+#include "ui/reports/VM3NimboTerDlg.h"
+#include "ui/widgets/FixedWindow.h"
+#include "ui/widgets/UiText.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileList,
+                           const std::string& title, QWidget* parent)
+    : QDialog(parent), m_strFolder(folder), m_strTitle(title),
+      m_report(std::make_unique<CVM3NimboReports>()), m_ter(std::make_unique<Side>()),
+      m_sat(std::make_unique<Side>()) {
+    setObjectName("nimboDialog");
+    setWindowTitle(UiText(TextId::NimboCaption));
+    BuildControls();
+    FillFileLists(fileList);
+    m_report->m_TerSet.Clear();
+    m_report->m_SatSet.Clear();
+    if (m_terFiles->count() > 0) {
+        m_ter->flats->setEnabled(true);
+        m_ter->flats->setChecked(true);
+        m_terFiles->setCurrentIndex(0);
+        m_ter->hasFile = LoadFile(true, 0);
+        m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
+        m_report->m_bFlatsFromTerrestrial = 1;
+    }
+    if (m_satFiles->count() > 0) {
+        m_sat->flats->setEnabled(true);
+        m_sat->flats->setChecked(true);
+        m_satFiles->setCurrentIndex(0);
+        m_sat->hasFile = LoadFile(false, 0);
+        m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
+        m_report->m_bFlatsFromTerrestrial = 0;
+    }
+    m_ter->csv->setEnabled(m_ter->hasFile);
+    m_sat->csv->setEnabled(m_sat->hasFile);
+    m_terFiles->setEnabled(m_terFiles->count() > 0);
+    m_satFiles->setEnabled(m_satFiles->count() > 0);
+    RebuildSatellitePane();
+    RebuildTerrestrialPane();
+    connect(m_terFiles, &QComboBox::currentIndexChanged, this,
+            &CVM3NimboDlg::OnTerrestrialFileChanged);
+    connect(m_satFiles, &QComboBox::currentIndexChanged, this,
+            &CVM3NimboDlg::OnSatelliteFileChanged);
+    KeepWindowUnmaximised(this);
+    setFixedSize(sizeHint());
+}
+
+CVM3NimboDlg::~CVM3NimboDlg() = default;
+
+void CVM3NimboDlg::FillFileLists(const std::string& fileList) {
+    size_t start = 0;
+    for (size_t end = fileList.find(';'); end != std::string::npos && end > start;
+         start = end + 1, end = fileList.find(';', start)) {
+        const std::string name = fileList.substr(start, end - start);
+        if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, name) ||
+            !m_report->ReadPlanKind(m_strFolder, name)) {
+            continue;
+        }
+        if (m_report->PlanKind() == 7) {
+            m_terFiles->insertItem(0, QString::fromStdString(name));
+        } else if (m_report->PlanKind() == 5) {
+            m_satFiles->insertItem(0, QString::fromStdString(name));
+        }
+    }
+}
+
+bool CVM3NimboDlg::LoadFile(bool terrestrial, int index) {
+    QComboBox* list = terrestrial ? m_terFiles : m_satFiles;
+    const std::string name = list->itemText(index).toStdString();
+    NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
+    set.Clear();
+    if (name.empty() || !m_report->ParseDataloggerFile(m_strFolder, name)) {
+        // After the parser's box that side has no file.
+        ShowFileHeader(terrestrial);
+        return false;
+    }
+    set = m_report->ParsedSet();
+    ShowFileHeader(terrestrial);
+    return true;
+}
+
+void CVM3NimboDlg::ShowFileHeader(bool terrestrial) {
+    Side& side = terrestrial ? *m_ter : *m_sat;
+    const NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
+    side.serial->clear();
+    side.date->clear();
+    if (!set.Store() || set.Store()->id.byIdLength == 0) {
+        return;
+    }
+    const DataloggerIdentification& id = set.Store()->id;
+    auto number = [](int value) { return value == 0 ? QString() : QString::number(value); };
+    const QString month = QString::fromStdString(id.strMonth) == "0"
+                              ? QString()
+                              : QString::fromStdString(id.strMonth);
+    side.serial->setText("S/N : " + QString::fromStdString(id.strSerial));
+    const QString day = number(id.byDay), year = number(id.nYear);
+    const QString hour = number(id.byHour), minute = number(id.byMinute);
+    if (day.isEmpty() && year.isEmpty() && hour.isEmpty() && minute.isEmpty() && month.isEmpty()) {
+        return;
+    }
+    side.date->setText("Date : " + day + " " + month + " " + year + " " + hour + ":" + minute);
+}
+
+void CVM3NimboDlg::RebuildTerrestrialPane() {
+    delete m_terPane;
+    delete m_flatPanel;
+    m_flatPanel = new VM3FlatType(m_flatFrame);
+    m_flatFrame->layout()->addWidget(m_flatPanel);
+    const int flatRows = m_ter->hasFile ? 0 : m_report->m_SatSet.TestPointCount();
+    m_terPane =
+        new CVM3NimboTerDlg(m_report->m_TerSet, m_flatPanel, m_ter->hasFile, flatRows, m_terFrame);
+    m_terFrame->layout()->addWidget(m_terPane);
+    LinkMirrors();
+}
+
+void CVM3NimboDlg::RebuildSatellitePane() {
+    delete m_satPane;
+    delete m_satNames;
+    m_satPane = nullptr;
+    m_satNames = nullptr;
+    if (m_sat->hasFile) {
+        m_satNames = new SatTypeNames(m_satNamesFrame);
+        m_satNamesFrame->layout()->addWidget(m_satNames);
+        m_satPane = new CVM3NimboSatDlg(m_report->m_SatSet, m_satNames, m_satFrame);
+        m_satFrame->layout()->addWidget(m_satPane);
+    }
+    LinkMirrors();
+}
+
+void CVM3NimboDlg::LinkMirrors() {
+    if (m_terPane) {
+        m_terPane->SetMirror(m_satPane);
+    }
+    if (m_satPane) {
+        m_satPane->SetMirror(m_terPane);
+    }
+}
+
+void CVM3NimboDlg::OnTerrestrialFileChanged(int index) {
+    if (index == m_ter->lastIndex || index < 0) {
+        return;
+    }
+    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder,
+                                                 m_terFiles->itemText(index).toStdString())) {
+        const QSignalBlocker quiet(m_terFiles);
+        m_terFiles->setCurrentIndex(m_ter->lastIndex);
+        return;
+    }
+    m_ter->hasFile = LoadFile(true, index);
+    if (m_report->m_bFlatsFromTerrestrial) {
+        m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
+    }
+    m_ter->csv->setEnabled(m_ter->hasFile);
+    RebuildTerrestrialPane();
+    m_ter->lastIndex = index;
+}
+
+void CVM3NimboDlg::OnSatelliteFileChanged(int index) {
+    if (index == m_sat->lastIndex || index < 0) {
+        return;
+    }
+    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder,
+                                                 m_satFiles->itemText(index).toStdString())) {
+        const QSignalBlocker quiet(m_satFiles);
+        m_satFiles->setCurrentIndex(m_sat->lastIndex);
+        return;
+    }
+    m_sat->hasFile = LoadFile(false, index);
+    if (!m_report->m_bFlatsFromTerrestrial) {
+        m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
+    }
+    m_sat->csv->setEnabled(m_sat->hasFile);
+    RebuildSatellitePane();
+    if (!m_ter->hasFile) {
+        // Without a terrestrial file the flat-type drop-downs follow the satellite flats.
+        RebuildTerrestrialPane();
+    }
+    m_sat->lastIndex = index;
+}
+
+void CVM3NimboDlg::OnFlatsFromTerrestrial() {
+    m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
+    m_report->m_bFlatsFromTerrestrial = 1;
+}
+
+void CVM3NimboDlg::OnFlatsFromSatellite() {
+    m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
+    m_report->m_bFlatsFromTerrestrial = 0;
+}
+
+void CVM3NimboDlg::OnOffsetEdited(QLineEdit* edit) {
+    if (edit->text().isEmpty()) {
+        edit->setText("0");
+        return;
+    }
+    const std::optional<TextId> refusal = CheckOffsetText(edit->text().toStdString());
+    if (refusal) {
+        Prompts().ShowMessage(LanguageText(*refusal), LanguageText(TextId::Error), BoxKind::Error,
+                              BoxButtons::Ok);
+        edit->setText("0");
+        edit->setFocus();
+    }
+}
+
+void CVM3NimboDlg::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QLineEdit* CVM3NimboDlg::OffsetEdit(bool terrestrial, bool launch) const {
+    const Side& side = terrestrial ? *m_ter : *m_sat;
+    return launch ? side.launch : side.offAir;
+}
+
+QRadioButton* CVM3NimboDlg::FlatSourceRadio(bool terrestrial) const {
+    return (terrestrial ? *m_ter : *m_sat).flats;
+}
+
+QRadioButton* CVM3NimboDlg::ShownCsvRadio(bool terrestrial) const {
+    return (terrestrial ? *m_ter : *m_sat).shown;
+}
+
+QPushButton* CVM3NimboDlg::CsvButton(bool terrestrial) const {
+    return (terrestrial ? *m_ter : *m_sat).csv;
+}
+
+QLabel* CVM3NimboDlg::SerialLabel(bool terrestrial) const {
+    return (terrestrial ? *m_ter : *m_sat).serial;
+}
+
+QLabel* CVM3NimboDlg::DateLabel(bool terrestrial) const {
+    return (terrestrial ? *m_ter : *m_sat).date;
+}

@@ -1,0 +1,126 @@
+#include "ui/update/BootMode.h"
+
+#include "core/AppFlags.h"
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/Folders.h"
+#include "core/UserPrompts.h"
+#include "ui/widgets/ThemeButton.h"
+#include "ui/widgets/UiText.h"
+#include "update/PackageRunJob.h"
+#include "update/RecoveryFolder.h"
+#include "update/UpdateCodes.h"
+#include "update/UpdateResults.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+CBootMode::CBootMode(QWidget* mainWindow, ReturnMarks& marks, UpdateProgressRouter& router)
+    : UpdateWindowBase(mainWindow, marks, router,
+                       {"Boot", TextId::BootModeTitle, UpdatePage::Bootmode, UpdateNav::Automatic,
+                        TextId::CloseThisWindow, &ReturnMarks::m_bReturnToAutomatic}),
+      m_explanation(new QPlainTextEdit(this)) {
+    m_explanation->setObjectName("Explanation");
+    m_explanation->setReadOnly(true);
+    m_explanation->setFixedHeight(80);
+    m_explanation->setStyleSheet("background: white;");
+    ContentLayout()->addWidget(m_explanation);
+    // The close box is the way back; there is nowhere else to go from here.
+    ExitButton()->hide();
+    for (int i = 0; i < kUpdateNavCount; ++i)
+        NavButton(static_cast<UpdateNav>(i))->hide();
+    FinishLayout();
+}
+
+QString CBootMode::Explanation() const {
+    return m_explanation->toPlainText();
+}
+
+void CBootMode::ApplyTexts() {
+    UpdateWindowBase::ApplyTexts();
+    const EquipmentIdentity identity =
+        g_pEquipmentInfo ? g_pEquipmentInfo->Identity() : EquipmentIdentity{};
+    m_explanation->setPlainText(QString::fromStdString(identity.name) + " " +
+                                UiText(TextId::InBootModeMustReinstall) +
+                                UiText(TextId::PressUpdateToRecover));
+    UpdateButton()->setText(UiText(TextId::BootUpdateButton));
+    UpdateButton()->setEnabled(!m_job.IsRunning());
+}
+
+void CBootMode::OnUpdate() {
+    if (!m_job.IsRunning())
+        RunBootUpdate();
+}
+
+// The recovery folder is the record's product-number field, which detection fills with the
+// entry's "RecoveryFilePath".
+void CBootMode::RunBootUpdate() {
+    const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
+    const std::string folder = ResolveRecoveryFolder(g_strProgramFolder, identity.productNumber);
+    if (folder.empty()) {
+        WriteLog("Recovery file path is not below the program folder : " + identity.productNumber);
+        ReportResult(kUpdateIniNotFound);
+        return;
+    }
+    g_strActionWord.Set("BootmodeUpdate");
+    SetBusy(true);
+    const bool started =
+        m_job.Start(PackageRunJob::ForRecovery(folder, identity.name), [this](PackageRunJob& job,
+                                                                              JobOutcome outcome) {
+            g_strActionWord.Set("");
+            SetBusy(false);
+            ReportResult(outcome == JobOutcome::Completed ? job.Result() : kUpdateAborted);
+        });
+    if (!started) {
+        g_strActionWord.Set("");
+        SetBusy(false);
+    }
+}
+
+void CBootMode::ReportResult(int code) {
+    const ResultAction& action = ResultActionFor(UpdatePage::Bootmode, code);
+    if (action.box == ResultBox::Success)
+        Prompts().ShowMessage(LanguageText(TextId::FirmwareUpdateSuccessful) + "\n" +
+                                  LanguageText(TextId::SwitchOffAndOn),
+                              LanguageText(TextId::Information), BoxKind::Information,
+                              BoxButtons::Ok);
+    else if (action.box == ResultBox::CodeMessage)
+        Prompts().ShowMessage(LanguageText(ResultText(action, code)), LanguageText(TextId::Error),
+                              BoxKind::Error, BoxButtons::Ok);
+    if (const std::string line = ResultLogLine(action, ""); !line.empty())
+        WriteLog(line);
+    if (action.follow == ResultFollow::ReturnAndRedetect)
+        FinishBootUpdate();
+    if (action.box == ResultBox::CodeMessageLate)
+        Prompts().ShowMessage(LanguageText(ResultText(action, code)), LanguageText(TextId::Error),
+                              BoxKind::Error, BoxButtons::Ok);
+    ReturnToMain();
+}
+
+void CBootMode::FinishBootUpdate() {
+    ClearProgress();
+    g_bRedetectOnShow = true;
+}
+
+void CBootMode::ClearProgress() {
+    ProgressBar()->setValue(0);
+    ProgressText()->clear();
+    StatusLine()->clear();
+}
+
+// A run that still waits for the link is asked to stop; the window leaves once it reports.
+void CBootMode::OnExitIdle() {
+    if (m_job.IsRunning()) {
+        m_job.RequestStop();
+        return;
+    }
+    ClearProgress();
+    UpdateButton()->setEnabled(true);
+    ReturnToMain();
+}
+
+void CBootMode::StopJobs() {
+    m_job.RequestStop();
+}

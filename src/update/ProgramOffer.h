@@ -1,0 +1,47 @@
+#pragma once
+// The program-version offer: the reminder date it stores, and the download of the new program's
+// installer to the file the user chose.
+#include "core/Job.h"
+#include "core/ReminderStore.h"
+#include "update/Downloader.h"
+
+#include <string>
+
+// The choices of the offer's combo box, in its order.
+enum class OfferReminder { Tomorrow = 0, NextMonday = 1, FirstOfNextMonth = 2 };
+
+// The date counted in calendar days from today's local date, so a change of daylight saving
+// time never skips or repeats a day.
+ReminderDate OfferReminderDate(OfferReminder choice, const ReminderDate& today);
+// The date the given number of calendar days later.
+ReminderDate AddCalendarDays(const ReminderDate& date, int days);
+// 0 = Sunday ... 6 = Saturday.
+int WeekdayOf(const ReminderDate& date);
+
+// The text after the last "/" of the address; the whole address when it has none.
+std::string SuggestedInstallerName(const std::string& address);
+
+// The box of a failed download: text 386, two blanks, text 99, " = 0x", the libcurl code (or
+// the HTTP status) as eight upper-case hexadecimal digits, two line breaks, the reason or ".".
+std::string OfferFailureMessage(const DownloadResult& result);
+
+// Downloads the installer to the chosen path while g_bSoftwareDownloadActive is set. It has its
+// own abort: only its job's stop or the shutdown's g_bDownloadAbort ends it. The file is never
+// made executable; whether it may be handed to the desktop is Secure(): it came whole over
+// https with a verified certificate chain and host name, redirects included.
+class ProgramDownloadJob : public Job {
+public:
+    ProgramDownloadJob(std::string address, std::string target);
+
+    std::string Description() const override { return "Program download " + m_address; }
+    void Run(JobContext& context) override;
+
+    const DownloadResult& Result() const { return m_result; }
+    bool Secure() const { return m_result && m_result.secure; }
+    const std::string& Target() const { return m_target; }
+
+private:
+    std::string m_address;
+    std::string m_target;
+    DownloadResult m_result;
+};

@@ -1,0 +1,198 @@
+#include "MonitorSimFixture.h"
+
+#include "measure/PanelPoller.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps every update the poller shows.
+class RecordingSink : public IReadingSink {
+public:
+    void Show(const ReadingUpdate& update) override {
+        std::lock_guard lock(m_mutex);
+        m_updates.push_back(update);
+        m_changed.notify_all();
+    }
+    std::vector<ReadingUpdate> Updates() const {
+        std::lock_guard lock(m_mutex);
+        return m_updates;
+    }
+    bool WaitForUpdates(size_t count, int timeoutMs) const {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return m_updates.size() >= count; });
+    }
+    // The texts shown for one control, in order.
+    std::vector<std::string> TextsOf(int control) const {
+        std::vector<std::string> texts;
+        for (const ReadingUpdate& update : Updates())
+            for (const ControlText& text : update.texts)
+                if (text.control == control)
+                    texts.push_back(text.text);
+        return texts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<ReadingUpdate> m_updates;
+};
+
+std::vector<std::string> CommandsOf(const PanelSpec& spec) {
+    std::vector<std::string> commands;
+    for (const ReadingSpec& reading : spec.readings)
+        commands.emplace_back(reading.command);
+    return commands;
+}
+
+int SignalTypeShowing(PanelName name) {
+    switch (name) {
+    case PanelName::Satellite:
+    case PanelName::Terrestrial:
+        return 0;
+    case PanelName::DvbTH:
+        return 1;
+    case PanelName::DVBC:
+        return 2;
+    case PanelName::DVBS:
+        return 3;
+    case PanelName::VSB:
+        return 5;
+    case PanelName::ITUJ83:
+        return 6;
+    case PanelName::DVBS2:
+        return 7;
+    case PanelName::ANOLOGFM:
+        return 8;
+    }
+    return 0;
+}
+
+} // namespace
+
+class PanelPollerTest : public MonitorSimFixture {
+protected:
+    // Polls until `cycles` complete cycles have run, then stops.
+    void PollCycles(const PanelSpec& spec, int cycles) {
+        PanelPoller poller(spec, m_sink);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (poller.Cycles() < cycles && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(poller.Cycles(), cycles) << spec.className;
+    }
+
+    RecordingSink m_sink;
+};
+
+TEST_F(PanelPollerTest, EachPanelAsksItsQueriesInTableOrderAndShowsMeasuredValues) {
+    for (PanelName name : AllPanelNames()) {
+        const PanelSpec& spec = PanelSpecOf(name);
+        InstrumentSimulator& sim = StartInstrument();
+        sim.SetMonitorSignalType(SignalTypeShowing(name));
+        RecordingSink sink;
+        {
+            PanelPoller poller(spec, sink);
+            const std::vector<std::string> cycle = CommandsOf(spec);
+            ASSERT_TRUE(sim.WaitForLines(cycle.size(), 5000)) << spec.className;
+            std::vector<std::string> lines = sim.ReceivedLines();
+            lines.resize(cycle.size());
+            EXPECT_EQ(lines, cycle) << spec.className;
+            ASSERT_TRUE(sink.WaitForUpdates(cycle.size(), 5000));
+        }
+        for (const ReadingUpdate& update : sink.Updates())
+            for (const ControlText& text : update.texts)
+                EXPECT_TRUE(text.text != "Err" && text.text != "---")
+                    << spec.className << " " << text.control << " " << text.text;
+    }
+}
+
+TEST_F(PanelPollerTest, ValuesChangeFromCycleToCycle) {
+    StartInstrument();
+    const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
+    PollCycles(spec, 2);
+    const std::vector<std::string> levels = m_sink.TextsOf(3537);
+    ASSERT_GE(levels.size(), 2u);
+    EXPECT_NE(levels[0], levels[1]);
+}
+
+TEST_F(PanelPollerTest, NoXonShowsErrThenTheValuesComeBack) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.SetNoXon(true);
+    const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
+    PanelPoller poller(spec, m_sink);
+    ASSERT_TRUE(m_sink.WaitForUpdates(spec.readings.size(), 10000));
+    for (const ReadingUpdate& update : m_sink.Updates())
+        EXPECT_EQ(update.texts.front().text, "Err");
+    EXPECT_EQ(m_sink.Updates()[4].bar, 0); // "*?VB" drives the bar
+    sim.SetNoXon(false);
+    const size_t failed = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(failed + 2 * spec.readings.size(), 10000));
+    const std::vector<std::string> frequencies = m_sink.TextsOf(3527);
+    EXPECT_EQ(frequencies.back(), "474.25");
+}
+
+TEST_F(PanelPollerTest, OversizeAnswersNeverCrashAndThePanelRecovers) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.SetMonitorSignalType(7);
+    sim.SetOversizeAnswer(40);
+    const PanelSpec& spec = PanelSpecOf(PanelName::DVBS2);
+    PanelPoller poller(spec, m_sink);
+    ASSERT_TRUE(m_sink.WaitForUpdates(2 * spec.readings.size(), 10000));
+    sim.SetOversizeAnswer(0);
+    const size_t before = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(before + 3 * spec.readings.size(), 15000));
+    EXPECT_EQ(m_sink.TextsOf(3556).back(), "474.25");
+}
+
+// The 23-byte read takes "*?PE" whole: no CR and XON left over to spoil the next query.
+TEST_F(PanelPollerTest, FiveDvbS2CyclesWithoutErr) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.SetMonitorSignalType(7);
+    PollCycles(PanelSpecOf(PanelName::DVBS2), 5);
+    for (const ReadingUpdate& update : m_sink.Updates())
+        for (const ControlText& text : update.texts)
+            EXPECT_NE(text.text, "Err") << text.control;
+    EXPECT_GE(m_sink.TextsOf(3554).size(), 5u);
+}
+
+TEST_F(PanelPollerTest, NoQueryWithinTheFirstPeriod) {
+    std::atomic<int> queries{0};
+    std::atomic<long long> firstAfterMs{-1};
+    const auto opened = Clock::now();
+    const PanelSpec& spec = PanelSpecOf(PanelName::Satellite);
+    {
+        PanelPoller closedAtOnce(spec, m_sink, [&](const std::string&) {
+            ++queries;
+            return std::string("NAK");
+        });
+    }
+    EXPECT_EQ(queries.load(), 0);
+    {
+        PanelPoller poller(spec, m_sink, [&](const std::string&) {
+            long long none = -1;
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened);
+            firstAfterMs.compare_exchange_strong(none, ms.count());
+            return std::string("*?F474250");
+        });
+        ASSERT_TRUE(m_sink.WaitForUpdates(1, 5000));
+    }
+    EXPECT_GE(firstAfterMs.load(), CurrentLinkTiming().ScaleMs(kPollPeriodMs));
+}
+
+TEST_F(PanelPollerTest, StopCutsAStalledQueryWithinAFewStopChecks) {
+    InstrumentSimulator& sim = StartInstrument();
+    PanelPoller poller(PanelSpecOf(PanelName::DvbTH), m_sink);
+    ASSERT_TRUE(sim.WaitForLines(1, 5000));
+    sim.SetStalled(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the poller waits for its XON
+    const auto asked = Clock::now();
+    poller.StopPolling();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    EXPECT_LT(took.count(), 10 * CurrentLinkTiming().stopCheckMs + 50);
+}

@@ -1,0 +1,167 @@
+// The terminal's listener on a real pseudo-terminal, with a plain peer at the other end.
+#include "measure/TerminalListener.h"
+#include "link/LinkTiming.h"
+#include "link/Serial.h"
+#include "support/ProcessState.h"
+#include "support/PtyPeer.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// What the page would be shown, with the moment each batch came.
+class RecordingView : public ITerminalView {
+public:
+    void ShowPieces(std::vector<std::string> texts) override {
+        std::lock_guard lock(m_mutex);
+        m_batchTimes.push_back(Clock::now());
+        for (std::string& text : texts)
+            m_shown += text;
+        m_changed.notify_all();
+    }
+    void CommandWritten() override {
+        std::lock_guard lock(m_mutex);
+        ++m_commandsWritten;
+        m_changed.notify_all();
+    }
+    std::string Shown() const {
+        std::lock_guard lock(m_mutex);
+        return m_shown;
+    }
+    std::vector<Clock::time_point> BatchTimes() const {
+        std::lock_guard lock(m_mutex);
+        return m_batchTimes;
+    }
+    bool WaitFor(const std::function<bool(const std::string&, int)>& done, int timeoutMs) const {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, milliseconds(timeoutMs),
+                                  [&] { return done(m_shown, m_commandsWritten); });
+    }
+    bool WaitForText(const std::string& text, int timeoutMs) const {
+        return WaitFor(
+            [&](const std::string& shown, int) { return shown.find(text) != shown.npos; },
+            timeoutMs);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::string m_shown;
+    std::vector<Clock::time_point> m_batchTimes;
+    int m_commandsWritten = 0;
+};
+
+std::string NumberedLines(int count) {
+    std::string lines;
+    char line[32];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(line, sizeof line, "line %04d\r\n", i);
+        lines += line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TerminalListenerTest : public ::testing::Test {
+protected:
+    static constexpr int kDivisor = 10;
+
+    void SetUp() override {
+        SetLinkTiming(LinkTiming::Scaled(kDivisor));
+        ASSERT_TRUE(m_peer.IsOpen());
+        ASSERT_EQ(m_port->Open(m_peer.SlavePath(), 0, 0, true), SerialResult::Success);
+        ASSERT_EQ(m_port->Configure(115200), SerialResult::Success);
+        m_thread = std::jthread([this](std::stop_token stop) { m_listener->Run(stop); });
+    }
+    void TearDown() override {
+        if (m_thread.joinable()) {
+            m_thread.request_stop();
+            m_thread.join();
+        }
+    }
+
+    const ProcessStateGuard m_processState;
+    TestFolders m_folders{"terminal"};
+    PtyPeer m_peer;
+    std::shared_ptr<CSerial> m_port = std::make_shared<CSerial>();
+    std::shared_ptr<RecordingView> m_view = std::make_shared<RecordingView>();
+    std::shared_ptr<TerminalListener> m_listener =
+        std::make_shared<TerminalListener>(m_port, m_view);
+    std::jthread m_thread;
+};
+
+// Every line shows, in order, and batches never come closer together than their period.
+TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrderInSpacedBatches) {
+    const std::string lines = NumberedLines(200);
+    m_peer.Send(lines);
+    ASSERT_TRUE(m_view->WaitForText("line 0200\r\n\r\n", 10000)) << m_view->Shown().size();
+    std::string expected;
+    for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
+        expected += lines.substr(at, lines.find('\r', at) - at) + "\r\n\r\n";
+    EXPECT_EQ(m_view->Shown(), expected);
+    EXPECT_TRUE(Logged("Worker thread created to listen the Serial port"));
+    const auto times = m_view->BatchTimes();
+    const auto period = milliseconds(TerminalListener::kBatchPeriodMs / kDivisor);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], period) << "batch " << i;
+}
+
+// Go's line goes out between two reads; nothing is read until the page resumes the listener.
+TEST_F(TerminalListenerTest, ACommandIsWrittenAndReadsWaitUntilResumed) {
+    m_listener->Send("*?VR\r");
+    ASSERT_TRUE(m_peer.WaitForReceived(5, 5000));
+    EXPECT_EQ(m_peer.Received(), "*?VR\r");
+    ASSERT_TRUE(
+        m_view->WaitFor([](const std::string&, int written) { return written == 1; }, 5000));
+
+    m_peer.Send("\x13\x06*?VR1.20\r\x11");
+    ASSERT_TRUE(m_peer.WaitUntilSent(5000));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(m_view->Shown(), "");
+
+    m_listener->Resume();
+    ASSERT_TRUE(m_view->WaitForText("\u25C0", 5000));
+    EXPECT_EQ(m_view->Shown(), "\u203C\u2660*?VR1.20\r\n\u25C0");
+}
+
+TEST_F(TerminalListenerTest, AQuietLineShowsWhatItSentWithoutALineEnd) {
+    m_peer.Send(std::string(2000, 'x'));
+    ASSERT_TRUE(m_view->WaitForText(std::string(2000, 'x'), 5000));
+    m_peer.Send("> ");
+    ASSERT_TRUE(m_view->WaitForText("> ", 5000));
+    EXPECT_EQ(m_view->Shown(), std::string(2000, 'x') + "> ");
+}
+
+// The stop reaches a listener that waits in a read and one held after a command; either way the
+// port is closed and free again.
+TEST_F(TerminalListenerTest, StopEndsTheListenerPromptlyAndFreesThePort) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "reading");
+        if (held) {
+            m_port = std::make_shared<CSerial>();
+            m_listener = std::make_shared<TerminalListener>(m_port, m_view);
+            ASSERT_EQ(m_port->Open(m_peer.SlavePath(), 0, 0, true), SerialResult::Success);
+            m_thread = std::jthread([this](std::stop_token stop) { m_listener->Run(stop); });
+            m_listener->Send("X\r");
+            ASSERT_TRUE(m_view->WaitFor([](const std::string&, int n) { return n == 1; }, 5000));
+        }
+        std::this_thread::sleep_for(milliseconds(30));
+        const auto start = Clock::now();
+        m_thread.request_stop();
+        m_thread.join();
+        EXPECT_LT(Clock::now() - start, milliseconds(1000));
+        EXPECT_FALSE(m_port->IsOpen());
+        EXPECT_EQ(CSerial::ProbePort(m_peer.SlavePath()), PortProbe::Available);
+    }
+}

@@ -1,0 +1,140 @@
+#include "PlanSimFixture.h"
+
+#include "plans/PlanReceive.h"
+
+#include <filesystem>
+
+namespace {
+
+TEST(PlanReceiveRows, RowsSplitAtTheLastParenthesis) {
+    // Row, band, name, tag, folder code, local name.
+    const std::tuple<std::string, std::string, std::string, std::string, std::string, std::string>
+        cases[] = {
+            {"(TER)ABC(PROT)", "TER", "ABC", "PROT", "01", "(TER)ABC(PROT)"},
+            {"(TER)ABC(MOD)", "TER", "ABC", "MOD", "02", "(TER)ABC(MOD)"},
+            {"(SAT)S(PROT)", "SAT", "S", "PROT", "04", "(SAT)S(PROT)"},
+            {"(SAT)A(B)(MOD)", "SAT", "A(B)", "MOD", "05", "(SAT)A(B)(MOD)"},
+            {"(SAT)X(ODD)", "SAT", "X", "ODD", "05", "(SAT)X(MOD)"},
+            {"(XYZ)N(PROT)", "XYZ", "N", "PROT", "01", "(TER)N(PROT)"},
+            {"(TER)NOTAG", "TER", "", "TERNOTAG", "02", "(TER)(MOD)"},
+        };
+    for (const auto& [row, band, name, tag, code, local] : cases) {
+        const InstrumentPlanRowParts parts = ParseInstrumentPlanRow(row);
+        EXPECT_EQ(parts.band, band) << row;
+        EXPECT_EQ(parts.name, name) << row;
+        EXPECT_EQ(parts.tag, tag) << row;
+        EXPECT_EQ(parts.folderCode, code) << row;
+        EXPECT_EQ(parts.localName, local) << row;
+    }
+}
+
+TEST(PlanReceiveRows, ListingAnswersAreReadByPosition) {
+    EXPECT_EQ(FolderCountOfAnswer("*FI1f\r"), 31);
+    EXPECT_EQ(FolderCountOfAnswer("Err\r"), -1);
+    EXPECT_EQ(FileTypeOfEntry("*FI0500000010NAME\r"), 5);
+    EXPECT_EQ(FileTypeOfEntry("*FI1a"), -1);
+    // Blanks stay, CR and DC1 go; the name ends after sixteen characters.
+    EXPECT_EQ(NameOfEntry("*FI0100000010 MY PLAN\r\x11"), " MY PLAN");
+    EXPECT_EQ(NameOfEntry("*FI0100000010ABCDEFGHIJKLMNOPQRS"), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(InstrumentPlanRow(3, "X"), std::nullopt);
+}
+
+class PlanReceive : public PlanSimFixture {
+protected:
+    std::string BrantixFile(const std::string& name) const {
+        return g_strUserFolder + "/BrantixFile/" + name;
+    }
+    bool BoxShown(const std::string& text) const {
+        for (const ShownBox& box : m_prompts.Boxes())
+            if (box.text == text)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(PlanReceive, FoldersAreListedWithTheLastEntryOnTop) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("01", "A", "a");
+    sim.AddInstrumentFile("01", "B", "b");
+    sim.AddInstrumentFile("04", "S", "s");
+    PlanFolderListing listing;
+    ASSERT_TRUE(listing.ListAll()) << WholeLog();
+    EXPECT_EQ(listing.Rows(),
+              (std::vector<std::string>{"(SAT)S(PROT)", "(TER)B(PROT)", "(TER)A(PROT)"}));
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+}
+
+TEST_F(PlanReceive, ListingFailuresEndWithText312) {
+    const std::function<void(InstrumentSimulator&)> faults[] = {
+        [](InstrumentSimulator& sim) { sim.SetPlanEntryType03(1); },
+        [](InstrumentSimulator& sim) { sim.SetCountQueryFailures(1); },
+        [](InstrumentSimulator& sim) { sim.SetNoXon(true); },
+    };
+    for (size_t i = 0; i < std::size(faults); ++i) {
+        SCOPED_TRACE(i);
+        m_sim.reset();
+        InstrumentSimulator& sim = StartInstrument();
+        sim.AddInstrumentFile("02", "A", "a");
+        sim.AddInstrumentFile("02", "B", "b");
+        faults[i](sim);
+        PlanFolderListing listing;
+        EXPECT_FALSE(listing.ListAll());
+        EXPECT_TRUE(BoxShown("T312"));
+        EXPECT_TRUE(Logged("XON not received from the Equipment before sending Command"));
+    }
+    EXPECT_TRUE(Logged("Wrong filetype found in Channel Plan Listing"));
+}
+
+TEST_F(PlanReceive, ChosenRowsArriveAsCanFiles) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("02", "P(1)", "first plan");
+    sim.AddInstrumentFile("04", "SAT", "second plan");
+    std::vector<std::string> received;
+    ASSERT_TRUE(ReceivePlanRows({"(TER)P(1)(MOD)", "(SAT)SAT(PROT)"}, received)) << WholeLog();
+    EXPECT_EQ(received, (std::vector<std::string>{BrantixFile("(TER)P(1)(MOD).CAN"),
+                                                  BrantixFile("(SAT)SAT(PROT).CAN")}));
+    EXPECT_EQ(ReadText(received[0]), "first plan");
+    EXPECT_EQ(ReadText(received[1]), "second plan");
+    EXPECT_TRUE(m_messages.Contains("T514(TER)P(1)(MOD).CAN\n"));
+    EXPECT_TRUE(BoxShown("T313"));
+    EXPECT_TRUE(Logged("-----BxEqToPc----->command =*?FL02P(1)"));
+    EXPECT_TRUE(Logged("Receiving file(s) success : (SAT)SAT(PROT)"));
+}
+
+// The files that came before a failure stay listed for the editor.
+TEST_F(PlanReceive, FailureKeepsTheFilesBeforeIt) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("01", "A", "plan a");
+    std::vector<std::string> received;
+    EXPECT_FALSE(ReceivePlanRows({"(TER)A(PROT)", "(TER)GONE(PROT)", "(TER)A(PROT)"}, received));
+    EXPECT_EQ(received, std::vector<std::string>{BrantixFile("(TER)A(PROT).CAN")});
+    EXPECT_TRUE(m_messages.Contains("T513(TER)GONE(PROT).CAN\n"));
+    EXPECT_TRUE(Logged("Failed to receive file(s) : (TER)GONE(PROT)"));
+    EXPECT_TRUE(BoxShown("T63"));
+    EXPECT_FALSE(BoxShown("T313"));
+}
+
+TEST_F(PlanReceive, NameLeavingTheFolderIsRefusedBeforeTheWire) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("01", "../x", "outside");
+    std::vector<std::string> received;
+    EXPECT_FALSE(ReceivePlanRows({"(TER)../x(PROT)"}, received));
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(Logged("File name refused for a file from the equipment : (TER)../x(PROT)"));
+    EXPECT_TRUE(sim.ReceivedLines().empty());
+    EXPECT_FALSE(std::filesystem::exists(g_strUserFolder + "/x(PROT).CAN"));
+}
+
+TEST_F(PlanReceive, DeleteStopsAtTheFirstRefusal) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("01", "A", "a");
+    sim.AddInstrumentFile("05", "B", "b");
+    EXPECT_EQ(DeletePlanRows({"(TER)A(PROT)", "(TER)GONE(MOD)", "(SAT)B(MOD)"}), 1);
+    EXPECT_TRUE(sim.FolderFiles("01").empty());
+    EXPECT_EQ(sim.FolderFiles("05"), std::vector<std::string>{"B"});
+    EXPECT_TRUE(Logged(" files deleted successfully  :(TER)A(PROT)"));
+    EXPECT_TRUE(Logged("NAK received for the command : *FD02GONE"));
+    EXPECT_TRUE(m_messages.Contains("T422: (TER)A(PROT)"));
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The installation certificate read back with pdftotext -bbox, and the orange boxes its writer
+// drew: offsets, limits by service and standard, flat names, the satellite bands and the
+// completion block that moves with the number of residential rows.
+#include "NimboSamples.h"
+#include "PdfTestTools.h"
+#include "ReportSamples.h"
+#include "ReportTestFixture.h"
+#include "reports/CertificateInfo.h"
+#include "reports/VM3NimboReports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <set>
+#include <tuple>
+
+namespace {
+
+constexpr float kPageHeight = 595;
+
+struct Word {
+    std::string text;
+    double xMin = 0, yMax = 0;
+};
+
+std::string Unescaped(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities) {
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) {
+            text.replace(at, std::string(entity).size(), character);
+            ++at;
+        }
+    }
+    return text;
+}
+
+std::vector<Word> PdfWords(const std::string& path) {
+    const std::string boxes = PdfBoxes(path);
+    static const std::regex kWord(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), kWord);
+         it != std::sregex_iterator(); ++it) {
+        words.push_back({Unescaped((*it)[3]), std::stod((*it)[1]), std::stod((*it)[2])});
+    }
+    return words;
+}
+
+// The word written at x, y (PDF points from the bottom left) is there.
+bool HasWordAt(const std::vector<Word>& words, const std::string& text, float x, float y) {
+    return std::any_of(words.begin(), words.end(), [&](const Word& word) {
+        return word.text == text && std::abs(word.xMin - x) < 1.5 &&
+               std::abs(word.yMax - (kPageHeight - y)) < 3;
+    });
+}
+
+size_t CountWord(const std::vector<Word>& words, const std::string& text) {
+    return static_cast<size_t>(std::count_if(words.begin(), words.end(),
+                                             [&](const Word& word) { return word.text == text; }));
+}
+
+using Mark = std::tuple<int, int, int>; // x, y, width
+
+// The orange boxes: value-sized boxes right of the row labels (every khaki cell there is 20
+// high or wider).
+std::set<Mark> MarkedBoxes(const std::vector<PdfDrawing>& drawings) {
+    std::set<Mark> marks;
+    for (const PdfDrawing& d : drawings) {
+        if (d.kind == PdfDrawing::Kind::Box && d.x >= 85 && d.y2 == 10 &&
+            (d.x2 == 28 || d.x2 == 42)) {
+            marks.insert({static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.x2)});
+        }
+    }
+    return marks;
+}
+
+class NimboCertificateTest : public ReportTestFixture {
+protected:
+    void SetUp() override {
+        ReportTestFixture::SetUp();
+        std::filesystem::create_directories(
+            std::filesystem::path(NimboCertificatePath()).parent_path());
+        WriteText(NimboCertificatePath(),
+                  ConfigText("NimboReport", {{"TerAnalogMin", "600"},
+                                             {"TerAnalogMax", "800"},
+                                             {"FMPowerMin", "350"},
+                                             {"FMPowerMax", "700"},
+                                             {"DABPowerMin", "500"},
+                                             {"DABPowerMax", "700"},
+                                             {"TerDigitalCNMin", "250"},
+                                             {"TerDigitalPowerMin", "450"},
+                                             {"TerDigitalPowerMax", "700"},
+                                             {"SatDigitalCNMin", "100"},
+                                             {"SatDigitalPowerMin", "470"},
+                                             {"SatDigitalPowerMax", "770"}}));
+    }
+
+    // Off Air row 0, Launch row 1, the rest residential; services A1, Mux A, FM, DAB.
+    void Prepare(CVM3NimboReports& reports, const DlFile& ter, const DlFile& sat) {
+        WriteFile("ter.dl", ter);
+        WriteFile("sat.dl", sat);
+        ASSERT_TRUE(reports.ParseDataloggerFile(Folder(), "ter.dl"));
+        reports.m_TerSet = reports.ParsedSet();
+        ASSERT_TRUE(reports.ParseDataloggerFile(Folder(), "sat.dl"));
+        reports.m_SatSet = reports.ParsedSet();
+        reports.m_strService[0] = "A1";
+        reports.m_strService[1] = "Mux A";
+        reports.m_strService[2] = "FM";
+        reports.m_strService[3] = "DAB";
+        reports.m_nFlatCount = static_cast<int>(ter.testPoints.size());
+        reports.m_bFlatsFromTerrestrial = 1;
+        reports.m_strFlatType[0] = "T561";
+        reports.m_strFlatType[1] = "T562";
+        for (int r = 2; r < reports.m_nFlatCount; ++r) {
+            reports.m_strFlatType[r] = "T560";
+        }
+        reports.m_nResidentialCount = reports.m_nFlatCount - 2;
+        reports.m_nOffAirRow = 0;
+        reports.m_nLaunchRow = 1;
+        reports.m_strTerOffAirOffset = "2";
+        reports.m_strTerLaunchOffset = "2";
+        reports.m_strSatOffAirOffset = "0";
+        reports.m_strSatLaunchOffset = "0";
+        reports.RecordPdfDrawings(true);
+    }
+};
+
+TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBoxes) {
+    const FixedReportClock clock({5, 3, 2026, 10, 0});
+    DlFile ter = NimboTerrestrialFile(4);
+    auto set = [&](DlFile& file, size_t t, size_t c, size_t i, DlTriple triple) {
+        file.testPoints[t].triples[TripleIndex(file, c, i)] = triple;
+    };
+    set(ter, 0, 1, 0, TenthsTriple(440));       // Mux A Off Air: 44.0 + 2
+    set(ter, 1, 1, 0, TenthsTriple(452, 0x80)); // Mux A Launch: >45.2 + 2
+    set(ter, 0, 1, 1, TenthsTriple(200, 0x40)); // Mux A Off Air C/N <20.0
+    set(ter, 2, 2, 0, TenthsTriple(300));       // FM at FLAT1: 30.0 below 35.0
+    set(ter, 1, 3, 0, TenthsTriple(0, 0xC0));   // DAB Launch: !!
+    set(ter, 3, 0, 0, TenthsTriple(550));       // A1 at FLAT2: below the analogue limit
+    DlFile sat = NimboSatelliteFile(4);
+    set(sat, 2, 1, 0, TenthsTriple(400)); // second low-band channel at FLAT1
+    CVM3NimboReports reports;
+    Prepare(reports, ter, sat);
+    reports.m_strInfo[0] = "Crystal Hill";
+    reports.m_strInfo[9] = "Ann Smith";
+
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+    EXPECT_EQ(PdfPageCount(PathOf("cert.pdf")), 1);
+    const std::vector<Word> words = PdfWords(PathOf("cert.pdf"));
+
+    EXPECT_TRUE(HasWordAt(words, "46.0", 339, 417));
+    EXPECT_TRUE(HasWordAt(words, ">47.2", 339, 387));
+    EXPECT_TRUE(HasWordAt(words, "<20.0", 339, 407));
+    EXPECT_TRUE(HasWordAt(words, "2.3E-5", 339, 397));
+    EXPECT_TRUE(HasWordAt(words, "!!", 255, 387));
+    EXPECT_TRUE(HasWordAt(words, "30.0", 227, 347));
+    EXPECT_TRUE(HasWordAt(words, "62.0", 87, 417)); // analogue level with the offset
+    EXPECT_TRUE(HasWordAt(words, "BBC", 87, 437));
+    EXPECT_TRUE(HasWordAt(words, "ONE", 87, 427));
+    EXPECT_TRUE(HasWordAt(words, "MUXA", 339, 433));
+    EXPECT_TRUE(HasWordAt(words, "Average", 229, 433));
+    EXPECT_EQ(CountWord(words, "RADIO") + CountWord(words, "DABX"), 0u);
+    EXPECT_TRUE(HasWordAt(words, "482.00", 339, 453));
+    EXPECT_TRUE(HasWordAt(words, "471.25", 87, 453)); // analogue: the video frequency
+    EXPECT_TRUE(HasWordAt(words, "05", 99, 303));
+    EXPECT_TRUE(HasWordAt(words, "Crystal", 31, 507));
+    EXPECT_TRUE(HasWordAt(words, "Ann", 255, 303));
+    EXPECT_TRUE(HasWordAt(words, "SIGNAL", 400, 528));
+
+    // Flat names once, beside the first column written.
+    EXPECT_TRUE(HasWordAt(words, "Flat", 30, 347));
+    EXPECT_EQ(CountWord(words, "FLAT1"), 1u);
+    EXPECT_EQ(CountWord(words, "FLAT2"), 1u);
+
+    // Four low-band channels of five, the high-band one in its own band.
+    EXPECT_TRUE(HasWordAt(words, "S1", 454, 433));
+    EXPECT_TRUE(HasWordAt(words, "S4", 580, 433));
+    EXPECT_EQ(CountWord(words, "S5"), 0u);
+    EXPECT_TRUE(HasWordAt(words, "S6", 636, 433));
+    EXPECT_TRUE(HasWordAt(words, "40.0", 496, 347));
+
+    const std::set<Mark> expected = {
+        {337, 405, 28},                 // Mux A C/N <20.0 tested as 20.0
+        {85, 405, 28},                  // analogue C/N 30.0 against the analogue limits
+        {85, 375, 28},  {225, 345, 28}, // FM 30.0
+        {85, 335, 28},                  // A1 55.0
+        {491, 345, 42},                 // satellite 40.0
+    };
+    EXPECT_EQ(MarkedBoxes(reports.LastPdfDrawings()), expected);
+    const auto& drawings = reports.LastPdfDrawings();
+    EXPECT_TRUE(std::any_of(drawings.begin(), drawings.end(), [](const PdfDrawing& d) {
+        return d.text == "05 - 03 - 2026" && d.x == 99 && d.y == 303;
+    }));
+}
+
+const PdfDrawing* FindText(const std::vector<PdfDrawing>& drawings, const std::string& text) {
+    for (const PdfDrawing& d : drawings) {
+        if (d.kind == PdfDrawing::Kind::Text && d.text == text) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(NimboCertificateTest, TheCompletionBlockFollowsTheResidentialRows) {
+    for (size_t flats : {1u, 25u}) {
+        CVM3NimboReports reports;
+        Prepare(reports, NimboTerrestrialFile(flats + 2), NimboSatelliteFile(3));
+        ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+        const PdfDrawing* completion = FindText(reports.LastPdfDrawings(), "ENGINEERS COMPLETION");
+        ASSERT_NE(completion, nullptr);
+        EXPECT_EQ(completion->y, 347 - 10.0f * flats) << flats;
+        const PdfDrawing* last =
+            FindText(reports.LastPdfDrawings(), "Flat : FLAT" + std::to_string(flats));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->y, 347 - 10.0f * (flats - 1));
+    }
+}
+
+TEST_F(NimboCertificateTest, FlatNamesFollowTheSatelliteRowOrderWhenTheyComeFromThere) {
+    CVM3NimboReports reports;
+    Prepare(reports, NimboTerrestrialFile(4), NimboSatelliteFile(4));
+    reports.m_bFlatsFromTerrestrial = 0;
+    reports.m_nSatRowOrder[2] = 3;
+    reports.m_nSatRowOrder[3] = 2;
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+    EXPECT_EQ(FindText(reports.LastPdfDrawings(), "Flat : FLAT2")->y, 347);
+    EXPECT_EQ(FindText(reports.LastPdfDrawings(), "Flat : FLAT1")->y, 337);
+
+    // No satellite file: the satellite columns stay empty.
+    reports.m_SatSet.Clear();
+    reports.m_bFlatsFromTerrestrial = 1;
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+    EXPECT_EQ(FindText(reports.LastPdfDrawings(), "S1"), nullptr);
+    EXPECT_NE(FindText(reports.LastPdfDrawings(), "MUXA"), nullptr);
+
+    EXPECT_NE(reports.WriteCertificatePdf(PathOf("missing/cert.pdf")), 0);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// The generic report panel on a real page, offscreen: the table and its kind selectors, the
+// block list, and Generate with its writers, file names and result box.
+#include "ui/reports/BrantixRepDlg.h"
+#include "core/EquipmentInfo.h"
+#include "reports/BrantixReports.h"
+#include "support/DataloggerFileBuilder.h"
+#include "support/ProcessState.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFolders.h"
+#include "ui/DialogScript.h"
+#include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
+#include "ui/reports/ReportInfoDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three channels: LEVEL and MER; LEVEL and C/N; an unknown kind, MER and LEVEL.
+DlFile ThreeChannelFile() {
+    DlFile file;
+    file.plan.records = {{"CH21", 471250, 474000, {Entry(2, 0)}},
+                         {"CH22", 479250, 482000, {Entry(2, 0)}},
+                         {"CH23", 487250, 490000, {Entry(2, 0)}}};
+    file.channels = {
+        {{MK_LEVEL, MK_MER}, 0, 0}, {{MK_LEVEL, MK_CN}, 0, 0}, {{50, MK_MER, MK_LEVEL}, 0, 0}};
+    file.testPoints = {{"TP1",
+                        1,
+                        {TenthsTriple(650), TenthsTriple(301), TenthsTriple(600), TenthsTriple(250),
+                         TenthsTriple(1), TenthsTriple(320), TenthsTriple(700)}},
+                       {"TP2",
+                        1,
+                        {TenthsTriple(651), TenthsTriple(302), TenthsTriple(601), TenthsTriple(251),
+                         TenthsTriple(2), TenthsTriple(330), TenthsTriple(710)}}};
+    return file;
+}
+
+class BrantixRepDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pEquipmentInfo->SetTexts(NumberedTexts(700));
+        m_page.resize(780, 400);
+        m_page.show();
+    }
+    void TearDown() override {
+        delete m_panel.data();
+        ExpectNoModalWidgetLeft();
+    }
+
+    std::string Folder() const { return m_folders.Root().string(); }
+    std::string PathOf(const std::string& name) const { return (m_folders.Root() / name).string(); }
+    void Write(const std::string& name, const DlFile& file) const {
+        std::ofstream(PathOf(name), std::ios::binary) << DataloggerFileBytes(file);
+    }
+    // The panel of report kind 4 on the page, as View opens it.
+    CBrantixRepDlg* Open(const std::string& fileList) {
+        const ReportShown shown = OpenGenericReport(
+            ReportRequest{&m_page, GenericReport, Folder(), fileList, {}, QRect(400, 4, 366, 384)});
+        m_panel = qobject_cast<CBrantixRepDlg*>(shown.child);
+        EXPECT_EQ(shown.loaded, m_panel != nullptr);
+        return m_panel;
+    }
+    // Generate with the save choice answered by `chosen`; the certificate window, when it
+    // opens, is accepted or cancelled.
+    void Generate(const std::string& chosen, bool acceptCertificate = true) {
+        m_prompts.QueueChoice({chosen});
+        DialogScript script;
+        script.Then<CReportInfoDlg>([&](CReportInfoDlg* dialog) {
+            m_certificateAsked = true;
+            acceptCertificate ? dialog->accept() : dialog->reject();
+        });
+        m_panel->OnGenerateReport();
+    }
+    std::string LastBox() const {
+        return m_prompts.Boxes().empty() ? std::string() : m_prompts.Boxes().back().text;
+    }
+    std::string Cell(int row, int column) const {
+        QTableWidgetItem* item = m_panel->MeasurementList()->item(row, column);
+        return item ? item->text().toStdString() : std::string();
+    }
+    void Choose(size_t channel, const QString& kindName) {
+        QComboBox* selector = m_panel->KindSelectors()[channel];
+        selector->setCurrentIndex(selector->findText(kindName));
+        m_panel->OnKindSelChange(static_cast<int>(channel));
+    }
+
+    const ProcessStateGuard m_processState;
+    TestFolders m_folders{"generic-panel"};
+    ScriptedPrompts m_prompts;
+    QWidget m_page;
+    QPointer<CBrantixRepDlg> m_panel;
+    bool m_certificateAsked = false;
+};
+
+TEST_F(BrantixRepDlgTest, SelectorsListTheKindsAndKeepTheirSlots) {
+    Write("A.dl", ThreeChannelFile());
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    ASSERT_EQ(m_panel->KindSelectors().size(), 3u);
+    QComboBox* third = m_panel->KindSelectors()[2];
+    ASSERT_EQ(third->count(), 2); // the unknown kind has no entry
+    EXPECT_EQ(third->itemText(0), "MER");
+    EXPECT_EQ(third->itemData(0).toInt(), 1);
+    EXPECT_EQ(third->itemData(1).toInt(), 2);
+    QTableWidget* list = m_panel->MeasurementList();
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->columnCount(), 4);
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), "T250");
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), "CH21");
+    EXPECT_EQ(Cell(1, 0), "TP2");
+    EXPECT_EQ(Cell(0, 1), "65.0 dB\u00B5V");
+    EXPECT_EQ(Cell(0, 3), "32.0 dB");
+    EXPECT_EQ(m_panel->TitleLabel()->text(), "T577");
+    EXPECT_TRUE(m_panel->BlockCheck()->isChecked());
+    EXPECT_TRUE(m_panel->CsvCheck()->isChecked());
+    EXPECT_TRUE(m_panel->AllRadio()->isChecked());
+    EXPECT_EQ(m_panel->PlanKindLabel()->text(), "T52");
+}
+
+TEST_F(BrantixRepDlgTest, BlockAppliesAKindToEveryChannelThatHasIt) {
+    Write("A.dl", ThreeChannelFile());
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    Choose(0, "MER");
+    EXPECT_EQ(m_panel->KindSelectors()[0]->currentText(), "MER");
+    EXPECT_EQ(m_panel->KindSelectors()[1]->currentText(), "T547");
+    EXPECT_EQ(m_panel->KindSelectors()[2]->currentText(), "MER");
+    EXPECT_EQ(Cell(1, 1), "30.2 dB");
+    EXPECT_EQ(Cell(1, 2), "60.1 dB\u00B5V");
+    EXPECT_EQ(Cell(1, 3), "33.0 dB");
+
+    m_panel->BlockCheck()->setChecked(false);
+    Choose(2, "T547");
+    EXPECT_EQ(m_panel->KindSelectors()[0]->currentText(), "MER");
+    EXPECT_EQ(Cell(0, 3), "70.0 dB\u00B5V");
+}
+
+TEST_F(BrantixRepDlgTest, ShownExportWritesTheChosenSlots) {
+    Write("A.dl", ThreeChannelFile());
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    m_panel->ShownRadio()->setChecked(true);
+    Choose(1, "C/N");
+    Generate(PathOf("shown.csv"));
+    EXPECT_EQ(LastBox(), "T337");
+    const int expected[] = {0, 1, 1};
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(m_panel->Report().m_nShownKind[c], expected[c]) << c;
+    const std::string csv = ReadText(PathOf("shown.csv"));
+    EXPECT_NE(csv.find(",CH22,482.00 MHz,C/N,25.0,25.1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",CH23,490.00 MHz,MER,32.0,33.0,"), std::string::npos) << csv;
+}
+
+TEST_F(BrantixRepDlgTest, TheChosenNameGivesTheBaseOfEveryFile) {
+    Write("A.dl", UniformDataloggerFile(2, {MK_LEVEL}, 2));
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    m_panel->PdfCheck()->setChecked(true);
+    m_panel->XmlCheck()->setChecked(true);
+    struct Case {
+        std::string chosen;
+        bool padded;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"Report.CSV", false, {"Report.csv", "Report.pdf", "Report.xml"}},
+        {"Other.Pdf", true, {"Other.csv", "Other.pdf", "Other.xml"}},
+        {"Mine.xml", false, {"Mine.xml.csv", "Mine.xml.pdf", "Mine.xml.xml"}},
+    };
+    for (const Case& c : cases) {
+        Generate(c.padded ? "  " + PathOf(c.chosen) + " " : PathOf(c.chosen));
+        EXPECT_EQ(LastBox(), "T337") << c.chosen;
+        for (const std::string& name : c.written)
+            EXPECT_TRUE(fs::is_regular_file(PathOf(name))) << c.chosen << " " << name;
+    }
+    EXPECT_FALSE(fs::exists(PathOf("Report.CSV.csv")));
+    EXPECT_FALSE(fs::exists(PathOf("Mine.csv")));
+}
+
+TEST_F(BrantixRepDlgTest, XmlAloneAsksTheRowsAndACancelWritesThemEmpty) {
+    Write("A.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    m_panel->CsvCheck()->setChecked(false);
+    m_panel->XmlCheck()->setChecked(true);
+    Generate(PathOf("only"), false);
+    EXPECT_TRUE(m_certificateAsked);
+    EXPECT_EQ(LastBox(), "T337");
+    EXPECT_TRUE(fs::is_regular_file(PathOf("only.xml")));
+    EXPECT_FALSE(fs::exists(PathOf("only.csv")));
+    EXPECT_EQ(m_panel->Report().m_strCertificate, (std::array<std::string, 3>{}));
+}
+
+TEST_F(BrantixRepDlgTest, AFailedWriterIsReportedByNameEvenWhenALaterOneSucceeds) {
+    Write("A.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    m_panel->PdfCheck()->setChecked(true);
+    fs::create_directory(PathOf("out.csv"));
+    Generate(PathOf("out"));
+    EXPECT_TRUE(fs::is_regular_file(PathOf("out.pdf")));
+    EXPECT_EQ(LastBox(), "T339\n" + PathOf("out.csv"));
+    EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
+    EXPECT_EQ(m_panel->LastResult(), 0); // the PDF, written last
+
+    m_panel->CsvCheck()->setChecked(false);
+    m_panel->PdfCheck()->setChecked(false);
+    m_panel->OnGenerateReport();
+    EXPECT_EQ(LastBox(), "T338");
+    m_panel->CsvCheck()->setChecked(true);
+    m_prompts.QueueChoice({});
+    const size_t boxes = m_prompts.Boxes().size();
+    m_panel->OnGenerateReport();
+    EXPECT_EQ(m_prompts.Boxes().size(), boxes); // a cancelled choice writes nothing, says nothing
+}
+
+TEST_F(BrantixRepDlgTest, AFileWithoutTestPointsBuildsNoTable) {
+    Write("A.dl", UniformDataloggerFile(3, {MK_LEVEL}, 0));
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    EXPECT_EQ(m_panel->MeasurementList(), nullptr);
+    EXPECT_TRUE(m_panel->KindSelectors().empty());
+    EXPECT_EQ(m_panel->TitleLabel(), nullptr);
+    Generate(PathOf("empty"));
+    EXPECT_EQ(LastBox(), "T337");
+}
+
+TEST_F(BrantixRepDlgTest, TheFileListGivesTheBlocks) {
+    Write("A.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
+    Write("B.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
+    ASSERT_NE(Open("A.dl;B.dl"), nullptr); // the name after the last ";" is not taken
+    EXPECT_EQ(m_panel->BlockCombo()->count(), 1);
+    delete m_panel.data();
+
+    EXPECT_EQ(Open(""), nullptr);
+    EXPECT_EQ(LastBox(), "T91");
+    std::ofstream(PathOf("bad.dl"), std::ios::binary) << "not a datalogger file";
+    EXPECT_EQ(Open("bad.dl;A.dl;"), nullptr);
+    EXPECT_EQ(LastBox(), "bad.dl:T320");
+}
+
+TEST_F(BrantixRepDlgTest, ADeletedBlockKeepsTheShownOneAndABrokenOneClosesThePanel) {
+    Write("A.dl", UniformDataloggerFile(2, {MK_LEVEL}, 2));
+    Write("B.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
+    Write("C.dl", UniformDataloggerFile(4, {MK_LEVEL}, 3));
+    ASSERT_NE(Open("A.dl;B.dl;C.dl;"), nullptr);
+    fs::remove(PathOf("B.dl"));
+    m_panel->BlockCombo()->setCurrentIndex(1);
+    m_panel->OnBlockSelChange(1);
+    EXPECT_EQ(LastBox(), "B.dl: T91");
+    EXPECT_EQ(m_panel->BlockCombo()->currentIndex(), 0);
+    EXPECT_EQ(m_panel->MeasurementList()->columnCount(), 3);
+
+    m_panel->OnBlockSelChange(2);
+    EXPECT_EQ(m_panel->m_strCurrentBlock, "C.dl");
+    EXPECT_EQ(m_panel->MeasurementList()->columnCount(), 5);
+    EXPECT_EQ(m_panel->KindSelectors().size(), 4u);
+
+    std::ofstream(PathOf("A.dl"), std::ios::binary | std::ios::trunc) << "\xDA";
+    m_panel->OnBlockSelChange(0);
+    EXPECT_FALSE(m_panel->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_panel.isNull());
+}
+
+TEST_F(BrantixRepDlgTest, TheHeaderShowsTheSerialAndAWholeDate) {
+    struct Case {
+        uint8_t idLength, hour, minute;
+        std::string serial, date;
+    };
+    const Case cases[] = {
+        {23, 9, 5, "S/N : SN0123456789ABCD", "Date : 17 December 2026 9:5"},
+        {23, 9, 0, "S/N : SN0123456789ABCD", ""},
+        {21, 9, 5, "S/N : SN0123456789ABCD", ""}, // no month, no minute
+        {0, 9, 5, "", ""},
+    };
+    for (const Case& c : cases) {
+        DlFile file = UniformDataloggerFile(1, {MK_LEVEL}, 1, c.idLength);
+        file.id = {"SN0123456789ABCD", 17, 12, c.hour, c.minute, 2026};
+        Write("A.dl", file);
+        ASSERT_NE(Open("A.dl;"), nullptr);
+        EXPECT_EQ(m_panel->SerialLabel()->text().toStdString(), c.serial) << int(c.idLength);
+        EXPECT_EQ(m_panel->DateLabel()->text().toStdString(), c.date) << int(c.idLength);
+        delete m_panel.data();
+    }
+}
+
+} // namespace

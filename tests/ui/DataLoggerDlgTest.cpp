@@ -1,0 +1,300 @@
+// The Datalogger page, offscreen, against a simulated instrument with a scaled link timing:
+// listing and receiving the instrument's files, the working folder, and View with its checks.
+#include "ui/reports/DataLoggerDlg.h"
+#include "core/AppFlags.h"
+#include "core/Settings.h"
+#include "link/Serial.h"
+#include "support/DataloggerFileBuilder.h"
+#include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
+#include "ui/reports/BrantixRepDlg.h"
+#include "ui/reports/ReportTypes.h"
+#include "update/UpdateTestFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList Texts(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+void SelectOnly(QListWidget* list, const QStringList& texts) {
+    list->clearSelection();
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setSelected(texts.contains(list->item(row)->text()));
+}
+
+void CheckAll(QListWidget* list) {
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setCheckState(Qt::Checked);
+}
+
+// Records what View hands the opener of a kind, and puts the kind's own opener back.
+class RecordingOpener {
+public:
+    explicit RecordingOpener(int type)
+        : m_type(type), m_previous(SetReportOpener(type, [this](const ReportRequest& request) {
+              requests.push_back(request);
+              return ReportShown{true, nullptr};
+          })) {}
+    ~RecordingOpener() { SetReportOpener(m_type, m_previous); }
+    std::vector<ReportRequest> requests;
+
+private:
+    int m_type;
+    ReportOpener m_previous;
+};
+
+class DataLoggerDlgTest : public UpdateTestFixture {
+protected:
+    void SetUp() override {
+        UpdateTestFixture::SetUp();
+        g_bDataloggerBusy = false;
+        fs::create_directories(g_strUserFolder + "/BrantixFile");
+        WriteText(g_strUserFolder + "/Resource.xml",
+                  ConfigText("Resource", {{"1", "Binary"}, {"2", ""}, {"3", ""}}));
+    }
+    void TearDown() override {
+        m_page.reset();
+        m_host.reset();
+        ExpectNoModalWidgetLeft();
+        g_bDataloggerBusy = false;
+        UpdateTestFixture::TearDown();
+    }
+
+    CDataLoggerDlg& Page() {
+        if (!m_page) {
+            m_host = std::make_unique<QWidget>();
+            m_host->resize(780, 400);
+            m_page = std::make_unique<CDataLoggerDlg>(m_host.get());
+            m_page->setGeometry(0, 0, 774, 392);
+            m_host->show();
+        }
+        return *m_page;
+    }
+    std::string Working(const std::string& name) const {
+        return g_strUserFolder + "/BrantixFile/" + name;
+    }
+    void WaitForJobs() {
+        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsTransferring(); }, 20000));
+        DrainEvents();
+    }
+    void List() {
+        Page().OnNmDblclkInstrumentList(Page().InstrumentList()->item(0));
+        WaitForJobs();
+    }
+    void Receive(const QStringList& names) {
+        SelectOnly(Page().InstrumentList(), names);
+        Page().OnBnClickedSendToPc();
+        WaitForJobs();
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const ShownBox& box : m_prompts.Boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+    bool Logged(const std::string& line) const {
+        const std::vector<std::string> lines = LogEntries();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    void ChooseReport(int type) {
+        Page().GenerateCheck()->setChecked(true);
+        Page().OnBnClickedGenerateReport();
+        Page().ReportCombo()->setCurrentIndex(type);
+        Page().OnCbnSelchangeReportType(type);
+    }
+
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<CDataLoggerDlg> m_page;
+};
+
+TEST_F(DataLoggerDlgTest, ListsTheInstrumentsFilesAfterDotDot) {
+    InstrumentSimulator& sim = StartInstrument();
+    EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{"DATALOGGER"});
+    List();
+    EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{".."});
+    EXPECT_TRUE(Logged("Listing Datalogger files"));
+
+    sim.AddInstrumentFile("0A", "ALPHA", "a");
+    sim.AddInstrumentFile("0A", "BETA", "b");
+    Page().OnNmDblclkInstrumentList(Page().InstrumentList()->item(0)); // ".." goes back
+    List();
+    EXPECT_EQ(Texts(Page().InstrumentList()), (QStringList{"..", "BETA", "ALPHA"}));
+    EXPECT_TRUE(Page().InstrumentList()->isEnabled());
+    EXPECT_TRUE(Page().SendButton()->isEnabled());
+    EXPECT_FALSE(g_bDataloggerBusy);
+    EXPECT_TRUE(Page().StatusLabel()->text().isEmpty());
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(DataLoggerDlgTest, ListingRefusalsNameTheCause) {
+    Page();
+    List();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T59"});
+    EXPECT_TRUE(Logged("Check equipment connectivity"));
+
+    StartInstrument();
+    g_pEquipmentInfo->ModifyIdentity([](EquipmentIdentity& identity) { identity.familyId = 99; });
+    List();
+    EXPECT_EQ(BoxTexts().back(), "T142");
+    EXPECT_TRUE(Logged("Wrong family ID found."));
+    EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{"DATALOGGER"});
+}
+
+TEST_F(DataLoggerDlgTest, ReceivesTheSelectedFilesIntoTheWorkingFolder) {
+    InstrumentSimulator& sim = StartInstrument();
+    const std::string first = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3, 23));
+    sim.AddInstrumentFile("0A", "ALPHA", first);
+    sim.AddInstrumentFile("0A", "BETA", std::string(3000, 'b'));
+    List();
+    Receive({"ALPHA", "BETA"});
+    EXPECT_EQ(ReadText(Working("ALPHA.dl")), first);
+    EXPECT_EQ(ReadText(Working("BETA.dl")), std::string(3000, 'b'));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T293"});
+    EXPECT_EQ(m_prompts.Boxes().back().caption, "T100");
+    EXPECT_TRUE(Logged("DataLogger file(s) received successfully"));
+    EXPECT_TRUE(Logged("Result for the command *?FL0AALPHA : Success"));
+    EXPECT_EQ(Texts(Page().PcList()), (QStringList{"ALPHA.dl", "BETA.dl"}));
+    EXPECT_TRUE(g_SerialPort.IsOpen());
+}
+
+TEST_F(DataLoggerDlgTest, ASecondFailingFileKeepsTheFirstAndClosesThePort) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("0A", "ALPHA", "first file");
+    List();
+    Page().InstrumentList()->addItem("GONE"); // listed, but no longer on the instrument
+    Receive({"ALPHA", "GONE"});
+    EXPECT_EQ(ReadText(Working("ALPHA.dl")), "first file");
+    EXPECT_FALSE(fs::exists(Working("GONE.dl")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63"});
+    EXPECT_TRUE(Logged("Failed to receive file(s), check equipment connectivity"));
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+    EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{"DATALOGGER"});
+    EXPECT_TRUE(Page().SendButton()->isEnabled());
+}
+
+TEST_F(DataLoggerDlgTest, AListedNameThatIsNoPlainFileNameIsRefused) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("0A", "../x", "outside");
+    List();
+    ASSERT_EQ(Texts(Page().InstrumentList()), (QStringList{"..", "../x"}));
+    Receive({"../x"});
+    EXPECT_TRUE(Logged("File name refused for a file from the equipment : ../x"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63"});
+    EXPECT_FALSE(fs::exists(g_strUserFolder + "/x.dl"));
+    for (const std::string& line : sim.ReceivedLines())
+        EXPECT_EQ(line.rfind("*?FL", 0), std::string::npos) << line;
+}
+
+TEST_F(DataLoggerDlgTest, ReceiveNeedsAnInstrumentAndFileItems) {
+    Page();
+    Receive({});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T69"});
+    EXPECT_TRUE(Logged("Equipment not detected"));
+    InstrumentSimulator& sim = StartInstrument();
+    sim.AddInstrumentFile("0A", "ALPHA", "a");
+    Receive({});
+    EXPECT_EQ(BoxTexts().back(), "T292");
+    List();
+    Receive({"..", "ALPHA"});
+    EXPECT_EQ(BoxTexts().back(), "T160");
+    EXPECT_FALSE(fs::exists(Working("ALPHA.dl")));
+}
+
+TEST_F(DataLoggerDlgTest, ViewHandsTheCheckedFilesToTheChosenKind) {
+    for (const char* name : {"A.DL", "B.DL", "C.DL"})
+        WriteText(Working(name), "x");
+    RecordingOpener opener(TdtReport);
+    CheckAll(Page().PcList());
+    Page().OnBnClickedView();
+    EXPECT_EQ(BoxTexts().back(), "T290");
+
+    ChooseReport(TdtReport);
+    fs::remove(Working("A.DL"));
+    Page().OnBnClickedView();
+    EXPECT_EQ(BoxTexts().back(), "A.DL: T91");
+    EXPECT_TRUE(opener.requests.empty());
+    EXPECT_TRUE(Page().ViewButton()->isEnabled());
+
+    WriteText(Working("A.DL"), "x");
+    Page().OnBnClickedView();
+    ASSERT_EQ(opener.requests.size(), 1u);
+    EXPECT_EQ(opener.requests[0].fileList, "A.DL;B.DL;C.DL;");
+    EXPECT_EQ(opener.requests[0].folder, g_strUserFolder + "/BrantixFile");
+    EXPECT_EQ(opener.requests[0].page, &Page());
+    EXPECT_EQ(Page().m_nCheckedCount, 3);
+    EXPECT_TRUE(Page().ViewButton()->isEnabled());
+
+    for (int row = 0; row < Page().PcList()->count(); ++row)
+        Page().PcList()->item(row)->setCheckState(Qt::Unchecked);
+    Page().OnBnClickedView();
+    EXPECT_EQ(BoxTexts().back(), "T289");
+    EXPECT_FALSE(Page().GenerateCheck()->isChecked());
+    EXPECT_FALSE(Page().ReportCombo()->isEnabled());
+    EXPECT_EQ(Page().ReportCombo()->currentIndex(), -1);
+}
+
+TEST_F(DataLoggerDlgTest, KindsWithoutAnOpenerCannotBeChosen) {
+    const ReportOpener saved = SetReportOpener(NimboReport, {});
+    auto* model = qobject_cast<QStandardItemModel*>(Page().ReportCombo()->model());
+    EXPECT_FALSE(model->item(NimboReport)->isEnabled());
+    EXPECT_TRUE(model->item(GenericReport)->isEnabled());
+    EXPECT_EQ(Page().ReportCombo()->itemText(GenericReport), "T602");
+    SetReportOpener(NimboReport, saved);
+}
+
+TEST_F(DataLoggerDlgTest, TheGenericPanelLivesOnTheFrameUntilItIsStale) {
+    WriteText(Working("A.dl"), DataloggerFileBytes(UniformDataloggerFile(2, {0}, 2)));
+    CheckAll(Page().PcList());
+    ChooseReport(GenericReport);
+    Page().OnBnClickedView();
+    auto* panel = qobject_cast<CBrantixRepDlg*>(Page().ReportWindow());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), Page().ReportFrame()->geometry());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(Page().ViewButton()->isEnabled());
+
+    Page().OnCloseUtilities();
+    EXPECT_EQ(Page().ReportWindow(), nullptr);
+    EXPECT_FALSE(Page().GenerateCheck()->isChecked());
+
+    ChooseReport(GenericReport);
+    Page().OnBnClickedView();
+    ASSERT_NE(Page().ReportWindow(), nullptr);
+    Page().GenerateCheck()->setChecked(false);
+    Page().OnBnClickedGenerateReport();
+    EXPECT_EQ(Page().ReportWindow(), nullptr);
+}
+
+TEST_F(DataLoggerDlgTest, TheChosenFolderIsKeptInResourceXml) {
+    const std::string chosen = g_strUserFolder + "/Logs";
+    fs::create_directories(chosen);
+    WriteText(chosen + "/M.dl", "x");
+    EXPECT_EQ(Page().FolderEdit()->text().toStdString(), g_strUserFolder + "/BrantixFile");
+    m_prompts.QueueChoice({chosen});
+    Page().OnBnClickedBrowse();
+    EXPECT_EQ(GetResourceSetting("3"), chosen);
+    EXPECT_EQ(Texts(Page().PcList()), QStringList{"M.dl"});
+
+    m_page.reset();
+    EXPECT_EQ(Page().m_strWorkingFolder, chosen);
+    m_page.reset();
+    fs::remove_all(chosen);
+    EXPECT_EQ(Page().m_strWorkingFolder, g_strUserFolder + "/BrantixFile");
+}
+
+} // namespace

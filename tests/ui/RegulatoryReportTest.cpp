@@ -1,0 +1,231 @@
+// The regulatory report frame offscreen: output and IF-test boxes by kind, the branch page's
+// type rule, Block on the column selectors, file changes, and Generate with scripted save
+// choices and observations.
+#include "reports/PdfTestTools.h"
+#include "reports/RegulatorySamples.h"
+#include "support/ProcessState.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFolders.h"
+#include "ui/DialogScript.h"
+#include "ui/WindowHarness.h"
+#include "ui/reports/BranchType.h"
+#include "ui/reports/ObservationDlg.h"
+#include "ui/reports/RegulatoryReportOpener.h"
+#include "ui/reports/ReportHolder.h"
+#include "ui/reports/Tdt2006Dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class RegulatoryReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pEquipmentInfo->SetTexts(NumberedTexts(700));
+        WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {{"Logo", ""}}));
+        CopyShippedConfig();
+    }
+    void TearDown() override {
+        m_frame.reset();
+        ExpectNoModalWidgetLeft();
+    }
+
+    std::string Folder() const { return m_folders.Root().string(); }
+    std::string PathOf(const std::string& name) const { return (m_folders.Root() / name).string(); }
+    void Write(const std::string& name, const DlFile& file) const {
+        std::ofstream(PathOf(name), std::ios::binary) << DataloggerFileBytes(file);
+    }
+    // The frame as the opener builds it, without its modal run.
+    CTdt2006Dlg* Open(int kind, const std::string& fileList) {
+        auto* page = new CTdt2006Dlg;
+        page->m_nReportType = kind;
+        page->m_strFolder = Folder();
+        page->m_strFileList = fileList;
+        EXPECT_TRUE(page->LoadSelectedFiles());
+        m_frame = std::make_unique<ReportHolder>(page, kind);
+        m_frame->show();
+        return page;
+    }
+    void Choose(int t, const QString& branch, TextId type) {
+        BranchType* branches = m_frame->BranchPage();
+        branches->BranchList(t)->setCurrentIndex(branches->BranchList(t)->findText(branch));
+        branches->TypeList(t)->setCurrentIndex(
+            branches->TypeList(t)->findText(QString::fromStdString(LanguageText(type))));
+    }
+    std::string LastBox() const {
+        return m_prompts.Boxes().empty() ? std::string() : m_prompts.Boxes().back().text;
+    }
+
+    const ProcessStateGuard m_processState;
+    TestFolders m_folders{"regulatory"};
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<ReportHolder> m_frame;
+};
+
+TEST_F(RegulatoryReportTest, OutputAndIfTestBoxesFollowTheKindAndThePlan) {
+    Write("ter.dl", RegulatoryFile(1, 2, 4));
+    Write("sat.dl", RegulatoryFile(1, 2, 4, 5));
+    for (int kind = 0; kind < 4; ++kind) {
+        for (const char* file : {"ter.dl;", "sat.dl;"}) {
+            CTdt2006Dlg* page = Open(kind, file);
+            const bool satellite = file[0] == 's';
+            EXPECT_EQ(page->IfTestBox()->isVisibleTo(page), satellite && (kind == 1 || kind == 2))
+                << kind << file;
+            EXPECT_EQ(page->PdfBox()->isVisibleTo(page), kind < 2);
+            EXPECT_EQ(page->XmlBox()->isChecked(), kind >= 2);
+            EXPECT_EQ(page->PlanLabel()->text(), satellite ? "T53" : "T52");
+            EXPECT_EQ(m_frame->windowTitle().startsWith("FENITEL"), kind >= 2);
+        }
+    }
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    EXPECT_EQ(page->Grid()->rowCount(), 4);
+    EXPECT_EQ(page->Grid()->columnCount(), 3);
+    EXPECT_EQ(page->Grid()->item(1, 0)->text(), QString::fromUtf8("61.0 dB\u00B5V"));
+    EXPECT_EQ(m_frame->BranchPage()->PointCount(), 4);
+    // Enter and Escape leave the frame open.
+    QTest::keyClick(m_frame.get(), Qt::Key_Escape);
+    QTest::keyClick(m_frame.get(), Qt::Key_Return);
+    EXPECT_TRUE(m_frame->isVisible());
+}
+
+TEST_F(RegulatoryReportTest, ASecondAmplifierInputLosesItsTypeWhicheverRowChanged) {
+    Write("ter.dl", RegulatoryFile(1, 1, 8));
+    Open(0, "ter.dl;");
+    BranchType* branches = m_frame->BranchPage();
+    Choose(7, "", TextId::AmplifierInput);
+    EXPECT_FALSE(branches->BranchList(7)->isEnabled());
+    Choose(3, "", TextId::AmplifierInput);
+    EXPECT_EQ(LastBox(), "T328");
+    EXPECT_EQ(branches->TypeList(7)->currentIndex(), -1);
+    EXPECT_TRUE(branches->BranchList(7)->isEnabled());
+    EXPECT_EQ(branches->TypeList(3)->currentText(), "T548");
+    EXPECT_FALSE(branches->BranchList(3)->isEnabled());
+}
+
+TEST_F(RegulatoryReportTest, BlockSwitchesEveryChannelThatHasTheKind) {
+    Write("ter.dl", RegulatoryFile(1, 2, 2));
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    ASSERT_TRUE(m_frame->BlockBox()->isChecked());
+    page->Selector(1)->setCurrentIndex(page->Selector(1)->findText("VBER"));
+    page->OnColumnSelChange(1);
+    EXPECT_EQ(page->Selector(2)->currentText(), "VBER");
+    EXPECT_EQ(page->Selector(0)->currentText(), "T547"); // the analogue channel has no VBER
+    EXPECT_TRUE(page->Grid()->item(0, 2)->text().contains("E-"));
+
+    m_frame->BlockBox()->setChecked(false);
+    page->Selector(1)->setCurrentIndex(0);
+    page->OnColumnSelChange(1);
+    EXPECT_EQ(page->Selector(2)->currentText(), "VBER");
+}
+
+TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
+    Write("ter.dl", RegulatoryFile(1, 1, 4));
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    Choose(0, "1", TextId::BestPoint); // incomplete on purpose
+    page->PdfBox()->setChecked(false);
+    m_prompts.QueueChoice({PathOf("only.txt")});
+    page->OnBnClickedGenerateReport();
+    EXPECT_TRUE(std::filesystem::exists(PathOf("only.txt.csv")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("only.txt.pdf")));
+    EXPECT_EQ(LastBox(), "T317");
+    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
+
+    page->CsvBox()->setChecked(false);
+    page->OnBnClickedGenerateReport();
+    EXPECT_EQ(LastBox(), "T326");
+}
+
+TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
+    Write("ter.dl", RegulatoryFile(2, 3, 4));
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    Choose(0, "", TextId::AmplifierInput);
+    Choose(1, "", TextId::AmplifierOutput);
+    Choose(2, "1", TextId::BestPoint);
+    Choose(3, "1", TextId::WorstPoint);
+    page->BroadcastBox(2)->setText(QString::fromUtf8("La 2 Espa\u00F1a"));
+    page->ShownRadio()->setChecked(true);
+    m_prompts.QueueChoice({PathOf("road.PDF")});
+    DialogScript script;
+    int asked = 0;
+    for (const char* answer : {"nota uno", "", "nota tres"}) {
+        script.Then<CObservationDlg>([&asked, answer](CObservationDlg* dialog) {
+            ++asked;
+            if (*answer == '\0') {
+                dialog->findChild<QPushButton*>("noObservations")->click();
+                return;
+            }
+            QTest::keyClicks(dialog->Edit(), answer);
+            QTest::keyClick(dialog, Qt::Key_Escape); // inert
+            dialog->findChild<QPushButton*>("done")->click();
+        });
+    }
+    page->OnBnClickedGenerateReport();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(LastBox(), "T329");
+    ASSERT_TRUE(std::filesystem::exists(PathOf("road.csv")));
+    ASSERT_TRUE(std::filesystem::exists(PathOf("road.pdf")));
+    const std::string text = RunCommand("pdftotext '" + PathOf("road.pdf") + "' - 2>&1");
+    EXPECT_NE(text.find("La 2 Espa\u00F1a"), std::string::npos);
+    EXPECT_NE(text.find("nota uno"), std::string::npos);
+    EXPECT_EQ(text.find("nota dos"), std::string::npos);
+    EXPECT_NE(text.find("nota tres"), std::string::npos);
+    EXPECT_NE(text.find("Tabla 3.4B-a"), std::string::npos);
+}
+
+TEST_F(RegulatoryReportTest, AFailedCsvHasItsOwnBoxBeforeTheReportsBox) {
+    Write("ter.dl", RegulatoryFile(1, 1, 4));
+    CTdt2006Dlg* page = Open(2, "ter.dl;");
+    Choose(0, "", TextId::AmplifierInput);
+    Choose(1, "", TextId::AmplifierOutput);
+    Choose(2, "1", TextId::BestPoint);
+    Choose(3, "1", TextId::WorstPoint);
+    std::filesystem::create_directories(PathOf("taken.csv"));
+    m_prompts.QueueChoice({PathOf("taken")});
+    page->OnBnClickedGenerateReport();
+    const std::vector<ShownBox> boxes = m_prompts.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(" : " + PathOf("taken.csv")), std::string::npos);
+    EXPECT_EQ(boxes[0].caption, "T99");
+    EXPECT_EQ(boxes[1].text, "T334");
+    EXPECT_TRUE(std::filesystem::exists(PathOf("taken.xml")));
+}
+
+TEST_F(RegulatoryReportTest, AFileThatIsGoneKeepsThePreviousOne) {
+    Write("a.dl", RegulatoryFile(1, 1, 2));
+    Write("b.dl", RegulatoryFile(2, 2, 3));
+    Write("c.dl", RegulatoryFile(0, 3, 5));
+    CTdt2006Dlg* page = Open(0, "a.dl;b.dl;c.dl;");
+    std::filesystem::remove(PathOf("b.dl"));
+    page->FileCombo()->setCurrentIndex(1);
+    page->OnCbnSelchangeFile(1);
+    EXPECT_EQ(LastBox(), "b.dl: T91");
+    EXPECT_EQ(page->FileCombo()->currentIndex(), 0);
+    EXPECT_EQ(page->Grid()->columnCount(), 2);
+
+    page->FileCombo()->setCurrentIndex(2);
+    page->OnCbnSelchangeFile(2);
+    EXPECT_EQ(page->Grid()->columnCount(), 3);
+    EXPECT_EQ(m_frame->BranchPage()->PointCount(), 5);
+    EXPECT_EQ(page->m_strCurrentFile, "c.dl");
+}
+
+TEST_F(RegulatoryReportTest, TheOpenerRefusesAListWhoseFirstFileDoesNotLoad) {
+    QWidget parent;
+    EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), "missing.dl;"));
+    EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), ""));
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+// The Terminal page of the Advanced-utilities window against the instrument simulator and a plain
+// pseudo-terminal peer, the second port of VELMORA3_PORTS.
+#include "ui/measure/Terminal.h"
+#include "core/AppFlags.h"
+#include "core/EquipmentInfo.h"
+#include "core/Settings.h"
+#include "link/Serial.h"
+#include "measure/TerminalSettings.h"
+#include "support/PtyPeer.h"
+#include "ui/DesktopFixture.h"
+#include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
+#include "ui/advanced/Ctab.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/widgets/ThemeButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::vector<std::string> Entries(const QComboBox* combo) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.push_back(combo->itemText(i).toStdString());
+    return entries;
+}
+
+// A port that records the settings the page configures, and may refuse them.
+class RecordingSerial : public CSerial {
+public:
+    explicit RecordingSerial(bool refuse) : m_refuse(refuse) {}
+    int32_t Configure(int baudRate, int byteSize, int parity, int stopBits) override {
+        configured = {baudRate, byteSize, parity, stopBits};
+        return m_refuse ? SerialResult::InvalidParameter
+                        : CSerial::Configure(baudRate, byteSize, parity, stopBits);
+    }
+    TerminalLineSettings configured;
+
+private:
+    bool m_refuse;
+};
+
+} // namespace
+
+class TerminalPage : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        g_bTerminalConnected = false;
+        m_sim = &AddInstrument(VardexIIProfile());
+        ASSERT_TRUE(m_peer.IsOpen());
+        ::setenv("VELMORA3_PORTS", (m_sim->SlavePath() + ":" + m_peer.SlavePath()).c_str(), 1);
+        StartWindow();
+        m_window->OnAdvancedUtilities();
+        DrainEvents();
+        Advanced().Tabs()->setCurrentIndex(Ctab::TerminalPage);
+        DrainEvents();
+        ASSERT_TRUE(Page().isVisible());
+        m_peer.ClearReceived();
+    }
+    void TearDown() override {
+        if (Page().IsListening()) {
+            Page().OnBnClickedStop();
+            WaitUntil([this] { return !Page().IsListening(); });
+        }
+        g_bTerminalConnected = false;
+        DesktopFixture::TearDown();
+    }
+
+    BrantixGui& Advanced() const { return *m_window->Brantix(); }
+    Terminal& Page() const {
+        return *static_cast<Terminal*>(Advanced().Tabs()->PageAt(Ctab::TerminalPage));
+    }
+    void Choose(QComboBox* combo, const std::string& text) {
+        const int index = combo->findText(QString::fromStdString(text));
+        ASSERT_GE(index, 0) << text;
+        combo->setCurrentIndex(index);
+    }
+    // Starts the terminal on a port and waits until it listens.
+    void StartOn(const std::string& port) {
+        Choose(Page().PortCombo(), port);
+        Page().OnBnClickedStart();
+        ASSERT_TRUE(Page().IsListening());
+        ASSERT_TRUE(g_bTerminalConnected);
+    }
+    void TypeAndPressEnter(const QString& command) {
+        QLineEdit* field = Page().CommandCombo()->lineEdit();
+        field->setFocus();
+        field->setText(command);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QString Output() const { return Page().Output()->toPlainText(); }
+    bool MenuEnabled() const {
+        for (QAction* entry : Advanced().findChild<QMenuBar*>("AdvMenu")->actions())
+            if (!entry->isEnabled())
+                return false;
+        return true;
+    }
+    void Stop() {
+        Page().OnBnClickedStop();
+        ASSERT_TRUE(WaitUntil([this] { return !Page().IsListening(); }));
+        DrainEvents();
+    }
+
+    InstrumentSimulator* m_sim = nullptr;
+    PtyPeer m_peer;
+};
+
+// The lists start at their defaults on every show, and only free ports are listed.
+TEST_F(TerminalPage, ShowFillsTheListsWithDefaultsAndTheFreePorts) {
+    EXPECT_EQ(Entries(Page().PortCombo()),
+              (std::vector<std::string>{m_sim->SlavePath(), m_peer.SlavePath()}));
+    EXPECT_EQ(Page().PortCombo()->currentIndex(), -1);
+    EXPECT_EQ(Entries(Page().BaudCombo()),
+              (std::vector<std::string>{"9600", "19200", "115200", "230400"}));
+    EXPECT_EQ(Page().BaudCombo()->currentText(), "115200");
+    EXPECT_EQ(Page().DataBitsCombo()->currentText(), "8");
+    EXPECT_EQ(Page().StopBitsCombo()->currentText(), "1");
+    ASSERT_EQ(Page().ParityCombo()->count(), 5);
+    EXPECT_EQ(Page().ParityCombo()->itemText(4).toStdString(), LanguageText(TextId::ParitySpace));
+    EXPECT_EQ(Page().ParityCombo()->currentIndex(), 0);
+    EXPECT_EQ(Page().StartButton()->text().toStdString(), LanguageText(TextId::StartButton));
+    EXPECT_EQ(Page().GoButton()->toolTip().toStdString(), LanguageText(TextId::SendCommandTip));
+    EXPECT_TRUE(Page().StartButton()->isEnabled());
+    EXPECT_FALSE(Page().StopButton()->isEnabled() || Page().GoButton()->isEnabled());
+
+    Choose(Page().BaudCombo(), "9600");
+    Choose(Page().StopBitsCombo(), "2");
+    CSerial holder;
+    ASSERT_EQ(holder.Open(m_peer.SlavePath()), SerialResult::Success);
+    Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+    Advanced().Tabs()->setCurrentIndex(Ctab::TerminalPage);
+    EXPECT_EQ(Page().BaudCombo()->currentText(), "115200");
+    EXPECT_EQ(Page().StopBitsCombo()->currentText(), "1");
+    EXPECT_EQ(Entries(Page().PortCombo()), std::vector<std::string>{m_sim->SlavePath()});
+
+    SetClientSetting("0", "ComPort");
+    Page().FillSettingCombos();
+    EXPECT_EQ(Page().PortCombo()->count(), 0);
+    Page().OnBnClickedStart();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::PleaseSelectSerialPort)});
+    EXPECT_EQ(m_prompts->Boxes().back().caption, LanguageText(TextId::Error));
+    EXPECT_EQ(CountInLog("Serial port not selected"), 1);
+    EXPECT_FALSE(g_bTerminalConnected);
+    EXPECT_FALSE(Page().IsListening());
+}
+
+// The instrument's answer shows with its control bytes as signs; the window holds while
+// connected, and Stop lets it go once the listener has ended.
+TEST_F(TerminalPage, ACommandIsSentTrimmedAndItsAnswerShows) {
+    StartOn(m_sim->SlavePath());
+    EXPECT_FALSE(MenuEnabled());
+    EXPECT_FALSE(Page().StartButton()->isEnabled());
+    EXPECT_TRUE(Page().StopButton()->isEnabled() && Page().GoButton()->isEnabled());
+
+    TypeAndPressEnter("  *?VR  ");
+    EXPECT_FALSE(Page().GoButton()->isEnabled());
+    ASSERT_TRUE(m_sim->WaitForLine("*?VR", 1, 5000));
+    const QString answer =
+        QString("*?VR%1\n").arg(QString::fromStdString(VardexIIProfile().version));
+    ASSERT_TRUE(WaitUntil([&] { return Output().contains(answer); })) << Output().toStdString();
+    for (const char16_t sign : {u'\u203C', u'\u2660', u'\u25C0'})
+        EXPECT_TRUE(Output().contains(QChar(sign))) << Output().toStdString();
+    EXPECT_EQ(CountInLog("Command executed in the Terminal : *?VR"), 1);
+    EXPECT_EQ(CountInLog("Worker thread created to listen the Serial port"), 1);
+    ASSERT_TRUE(WaitUntil([this] { return Page().GoButton()->isEnabled(); }));
+    EXPECT_FALSE(Page().PortCombo()->isEnabled()); // a piece has come
+
+    TypeAndPressEnter("  *?VR  ");
+    ASSERT_TRUE(m_sim->WaitForLine("*?VR", 2, 5000));
+    EXPECT_EQ(Entries(Page().CommandCombo()), (std::vector<std::string>{"  *?VR  ", "  *?VR  "}));
+
+    Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+    EXPECT_EQ(Advanced().Tabs()->currentIndex(), Ctab::TerminalPage);
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::TerminalConnectedStopFirst));
+
+    Stop();
+    EXPECT_FALSE(g_bTerminalConnected);
+    EXPECT_TRUE(MenuEnabled());
+    EXPECT_TRUE(Page().StartButton()->isEnabled() && Page().PortCombo()->isEnabled());
+    EXPECT_FALSE(Page().StopButton()->isEnabled() || Page().GoButton()->isEnabled());
+    EXPECT_EQ(CountInLog("Stopped listening the serial port "), 1);
+    EXPECT_EQ(CSerial::ProbePort(m_sim->SlavePath()), PortProbe::Available);
+    // No late pass of the listener sets the flag again.
+    WaitUntil([] { return false; }, 100);
+    EXPECT_FALSE(g_bTerminalConnected);
+}
+
+TEST_F(TerminalPage, EnterBeforeStartSendsNothing) {
+    Choose(Page().PortCombo(), m_peer.SlavePath());
+    TypeAndPressEnter("*?VR");
+    DrainEvents();
+    EXPECT_FALSE(m_peer.WaitForReceived(1, 100));
+    EXPECT_EQ(CountInLog("Command executed in the Terminal"), 0);
+    EXPECT_EQ(Page().CommandCombo()->count(), 0);
+    EXPECT_FALSE(g_bTerminalConnected);
+}
+
+// 7 data bits, even parity and 2 stop bits reach Configure as such, and the line runs at the
+// chosen baud with two stop bits (a pseudo-terminal keeps no framing beyond those).
+TEST_F(TerminalPage, LineSettingsReachThePort) {
+    auto port = std::make_shared<RecordingSerial>(false);
+    Terminal page(nullptr, [port] { return port; });
+    page.show();
+    DrainEvents();
+    Choose(page.PortCombo(), m_peer.SlavePath());
+    Choose(page.BaudCombo(), "9600");
+    Choose(page.DataBitsCombo(), "7");
+    Choose(page.StopBitsCombo(), "2");
+    page.ParityCombo()->setCurrentIndex(2);
+    page.OnBnClickedStart();
+    ASSERT_TRUE(page.IsListening());
+    EXPECT_EQ(port->configured, (TerminalLineSettings{9600, 7, 2, 2}));
+    const termios line = m_peer.HostSettings();
+    EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));
+    EXPECT_TRUE(line.c_cflag & CSTOPB);
+    termios wanted{};
+    ASSERT_TRUE(ApplyLineSettings(wanted, 9600, 7, 2, 2));
+    EXPECT_EQ(wanted.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB), tcflag_t(CS7 | PARENB | CSTOPB));
+
+    m_peer.Send("7E2 ok\r");
+    ASSERT_TRUE(WaitUntil([&] { return page.Output()->toPlainText().contains("7E2 ok"); }));
+    page.OnBnClickedStop();
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsListening(); }));
+    EXPECT_FALSE(port->IsOpen());
+}
+
+// Refusals before and after the open leave the page disconnected, the flag clear and the port
+// closed, each with its box and log line.
+TEST_F(TerminalPage, RefusedSettingsLeaveThePageDisconnected) {
+    Choose(Page().PortCombo(), m_peer.SlavePath());
+    Choose(Page().StopBitsCombo(), "1.5");
+    Page().OnBnClickedStart();
+    ASSERT_EQ(BoxTexts(),
+              std::vector<std::string>{LanguageText(TextId::StopBitsOneAndAHalfUnsupported)});
+    EXPECT_EQ(m_prompts->Boxes().back().caption, LanguageText(TextId::Error));
+    EXPECT_EQ(CountInLog("Stop bits 1.5 are not supported on this system"), 1);
+    EXPECT_EQ(CSerial::ProbePort(m_peer.SlavePath()), PortProbe::Available);
+
+    auto port = std::make_shared<RecordingSerial>(true);
+    Terminal page(nullptr, [port] { return port; });
+    page.show();
+    DrainEvents();
+    Choose(page.PortCombo(), m_peer.SlavePath());
+    page.OnBnClickedStart();
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::SerialPortCannotBeOpened));
+    EXPECT_EQ(CountInLog("The specified port does not take the chosen line settings"), 1);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(page.IsListening());
+    EXPECT_TRUE(page.StartButton()->isEnabled());
+
+    CSerial holder;
+    ASSERT_EQ(holder.Open(m_peer.SlavePath()), SerialResult::Success);
+    Page().StopBitsCombo()->setCurrentIndex(0);
+    Page().OnBnClickedStart();
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::SerialPortCannotBeOpened));
+    EXPECT_EQ(CountInLog("Cannot open the specified port"), 1);
+    EXPECT_FALSE(g_bTerminalConnected);
+    EXPECT_TRUE(MenuEnabled());
+}
+
+TEST_F(TerminalPage, TwoHundredLinesAtOnceAllShowInOrder) {
+    StartOn(m_peer.SlavePath());
+    std::string lines;
+    QString expected;
+    char line[32];
+    for (int i = 1; i <= 200; ++i) {
+        std::snprintf(line, sizeof line, "line %03d", i);
+        lines += std::string(line) + "\r\n";
+        expected += QString(line) + "\n\n";
+    }
+    m_peer.Send(lines);
+    ASSERT_TRUE(WaitUntil([&] { return Output().size() >= expected.size(); })) << Output().size();
+    EXPECT_EQ(Output(), expected);
+}
+
+// Each line here is two pieces, 1002 and 2 characters: the 33rd line would pass the limit.
+TEST_F(TerminalPage, OutputIsEmptiedBeforeThePieceThatWouldPassItsLimit) {
+    StartOn(m_peer.SlavePath());
+    std::string lines;
+    char number[8];
+    for (int i = 1; i <= 40; ++i) {
+        std::snprintf(number, sizeof number, "%03d", i);
+        lines += number + std::string(997, 'a') + "\r\n";
+    }
+    m_peer.Send(lines);
+    ASSERT_TRUE(WaitUntil([&] { return Output().contains("040"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Output().endsWith("\n\n"); }));
+    EXPECT_TRUE(Output().startsWith("033aaa")) << Output().left(10).toStdString();
+    EXPECT_EQ(Output().count('\n'), 8 * 2);
+}
+
+// The signs need a font that holds them, whichever of the families the machine has.
+TEST_F(TerminalPage, TheOutputFontHoldsTheSigns) {
+    const QFontMetrics metrics(Page().Output()->font());
+    for (const char16_t sign : {u'\u2660', u'\u25C0', u'\u203C', u'\u00A7'})
+        EXPECT_TRUE(metrics.inFont(QChar(sign))) << int(sign);
+}

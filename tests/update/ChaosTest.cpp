@@ -1,0 +1,138 @@
+// The hostile instrument: detection, a script run and a file receive against a simulator that
+// mangles what it sends, for a few seeds. Whatever goes wrong, every call ends within its bound,
+// nothing is written outside the program's folders, and a success is never built on wrong data.
+#include "link/DetectRecordingView.h"
+#include "link/EquipmentDetector.h"
+#include "update/ImageFiles.h"
+#include "update/ProInterpreter.h"
+#include "update/UpdateTestFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const SimProfile kProfile = VardexIIProfile();
+
+// Runs the call and checks it ended within the bound.
+template <typename Call>
+auto Bounded(const char* what, std::chrono::milliseconds bound, Call call) {
+    const auto start = Clock::now();
+    auto result = call();
+    EXPECT_LT(Clock::now() - start, bound) << what;
+    return result;
+}
+
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files.push_back(entry.path().string());
+    return files;
+}
+
+} // namespace
+
+class ChaosTest : public UpdateTestFixture {
+protected:
+    void SetUp() override {
+        UpdateTestFixture::SetUp();
+        fs::copy_file(std::string(VELMORA3_SOURCE_DIR) + "/data/program/Equipment.xml",
+                      g_strProgramFolder + "/Equipment.xml", fs::copy_options::overwrite_existing);
+        // Anything written by a relative name would land here.
+        fs::create_directories(m_root / "cwd");
+        m_savedCwd = fs::current_path();
+        fs::current_path(m_root / "cwd");
+    }
+    void TearDown() override {
+        fs::current_path(m_savedCwd);
+        ::unsetenv("VELMORA3_PORTS");
+        UpdateTestFixture::TearDown();
+    }
+
+    InstrumentSimulator& StartChaos(uint32_t seed) {
+        g_SerialPort.Close();
+        InstrumentSimulator& sim = StartInstrument(kProfile);
+        sim.AddInstrumentFile("05", "logo.bmp", m_logo);
+        sim.SetChaos(seed);
+        ::setenv("VELMORA3_PORTS", sim.SlavePath().c_str(), 1);
+        WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {{"ComPort", "1"}}));
+        return sim;
+    }
+
+    void Detect() {
+        DetectRecordingView view;
+        view.SelectPortListEntry("Auto");
+        CEquipmentDetector detector(view);
+        const bool found =
+            Bounded("detection", m_bound, [&] { return detector.DetectEquipment(); });
+        EXPECT_TRUE(found || !m_calm);
+        if (found) {
+            const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
+            EXPECT_EQ(identity.name, kProfile.name);
+            // A family word lost on the way leaves the family unknown, never another one.
+            EXPECT_TRUE(identity.familyId == kProfile.familyId || identity.familyId == -1)
+                << identity.familyId;
+        }
+    }
+
+    void RunPackage(InstrumentSimulator& sim) {
+        const std::string image = MotorolaImage(8);
+        WritePackageFile("FW.S19", image);
+        WritePackageFile("chaos.pro", "SENDMOTO fw.s19 *UP\n");
+        CEquipmentCommands().OpenPort(sim.SlavePath());
+        sim.ClearRecords();
+        const int result = Bounded("package run", m_bound, [&] {
+            return CProInterpreter().RunProFile(m_package, "chaos.pro", "");
+        });
+        EXPECT_TRUE(result == 9 || !m_calm) << result;
+        if (result != 9)
+            return;
+        // A run reported whole reached the instrument whole, in order (a line sent again after a
+        // garbled answer counts once).
+        std::vector<std::string> records = sim.ImageRecords();
+        records.erase(std::unique(records.begin(), records.end()), records.end());
+        EXPECT_EQ(records, TextLines(image));
+    }
+
+    void Receive(InstrumentSimulator& sim) {
+        CEquipmentCommands().OpenPort(sim.SlavePath());
+        const std::string result = Bounded("file receive", m_bound, [] {
+            return CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
+        });
+        const std::string target = g_strUserFolder + "/GetResource/logo.bmp";
+        EXPECT_TRUE(result == "SUCCESS" || !m_calm) << result;
+        if (result == "SUCCESS")
+            EXPECT_EQ(ReadText(target), m_logo);
+        else
+            EXPECT_FALSE(fs::exists(target)) << result;
+        fs::remove(target);
+    }
+
+    fs::path m_savedCwd;
+    bool m_calm = false;
+    const std::string m_logo = std::string(3000, 'L') + "end of logo";
+    // Every call's own bound at this timing lies far below.
+    const std::chrono::milliseconds m_bound{30000};
+};
+
+TEST_F(ChaosTest, EveryCallEndsInItsBoundAndNoSuccessRestsOnWrongData) {
+    for (const uint32_t seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // Seed 0 is a calm instrument: everything must work there.
+        m_calm = seed == 0;
+        InstrumentSimulator& sim = StartChaos(seed);
+        Detect();
+        RunPackage(sim);
+        Receive(sim);
+        EXPECT_TRUE(FilesUnder(m_root / "cwd").empty());
+        for (const std::string& file : FilesUnder(m_root))
+            EXPECT_TRUE(file.rfind(g_strUserFolder, 0) == 0 ||
+                        file.rfind(g_strProgramFolder, 0) == 0 ||
+                        file.rfind((m_root / "package").string(), 0) == 0 ||
+                        file.rfind((m_root / "cwd").string(), 0) == 0)
+                << file;
+    }
+}
