@@ -34,17 +34,23 @@ trap 'kill $program_pid "$sim_pid" $server_pid $ftp_pid 2>/dev/null || true; [ -
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 read -r port <&"${SIM[0]}"
+
+# The first line a demo server prints (its address or port), waiting up to five seconds for it.
+first_line_of() {
+    for _ in $(seq 50); do
+        [ -s "$1" ] && break
+        sleep 0.1
+    done
+    head -n 1 "$1"
+    rm -f "$1"
+}
+
 server_note=
 if [ -z "${VELMORA3_SERVER:-}" ] && [ -x "$update_server" ]; then
     server_out=$(mktemp)
     "$update_server" ${VELMORA3_OFFER_PROGRAM:+--offer-program} >"$server_out" 2>/dev/null &
     server_pid=$!
-    for _ in $(seq 50); do
-        [ -s "$server_out" ] && break
-        sleep 0.1
-    done
-    read -r server_url <"$server_out" || true
-    rm -f "$server_out"
+    server_url=$(first_line_of "$server_out")
     if [ -n "${server_url:-}" ]; then
         export VELMORA3_SERVER="$server_url"
         server_note=" and a demo update server on $server_url (velmora3-update-server)"
@@ -64,12 +70,7 @@ if [ -z "${VELMORA3_FTP_ADDRESS:-}" ] && /usr/bin/python3 -c 'import pyftpdlib' 
     /usr/bin/python3 "$project/tests/support/ftp_server.py" "$ftp_root" 0 0 \
         --accounts-from "$build/src/app/Server.xml" >"$ftp_out" 2>/dev/null &
     ftp_pid=$!
-    for _ in $(seq 50); do
-        [ -s "$ftp_out" ] && break
-        sleep 0.1
-    done
-    read -r ftp_port <"$ftp_out" || true
-    rm -f "$ftp_out"
+    ftp_port=$(first_line_of "$ftp_out")
     if [ -n "${ftp_port:-}" ]; then
         export VELMORA3_FTP_ADDRESS="127.0.0.1:$ftp_port"
         server_note="$server_note, a demo FTP resource server on $VELMORA3_FTP_ADDRESS"

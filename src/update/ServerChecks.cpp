@@ -111,19 +111,32 @@ void CheckServerVersion1() {
                      "Latest version found for the equipment while checking for Reminder", false);
 }
 
-void CheckFirmwareForAutomaticUpdate() {
-    IServerCheckView& view = ServerCheckView();
-    view.EnableCheckControls(false);
-    const std::string reply = AskAvailability(g_pEquipmentInfo->Identity());
-    switch (AutomaticCheckVerdict(reply)) {
+bool ReportServerFailure(AvailabilityVerdict verdict) {
+    switch (verdict) {
     case AvailabilityVerdict::ServerError:
     case AvailabilityVerdict::Unexpected:
         ShowServerBox();
         WriteLog("Internet down or Server unavailable");
-        break;
+        return true;
     case AvailabilityVerdict::ServerProblem:
         ShowServerBox();
         WriteLog("Problem in retrieving details from the Server");
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CheckFirmwareForAutomaticUpdate() {
+    IServerCheckView& view = ServerCheckView();
+    view.EnableCheckControls(false);
+    const std::string reply = AskAvailability(g_pEquipmentInfo->Identity());
+    const AvailabilityVerdict verdict = AutomaticCheckVerdict(reply);
+    switch (verdict) {
+    case AvailabilityVerdict::ServerError:
+    case AvailabilityVerdict::Unexpected:
+    case AvailabilityVerdict::ServerProblem:
+        ReportServerFailure(verdict);
         break;
     case AvailabilityVerdict::UpToDate:
         view.StopStatusBlinker();

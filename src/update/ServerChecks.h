@@ -4,6 +4,7 @@
 // ServerCheckView() (core/ServerCheckView.h), Prompts() and ReminderPrompt(). Queries observe the
 // stop request of the job they run in.
 #include "core/ReminderStore.h"
+#include "update/ServerRules.h"
 
 #include <string>
 
@@ -24,6 +25,10 @@ void CheckServerVersion1();
 // firmware g_strActionWord = "Velmora" + reply and the hand-over to "Automatic". Afterwards the
 // status line and the controls are always restored.
 void CheckFirmwareForAutomaticUpdate();
+
+// A failed availability check (no server, a servlet problem, an unexpected reply): box 65 and
+// the day-log line that says which. False for the verdicts that are no failure.
+bool ReportServerFailure(AvailabilityVerdict verdict);
 
 // The program-version check at start-up. The reply (trimmed) is kept by the caller as the
 // program-version reply whatever it says; offerDue tells whether timer 15 is to start.

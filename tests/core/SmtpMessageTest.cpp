@@ -1,6 +1,8 @@
 // The parts of the log e-mail that do not need a server: encodings, date, zone and header.
 #include "core/SmtpMessage.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,27 +22,6 @@ std::string Bytes(size_t count) {
 const std::string k57Encoded =
     "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEy"
     "MzQ1Njc4";
-
-// The local time zone for the length of a test.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_saved = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedZone() {
-        if (m_saved)
-            ::setenv("TZ", m_saved->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_saved;
-};
 
 // Tuesday 9 March 2010, 16:05:09 UTC.
 constexpr std::time_t kMarch2010 = 1268150709;
@@ -116,16 +97,16 @@ TEST(FormatMailDate, EnglishNamesAndTheZoneOfTheLocalTime) {
         {"CET-1CEST,M3.5.0,M10.5.0/3", "Tue, 09 Mar 2010 17:05:09 ", "+0100"},
     };
     for (const auto& c : cases) {
-        const ScopedZone zone(c.zone);
+        const ScopedTimeZone zone(c.zone);
         EXPECT_EQ(FormatMailDate(kMarch2010), c.date) << c.zone;
         EXPECT_EQ(FormatMailZone(kMarch2010), c.offset) << c.zone;
     }
-    const ScopedZone summer("CET-1CEST,M3.5.0,M10.5.0/3");
+    const ScopedTimeZone summer("CET-1CEST,M3.5.0,M10.5.0/3");
     EXPECT_EQ(FormatMailZone(kMarch2010 + 120 * 24 * 3600), "+0200");
 }
 
 TEST(GetHeader, LinesWithAndWithoutAttachments) {
-    const ScopedZone zone("UTC0");
+    const ScopedTimeZone zone("UTC0");
     CSMTPMessage message;
     message.m_From = CSMTPAddress("user@example.org");
     message.AddRecipient(CSMTPAddress("support@example.com"));

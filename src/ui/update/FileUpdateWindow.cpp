@@ -8,6 +8,7 @@
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/FirmwareCheckJob.h"
+#include "update/ServerChecks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +22,6 @@ const char* const kUpToDateStyle = "color: rgb(255,0,0); background: rgb(192,192
                                    "font: bold 18px Arial;";
 const char* const kStatusStyleAfterBlink = "color: rgb(0,0,255); background: rgb(192,192,192); "
                                            "font: bold 16px Arial;";
-
-void ShowServerBox() {
-    ShowUpdateError(Prompts(), LanguageText(TextId::CannotConnectToServer));
-}
 
 } // namespace
 
@@ -123,12 +120,8 @@ void FileUpdateWindow::OnCheckReported(const FirmwareCheckJob& job) {
     switch (job.Verdict()) {
     case AvailabilityVerdict::ServerError:
     case AvailabilityVerdict::Unexpected:
-        ShowServerBox();
-        WriteLog("Internet down or Server unavailable");
-        break;
     case AvailabilityVerdict::ServerProblem:
-        ShowServerBox();
-        WriteLog("Problem in retrieving details from the Server");
+        ReportServerFailure(job.Verdict());
         break;
     case AvailabilityVerdict::UpToDate:
         WriteLog("Selected equipment is up-to date");

@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "link/JobExecution.h"
 #include "support/MailTestSetup.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TlsRelay.h"
 
 #include "ServerFixture.h"
@@ -23,27 +24,6 @@ struct DateCase {
     ReminderDate today;
     OfferReminder choice;
     ReminderDate due;
-};
-
-// Sets TZ for its lifetime.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* saved = std::getenv("TZ"))
-            m_saved = saved;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_saved)
-            ::setenv("TZ", m_saved->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_saved;
 };
 
 std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
