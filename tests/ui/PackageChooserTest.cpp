@@ -184,7 +184,11 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     ServeArchive(HttpTestReply::File(big.string()).Throttled(4096, 20));
     CheckServer();
     m_chooser->DownloadButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return fs::exists(Archive().string() + ".part"); }));
+    // The part file is made before the request goes out: wait for the server to see it.
+    ASSERT_TRUE(WaitUntil([this] {
+        return Requests("/velmora3/firmware/" + ArchiveName()) == 1u &&
+               fs::exists(Archive().string() + ".part");
+    }));
     EXPECT_FALSE(CheckEnabled());
     EXPECT_FALSE(DownloadEnabled());
     m_chooser->DownloadButton()->click();
