@@ -1,10 +1,9 @@
 #include "ui/reports/ReportHolder.h"
 
-#include "core/Folders.h"
-#include "core/LogoSize.h"
 #include "reports/RegulatoryRules.h"
 #include "ui/reports/BranchType.h"
 #include "ui/reports/RegulatoryGeometry.h"
+#include "ui/reports/ReportLogo.h"
 #include "ui/reports/Tdt2006Dlg.h"
 #include "ui/widgets/UiText.h"
 
@@ -24,19 +23,10 @@ namespace {
 constexpr int kLeftWidth = BranchType::kWidth + 80;
 
 QLabel* LogoLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName("logoLabel");
-    const LogoOptions options = ReadLogoOptions();
-    const std::string path = LogoFilePath(options, g_strProgramFolder);
-    QPixmap logo;
-    if (path.empty() || !logo.load(QString::fromStdString(path))) {
-        return label;
-    }
-    const LogoSize size =
-        ScaledLogoSize({logo.width(), logo.height()}, options.proportional, options.stretch);
-    label->setPixmap(
-        logo.scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    label->setGeometry(0, 4, std::min(size.width, kLeftWidth), size.height);
+    QLabel* label = ScaledLogoLabel(parent);
+    const QPixmap logo = label->pixmap();
+    if (!logo.isNull())
+        label->setGeometry(0, 4, std::min(logo.width(), kLeftWidth), logo.height());
     return label;
 }
 

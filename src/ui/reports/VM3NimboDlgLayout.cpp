@@ -1,7 +1,6 @@
 // The controls of the installation certificate window and their places.
-#include "core/Folders.h"
-#include "core/LogoSize.h"
 #include "core/TextIds.h"
+#include "ui/reports/ReportLogo.h"
 #include "ui/reports/VM3NimboDlg.h"
 #include "ui/widgets/UiText.h"
 
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -78,29 +76,13 @@ QLabel* NimboHeaderLabel(QWidget* parent, const char* name) {
     return label;
 }
 
-QLabel* NimboLogoLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName("logoLabel");
-    const LogoOptions options = ReadLogoOptions();
-    const std::string path = LogoFilePath(options, g_strProgramFolder);
-    QPixmap logo;
-    if (path.empty() || !logo.load(QString::fromStdString(path))) {
-        return label;
-    }
-    const LogoSize size =
-        ScaledLogoSize({logo.width(), logo.height()}, options.proportional, options.stretch);
-    label->setPixmap(
-        logo.scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return label;
-}
-
 } // namespace
 
 void CVM3NimboDlg::BuildControls() {
     setAutoFillBackground(true);
     setPalette(QPalette(QColor(204, 204, 204)));
     auto* top = new QHBoxLayout;
-    top->addWidget(NimboLogoLabel(this));
+    top->addWidget(ScaledLogoLabel(this));
     top->addWidget(TitleLabel(this), 1);
 
     auto* flatSources = new QButtonGroup(this);
