@@ -71,7 +71,9 @@ bench: build
 	$(BUILD)/tests/ui/bench_terminal
 	$(BUILD)/tests/ui/bench_nimbo_dialog
 	$(BUILD)/tests/ui/bench_text_editor
+	$(BUILD)/tests/ui/bench_plan_transfer
 	$(BUILD)/tests/resources/bench_ftp_download
+	$(BUILD)/tests/resources/bench_resource_transfer
 
 # The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
 # run for FUZZ_SECONDS; what they find is kept under $(FUZZ_BUILD)/fuzz-crashes/<target>/. Warnings

@@ -4,23 +4,6 @@
 
 namespace {
 
-class SilentDetectionView : public IDetectionView {
-public:
-    void SetPortList(const std::vector<std::string>&) override {}
-    void SelectPortListEntry(const std::string&) override {}
-    std::string SelectedPortListEntry() override { return "Auto"; }
-    void EnableControl(DetectionControl, bool) override {}
-    void ShowIdentityFields(const IdentityFields&) override {}
-    void ClearIdentityFields() override {}
-    void SetStatusText(const std::string&) override {}
-    void SetAdvancedStatusText(const std::string&) override {}
-    void StopStatusBlinker() override {}
-    void ClearStatusLine() override {}
-    void SetScanning(bool) override {}
-    void ShowBootModeWindow() override {}
-    void RestartPortScan() override {}
-};
-
 SilentDetectionView g_silentView;
 std::atomic<IDetectionView*> g_view{nullptr};
 

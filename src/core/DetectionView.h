@@ -60,8 +60,26 @@ public:
     virtual void RestartPortScan() = 0;
 };
 
-// The view in force. Without an installed implementation every call does nothing and the
-// selected port list entry is "Auto".
+// A view that shows nothing; its selected port list entry is "Auto". Also the base of views that
+// answer one call and pass over the rest.
+class SilentDetectionView : public IDetectionView {
+public:
+    void SetPortList(const std::vector<std::string>&) override {}
+    void SelectPortListEntry(const std::string&) override {}
+    std::string SelectedPortListEntry() override { return "Auto"; }
+    void EnableControl(DetectionControl, bool) override {}
+    void ShowIdentityFields(const IdentityFields&) override {}
+    void ClearIdentityFields() override {}
+    void SetStatusText(const std::string&) override {}
+    void SetAdvancedStatusText(const std::string&) override {}
+    void StopStatusBlinker() override {}
+    void ClearStatusLine() override {}
+    void SetScanning(bool) override {}
+    void ShowBootModeWindow() override {}
+    void RestartPortScan() override {}
+};
+
+// The view in force. Without an installed implementation it is a SilentDetectionView.
 IDetectionView& DetectionView();
 // Installs an implementation (not owned); nullptr restores the default.
 void SetDetectionView(IDetectionView* view);

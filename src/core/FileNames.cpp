@@ -14,10 +14,13 @@ bool IsPlainFileName(std::string_view name) {
            name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name);
 }
 
-std::string_view TrimWhitespace(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
+std::string_view TrimCharacters(std::string_view text, std::string_view characters) {
+    const size_t first = text.find_first_not_of(characters);
     if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+std::string_view TrimWhitespace(std::string_view text) {
+    return TrimCharacters(text, " \t\r\n\v\f");
 }

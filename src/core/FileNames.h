@@ -11,5 +11,7 @@ bool HasControlCharacter(std::string_view text);
 // character.
 bool IsPlainFileName(std::string_view name);
 
+// The text without any of the characters at either end.
+std::string_view TrimCharacters(std::string_view text, std::string_view characters);
 // The text without white space (blank, tab, CR, LF, VT, FF) at either end.
 std::string_view TrimWhitespace(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 
@@ -18,13 +19,6 @@ void ShowError(TextId text) {
     ShowBox(text, TextId::Error, BoxKind::Error);
 }
 
-std::string TrimmedBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The name in the Log folder that reads "Day.log" once blanks are trimmed (case counts); empty
 // when none is a plain file.
 std::string FindDayLogName(const std::string& folder) {
@@ -35,7 +29,7 @@ std::string FindDayLogName(const std::string& folder) {
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         struct stat status {};
-        if (TrimmedBlanks(name) == "Day.log" &&
+        if (TrimCharacters(name, " ") == "Day.log" &&
             ::stat((folder + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             found = name;
             break;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::time_t kSecondsPerDay = 24 * 60 * 60;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -76,6 +75,18 @@ std::vector<fs::path> FilesByName(const std::string& folder) {
         return LessIgnoringCase(a.filename().string(), b.filename().string());
     });
     return files;
+}
+
+std::chrono::sys_days DaysOf(const ReminderDate& date) {
+    using namespace std::chrono;
+    return sys_days(year(date.year) / month(static_cast<unsigned>(date.month)) /
+                    day(static_cast<unsigned>(date.day)));
+}
+
+ReminderDate DateOf(std::chrono::sys_days days) {
+    const std::chrono::year_month_day date(days);
+    return {static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(static_cast<unsigned>(date.month())), static_cast<int>(date.year())};
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -144,11 +155,18 @@ ReminderDate LocalDate(std::time_t now) {
     return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
+ReminderDate AddCalendarDays(const ReminderDate& date, int days) {
+    return DateOf(DaysOf(date) + std::chrono::days(days));
+}
+
+int WeekdayOf(const ReminderDate& date) {
+    return static_cast<int>(std::chrono::weekday(DaysOf(date)).c_encoding());
+}
+
 ReminderDate NextDueDate(ReminderChoice choice, std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
-    const int days = choice == ReminderChoice::NextMonday ? DaysToNextMonday(local.tm_wday) : 1;
-    return LocalDate(now + days * kSecondsPerDay);
+    const ReminderDate today = LocalDate(now);
+    const int days = choice == ReminderChoice::NextMonday ? DaysToNextMonday(WeekdayOf(today)) : 1;
+    return AddCalendarDays(today, days);
 }
 
 CReminderStore::CReminderStore(std::string folder) : m_folder(std::move(folder)) {}

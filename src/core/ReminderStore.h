@@ -36,7 +36,13 @@ std::string FormatReminderText(const std::string& productNumber, const std::stri
 bool IsReminderDue(const ReminderDate& due, const ReminderDate& today);
 // Days from a weekday (0 = Sunday ... 6 = Saturday) to the next Monday: 1 to 7.
 int DaysToNextMonday(int weekday);
-// The local date from which a reminder postponed at `now` is due again (not for Delete).
+// The date the given number of calendar days later. Counted on the date, not in 24-hour steps,
+// so a change of daylight saving time never skips or repeats a day.
+ReminderDate AddCalendarDays(const ReminderDate& date, int days);
+// 0 = Sunday ... 6 = Saturday.
+int WeekdayOf(const ReminderDate& date);
+// The local date from which a reminder postponed at `now` is due again (not for Delete): calendar
+// days from today's local date.
 ReminderDate NextDueDate(ReminderChoice choice, std::time_t now);
 ReminderDate LocalDate(std::time_t now);
 

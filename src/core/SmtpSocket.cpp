@@ -1,5 +1,6 @@
 #include "core/SmtpSocket.h"
 
+#include "core/FileNames.h"
 #include "core/JobStop.h"
 
 #include <openssl/err.h>
@@ -83,17 +84,10 @@ int ParsePort(std::string_view text) {
     return port;
 }
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 } // namespace
 
 MailServerAddress ParseMailServer(const std::string& server) {
-    const std::string text = Trimmed(server);
+    const std::string text(TrimCharacters(server, " \t"));
     MailServerAddress address;
     if (!text.empty() && text.front() == '[') {
         const size_t close = text.find(']');

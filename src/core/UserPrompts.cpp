@@ -89,6 +89,32 @@ std::optional<std::string> IUserPrompts::ChooseFolder(const FileChoice&) {
     return std::nullopt;
 }
 
+namespace {
+
+std::optional<std::string> FirstOf(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return std::nullopt;
+    return paths.front();
+}
+
+} // namespace
+
+std::optional<std::string> PathListPrompts::ChooseOpenFile(const FileChoice& choice) {
+    return FirstOf(ChoosePaths(ChoiceKind::OpenFile, choice));
+}
+
+std::vector<std::string> PathListPrompts::ChooseOpenFiles(const FileChoice& choice) {
+    return ChoosePaths(ChoiceKind::OpenFiles, choice);
+}
+
+std::optional<std::string> PathListPrompts::ChooseSaveFile(const FileChoice& choice) {
+    return FirstOf(ChoosePaths(ChoiceKind::SaveFile, choice));
+}
+
+std::optional<std::string> PathListPrompts::ChooseFolder(const FileChoice& choice) {
+    return FirstOf(ChoosePaths(ChoiceKind::Folder, choice));
+}
+
 IUserPrompts& Prompts() {
     return g_stopAwarePrompts;
 }

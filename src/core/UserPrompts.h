@@ -39,6 +39,21 @@ public:
     virtual std::optional<std::string> ChooseFolder(const FileChoice& choice);
 };
 
+enum class ChoiceKind { OpenFile, OpenFiles, SaveFile, Folder };
+
+// Prompts whose four file choices are one: a list of chosen paths, empty when cancelled; the
+// choices of one path take the first.
+class PathListPrompts : public IUserPrompts {
+public:
+    std::optional<std::string> ChooseOpenFile(const FileChoice& choice) override;
+    std::vector<std::string> ChooseOpenFiles(const FileChoice& choice) override;
+    std::optional<std::string> ChooseSaveFile(const FileChoice& choice) override;
+    std::optional<std::string> ChooseFolder(const FileChoice& choice) override;
+
+protected:
+    virtual std::vector<std::string> ChoosePaths(ChoiceKind kind, const FileChoice& choice) = 0;
+};
+
 // The prompts in force. Without an installed implementation boxes go to standard error and
 // questions are answered No or Cancel. On the thread of a job that has been asked to stop nothing
 // is shown: every box is answered as if declined (Ok, No or Cancel), every choice as cancelled.

@@ -72,6 +72,18 @@ FrameHeader ParseFrameHeader(std::string_view frameStart) {
     return {FrameHeaderState::Valid, contentOffset, contentOffset + length};
 }
 
+FileFrameWording PageFrameWording() {
+    FileFrameWording words;
+    words.success = "Success";
+    words.error = "Error";
+    words.noXon = "ErrXON";
+    words.noXoff = "ErrXOFF";
+    words.nak = "ErrNAK";
+    words.shortLineWithPath = false;
+    words.strictFrameEnd = false;
+    return words;
+}
+
 CFileReceive::CFileReceive(std::string targetPath, FileFrameWording wording,
                            const std::atomic<bool>* keepRunning)
     : m_targetPath(std::move(targetPath)), m_wording(std::move(wording)),

@@ -57,6 +57,11 @@ struct FileFrameWording {
     bool strictFrameEnd = true;
 };
 
+// The result words of the Advanced-utilities pages ("Success", "Error", "ErrXON", "ErrXOFF",
+// "ErrNAK"), with bytes after the frame's end dropped and no path after the short line. Each page
+// adds its own log lines.
+FileFrameWording PageFrameWording();
+
 // One receive of a file frame: the request (without CR) and where its content goes.
 struct FileFrameRequest {
     std::string command;

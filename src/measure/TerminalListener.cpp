@@ -86,8 +86,13 @@ void TerminalListener::ReadOnce(Batch& batch) {
                                         static_cast<uint32_t>(wait.count()));
     for (std::string& piece : m_splitter.Feed({buffer.data(), got}))
         batch.Add(TerminalDisplayText(piece));
-    // A line that has gone quiet shows what it sent, a prompt without a line end included.
-    if (got == 0 && result == SerialResult::Timeout)
+    // A line that has gone quiet shows what it sent, a prompt without a line end included. A read
+    // cut short for a batch that is due says nothing about the line: quiet is a full read wait
+    // without a byte.
+    const Clock::time_point now = Clock::now();
+    if (got > 0)
+        m_lastArrival = now;
+    else if (result == SerialResult::Timeout && now - m_lastArrival >= Scaled(kReadWaitMs))
         if (std::string unfinished = m_splitter.TakeUnfinished(); !unfinished.empty())
             batch.Add(TerminalDisplayText(unfinished));
     batch.PostWhenDue(*m_view);

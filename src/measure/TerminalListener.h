@@ -6,6 +6,7 @@
 #include "link/Serial.h"
 #include "measure/TerminalPieces.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,7 @@ private:
     std::optional<std::string> m_command;
     bool m_held = false;
     bool m_readFailureLogged = false;
+    std::chrono::steady_clock::time_point m_lastArrival; // the listener's thread only
 };
 
 // The listener as a job of the program's job runner.

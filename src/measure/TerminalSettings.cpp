@@ -3,6 +3,8 @@
 #include "core/Numbers.h"
 #include "core/TextCodec.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
@@ -11,6 +13,17 @@ int StopBitsCode(std::string_view stopBits) {
     if (stopBits == "2")
         return 2;
     return IsUnsupportedStopBits(stopBits) ? 1 : 0;
+}
+
+size_t PiecesThatFit(size_t shownChars, const std::vector<size_t>& waiting) {
+    size_t count = 0;
+    for (size_t chars : waiting) {
+        if (TerminalOutputMustEmpty(shownChars, chars))
+            break;
+        shownChars += chars;
+        ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -41,4 +54,12 @@ std::string TerminalCommandBytes(std::string_view typed) {
 
 bool TerminalOutputMustEmpty(size_t shownChars, size_t pieceChars) {
     return shownChars + pieceChars > kTerminalOutputLimit;
+}
+
+TerminalOutputStep NextTerminalOutputStep(size_t shownChars, const std::vector<size_t>& waiting) {
+    const size_t fit = PiecesThatFit(shownChars, waiting);
+    if (fit > 0 || waiting.empty())
+        return {false, fit};
+    // A piece is never longer than the limit; should one be, it still shows on its own.
+    return {true, std::max<size_t>(1, PiecesThatFit(0, waiting))};
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The entries of the setting lists, in list order, and the entry each list starts at.
 inline constexpr std::array<std::string_view, 4> kTerminalBaudRates = {"9600", "19200", "115200",
@@ -55,3 +56,13 @@ std::string TerminalCommandBytes(std::string_view typed);
 // The output is emptied before a piece that would take it past this many characters.
 inline constexpr size_t kTerminalOutputLimit = 32767;
 bool TerminalOutputMustEmpty(size_t shownChars, size_t pieceChars);
+
+// What the output does next with the pieces waiting for it (their lengths, in order): append
+// the first `pieces` of them, after emptying itself when emptyFirst. Pieces after those wait: the
+// output empties only once what it has just been given could be seen.
+struct TerminalOutputStep {
+    bool emptyFirst = false;
+    size_t pieces = 0;
+    bool operator==(const TerminalOutputStep&) const = default;
+};
+TerminalOutputStep NextTerminalOutputStep(size_t shownChars, const std::vector<size_t>& waiting);

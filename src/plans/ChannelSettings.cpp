@@ -171,8 +171,9 @@ SettingOutcome ChannelPlanEditor::AddChannelOffset(PlanSelection selection,
     const std::string value =
         digits > kMaxOffsetHz ? std::string(kClampedOffsetHz) : DecimalText(digits);
     std::string& stored = Channel(selection).Setting(ChannelSetting::Offset);
+    // A value already stored changes nothing, but the edit shows it as it stands.
     if (stored == value + " FR OFFSET") {
-        return {};
+        return {SettingChange::Unchanged, {}, {}, value};
     }
     m_store.MarkModified(selection.plan);
     stored = value + " FR OFFSET";
@@ -214,7 +215,7 @@ SettingOutcome ChannelPlanEditor::AddChannelBandwidth(PlanSelection selection,
         AcceptedBandwidth(m_store.Record(selection.plan).m_strBand, editText);
     std::string& stored = Channel(selection).Setting(ChannelSetting::Bandwidth);
     if (value && stored == value->value + " MHz BW") {
-        return {};
+        return {SettingChange::Unchanged, {}, {}, value->editText};
     }
     m_store.MarkModified(selection.plan);
     if (!value) {
@@ -238,7 +239,7 @@ SettingOutcome ChannelPlanEditor::AddChannelSymbolRate(PlanSelection selection,
         accepted ? DecimalText(digits.value_or(0)) : std::string(kDefaultSymbolRate);
     std::string& stored = Channel(selection).Setting(ChannelSetting::SymbolRate);
     if (stored == value + " SYMB.RATE") {
-        return {};
+        return {SettingChange::Unchanged, {}, {}, accepted ? std::nullopt : std::optional(value)};
     }
     m_store.MarkModified(selection.plan);
     stored = value + " SYMB.RATE";

@@ -43,12 +43,7 @@ bool IsErrorWord(const std::string& answer) {
 
 // The plan folders' own words and lines for the shared receive frame.
 FileFrameWording PlanFrameWording() {
-    FileFrameWording words;
-    words.success = "Success";
-    words.error = "Error";
-    words.noXon = "ErrXON";
-    words.noXoff = "ErrXOFF";
-    words.nak = "ErrNAK";
+    FileFrameWording words = PageFrameWording();
     words.startLine = "-----BxEqToPc----->command =";
     words.logCommandWrite = true;
     words.sizeLine = "File size in the equipment  : ";
@@ -56,10 +51,8 @@ FileFrameWording PlanFrameWording() {
     words.loneXonLimitLine = "XON received more than 25 times while receiving file from "
                              "equipment. Possibly bytes lost.";
     words.shortLine = "Error while receiving data from the equipemnt : ";
-    words.shortLineWithPath = false;
     words.wholeLine = "Exact bytes read from the equipment";
     words.storingLine = "File is creating in the local system.";
-    words.strictFrameEnd = false;
     return words;
 }
 

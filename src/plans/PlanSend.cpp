@@ -149,14 +149,18 @@ bool UploadPlanFile(const std::string& folderCode, const std::string& name,
     return sent;
 }
 
-bool SendPlans(PlanStore& store, std::vector<PlanToSend> plans) {
+bool SendPlans(PlanStore& store, std::vector<PlanToSend> plans,
+               const std::function<void(size_t index)>& onPlan) {
     ReopenSerialPort();
     if (WaitForXon(0) != "XON") {
         WriteLog("XON not received from the Equipment before sending Channel Plan");
         return false;
     }
-    for (const PlanToSend& plan : plans) {
-        if (!SendOne(store, plan)) {
+    for (size_t index = 0; index < plans.size(); ++index) {
+        if (onPlan) {
+            onPlan(index);
+        }
+        if (!SendOne(store, plans[index])) {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 // compatibility checks, announced with "*FL" and uploaded in 51-byte blocks. Runs on a job's
 // thread with the link leased; reports through the day log, Prompts() and the plan editor's
 // message window and progress bar.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,7 @@ bool UploadPlanFile(const std::string& folderCode, const std::string& name,
                     const std::string& path);
 
 // Sends the plans in order; the first failure ends the run (the plans sent stay sent, and the
-// temporary file of the failed one stays on disk). True when all were sent.
-bool SendPlans(PlanStore& store, std::vector<PlanToSend> plans);
+// temporary file of the failed one stays on disk). True when all were sent. `onPlan`, when given,
+// hears the index of each plan just before it is written, so that its row can be shown.
+bool SendPlans(PlanStore& store, std::vector<PlanToSend> plans,
+               const std::function<void(size_t index)>& onPlan = {});

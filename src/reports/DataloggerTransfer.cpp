@@ -169,16 +169,10 @@ std::string DataloggerReceiveJob::ReceiveDataloggerFile(const std::string& comma
     request.command = command;
     request.targetPath = m_strWorkingFolder + "/" + name + ".dl";
     FileFrameWording& wording = request.wording;
-    wording.success = "Success";
-    wording.error = "Error";
-    wording.noXon = "ErrXON";
-    wording.noXoff = "ErrXOFF";
-    wording.nak = "ErrNAK";
+    wording = PageFrameWording();
     wording.stopped = "Error";
     wording.shortLine = "File not received properly :";
-    wording.shortLineWithPath = false;
     wording.commandResultAfterAck = false;
     wording.setUpQueues = false;
-    wording.strictFrameEnd = false;
     return ReceiveFileFrame(request);
 }

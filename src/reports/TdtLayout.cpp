@@ -4,6 +4,7 @@
 #include "reports/PdfDocument.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,112 @@ const std::vector<HeadingText> kBranchHeadings = {
     {5, 2, 505, 410}, {5, 3, 505, 400}, {5, 4, 580, 380}};
 
 const std::vector<HeadingText> kBerHeadings = {{1, 1, 45, 450}};
+
+const std::vector<HeadingText> kSatelliteHeadings = {
+    {1, 1, 45, 420},  {1, 2, 45, 410},  {2, 1, 95, 420},  {2, 2, 95, 410},
+    {3, 1, 200, 420}, {3, 2, 200, 410}, {4, 1, 305, 420}, {4, 2, 305, 410},
+    {4, 3, 380, 380}, {5, 1, 505, 420}, {5, 2, 505, 410}, {5, 3, 580, 380}};
+
+std::vector<HeadingText> Plus(std::vector<HeadingText> headings,
+                              const std::vector<HeadingText>& more) {
+    headings.insert(headings.end(), more.begin(), more.end());
+    return headings;
+}
+
+// The table name, then TableLine1 in bold and the further lines in `rest`, all at x 40; with a
+// page line first when the table opens its family's pages.
+std::vector<HeaderText> Header(HeaderText name, const std::vector<float>& lineYs,
+                               HeaderFont rest = R12, std::optional<HeaderText> pageLine = {}) {
+    static const char* const kLines[] = {"TableLine1", "TableLine2", "TableLine3", "TableLine4",
+                                         "TableLine5"};
+    std::vector<HeaderText> header;
+    if (pageLine) {
+        header.push_back(*pageLine);
+    }
+    header.push_back(name);
+    for (size_t i = 0; i < lineYs.size(); ++i) {
+        header.push_back({kLines[i], 40, lineYs[i], i == 0 ? B12 : rest});
+    }
+    return header;
+}
+
+TableLayout AmplifierTable(const char* element, float pageLineX, const std::vector<float>& lineYs) {
+    return {element,
+            TableRows::ChannelLevels,
+            TableGrid::Terrestrial1,
+            RowCount::AllChannels,
+            true,
+            Header({"TableName", 250, 470, B12}, lineYs, R12,
+                   HeaderText{"PageLine1", pageLineX, 500, B12}),
+            420,
+            kAmplifierHeadings,
+            0,
+            351};
+}
+
+TableLayout BranchTable(const char* element, const std::vector<float>& lineYs) {
+    return {element,
+            TableRows::BranchLevels,
+            TableGrid::Terrestrial2,
+            RowCount::AllChannels,
+            false,
+            Header({"TableName", 250, 500, B12}, lineYs),
+            440,
+            kBranchHeadings,
+            1,
+            346};
+}
+
+TableLayout BerTable(const char* element, const std::vector<float>& lineYs,
+                     const std::vector<HeadingText>& headings, int observation) {
+    return {element,
+            TableRows::Ber,
+            TableGrid::Ber,
+            RowCount::Digital,
+            false,
+            Header({"TableName", 300, 500, B12}, lineYs),
+            470,
+            headings,
+            observation,
+            405};
+}
+
+TableLayout SatelliteTable(const char* element, const std::vector<float>& lineYs,
+                           const std::vector<HeadingText>& headings) {
+    return {
+        element,
+        TableRows::SatelliteLevels,
+        TableGrid::Satellite1,
+        RowCount::Digital,
+        false,
+        Header({"TableName", 300, 470, B12}, lineYs, B12, HeaderText{"PageLine1", 195, 490, B12}),
+        440,
+        headings,
+        0,
+        350};
+}
+
+TableLayout IfTestTable(const char* element) {
+    return {element,
+            TableRows::IfTest,
+            TableGrid::IfTest,
+            RowCount::Analog,
+            false,
+            Header({"TableName", 300, 500, B12}, {489, 474, 462, 450, 438}, R11),
+            440,
+            {{1, 1, 45, 420},
+             {1, 2, 45, 410},
+             {2, 1, 95, 420},
+             {2, 2, 95, 410},
+             {3, 1, 305, 420},
+             {3, 2, 305, 410},
+             {3, 3, 580, 380},
+             {4, 1, 505, 420},
+             {4, 2, 505, 410},
+             {4, 3, 400, 380}},
+            0,
+            350};
+}
 
 std::vector<float> Range(float first, float last, float step) {
     std::vector<float> values;
@@ -65,47 +172,9 @@ const ReportLayout& TdtTerrestrialLayout() {
                                      "TDTTerTables",
                                      true,
                                      false,
-                                     {{"TABLETDT34A",
-                                       TableRows::ChannelLevels,
-                                       TableGrid::Terrestrial1,
-                                       RowCount::AllChannels,
-                                       true,
-                                       {{"PageLine1", 100, 500, B12},
-                                        {"TableName", 250, 470, B12},
-                                        {"TableLine1", 40, 450, B12},
-                                        {"TableLine2", 40, 433, R12},
-                                        {"TableLine3", 40, 419, R12}},
-                                       420,
-                                       kAmplifierHeadings,
-                                       0,
-                                       351},
-                                      {"TABLETDT34BA",
-                                       TableRows::BranchLevels,
-                                       TableGrid::Terrestrial2,
-                                       RowCount::AllChannels,
-                                       false,
-                                       {{"TableName", 250, 500, B12},
-                                        {"TableLine1", 40, 485, B12},
-                                        {"TableLine2", 40, 470, R12},
-                                        {"TableLine3", 40, 460, R12},
-                                        {"TableLine4", 40, 446, R12},
-                                        {"TableLine5", 40, 436, R12}},
-                                       440,
-                                       kBranchHeadings,
-                                       1,
-                                       346},
-                                      {"TABLETDT35",
-                                       TableRows::Ber,
-                                       TableGrid::Ber,
-                                       RowCount::Digital,
-                                       false,
-                                       {{"TableName", 300, 500, B12},
-                                        {"TableLine1", 40, 480, B12},
-                                        {"TableLine2", 40, 465, R12}},
-                                       470,
-                                       kBerHeadings,
-                                       2,
-                                       405}}};
+                                     {AmplifierTable("TABLETDT34A", 100, {450, 433, 419}),
+                                      BranchTable("TABLETDT34BA", {485, 470, 460, 446, 436}),
+                                      BerTable("TABLETDT35", {480, 465}, kBerHeadings, 2)}};
     return layout;
 }
 
@@ -115,43 +184,8 @@ const ReportLayout& TdtSatelliteLayout() {
                                      "TDTSatTables",
                                      true,
                                      false,
-                                     {{"TABLETDT42",
-                                       TableRows::SatelliteLevels,
-                                       TableGrid::Satellite1,
-                                       RowCount::Digital,
-                                       false,
-                                       {{"PageLine1", 195, 490, B12},
-                                        {"TableName", 300, 470, B12},
-                                        {"TableLine1", 40, 450, B12},
-                                        {"TableLine2", 40, 435, B12}},
-                                       440,
-                                       {{1, 1, 45, 420},
-                                        {1, 2, 45, 410},
-                                        {2, 1, 95, 420},
-                                        {2, 2, 95, 410},
-                                        {3, 1, 200, 420},
-                                        {3, 2, 200, 410},
-                                        {4, 1, 305, 420},
-                                        {4, 2, 305, 410},
-                                        {4, 3, 380, 380},
-                                        {5, 1, 505, 420},
-                                        {5, 2, 505, 410},
-                                        {5, 3, 580, 380}},
-                                       0,
-                                       350},
-                                      {"TABLETDT43",
-                                       TableRows::Ber,
-                                       TableGrid::Ber,
-                                       RowCount::Digital,
-                                       false,
-                                       {{"TableName", 300, 500, B12},
-                                        {"TableLine1", 40, 490, B12},
-                                        {"TableLine2", 40, 475, R12},
-                                        {"TableLine3", 40, 462, R12}},
-                                       470,
-                                       kBerHeadings,
-                                       1,
-                                       405}}};
+                                     {SatelliteTable("TABLETDT42", {450, 435}, kSatelliteHeadings),
+                                      BerTable("TABLETDT43", {490, 475, 462}, kBerHeadings, 1)}};
     return layout;
 }
 
@@ -161,117 +195,23 @@ const ReportLayout& IctTerrestrialLayout() {
                                      "ICTTerTables",
                                      false,
                                      true,
-                                     {{"TABLEICT33A",
-                                       TableRows::ChannelLevels,
-                                       TableGrid::Terrestrial1,
-                                       RowCount::AllChannels,
-                                       true,
-                                       {{"PageLine1", 150, 500, B12},
-                                        {"TableName", 250, 470, B12},
-                                        {"TableLine1", 40, 447, B12},
-                                        {"TableLine2", 40, 432, R12},
-                                        {"TableLine3", 40, 420, R12}},
-                                       420,
-                                       kAmplifierHeadings,
-                                       0,
-                                       351},
-                                      {"TABLEICT33Ba",
-                                       TableRows::BranchLevels,
-                                       TableGrid::Terrestrial2,
-                                       RowCount::AllChannels,
-                                       false,
-                                       {{"TableName", 250, 500, B12},
-                                        {"TableLine1", 40, 482, B12},
-                                        {"TableLine2", 40, 467, R12},
-                                        {"TableLine3", 40, 453, R12},
-                                        {"TableLine4", 40, 441, R12}},
-                                       440,
-                                       kBranchHeadings,
-                                       1,
-                                       346},
-                                      {"TABLEICT34",
-                                       TableRows::Ber,
-                                       TableGrid::Ber,
-                                       RowCount::Digital,
-                                       false,
-                                       {{"TableName", 300, 500, B12},
-                                        {"TableLine1", 40, 480, B12},
-                                        {"TableLine2", 40, 465, R12}},
-                                       470,
-                                       kBerHeadings,
-                                       2,
-                                       405}}};
+                                     {AmplifierTable("TABLEICT33A", 150, {447, 432, 420}),
+                                      BranchTable("TABLEICT33Ba", {482, 467, 453, 441}),
+                                      BerTable("TABLEICT34", {480, 465}, kBerHeadings, 2)}};
     return layout;
 }
 
 const ReportLayout& IctSatelliteLayout() {
-    static const ReportLayout layout{"ICT_Config.xml",
-                                     "ICTReport",
-                                     "ICTSatTables",
-                                     false,
-                                     true,
-                                     {{"TABLEICT43",
-                                       TableRows::SatelliteLevels,
-                                       TableGrid::Satellite1,
-                                       RowCount::Digital,
-                                       false,
-                                       {{"PageLine1", 195, 490, B12},
-                                        {"TableName", 300, 470, B12},
-                                        {"TableLine1", 40, 450, B12},
-                                        {"TableLine2", 40, 438, B12}},
-                                       440,
-                                       {{1, 1, 45, 420},
-                                        {1, 2, 45, 410},
-                                        {2, 1, 95, 420},
-                                        {2, 2, 95, 410},
-                                        {2, 3, 95, 400},
-                                        {3, 1, 200, 420},
-                                        {3, 2, 200, 410},
-                                        {3, 3, 200, 400},
-                                        {4, 1, 305, 420},
-                                        {4, 2, 305, 410},
-                                        {4, 3, 380, 380},
-                                        {5, 1, 505, 420},
-                                        {5, 2, 505, 410},
-                                        {5, 3, 580, 380}},
-                                       0,
-                                       350},
-                                      {"TABLEICT44",
-                                       TableRows::Ber,
-                                       TableGrid::Ber,
-                                       RowCount::Digital,
-                                       false,
-                                       {{"TableName", 300, 500, B12},
-                                        {"TableLine1", 40, 480, B12},
-                                        {"TableLine2", 40, 465, R12}},
-                                       470,
-                                       {{1, 1, 45, 450}, {1, 2, 45, 440}},
-                                       1,
-                                       405},
-                                      {"TABLEICT33Bb",
-                                       TableRows::IfTest,
-                                       TableGrid::IfTest,
-                                       RowCount::Analog,
-                                       false,
-                                       {{"TableName", 300, 500, B12},
-                                        {"TableLine1", 40, 489, B12},
-                                        {"TableLine2", 40, 474, R11},
-                                        {"TableLine3", 40, 462, R11},
-                                        {"TableLine4", 40, 450, R11},
-                                        {"TableLine5", 40, 438, R11}},
-                                       440,
-                                       {{1, 1, 45, 420},
-                                        {1, 2, 45, 410},
-                                        {2, 1, 95, 420},
-                                        {2, 2, 95, 410},
-                                        {3, 1, 305, 420},
-                                        {3, 2, 305, 410},
-                                        {3, 3, 580, 380},
-                                        {4, 1, 505, 420},
-                                        {4, 2, 505, 410},
-                                        {4, 3, 400, 380}},
-                                       0,
-                                       350}}};
+    static const ReportLayout layout{
+        "ICT_Config.xml",
+        "ICTReport",
+        "ICTSatTables",
+        false,
+        true,
+        {SatelliteTable("TABLEICT43", {450, 438},
+                        Plus(kSatelliteHeadings, {{2, 3, 95, 400}, {3, 3, 200, 400}})),
+         BerTable("TABLEICT44", {480, 465}, Plus(kBerHeadings, {{1, 2, 45, 440}}), 1),
+         IfTestTable("TABLEICT33Bb")}};
     return layout;
 }
 

@@ -20,6 +20,9 @@ struct HeadingText {
     float x, y;
 };
 
+// Above every branch column of a BER table, x from the column: ColHeading2 and the branch.
+inline constexpr HeadingText kBerBranchHeading[] = {{2, 1, 0, 450}, {2, 2, 0, 440}};
+
 enum class TableRows { ChannelLevels, BranchLevels, Ber, SatelliteLevels, IfTest };
 enum class TableGrid { Terrestrial1, Terrestrial2, Ber, Satellite1, IfTest };
 enum class RowCount { AllChannels, Digital, Analog };

@@ -282,8 +282,9 @@ void CTdtReports::DrawBerRows(PageRun& run, const TdtLayoutTable& texts,
         for (size_t m = 0; m < columns.size(); ++m) {
             const float x = 125 + 50.0f * static_cast<float>(m);
             if (r == 0) {
-                Put(pdf, x, 450, texts.Heading(2, 1));
-                Put(pdf, x, 440, texts.Heading(2, 2));
+                for (const HeadingText& heading : kBerBranchHeading) {
+                    Put(pdf, x + heading.x, heading.y, texts.Heading(heading.column, heading.line));
+                }
                 Put(pdf, x + 10, 430, columns[m]->strBranch);
             }
             Put(pdf, x, y, ValueAt(MK_VBER, columns[m]->nTestPoint, c));

@@ -1,5 +1,6 @@
 #include "resources/ResourceStore.h"
 
+#include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
@@ -53,16 +54,8 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 }
 
 std::string ModelFolderForFamily(int familyId) {
-    switch (familyId) {
-    case 10:
-        return "VARDEX";
-    case 20:
-        return "VARDEX-II";
-    case 60:
-        return "VARDEX-HD";
-    default:
-        return "Error";
-    }
+    const std::string folder = FamilyFolderName(familyId);
+    return folder.empty() ? "Error" : folder;
 }
 
 std::string ModelFolderForFamily() {

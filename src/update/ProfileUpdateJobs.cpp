@@ -2,7 +2,6 @@
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
-#include "core/DetectionView.h"
 #include "core/EquipmentInfo.h"
 #include "core/UpdateProgress.h"
 #include "link/EquipmentCommands.h"
@@ -37,7 +36,7 @@ void ProfileSupportJob::Run(JobContext& context) {
 // The main window's scan, keeping its finds to itself: the port list stays as it is unless
 // nothing answered.
 bool ProfileSupportJob::ScanForInstrument(JobContext& context) {
-    CEquipmentDetector detector;
+    CEquipmentDetector detector(*m_mainView);
     detector.ScanComPorts({.fillPortList = false, .maxFound = 0, .recordFirstFind = true});
     if (context.StopRequested())
         return false;
@@ -46,8 +45,8 @@ bool ProfileSupportJob::ScanForInstrument(JobContext& context) {
     context.Prompts().ShowMessage(Text(TextId::NoEquipmentConnected) + "\n" +
                                       Text(TextId::SwitchOnAndConnectEquipment),
                                   Text(TextId::Information), BoxKind::Information, BoxButtons::Ok);
-    DetectionView().SetPortList({"Auto"});
-    DetectionView().SelectPortListEntry("Auto");
+    m_mainView->SetPortList({"Auto"});
+    m_mainView->SelectPortListEntry("Auto");
     return false;
 }
 

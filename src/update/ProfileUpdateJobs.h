@@ -2,15 +2,19 @@
 // The PRO-file update's two jobs. The support test makes sure an instrument answers at the port
 // chosen in the main window (with "Auto" it scans the ports first) and takes PRO files; the run
 // sends the chosen script through the update engine at the instrument record's port and baud.
+#include "core/DetectionView.h"
 #include "core/Job.h"
 #include "update/RunResult.h"
 
+#include <memory>
 #include <string>
 
 class ProfileSupportJob : public Job {
 public:
-    // portEntry: the entry selected in the main window's port list.
-    explicit ProfileSupportJob(std::string portEntry) : m_portEntry(std::move(portEntry)) {}
+    // portEntry: the entry selected in the main window's port list; mainView: that window's
+    // view, whose list gets "Auto" alone when the scan finds nothing.
+    ProfileSupportJob(std::string portEntry, std::shared_ptr<IDetectionView> mainView)
+        : m_portEntry(std::move(portEntry)), m_mainView(std::move(mainView)) {}
 
     std::string Description() const override { return "PRO file support test"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
@@ -25,6 +29,7 @@ private:
     bool TakesProFiles();
 
     std::string m_portEntry;
+    std::shared_ptr<IDetectionView> m_mainView;
     bool m_supported = false;
 };
 

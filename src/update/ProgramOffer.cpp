@@ -4,22 +4,9 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
-
-std::chrono::sys_days DaysOf(const ReminderDate& date) {
-    using namespace std::chrono;
-    return sys_days(year(date.year) / month(static_cast<unsigned>(date.month)) /
-                    day(static_cast<unsigned>(date.day)));
-}
-
-ReminderDate DateOf(std::chrono::sys_days days) {
-    const std::chrono::year_month_day date(days);
-    return {static_cast<int>(static_cast<unsigned>(date.day())),
-            static_cast<int>(static_cast<unsigned>(date.month())), static_cast<int>(date.year())};
-}
 
 // Clears the flag however the download ends.
 class SoftwareDownloadActive {
@@ -31,14 +18,6 @@ public:
 };
 
 } // namespace
-
-ReminderDate AddCalendarDays(const ReminderDate& date, int days) {
-    return DateOf(DaysOf(date) + std::chrono::days(days));
-}
-
-int WeekdayOf(const ReminderDate& date) {
-    return static_cast<int>(std::chrono::weekday(DaysOf(date)).c_encoding());
-}
 
 ReminderDate OfferReminderDate(OfferReminder choice, const ReminderDate& today) {
     switch (choice) {

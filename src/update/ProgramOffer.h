@@ -10,13 +10,8 @@
 // The choices of the offer's combo box, in its order.
 enum class OfferReminder { Tomorrow = 0, NextMonday = 1, FirstOfNextMonth = 2 };
 
-// The date counted in calendar days from today's local date, so a change of daylight saving
-// time never skips or repeats a day.
+// The date counted in calendar days from today's local date (AddCalendarDays).
 ReminderDate OfferReminderDate(OfferReminder choice, const ReminderDate& today);
-// The date the given number of calendar days later.
-ReminderDate AddCalendarDays(const ReminderDate& date, int days);
-// 0 = Sunday ... 6 = Saturday.
-int WeekdayOf(const ReminderDate& date);
 
 // The text after the last "/" of the address; the whole address when it has none.
 std::string SuggestedInstallerName(const std::string& address);

@@ -34,23 +34,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-std::string ModelWord(int familyId) {
-    switch (familyId) {
-    case 10:
-        return "KALDER-5";
-    case 20:
-        return "TV-VARDEX-II";
-    case 60:
-        return "TV-VARDEX-HD";
-    default:
-        return {};
-    }
-}
-
-bool IsFirmwareFamily(int familyId) {
-    return familyId == 10 || familyId == 20 || familyId == 60;
-}
-
 AvailabilityVerdict ReminderCheckVerdict(const std::string& reply) {
     if (Contains(reply, "AVAILABLE") && reply != "NOTAVAILABLE")
         return AvailabilityVerdict::Available;
@@ -106,25 +89,8 @@ bool IsProgramVersionOffer(const std::string& reply) {
     return NamesNewProgramVersion(reply) && IsHttpAddress(reply);
 }
 
-ReminderDate ParseRemDate(const std::string& text) {
-    ReminderDate date;
-    date.day = AtoiLeading(text.substr(0, 2));
-    const size_t firstDash = text.find('-');
-    if (firstDash != std::string::npos)
-        date.month = AtoiLeading(text.substr(firstDash + 1, 2));
-    const size_t lastDash = text.rfind('-');
-    if (lastDash != std::string::npos)
-        date.year = AtoiLeading(text.substr(lastDash + 1));
-    return date;
-}
-
 bool IsProgramOfferDue(const std::string& remDate, const ReminderDate& today) {
-    const ReminderDate stored = ParseRemDate(remDate);
-    if (stored.year != today.year)
-        return stored.year < today.year;
-    if (stored.month != today.month)
-        return stored.month < today.month;
-    return stored.day <= today.day;
+    return IsReminderDue(ParseReminderDate(remDate), today);
 }
 
 std::vector<std::string> SplitReplyFields(std::string_view text, size_t maxFields) {
@@ -190,20 +156,7 @@ std::string UnpackFolder(const std::string& archivePath) {
     return EndsWithZip(archivePath) ? archivePath.substr(0, archivePath.size() - 4) : archivePath;
 }
 
-std::string FirmwareFamilyFolderName(int familyId) {
-    switch (familyId) {
-    case 10:
-        return "VARDEX";
-    case 20:
-        return "VARDEX-II";
-    case 60:
-        return "VARDEX-HD";
-    default:
-        return {};
-    }
-}
-
 std::string FirmwareFolderFor(const std::string& userFolder, int familyId) {
-    const std::string family = FirmwareFamilyFolderName(familyId);
+    const std::string family = FamilyFolderName(familyId);
     return family.empty() ? std::string() : userFolder + "/Firmware/" + family;
 }

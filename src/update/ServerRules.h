@@ -1,16 +1,12 @@
 #pragma once
 // Pure rules about the update server's replies, addresses and the firmware folders. Reply tests
 // are case-sensitive "contains" tests taken in the order given here.
+#include "core/EquipmentFamily.h"
 #include "core/ReminderStore.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
-
-// "KALDER-5" (10), "TV-VARDEX-II" (20), "TV-VARDEX-HD" (60); empty for any other family.
-std::string ModelWord(int familyId);
-// 10, 20 or 60: the families the update server knows.
-bool IsFirmwareFamily(int familyId);
 
 // The availability reply (servlet "5") as the reminder checks read it: Available when it contains
 // "AVAILABLE" and is not exactly "NOTAVAILABLE"; then "ServerError", "Myerror"; UpToDate for
@@ -35,10 +31,8 @@ DownloadReplyVerdict SecondDownloadReplyVerdict(const std::string& reply);
 bool NamesNewProgramVersion(const std::string& reply);
 bool IsProgramVersionOffer(const std::string& reply);
 
-// Client.xml "Rem_Date" ("dd-mm-yyyy"): day from the first two characters, month from the two
-// after the first "-", year from the text after the last "-"; what is no number counts as 0.
-ReminderDate ParseRemDate(const std::string& text);
-// Due when the stored date is today or earlier; an empty or unreadable date is always due.
+// Client.xml "Rem_Date" ("dd-mm-yyyy", read by ParseReminderDate) is due when the stored date is
+// today or earlier; an empty or unreadable date is always due.
 bool IsProgramOfferDue(const std::string& remDate, const ReminderDate& today);
 
 // Runs of "<" and ">" separate fields; empty fields are skipped; at most maxFields are read.
@@ -69,7 +63,5 @@ bool IsAcceptableArchiveName(const std::string& name);
 // the archive path without its ".zip".
 std::string UnpackFolder(const std::string& archivePath);
 
-// "VARDEX" (10), "VARDEX-II" (20), "VARDEX-HD" (60); empty for any other family.
-std::string FirmwareFamilyFolderName(int familyId);
 // <userFolder>/Firmware/<family folder>; empty for any other family.
 std::string FirmwareFolderFor(const std::string& userFolder, int familyId);

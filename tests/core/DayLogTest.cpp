@@ -3,6 +3,7 @@
 #include "core/DataFolderFixture.h"
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
+#include "support/LocalTime.h"
 #include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,6 @@ std::time_t g_fixedNow = 0;
 
 std::time_t FixedNow() {
     return g_fixedNow;
-}
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
 }
 
 class DayLogTest : public DataFolderFixture {

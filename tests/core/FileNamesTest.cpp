@@ -56,3 +56,22 @@ TEST(ControlCharacters, BelowBlankAndDelete) {
     for (const auto& c : cases)
         EXPECT_EQ(HasControlCharacter(c.text), c.control) << '"' << c.text << '"';
 }
+
+TEST(TrimCharacters, OnlyTheGivenCharactersAndOnlyAtTheEnds) {
+    const struct {
+        std::string text;
+        std::string characters;
+        std::string trimmed;
+    } cases[] = {
+        {" Day.log  ", " ", "Day.log"},
+        {"a  b", " ", "a  b"},
+        {" \tmail:25\t ", " ", "\tmail:25\t"},
+        {" \tmail:25\t ", " \t", "mail:25"},
+        {"    ", " ", ""},
+        {"", " ", ""},
+        {"x", " ", "x"},
+        {"\r\n\v\f x \f\v\n\r", " \t\r\n\v\f", "x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrimCharacters(c.text, c.characters), c.trimmed) << '"' << c.text << '"';
+}

@@ -1,5 +1,7 @@
 #include "core/ReminderStore.h"
 #include "core/FileNames.h"
+#include "support/LocalTime.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::time_t LocalTime(int year, int month, int day, int hour = 12) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 class ReminderFolder : public ::testing::Test {
 protected:
@@ -93,6 +85,46 @@ TEST(ReminderDue, NextMondayTableAndDatesAcrossMonthEnds) {
               (ReminderDate{8, 7, 2024}));
     EXPECT_EQ(NextDueDate(ReminderChoice::OneDayLater, LocalTime(2024, 12, 31)),
               (ReminderDate{1, 1, 2025}));
+}
+
+// A day of 23 or 25 hours: 24-hour steps land a day late in spring and on the same day in autumn.
+TEST(ReminderDue, ADaylightSavingChangeNeitherSkipsNorRepeatsADay) {
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        const char* name;
+        std::time_t now;
+        ReminderChoice choice;
+        ReminderDate due;
+    } cases[] = {
+        {"Saturday 23:30 before spring",
+         LocalTime(2011, 3, 26, 23, 30),
+         ReminderChoice::OneDayLater,
+         {27, 3, 2011}},
+        {"Saturday 23:30 before spring",
+         LocalTime(2011, 3, 26, 23, 30),
+         ReminderChoice::NextMonday,
+         {28, 3, 2011}},
+        {"autumn Sunday 00:30",
+         LocalTime(2011, 10, 30, 0, 30),
+         ReminderChoice::OneDayLater,
+         {31, 10, 2011}},
+        {"autumn Sunday 00:30",
+         LocalTime(2011, 10, 30, 0, 30),
+         ReminderChoice::NextMonday,
+         {31, 10, 2011}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatReminderDate(NextDueDate(c.choice, c.now)), FormatReminderDate(c.due));
+    }
+}
+
+TEST(ReminderDue, CalendarDaysAndWeekdays) {
+    EXPECT_EQ(AddCalendarDays({28, 2, 2012}, 1), (ReminderDate{29, 2, 2012}));
+    EXPECT_EQ(AddCalendarDays({28, 2, 2011}, 1), (ReminderDate{1, 3, 2011}));
+    EXPECT_EQ(AddCalendarDays({31, 12, 2011}, 2), (ReminderDate{2, 1, 2012}));
+    EXPECT_EQ(WeekdayOf({6, 3, 2011}), 0);  // Sunday
+    EXPECT_EQ(WeekdayOf({12, 3, 2011}), 6); // Saturday
 }
 
 TEST(ReminderName, OnlyPlainFileNamesAreAccepted) {

@@ -18,23 +18,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The pages' result words with lines of the test's own.
 FileFrameWording PageWording() {
-    FileFrameWording words;
-    words.success = "Success";
-    words.error = "Error";
-    words.noXon = "ErrXON";
-    words.noXoff = "ErrXOFF";
-    words.nak = "ErrNAK";
+    FileFrameWording words = PageFrameWording();
     words.startLine = "-----start----->command =";
     words.logCommandWrite = true;
     words.sizeLine = "File size in the equipment  : ";
     words.loneXonLine = "lone XON";
     words.loneXonLimitLine = "too many lone XON";
     words.shortLine = "Error while receiving : ";
-    words.shortLineWithPath = false;
     words.wholeLine = "Exact bytes read from the equipment";
     words.storingLine = "File is creating in the local system.";
-    words.strictFrameEnd = false;
     return words;
 }
 

@@ -67,40 +67,27 @@ std::vector<RoutineRow> Rows() {
     const std::string serial = "Serial port error for the command : ";
     const std::string block(kFixedBlockSize - 1, 'B');
     const std::string blockText = "*" + block.substr(1); // the log reader drops the CR
+    // The routines that answer a failed XON, XOFF or ACK step with the step's code.
+    const auto stepCodes = [=](const std::string& command, Expected junkAtAck, Expected success) {
+        return std::array<Expected, 5>{{{"PROTXON", xon + command},
+                                        {"PROTXFF", xoff + command},
+                                        {"NAK", nak + command},
+                                        std::move(junkAtAck),
+                                        std::move(success)}};
+    };
+    const Expected modelAnswer{"TV-VARDEX-II", "Result for the command *?MN : *?MNTV-VARDEX-II"};
+    const Expected versionAnswer{"*?VR3.10", "Result for the command *?VR : *?VR3.10"};
     return {
-        {"SendTestCommand",
-         [=]() mutable { return commands.SendTestCommand("*8613&"); },
-         "*####&",
-         {{{"PROTXON", xon + "*####&"},
-           {"PROTXFF", xoff + "*####&"},
-           {"NAK", nak + "*####&"},
-           {"", serial + "*####&"},
-           {"ACK", ""}}}},
-        {"AskEquipment",
-         [=]() mutable { return commands.AskEquipment(" *?MN "); },
-         "*?MN",
-         {{{"PROTXON", xon + "*?MN"},
-           {"PROTXFF", xoff + "*?MN"},
-           {"NAK", nak + "*?MN"},
-           // Up to ten stray bytes are passed over before the ACK.
-           {"TV-VARDEX-II", "Result for the command *?MN : *?MNTV-VARDEX-II"},
-           {"TV-VARDEX-II", "Result for the command *?MN : *?MNTV-VARDEX-II"}}}},
-        {"SendCommand",
-         [=]() mutable { return commands.SendCommand("*BEEP "); },
-         "*BEEP",
-         {{{"PROTXON", xon + "*BEEP"},
-           {"PROTXFF", xoff + "*BEEP"},
-           {"NAK", nak + "*BEEP"},
-           {"ERR", serial + "*BEEP"},
-           {"SUCCESS", "Result for the command *BEEP : SUCCESS"}}}},
-        {"QueryEquipment",
-         [=]() mutable { return commands.QueryEquipment("*?VR"); },
-         "*?VR",
-         {{{"PROTXON", xon + "*?VR"},
-           {"PROTXFF", xoff + "*?VR"},
-           {"NAK", nak + "*?VR"},
-           {"NAK", serial + "*?VR"},
-           {"*?VR3.10", "Result for the command *?VR : *?VR3.10"}}}},
+        {"SendTestCommand", [=]() mutable { return commands.SendTestCommand("*8613&"); }, "*####&",
+         stepCodes("*####&", {"", serial + "*####&"}, {"ACK", ""})},
+        {"AskEquipment", [=]() mutable { return commands.AskEquipment(" *?MN "); }, "*?MN",
+         // Up to ten stray bytes are passed over before the ACK.
+         stepCodes("*?MN", modelAnswer, modelAnswer)},
+        {"SendCommand", [=]() mutable { return commands.SendCommand("*BEEP "); }, "*BEEP",
+         stepCodes("*BEEP", {"ERR", serial + "*BEEP"},
+                   {"SUCCESS", "Result for the command *BEEP : SUCCESS"})},
+        {"QueryEquipment", [=]() mutable { return commands.QueryEquipment("*?VR"); }, "*?VR",
+         stepCodes("*?VR", {"NAK", serial + "*?VR"}, versionAnswer)},
         {"QueryValue",
          [=]() mutable { return commands.QueryValue("*?VR"); },
          "*?VR",
@@ -109,14 +96,8 @@ std::vector<RoutineRow> Rows() {
            {"ERR", nak + "*?VR"},
            {"ERR", nak + "*?VR"},
            {"3.10", "Result for the command *?VR : *?VR3.10"}}}},
-        {"QueryMeasurement",
-         [=]() mutable { return commands.QueryMeasurement("*?VR"); },
-         "*?VR",
-         {{{"PROTXON", xon + "*?VR"},
-           {"PROTXFF", xoff + "*?VR"},
-           {"NAK", nak + "*?VR"},
-           {"NAK", serial + "*?VR"},
-           {"*?VR3.10", "Result for the command *?VR : *?VR3.10"}}}},
+        {"QueryMeasurement", [=]() mutable { return commands.QueryMeasurement("*?VR"); }, "*?VR",
+         stepCodes("*?VR", {"NAK", serial + "*?VR"}, versionAnswer)},
         {"SendDataLine",
          [=]() mutable {
              commands.OpenPort(g_pEquipmentInfo->Identity().port);

@@ -2,6 +2,8 @@
 #include "link/Serial.h"
 #include "core/AppFlags.h"
 #include "core/Folders.h"
+#include "support/PeerTerminal.h"
+#include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,53 +48,35 @@ std::string AllByteValues() {
 }
 
 // A pseudo-terminal: the test writes and reads the master, the port under test opens the slave.
-class PseudoTerminal {
+class PseudoTerminal : public PtyPair {
 public:
-    PseudoTerminal() {
-        char name[128] = {};
-        EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        path = name;
-    }
-    ~PseudoTerminal() {
-        CloseMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    void CloseMaster() {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
+    PseudoTerminal() { EXPECT_TRUE(IsOpen()); }
     void Write(const std::string& bytes) const {
-        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::write(Master(), bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
     }
     // Reads what arrives within the window.
     std::string Read(int windowMs = 300) const {
         std::string received;
         const auto end = Clock::now() + std::chrono::milliseconds(windowMs);
         while (Clock::now() < end) {
-            pollfd entry{master, POLLIN, 0};
+            pollfd entry{Master(), POLLIN, 0};
             if (::poll(&entry, 1, 10) <= 0)
                 continue;
             char buffer[512];
-            ssize_t count = ::read(master, buffer, sizeof buffer);
+            ssize_t count = ::read(Master(), buffer, sizeof buffer);
             if (count > 0)
                 received.append(buffer, static_cast<size_t>(count));
         }
         return received;
     }
-
-    int master = -1;
-    int slave = -1;
-    std::string path;
 };
 
-// Short read time-outs so the waits can be measured quickly, and a day log of its own; both
-// restored afterwards because they are process-wide.
+// Short read time-outs so the waits can be measured quickly, and a day log of its own; the guard
+// puts both back because they are process-wide.
 class SerialTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedUserFolder = g_strUserFolder;
         m_folder = std::filesystem::temp_directory_path() /
                    ("velmora3-serial-" + std::to_string(getpid()));
         // Open to all: the permission test writes the log as another user.
@@ -101,9 +84,6 @@ protected:
         std::filesystem::permissions(m_folder, std::filesystem::perms::all);
         std::filesystem::permissions(m_folder / "Log", std::filesystem::perms::all);
         g_strUserFolder = m_folder.string();
-        m_savedTimings = GetSerialReadTimings();
-        m_savedXon = g_nXonTimeoutMs.load();
-        m_savedAck = g_nAckTimeoutMs.load();
         SerialReadTimings timings;
         timings.mode0PerByteMs = 40;
         timings.mode0ConstantMs = 30;
@@ -115,13 +95,7 @@ protected:
         g_nXonTimeoutMs = 150;
         g_nAckTimeoutMs = 110;
     }
-    void TearDown() override {
-        SetSerialReadTimings(m_savedTimings);
-        g_nXonTimeoutMs = m_savedXon;
-        g_nAckTimeoutMs = m_savedAck;
-        g_strUserFolder = m_savedUserFolder;
-        std::filesystem::remove_all(m_folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
     std::string DayLog() const {
         std::ifstream file(m_folder / "Log" / "Day.log", std::ios::binary);
@@ -129,7 +103,7 @@ protected:
     }
 
     void OpenPort(bool overlapped = true) {
-        ASSERT_EQ(port.Open(terminal.path, 0, 0, overlapped), Success);
+        ASSERT_EQ(port.Open(terminal.SlavePath(), 0, 0, overlapped), Success);
         ASSERT_EQ(port.Configure(115200, 8, 0, 0), Success);
     }
 
@@ -142,15 +116,13 @@ protected:
         return ElapsedMs(start);
     }
 
+    // First, so that the timings and the folder are put back after the port has gone.
+    const ProcessStateGuard m_state;
     PseudoTerminal terminal;
     CSerial port;
 
 private:
     std::filesystem::path m_folder;
-    std::string m_savedUserFolder;
-    SerialReadTimings m_savedTimings;
-    int m_savedXon = 0;
-    int m_savedAck = 0;
 };
 
 TEST(SerialClosedTest, EveryOperationOnAClosedPortGivesInvalidHandle) {
@@ -205,7 +177,7 @@ TEST(SerialClosedTest, EveryOperationOnAClosedPortGivesInvalidHandle) {
 
 TEST_F(SerialTest, OpenOnAnOpenPortIsRefusedAndLeavesItWorking) {
     OpenPort();
-    EXPECT_EQ(port.Open(terminal.path, 0, 0, true), AlreadyInitialized);
+    EXPECT_EQ(port.Open(terminal.SlavePath(), 0, 0, true), AlreadyInitialized);
     EXPECT_EQ(port.GetLastError(), AlreadyInitialized);
     EXPECT_EQ(port.WriteText("*\r"), Success);
     EXPECT_EQ(terminal.Read(), "*\r");
@@ -249,11 +221,11 @@ TEST_F(SerialTest, AllByteValuesPassBothWaysUnchanged) {
 
 TEST_F(SerialTest, ProtocolBytesStayRawEvenAfterAnotherProgramCookedThePort) {
     termios cooked{};
-    ASSERT_EQ(tcgetattr(terminal.slave, &cooked), 0);
+    ASSERT_EQ(tcgetattr(terminal.Slave(), &cooked), 0);
     cooked.c_iflag |= IXON | IXOFF | ICRNL;
     cooked.c_oflag |= OPOST | ONLCR;
     cooked.c_lflag |= ICANON | ECHO;
-    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &cooked), 0);
+    ASSERT_EQ(tcsetattr(terminal.Slave(), TCSANOW, &cooked), 0);
     OpenPort();
     const std::string protocolBytes("\x00\x0D\x11\x13\x0A", 5);
     terminal.Write(protocolBytes);
@@ -457,7 +429,7 @@ TEST_F(SerialTest, ConfigureKeepsTheHandshakeInForce) {
         }
     }
     termios settings{};
-    ASSERT_EQ(tcgetattr(terminal.slave, &settings), 0);
+    ASSERT_EQ(tcgetattr(terminal.Slave(), &settings), 0);
     EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u) << "XON and XOFF stay bytes of the link";
 }
 
@@ -509,12 +481,12 @@ TEST(SerialLineSettingsTest, FramingFlagsForEveryParityAndSize) {
 
 TEST_F(SerialTest, CloseRestoresTheSettingsFoundAtOpen) {
     termios before{};
-    ASSERT_EQ(tcgetattr(terminal.slave, &before), 0);
+    ASSERT_EQ(tcgetattr(terminal.Slave(), &before), 0);
     OpenPort();
     ASSERT_EQ(port.Configure(230400, 8, 0, 2), Success);
     ASSERT_EQ(port.Close(), Success);
     termios after{};
-    ASSERT_EQ(tcgetattr(terminal.slave, &after), 0);
+    ASSERT_EQ(tcgetattr(terminal.Slave(), &after), 0);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -524,23 +496,23 @@ TEST_F(SerialTest, CloseRestoresTheSettingsFoundAtOpen) {
 
 TEST_F(SerialTest, PortIsExclusiveAndProbeTellsFreeFromInUse) {
     const int descriptorsBefore = OpenDescriptorCount();
-    EXPECT_EQ(CSerial::ProbePort(terminal.path), PortProbe::Available);
+    EXPECT_EQ(CSerial::ProbePort(terminal.SlavePath()), PortProbe::Available);
     OpenPort();
     CSerial second;
-    EXPECT_EQ(second.Open(terminal.path, 0, 0, true), SharingViolation);
+    EXPECT_EQ(second.Open(terminal.SlavePath(), 0, 0, true), SharingViolation);
     EXPECT_FALSE(second.IsOpen());
-    EXPECT_EQ(CSerial::ProbePort(terminal.path), PortProbe::InUse);
+    EXPECT_EQ(CSerial::ProbePort(terminal.SlavePath()), PortProbe::InUse);
     EXPECT_NE(DayLog().find("is in use by another program (a modem manager may hold new ttyACM"),
               std::string::npos);
     port.Close();
-    EXPECT_EQ(CSerial::ProbePort(terminal.path), PortProbe::Available);
+    EXPECT_EQ(CSerial::ProbePort(terminal.SlavePath()), PortProbe::Available);
     EXPECT_EQ(CSerial::ProbePort("/dev/velmora3-no-such-port"), PortProbe::NoSuchPort);
     EXPECT_EQ(CSerial::ProbePort("velmora3-no-such-port"), PortProbe::NoSuchPort);
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "no descriptor left behind";
 }
 
 TEST_F(SerialTest, GlobalPortPurgeDiscardsPendingInput) {
-    ASSERT_EQ(g_SerialPort.Open(terminal.path, 0, 0, true), Success);
+    ASSERT_EQ(g_SerialPort.Open(terminal.SlavePath(), 0, 0, true), Success);
     terminal.Write("stale");
     ASSERT_EQ(g_SerialPort.WaitForEvent(2000), Success) << "the bytes have arrived";
     SetupGlobalPortQueues(10240);
@@ -576,14 +548,14 @@ std::pair<int, int32_t> ProbeAndOpenWithoutRights(const std::string& path) {
 
 TEST_F(SerialTest, NoRightsMeansUnavailableWithAHintInTheLog) {
     // Root keeps the device to itself with 0600; anyone else needs 0000 on their own device.
-    ASSERT_EQ(chmod(terminal.path.c_str(), geteuid() == 0 ? 0600 : 0), 0);
-    const auto [probe, open] = ProbeAndOpenWithoutRights(terminal.path);
+    ASSERT_EQ(chmod(terminal.SlavePath().c_str(), geteuid() == 0 ? 0600 : 0), 0);
+    const auto [probe, open] = ProbeAndOpenWithoutRights(terminal.SlavePath());
     EXPECT_EQ(probe, PortProbe::Unavailable);
     EXPECT_EQ(open, AccessDenied);
     const std::string log = DayLog();
     EXPECT_NE(log.find("dialout"), std::string::npos) << log;
     EXPECT_NE(log.find("usermod -aG dialout"), std::string::npos) << log;
-    EXPECT_NE(log.find(terminal.path), std::string::npos) << log;
+    EXPECT_NE(log.find(terminal.SlavePath()), std::string::npos) << log;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -114,4 +115,62 @@ TEST(TerminalSettings, OutputIsEmptiedBeforeThePieceThatWouldPassTheLimit) {
     EXPECT_FALSE(TerminalOutputMustEmpty(kTerminalOutputLimit - 10, 10));
     EXPECT_TRUE(TerminalOutputMustEmpty(kTerminalOutputLimit - 10, 11));
     EXPECT_TRUE(TerminalOutputMustEmpty(kTerminalOutputLimit, 1));
+}
+
+TEST(TerminalSettings, OutputStepsAppendWhatFitsAndEmptyOnlyForAPieceThatDoesNot) {
+    constexpr size_t kLimit = kTerminalOutputLimit;
+    const struct {
+        const char* what;
+        size_t shown;
+        std::vector<size_t> waiting;
+        TerminalOutputStep step;
+    } cases[] = {
+        {"nothing waits", kLimit, {}, {false, 0}},
+        {"all fit", 0, {10, 20}, {false, 2}},
+        {"exactly to the limit", kLimit - 10, {10, 1}, {false, 1}},
+        {"the pieces that fit go first, the rest waits", kLimit - 15, {10, 10, 10}, {false, 1}},
+        {"the first does not fit: empty, then all", kLimit - 5, {10, 10}, {true, 2}},
+        {"a backlog beyond the limit shows what fits", kLimit, {20000, 12767, 1}, {true, 2}},
+        {"an oversized piece still shows", 0, {kLimit + 1, 1}, {true, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextTerminalOutputStep(c.shown, c.waiting), c.step) << c.what;
+}
+
+// Batches of short lines replayed through the steps, as the page runs them: one step per batch
+// and one after each hold. Every piece reaches the output once, in order, the output never
+// passes its limit, and it empties only for a piece that would pass it.
+TEST(TerminalSettings, OutputStepsLoseNoPieceAcrossEmptyings) {
+    constexpr size_t kPieceChars = 11;
+    constexpr int kBatches = 60;
+    constexpr int kPiecesPerBatch = 128;
+    std::vector<size_t> waiting;
+    std::vector<int> waitingIds;
+    std::vector<int> appended;
+    size_t shown = 0;
+    int next = 0;
+    int emptyings = 0;
+    for (int turn = 0; turn < kBatches || !waiting.empty(); ++turn) {
+        for (int i = 0; turn < kBatches && i < kPiecesPerBatch; ++i) {
+            waiting.push_back(kPieceChars);
+            waitingIds.push_back(next++);
+        }
+        const TerminalOutputStep step = NextTerminalOutputStep(shown, waiting);
+        if (step.emptyFirst) {
+            ASSERT_GT(shown + waiting.front(), kTerminalOutputLimit);
+            shown = 0;
+            ++emptyings;
+        }
+        for (size_t i = 0; i < step.pieces; ++i)
+            shown += waiting[i];
+        ASSERT_LE(shown, kTerminalOutputLimit);
+        appended.insert(appended.end(), waitingIds.begin(), waitingIds.begin() + step.pieces);
+        waiting.erase(waiting.begin(), waiting.begin() + step.pieces);
+        waitingIds.erase(waitingIds.begin(), waitingIds.begin() + step.pieces);
+    }
+    std::vector<int> all(kBatches * kPiecesPerBatch);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(appended, all);
+    const size_t piecesPerFill = kTerminalOutputLimit / kPieceChars;
+    EXPECT_EQ(emptyings, static_cast<int>((all.size() - 1) / piecesPerFill));
 }

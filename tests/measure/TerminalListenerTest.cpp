@@ -25,8 +25,10 @@ public:
     void ShowPieces(std::vector<std::string> texts) override {
         std::lock_guard lock(m_mutex);
         m_batchTimes.push_back(Clock::now());
-        for (std::string& text : texts)
+        for (std::string& text : texts) {
             m_shown += text;
+            m_pieces.push_back(std::move(text));
+        }
         m_changed.notify_all();
     }
     void CommandWritten() override {
@@ -37,6 +39,10 @@ public:
     std::string Shown() const {
         std::lock_guard lock(m_mutex);
         return m_shown;
+    }
+    std::vector<std::string> Pieces() const {
+        std::lock_guard lock(m_mutex);
+        return m_pieces;
     }
     std::vector<Clock::time_point> BatchTimes() const {
         std::lock_guard lock(m_mutex);
@@ -57,6 +63,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::string m_shown;
+    std::vector<std::string> m_pieces;
     std::vector<Clock::time_point> m_batchTimes;
     int m_commandsWritten = 0;
 };
@@ -77,8 +84,9 @@ class TerminalListenerTest : public ::testing::Test {
 protected:
     static constexpr int kDivisor = 10;
 
+    virtual int Divisor() const { return kDivisor; }
     void SetUp() override {
-        SetLinkTiming(LinkTiming::Scaled(kDivisor));
+        SetLinkTiming(LinkTiming::Scaled(Divisor()));
         ASSERT_TRUE(m_peer.IsOpen());
         ASSERT_EQ(m_port->Open(m_peer.SlavePath(), 0, 0, true), SerialResult::Success);
         ASSERT_EQ(m_port->Configure(115200), SerialResult::Success);
@@ -164,4 +172,23 @@ TEST_F(TerminalListenerTest, StopEndsTheListenerPromptlyAndFreesThePort) {
         EXPECT_FALSE(m_port->IsOpen());
         EXPECT_EQ(CSerial::ProbePort(m_peer.SlavePath()), PortProbe::Available);
     }
+}
+
+// At the real timing, so that a quiet line means 100 ms without a byte.
+class TerminalListenerRealTimingTest : public TerminalListenerTest {
+protected:
+    int Divisor() const override { return 1; }
+};
+
+// A second of lines at 115200 baud's byte rate: a line's own bytes come a few milliseconds apart,
+// which is no quiet line, so no line is cut in two pieces.
+TEST_F(TerminalListenerRealTimingTest, LinesAtTheLinesPaceComeAsWholePieces) {
+    const std::string lines = NumberedLines(1000);
+    m_peer.SetByteRate(115200 / 10);
+    m_peer.Send(lines);
+    ASSERT_TRUE(m_view->WaitForText("line 1000\r\n\r\n", 10000)) << m_view->Shown().size();
+    const std::vector<std::string> pieces = m_view->Pieces();
+    ASSERT_EQ(pieces.size(), 2000u);
+    for (size_t i = 0; i < pieces.size(); ++i)
+        ASSERT_TRUE(pieces[i].ends_with("\r\n")) << "piece " << i << ": " << pieces[i];
 }

@@ -264,3 +264,34 @@ TEST_F(ChannelSettings, ALoadedPlanIsListedUnderItsFileName) {
     m_store.Record(0).m_strBand = "";
     EXPECT_FALSE(m_editor.RowForLoadedPlan(0, "/in/x.CAN"));
 }
+
+// A refused value whose default is already stored changes nothing, yet the edit is set back to
+// the value in force instead of keeping the refused text.
+TEST_F(ChannelSettings, ARefusedValueAlreadyInForceSetsTheEditBack) {
+    SetBand("TER");
+    const struct {
+        const char* what;
+        SettingOutcome (ChannelPlanEditor::*add)(PlanSelection, std::string_view);
+        const char* first;
+        const char* refused;
+        const char* edited;
+    } table[] = {
+        {"offset", &ChannelPlanEditor::AddChannelOffset, "166666", "900000", "166666"},
+        {"bandwidth", &ChannelPlanEditor::AddChannelBandwidth, "8", "0", "8.00"},
+        {"symbol rate", &ChannelPlanEditor::AddChannelSymbolRate, "27500", "27500.5", "27500"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        (m_editor.*row.add)(m_selected, row.first);
+        m_store.Record(0).m_bModified = false;
+        const size_t logged = LogEntries().size();
+        const SettingOutcome outcome = (m_editor.*row.add)(m_selected, row.refused);
+        EXPECT_EQ(outcome.change, SettingChange::Unchanged);
+        EXPECT_EQ(outcome.editText, row.edited);
+        EXPECT_FALSE(m_store.Record(0).m_bModified);
+        EXPECT_EQ(LogEntries().size(), logged);
+    }
+    // An accepted value already stored leaves the edit as typed.
+    m_editor.AddChannelSymbolRate(m_selected, "6900");
+    EXPECT_FALSE(m_editor.AddChannelSymbolRate(m_selected, "6900").editText);
+}

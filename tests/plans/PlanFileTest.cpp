@@ -1,7 +1,10 @@
 #include "PlanTestFixture.h"
 
+#include "core/TextCodec.h"
 #include "plans/PlanFileCodec.h"
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -352,6 +355,53 @@ TEST_F(PlanFile, TheHeaderCountAndAnUnknownKindDoNotStopTheRead) {
     ASSERT_TRUE(LoadBytes(HexBytes("01 00 09 FF FF 00 00 00" + record), 1));
     EXPECT_EQ(m_store.Record(1).m_strBand, "");
     EXPECT_EQ(m_store.Record(1).ChannelCount(), 1);
+
+    ASSERT_TRUE(LoadBytes(HexBytes("FF FF 07 FF FF 00 00 00" + record), 2));
+    EXPECT_EQ(m_store.Record(2).m_nChannelCount, 65535);
+    EXPECT_EQ(m_store.Record(2).ChannelCount(), 1);
+}
+
+// Frequencies read as "%.2f" of the kHz / 1000 quotient in single precision: exact halves round
+// to even, and above 2^24 kHz the float has lost the last digits.
+TEST_F(PlanFile, FrequencyTextsAreTwoDecimalsOfTheSinglePrecisionMhz) {
+    const struct {
+        uint32_t khz;
+        const char* text;
+    } cases[] = {
+        {0, "0.00"},
+        {5, "0.00"},
+        {125, "0.12"},
+        {375, "0.38"},
+        {474050, "474.05"},
+        {497250, "497.25"},
+        {999995, "999.99"},
+        {16777217, "16777.22"},
+        {4294967295u, "4294967.50"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CentreTextOf(c.khz), c.text) << c.khz;
+        EXPECT_EQ(ChannelLabelOf("       A", c.khz), std::string("       A(") + c.text + ")");
+    }
+    for (uint64_t khz = 0; khz <= 0xFFFFFFFFu; khz += 40009) {
+        const uint32_t value = static_cast<uint32_t>(khz);
+        std::array<char, 32> printed{};
+        std::snprintf(printed.data(), printed.size(), "%.2f",
+                      static_cast<double>(static_cast<float>(value) / 1000.0f));
+        ASSERT_EQ(CentreTextOf(value), printed.data()) << value;
+    }
+}
+
+// Names are Windows-1252: every byte reads as the text converter reads it, plain ASCII included.
+TEST_F(PlanFile, NameBytesReadAsTheTextConverterReadsThem) {
+    std::vector<std::string> names = {"\xE9-TV    ",
+                                      "A\x80\x81"
+                                      "B\xFF   ",
+                                      std::string(8, '\0')};
+    for (int byte = 0; byte < 256; ++byte)
+        names.push_back("  ab" + std::string(1, static_cast<char>(byte)) + "Z\t ");
+    for (const std::string& name : names)
+        EXPECT_EQ(ChannelLabelOf(name, 474050), Cp1252ToUtf8(name) + "(474.05)")
+            << ::testing::PrintToString(name);
 }
 
 TEST_F(PlanFile, SavingAsksForThePathAndClearsTheModifiedMark) {

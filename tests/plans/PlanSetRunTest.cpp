@@ -5,6 +5,7 @@
 #include "link/Serial.h"
 #include "plans/PlanSet.h"
 #include "support/InstrumentSimulator.h"
+#include "support/SimulatorIdentity.h"
 #include "update/ProInterpreter.h"
 
 #include <filesystem>
@@ -33,14 +34,8 @@ protected:
         EXPECT_TRUE(m_sim->IsRunning());
         m_sim->SetQueryAnswer("*?NA", "VARDEX-II");
         m_sim->SetQueryAnswer("*?VE", "3.10.2");
-        EquipmentIdentity identity;
-        identity.name = profile.name;
-        identity.port = m_sim->SlavePath();
-        identity.baudRate = profile.baud;
-        identity.commandType = profile.commandType;
-        identity.familyId = profile.familyId;
-        g_pEquipmentInfo->SetIdentity(identity);
-        CEquipmentCommands().OpenPort(identity.port);
+        g_pEquipmentInfo->SetIdentity(SimulatorIdentity(*m_sim));
+        CEquipmentCommands().OpenPort(m_sim->SlavePath());
         return *m_sim;
     }
 

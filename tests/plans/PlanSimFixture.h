@@ -7,6 +7,7 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "support/InstrumentSimulator.h"
+#include "support/SimulatorIdentity.h"
 
 #include <memory>
 
@@ -29,14 +30,8 @@ protected:
         m_sim = std::make_unique<InstrumentSimulator>(profile);
         EXPECT_TRUE(m_sim->IsRunning());
         m_sim->SetXonIntervalMs(10);
-        EquipmentIdentity identity;
-        identity.name = profile.name;
-        identity.port = m_sim->SlavePath();
-        identity.baudRate = profile.baud;
-        identity.commandType = profile.commandType;
-        identity.familyId = profile.familyId;
-        g_pEquipmentInfo->SetIdentity(identity);
-        CEquipmentCommands().OpenPort(identity.port);
+        g_pEquipmentInfo->SetIdentity(SimulatorIdentity(*m_sim));
+        CEquipmentCommands().OpenPort(m_sim->SlavePath());
         return *m_sim;
     }
 

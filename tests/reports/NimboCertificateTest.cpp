@@ -2,6 +2,7 @@
 // drew: offsets, limits by service and standard, flat names, the satellite bands and the
 // completion block that moves with the number of residential rows.
 #include "NimboSamples.h"
+#include "PdfFit.h"
 #include "PdfTestTools.h"
 #include "ReportSamples.h"
 #include "ReportTestFixture.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <tuple>
 
@@ -18,46 +18,21 @@ namespace {
 
 constexpr float kPageHeight = 595;
 
-struct Word {
-    std::string text;
-    double xMin = 0, yMax = 0;
-};
-
-std::string Unescaped(std::string text) {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
-    for (const auto& [entity, character] : entities) {
-        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at)) {
-            text.replace(at, std::string(entity).size(), character);
-            ++at;
-        }
-    }
-    return text;
-}
-
-std::vector<Word> PdfWords(const std::string& path) {
-    const std::string boxes = PdfBoxes(path);
-    static const std::regex kWord(
-        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
-    std::vector<Word> words;
-    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), kWord);
-         it != std::sregex_iterator(); ++it) {
-        words.push_back({Unescaped((*it)[3]), std::stod((*it)[1]), std::stod((*it)[2])});
-    }
-    return words;
+std::vector<PdfWordBox> PdfWords(const std::string& path) {
+    return ReadPdfLayout(path).words;
 }
 
 // The word written at x, y (PDF points from the bottom left) is there.
-bool HasWordAt(const std::vector<Word>& words, const std::string& text, float x, float y) {
-    return std::any_of(words.begin(), words.end(), [&](const Word& word) {
+bool HasWordAt(const std::vector<PdfWordBox>& words, const std::string& text, float x, float y) {
+    return std::any_of(words.begin(), words.end(), [&](const PdfWordBox& word) {
         return word.text == text && std::abs(word.xMin - x) < 1.5 &&
                std::abs(word.yMax - (kPageHeight - y)) < 3;
     });
 }
 
-size_t CountWord(const std::vector<Word>& words, const std::string& text) {
-    return static_cast<size_t>(std::count_if(words.begin(), words.end(),
-                                             [&](const Word& word) { return word.text == text; }));
+size_t CountWord(const std::vector<PdfWordBox>& words, const std::string& text) {
+    return static_cast<size_t>(std::count_if(
+        words.begin(), words.end(), [&](const PdfWordBox& word) { return word.text == text; }));
 }
 
 using Mark = std::tuple<int, int, int>; // x, y, width
@@ -147,7 +122,7 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
 
     ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
     EXPECT_EQ(PdfPageCount(PathOf("cert.pdf")), 1);
-    const std::vector<Word> words = PdfWords(PathOf("cert.pdf"));
+    const std::vector<PdfWordBox> words = PdfWords(PathOf("cert.pdf"));
 
     EXPECT_TRUE(HasWordAt(words, "46.0", 339, 417));
     EXPECT_TRUE(HasWordAt(words, ">47.2", 339, 387));
@@ -236,6 +211,43 @@ TEST_F(NimboCertificateTest, FlatNamesFollowTheSatelliteRowOrderWhenTheyComeFrom
     EXPECT_NE(FindText(reports.LastPdfDrawings(), "MUXA"), nullptr);
 
     EXPECT_NE(reports.WriteCertificatePdf(PathOf("missing/cert.pdf")), 0);
+}
+
+// Every text of the certificate inside its cell and the page: the most residential rows, all
+// rows of the form filled, both files with their widest values.
+TEST_F(NimboCertificateTest, EveryTextFitsItsCellAndThePage) {
+    const FixedReportClock clock({28, 12, 2026, 10, 0});
+    for (size_t flats : {1u, 25u}) {
+        SCOPED_TRACE(flats);
+        DlFile ter = NimboTerrestrialFile(flats + 2);
+        DlFile sat = NimboSatelliteFile(flats + 2);
+        for (DlFile* file : {&ter, &sat}) {
+            for (DlTestPoint& point : file->testPoints) {
+                for (size_t c = 0; c < file->channels.size(); ++c) {
+                    point.triples[TripleIndex(*file, c, 0)] = TenthsTriple(1205, 0x80);
+                }
+            }
+        }
+        CVM3NimboReports reports;
+        Prepare(reports, ter, sat);
+        const char* const rows[] = {"Crystal Hill Transmitter",
+                                    "Crystal Hill 5",
+                                    "Crystal Hill Digital",
+                                    "Crystal Hill FM",
+                                    "Crystal Hill DAB",
+                                    "28.2E",
+                                    "19.2E",
+                                    "J. Smith",
+                                    "12 High Street, Newtown",
+                                    "Ann Smith",
+                                    "Newtown Housing"};
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            reports.m_strInfo[i] = rows[i];
+        }
+        ASSERT_EQ(reports.WriteCertificatePdf(PathOf("fit.pdf")), 0);
+        EXPECT_EQ(TextFitFaults(PathOf("fit.pdf"), reports.LastPdfDrawings()),
+                  std::vector<std::string>{});
+    }
 }
 
 } // namespace

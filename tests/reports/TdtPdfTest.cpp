@@ -1,5 +1,6 @@
 // The TDT and ICT PDFs with the shipped layout files and scripted observations, read back with
 // poppler and through the drawing recorder.
+#include "PdfFit.h"
 #include "PdfTestTools.h"
 #include "RegulatorySamples.h"
 #include "ReportTestFixture.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 namespace {
+
+enum class Writer { TdtTerrestrial, TdtSatellite, IctTerrestrial, IctSatellite };
 
 class TdtPdfTest : public ReportTestFixture {
 protected:
@@ -25,6 +28,22 @@ protected:
         ASSERT_EQ(ValidateGridInput(m_report, choices, ifTest), check);
         m_report.m_bIfTest = ifTest;
         m_report.m_strBroadcastName.assign(m_report.Store().ChannelCount(), "");
+    }
+
+    // A writer with the amplifier points of the last check, each in its own argument order.
+    int Write(Writer writer, const std::string& path) {
+        const int out = m_report.m_nOutputPoint, in = m_report.m_nInputPoint;
+        switch (writer) {
+        case Writer::TdtTerrestrial:
+            return m_report.WriteTdtTerrestrialPdf(out, in, path);
+        case Writer::TdtSatellite:
+            return m_report.WriteTdtSatellitePdf(out, in, path);
+        case Writer::IctTerrestrial:
+            return m_report.WriteIctTerrestrialPdf(path, out, in);
+        case Writer::IctSatellite:
+            return m_report.WriteIctSatellitePdf(path, out, in);
+        }
+        return -1;
     }
 
     std::vector<PdfDrawing> Texts(int page) const {
@@ -114,29 +133,41 @@ TEST_F(TdtPdfTest, AnalogueChannelsComeFirstAndTheLastPageHasTheRemainder) {
     EXPECT_NE(PdfPageText(path, 2).find("(Continuaci\u00F3n)"), std::string::npos);
 }
 
-TEST_F(TdtPdfTest, TheAmplifierColumnsShowTheInputAndOutputPointsPassedIn) {
+TEST_F(TdtPdfTest, TheAmplifierColumnsOfEveryWriterShowTheInputAndOutputPointsPassedIn) {
     // The output point comes before the input point in the list, so swapped arguments show.
     std::vector<BranchChoice> choices = StandardChoices(1);
     std::swap(choices[0], choices[1]);
-    Load(RegulatoryFile(1, 1, 4), choices);
-    ASSERT_EQ(m_report.m_nInputPoint, 1);
-    for (int writer = 0; writer < 2; ++writer) {
-        const std::string path = PathOf("amp.pdf");
-        const int result = writer == 0
-                               ? m_report.WriteTdtTerrestrialPdf(m_report.m_nOutputPoint,
-                                                                 m_report.m_nInputPoint, path)
-                               : m_report.WriteIctTerrestrialPdf(path, m_report.m_nOutputPoint,
-                                                                 m_report.m_nInputPoint);
-        ASSERT_EQ(result, 0);
-        const PdfDrawing* input = Find(1, "61.0 dB\u00B5V"); // level at test point 1
-        const PdfDrawing* output = Find(1, "60.0 dB\u00B5V");
-        ASSERT_TRUE(input && output) << writer;
-        EXPECT_EQ(input->x, 420) << writer;
-        EXPECT_EQ(output->x, 510) << writer;
-        const PdfDrawing* power = Find(1, "51.1 dB\u00B5V"); // power at test point 1, channel 1
-        ASSERT_TRUE(power);
-        EXPECT_EQ(power->x, 420);
-        EXPECT_TRUE(Has(1, writer == 0 ? "(VHF BIII)" : "VHF BIII"));
+    struct Case {
+        Writer writer;
+        uint8_t planKind;
+        const char* input; // the value of test point 1, channel 0
+        float inputX;
+        const char* output; // the value of test point 0, channel 0
+        float outputX;
+    };
+    // Level of the analogue channel on the ground; power of the digital one on the satellite.
+    const Case cases[] = {
+        {Writer::TdtTerrestrial, 7, "61.0 dB\u00B5V", 420, "60.0 dB\u00B5V", 510},
+        {Writer::IctTerrestrial, 7, "61.0 dB\u00B5V", 420, "60.0 dB\u00B5V", 510},
+        {Writer::TdtSatellite, 5, "51.0 dB\u00B5V", 120, "50.0 dB\u00B5V", 220},
+        {Writer::IctSatellite, 5, "51.0 dB\u00B5V", 120, "50.0 dB\u00B5V", 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.writer));
+        Load(c.planKind == 7 ? RegulatoryFile(1, 1, 4) : RegulatoryFile(0, 1, 4, 5), choices);
+        ASSERT_EQ(m_report.m_nInputPoint, 1);
+        ASSERT_EQ(Write(c.writer, PathOf("amp.pdf")), 0);
+        const PdfDrawing* input = Find(1, c.input);
+        const PdfDrawing* output = Find(1, c.output);
+        ASSERT_TRUE(input && output);
+        EXPECT_EQ(input->x, c.inputX);
+        EXPECT_EQ(output->x, c.outputX);
+        if (c.planKind == 7) {
+            const PdfDrawing* power = Find(1, "51.1 dB\u00B5V"); // test point 1, channel 1
+            ASSERT_TRUE(power);
+            EXPECT_EQ(power->x, 420);
+            EXPECT_TRUE(Has(1, c.writer == Writer::TdtTerrestrial ? "(VHF BIII)" : "VHF BIII"));
+        }
     }
 }
 
@@ -300,6 +331,103 @@ TEST_F(TdtPdfTest, ALayoutFileLackingAnElementPrintsNothingThere) {
         EXPECT_FALSE(d.x == 100 && d.y == 500) << d.text; // no PageLine1
     }
     EXPECT_TRUE(Has(1, "A1"));
+}
+
+// Every tenths value at its widest (">120.5"), so the value columns are tried at full width.
+DlFile WithWidestValues(DlFile file) {
+    for (DlTestPoint& point : file.testPoints) {
+        size_t at = 0;
+        for (const DlChannel& channel : file.channels) {
+            for (uint8_t kind : channel.kinds) {
+                if (!IsErrorRateKind(kind)) {
+                    point.triples[at] = TenthsTriple(1205, 0x80);
+                }
+                ++at;
+            }
+        }
+    }
+    return file;
+}
+
+// Headings and cells of every table of the four writers inside their grid cells and the page:
+// branch columns filled, observations of several slices, broadcast names, the widest values.
+TEST_F(TdtPdfTest, EveryTextFitsItsCellAndThePage) {
+    struct Case {
+        const char* name;
+        DlFile file;
+        int branches;
+        bool amplifier;
+        bool ifTest;
+        Writer writer;
+        const char* firstTable;
+    };
+    const Case cases[] = {
+        {"tdt terrestrial", WithWidestValues(RegulatoryFile(12, 5, 10, 7, 3)), 4, true, false,
+         Writer::TdtTerrestrial, "Tabla 3.4A"},
+        {"tdt terrestrial, 12 ber columns", RegulatoryFile(0, 3, 26), 12, true, false,
+         Writer::TdtTerrestrial, "Tabla 3.4A"},
+        {"ict terrestrial", WithWidestValues(RegulatoryFile(12, 5, 10, 7, 3)), 4, true, false,
+         Writer::IctTerrestrial, "Tabla 3.3A"},
+        {"ict terrestrial, 12 ber columns", RegulatoryFile(0, 3, 26), 12, true, false,
+         Writer::IctTerrestrial, "Tabla 3.3A"},
+        {"tdt satellite", WithWidestValues(RegulatoryFile(0, 12, 26, 5)), 12, true, false,
+         Writer::TdtSatellite, "Tabla 4.2"},
+        {"ict satellite", WithWidestValues(RegulatoryFile(3, 12, 10, 5)), 4, true, false,
+         Writer::IctSatellite, "Tabla 4.3"},
+        {"ict satellite if test", WithWidestValues(RegulatoryFile(3, 12, 8, 5)), 4, false, true,
+         Writer::IctSatellite, "Tabla 3.3B-b"},
+    };
+    const std::string observation =
+        "LA INSTALACI\u00D3N SE HA REVISADO COMPLETA: TOMAS DE USUARIO, DERIVADORES Y REPARTIDORES "
+        "COMPROBADOS; LOS NIVELES MEDIDOS EN CADA RAMAL QUEDAN DENTRO DE LOS M\u00C1RGENES "
+        "EXIGIDOS "
+        "Y NO SE HAN OBSERVADO INTERFERENCIAS NI ECOS EN NINGUNO DE LOS CANALES DISTRIBUIDOS.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file, StandardChoices(c.branches, c.amplifier), c.ifTest);
+        for (size_t ch = 0; ch < m_report.m_strBroadcastName.size(); ++ch) {
+            m_report.m_strBroadcastName[ch] = "Emisora " + std::to_string(ch + 1);
+        }
+        for (int table = 0; table < 3; ++table) {
+            m_observations.Queue(observation);
+        }
+        const std::string path = PathOf("fit.pdf");
+        ASSERT_EQ(Write(c.writer, path), 0);
+        EXPECT_TRUE(Has(1, c.firstTable));
+        const std::vector<std::string> faults = TextFitFaults(path, m_report.LastPdfDrawings());
+        EXPECT_EQ(faults, std::vector<std::string>{});
+    }
+}
+
+// The fit check itself: a heading too long for its column and a header line running off the page
+// are both reported.
+TEST_F(TdtPdfTest, TheFitCheckReportsAHeadingAcrossALineAndATextOffThePage) {
+    const std::filesystem::path config =
+        std::filesystem::path(g_strUserFolder) / "ConfigFiles" / "TDT_Config.xml";
+    std::string text = ReadText(config.string());
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("<Line1>Canal y banda</Line1>", "<Line1>Canal, banda y frecuencia</Line1>");
+    replace("<TableLine1>Entrada y salida de amplificadores</TableLine1>",
+            "<TableLine1>" + std::string(120, 'W') + "</TableLine1>");
+    WriteText(config.string(), text);
+    Load(RegulatoryFile(1, 1, 4), StandardChoices(1));
+    ASSERT_EQ(m_report.WriteTdtTerrestrialPdf(m_report.m_nOutputPoint, m_report.m_nInputPoint,
+                                              PathOf("bad.pdf")),
+              0);
+    const std::vector<std::string> faults =
+        TextFitFaults(PathOf("bad.pdf"), m_report.LastPdfDrawings());
+    auto reported = [&faults](const std::string& part) {
+        return std::any_of(faults.begin(), faults.end(), [&part](const std::string& fault) {
+            return fault.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(reported("crosses the vertical line at x 160")) << ::testing::PrintToString(faults);
+    EXPECT_TRUE(reported("leaves the page") || reported("drawn but not on the page"));
+    EXPECT_TRUE(reported("dark pixels at the page edge"));
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 #include "support/InstrumentSimulator.h"
 
+#include "support/PeerTerminal.h"
 #include "support/SimImageRecords.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -65,32 +63,15 @@ std::string HexPairs(const std::string& text) {
     return pairs + "00";
 }
 
-void MakeRaw(int fd) {
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0)
-        return;
-    cfmakeraw(&settings);
-    tcsetattr(fd, TCSANOW, &settings);
-}
-
 } // namespace
 
 InstrumentSimulator::InstrumentSimulator(SimProfile profile)
     : m_profile(std::move(profile)), m_currentBaud(m_profile.baud) {
-    char name[128] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
+    if (!OpenPeerTerminal(m_master, m_slave, m_slavePath)) {
         m_terminalClosed = true;
         return;
     }
-    m_slavePath = name;
-    // The simulator keeps a slave descriptor of its own (never read) so that the master does
-    // not hang up while no host has the port open.
-    MakeRaw(m_slave);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_wakeFd = OpenWakeEvent();
     m_lastSent = m_nextIdleXon = Clock::now();
     m_thread = std::thread([this] { Run(); });
 }
@@ -141,10 +122,7 @@ void InstrumentSimulator::CloseTerminal() {
 }
 
 void InstrumentSimulator::Wake() const {
-    if (m_wakeFd < 0)
-        return;
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    SignalWake(m_wakeFd);
 }
 
 int InstrumentSimulator::HostBaud() const {
@@ -190,10 +168,8 @@ void InstrumentSimulator::Run() {
         const int timeout = PollTimeoutMs(now);
         lock.unlock();
         ::poll(fds, 2, timeout);
-        if (fds[1].revents & POLLIN) {
-            uint64_t wakes = 0;
-            [[maybe_unused]] ssize_t drained = ::read(m_wakeFd, &wakes, sizeof wakes);
-        }
+        if (fds[1].revents & POLLIN)
+            DrainWake(m_wakeFd);
         char input[4096];
         ssize_t count = (fds[0].revents & POLLIN) ? ::read(m_master, input, sizeof input) : 0;
         lock.lock();

@@ -1,12 +1,11 @@
 #include "support/PtyPeer.h"
 
+#include "support/PeerTerminal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
@@ -16,23 +15,9 @@ constexpr int kPaceSliceMs = 2;
 } // namespace
 
 PtyPeer::PtyPeer() {
-    char name[128] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
+    if (!OpenPeerTerminal(m_master, m_slave, m_slavePath))
         return;
-    }
-    m_slavePath = name;
-    // A slave descriptor of its own keeps the master from hanging up while no host has the port
-    // open; raw, so that nothing is echoed before the host sets the line up.
-    termios raw{};
-    if (tcgetattr(m_slave, &raw) == 0) {
-        cfmakeraw(&raw);
-        tcsetattr(m_slave, TCSANOW, &raw);
-    }
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_wakeFd = OpenWakeEvent();
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -97,10 +82,7 @@ termios PtyPeer::HostSettings() const {
 }
 
 void PtyPeer::Wake() const {
-    if (m_wakeFd < 0)
-        return;
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    SignalWake(m_wakeFd);
 }
 
 void PtyPeer::Run() {
@@ -112,10 +94,8 @@ void PtyPeer::Run() {
         const int timeoutMs = PollTimeoutMs();
         lock.unlock();
         ::poll(entries, 2, timeoutMs);
-        if (entries[1].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] ssize_t got = ::read(m_wakeFd, &count, sizeof count);
-        }
+        if (entries[1].revents & POLLIN)
+            DrainWake(m_wakeFd);
         lock.lock();
         if (entries[0].revents & POLLIN)
             TakeInput();

@@ -41,7 +41,7 @@ std::vector<AskedChoice> ScriptedPrompts::Choices() const {
     return m_choices;
 }
 
-std::vector<std::string> ScriptedPrompts::NextChoice(ChoiceKind kind, const FileChoice& choice) {
+std::vector<std::string> ScriptedPrompts::ChoosePaths(ChoiceKind kind, const FileChoice& choice) {
     std::lock_guard lock(m_mutex);
     m_choices.push_back({kind, choice});
     if (m_choiceAnswers.empty())
@@ -49,26 +49,4 @@ std::vector<std::string> ScriptedPrompts::NextChoice(ChoiceKind kind, const File
     std::vector<std::string> paths = std::move(m_choiceAnswers.front());
     m_choiceAnswers.pop_front();
     return paths;
-}
-
-std::optional<std::string> ScriptedPrompts::FirstPath(const std::vector<std::string>& paths) {
-    if (paths.empty())
-        return std::nullopt;
-    return paths.front();
-}
-
-std::optional<std::string> ScriptedPrompts::ChooseOpenFile(const FileChoice& choice) {
-    return FirstPath(NextChoice(ChoiceKind::OpenFile, choice));
-}
-
-std::vector<std::string> ScriptedPrompts::ChooseOpenFiles(const FileChoice& choice) {
-    return NextChoice(ChoiceKind::OpenFiles, choice);
-}
-
-std::optional<std::string> ScriptedPrompts::ChooseSaveFile(const FileChoice& choice) {
-    return FirstPath(NextChoice(ChoiceKind::SaveFile, choice));
-}
-
-std::optional<std::string> ScriptedPrompts::ChooseFolder(const FileChoice& choice) {
-    return FirstPath(NextChoice(ChoiceKind::Folder, choice));
 }

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-enum class ChoiceKind { OpenFile, OpenFiles, SaveFile, Folder };
-
 struct AskedChoice {
     ChoiceKind kind;
     FileChoice choice;
@@ -21,7 +19,7 @@ struct ShownBox {
     BoxButtons buttons;
 };
 
-class ScriptedPrompts : public IUserPrompts {
+class ScriptedPrompts : public PathListPrompts {
 public:
     // Installs itself for its lifetime.
     ScriptedPrompts();
@@ -37,10 +35,9 @@ public:
 
     BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
                           BoxButtons buttons) override;
-    std::optional<std::string> ChooseOpenFile(const FileChoice& choice) override;
-    std::vector<std::string> ChooseOpenFiles(const FileChoice& choice) override;
-    std::optional<std::string> ChooseSaveFile(const FileChoice& choice) override;
-    std::optional<std::string> ChooseFolder(const FileChoice& choice) override;
+
+protected:
+    std::vector<std::string> ChoosePaths(ChoiceKind kind, const FileChoice& choice) override;
 
 private:
     mutable std::mutex m_mutex;
@@ -48,7 +45,4 @@ private:
     std::vector<ShownBox> m_boxes;
     std::deque<std::vector<std::string>> m_choiceAnswers;
     std::vector<AskedChoice> m_choices;
-
-    std::vector<std::string> NextChoice(ChoiceKind kind, const FileChoice& choice);
-    static std::optional<std::string> FirstPath(const std::vector<std::string>& paths);
 };

@@ -1,8 +1,8 @@
 // Runs a simulated instrument on a new pseudo-terminal until SIGINT or SIGTERM, so the desktop
 // program can be tried without an instrument:  VELMORA3_PORTS=$(velmora3-sim VARDEX-II) ...
 #include "support/InstrumentSimulator.h"
+#include "support/StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,12 +29,7 @@ int main(int argc, char** argv) {
         PrintUsage();
         return 2;
     }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    // Blocked before the simulator's thread starts, so only sigwait below receives them.
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const StopSignals stopSignals;
 
     InstrumentSimulator simulator(*profile);
     if (!simulator.IsRunning()) {
@@ -55,8 +50,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s (%s, %d baud) on %s; stop with Ctrl+C\n", profile->name.c_str(),
                  profile->profileName.c_str(), profile->baud, simulator.SlavePath().c_str());
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stopSignals.Wait();
     simulator.Stop();
     return 0;
 }

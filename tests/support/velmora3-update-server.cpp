@@ -2,8 +2,8 @@
 // the desktop program can be tried against it with the simulator:
 //   VELMORA3_SERVER=$(velmora3-update-server) velmora3
 #include "support/DemoUpdateServer.h"
+#include "support/StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +32,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    // Blocked before the server's threads start, so only sigwait below receives them.
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const StopSignals stopSignals;
 
     char folderTemplate[] = "/tmp/velmora3-update-server-XXXXXX";
     if (!::mkdtemp(folderTemplate)) {
@@ -53,8 +48,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             std::fprintf(stderr, "demo update server on %s; stop with Ctrl+C\n",
                          server.BaseUrl().c_str());
-            int received = 0;
-            sigwait(&stopSignals, &received);
+            stopSignals.Wait();
         } else {
             std::fprintf(stderr, "velmora3-update-server: the demo archives could not be made\n");
             status = 1;

@@ -3,13 +3,16 @@
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
 #include "link/Serial.h"
+#include "plans/PlanStore.h"
 #include "support/HttpTestServer.h"
 #include "ui/DesktopFixture.h"
+#include "ui/DialogScript.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/BrantixDetectionView.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
+#include "ui/advanced/ReceivePlans.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/update/ManualUpdate.h"
@@ -402,6 +405,31 @@ TEST_F(AdvancedUtilities, DetectScansEachDistinctBaudAndReportsASilentDescriptio
     EXPECT_EQ(Advanced().PortCombo()->currentText(), "Auto");
 }
 
+// Two pseudo-terminals, the instrument on the second at the second distinct baud: the scan tries
+// both bauds on both ports and finds only the second; the walk then probes the first description
+// at its own baud there, where nothing answers, and scans once more.
+TEST_F(AdvancedUtilities, DetectScansBothPortsAtEachBaudAndFindsTheSecond) {
+    WriteEquipmentXml({{"SLOW-ONE", "9600"}, {VardexIIProfile().name, "115200"}});
+    InstrumentSimulator& silent = AddInstrument(VardexIIProfile());
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    silent.SetNoXoff(true);
+    Open();
+    Detect();
+    const std::string nullCommand =
+        "Issuing NULL command to check whether a ZORVIK equipment is connected to the port : ";
+    // Start-up scan, the scan of Detect and the scan after the silent probe; two bauds each.
+    EXPECT_EQ(CountInLog(nullCommand + silent.SlavePath()), 3 * 2);
+    EXPECT_EQ(CountInLog(nullCommand + instrument.SlavePath()), 3 * 2);
+    EXPECT_EQ(CountInLog("ZORVIK equipment found at port : " + silent.SlavePath()), 0);
+    EXPECT_EQ(CountInLog("ZORVIK equipment found at port : " + instrument.SlavePath()), 3);
+    const std::vector<std::string> found{"Auto", instrument.SlavePath()};
+    EXPECT_EQ(Entries(Advanced().PortCombo()), found);
+    EXPECT_EQ(PortListEntries(), found);
+    EXPECT_EQ(Advanced().PortCombo()->currentText(), "Auto");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::NoResponseFromEquipment)});
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+}
+
 // A detection that fails shows its one box, writes its log line and leaves no instrument.
 void AdvancedUtilities::ExpectDetectFails(const std::vector<std::string>& boxes,
                                           const std::string& logLine) {
@@ -574,4 +602,49 @@ TEST_F(AdvancedUtilities, ToolsMenuRunsTheCsvViewerAndTheTextEditorModally) {
         EXPECT_EQ(parent, &advanced);
     }
     ExpectNoModalWidgetLeft();
+}
+
+// A user's round: Detect in this window, list the instrument's two plans, receive them into the
+// editor, then delete one of them on the instrument.
+TEST_F(AdvancedUtilities, DetectListReceiveAndDeleteTheInstrumentsPlans) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    instrument.SeedDemoPlans();
+    BrantixGui& advanced = Open();
+    Detect();
+    ASSERT_EQ(g_pEquipmentInfo->Identity().name, VardexIIProfile().name);
+    ChannelPlanEditorPage* page = advanced.PlanEditor();
+    QPushButton* receivePlans = page->findChild<QPushButton*>("ReceivePlans");
+    ASSERT_TRUE(receivePlans->isEnabled());
+
+    const auto waitForRows = [](ReceivePlans* dialog, int rows) {
+        return WaitUntil([=] { return dialog->PlanList()->count() == rows; }, 10000);
+    };
+    DialogScript script;
+    script.Then<ReceivePlans>([&](ReceivePlans* dialog) {
+        ASSERT_TRUE(waitForRows(dialog, 2));
+        dialog->PlanList()->selectAll();
+        dialog->findChild<QPushButton*>("Receive")->click();
+    });
+    receivePlans->click();
+    ASSERT_TRUE(script.Done());
+    ASSERT_EQ(page->PlanRowCount(), 2);
+    EXPECT_EQ(page->PlanList()->item(0)->text(), "(SAT)DEMOSAT");
+    EXPECT_EQ(page->PlanList()->item(1)->text(), "(TER)DEMOTER");
+    EXPECT_GT(page->Store().Record(1).ChannelCount(), 0);
+    EXPECT_FALSE(g_bPlanModified); // received plans are the instrument's, nothing to save
+
+    script.Then<ReceivePlans>([&](ReceivePlans* dialog) {
+        ASSERT_TRUE(waitForRows(dialog, 2));
+        dialog->PlanList()->item(1)->setSelected(true);
+        dialog->findChild<QPushButton*>("DeleteSelected")->click();
+        ASSERT_TRUE(waitForRows(dialog, 1));
+        ASSERT_TRUE(WaitUntil(
+            [dialog] { return dialog->findChild<QPushButton*>("Receive")->isEnabled(); }));
+        dialog->close();
+    });
+    receivePlans->click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(instrument.FolderFiles("02").empty());
+    EXPECT_EQ(instrument.FolderFiles("05"), std::vector<std::string>{"DEMOSAT"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::PlansReceived)});
 }

@@ -4,11 +4,10 @@
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
 #include "support/DemoFirmware.h"
-#include "support/DemoUpdateServer.h"
 #include "support/ZipBuilder.h"
-#include "ui/DesktopFixture.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
+#include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
 #include "ui/widgets/ThemeButton.h"
 
@@ -30,41 +29,17 @@ const char* const kDownloadServlet = "FirmwareDownload";
 
 } // namespace
 
-class AutomaticUpdateWindow : public DesktopFixture {
+class AutomaticUpdateWindow : public UpdateWindowFixture {
 protected:
     void SetUp() override {
-        DesktopFixture::SetUp();
-        StartServer({});
-    }
-    void TearDown() override {
-        m_window.reset();
-        m_server.reset();
-        DesktopFixture::TearDown();
-    }
-
-    void StartServer(DemoServerOptions options) {
-        m_server.reset();
-        m_server = std::make_unique<DemoUpdateServer>(m_root / "server", options);
-        ASSERT_TRUE(m_server->IsReady());
-        ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
+        UpdateWindowFixture::SetUp();
+        StartServer();
     }
     void Serve(const char* servlet, HttpTestReply reply) {
         m_server->Http().Serve(DemoUpdateServer::ServletPath(servlet), std::move(reply));
     }
     void ServeArchive(HttpTestReply reply) {
         m_server->Http().Serve("/firmware/" + DemoArchiveName(VardexIIProfile()), std::move(reply));
-    }
-
-    // A detected VARDEX-II with a reminder file (so detection's reminder check shows no dialog).
-    InstrumentSimulator& StartDetected() {
-        InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
-        StartWindow();
-        fs::create_directories(m_data / "Reminder");
-        std::ofstream(ReminderFile())
-            << FormatReminderText("2003417", "3.10", "TV-VARDEX-II", {1, 1, 2099});
-        m_window->OnDetect();
-        WaitForDetection();
-        return instrument;
     }
 
     AutomaticUpdate* Automatic() const { return m_window->AutomaticWindow(); }
@@ -81,17 +56,25 @@ protected:
         ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 30000));
         DrainEvents();
     }
+    // A detected instrument whose confirmed update is downloading the archive slowly.
+    void StartThrottledDownload() {
+        StartDetected();
+        ServeArchive(
+            HttpTestReply::File((m_root / "server" / DemoArchiveName(VardexIIProfile())).string())
+                .Throttled(64, 100));
+        OpenAutomaticFromMain();
+        m_prompts->QueueAnswer(BoxAnswer::Yes);
+        Automatic()->UpdateButton()->click();
+        ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
+    }
     std::vector<std::string> RequestedPaths() const {
         std::vector<std::string> paths;
         for (const HttpTestRequest& request : m_server->Http().Requests())
             paths.push_back(request.Path());
         return paths;
     }
-    fs::path ReminderFile() const { return m_data / "Reminder/2003417.txt"; }
     fs::path FirmwareFolder() const { return m_data / "Firmware/VARDEX-II"; }
     fs::path Archive() const { return FirmwareFolder() / DemoArchiveName(VardexIIProfile()); }
-
-    std::unique_ptr<DemoUpdateServer> m_server;
 };
 
 TEST_F(AutomaticUpdateWindow, MainPathDownloadsUnpacksRunsOnTheInstrumentAndRedetects) {
@@ -123,22 +106,11 @@ TEST_F(AutomaticUpdateWindow, MainPathDownloadsUnpacksRunsOnTheInstrumentAndRede
         << "no re-detection after the update";
 }
 
-struct CheckReplyCase {
-    const char* reply;
-    bool upToDate; // the red blink of text 30; else box 65
-    const char* logLine;
-};
-
+// Up to date: the red blink of text 30; else box 65.
 TEST_F(AutomaticUpdateWindow, CheckRepliesBlinkUpToDateOrShowBox65WithTheirLogLines) {
-    const CheckReplyCase cases[] = {
-        {"NOTAVAILABLE", true, "Server reports your equipment is up-to date"},
-        {"", true, "Server reports your equipment is up-to date"},
-        {"ServerError", false, "Internet down or Server unavailable"},
-        {"<html>Myerror in servlet</html>", false, "Problem in retrieving details from the Server"},
-        {"Service moved", false, "Internet down or Server unavailable"},
-    };
     StartDetected();
-    for (const CheckReplyCase& check : cases) {
+    for (const CheckReplyCase& check :
+         CheckReplyCases("Server reports your equipment is up-to date")) {
         SCOPED_TRACE(check.reply);
         Serve(kAvailabilityServlet, HttpTestReply::Text(check.reply));
         const size_t boxesBefore = m_prompts->Boxes().size();
@@ -170,14 +142,7 @@ TEST_F(AutomaticUpdateWindow, CheckRepliesBlinkUpToDateOrShowBox65WithTheirLogLi
 }
 
 TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowReady) {
-    StartDetected();
-    ServeArchive(
-        HttpTestReply::File((m_root / "server" / DemoArchiveName(VardexIIProfile())).string())
-            .Throttled(64, 100));
-    OpenAutomaticFromMain();
-    m_prompts->QueueAnswer(BoxAnswer::Yes);
-    Automatic()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
+    ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
     EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(40));
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
@@ -261,14 +226,7 @@ TEST_F(AutomaticUpdateWindow, AZipSlipArchiveShowsBox65AndWritesNothing) {
 }
 
 TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutAPartFile) {
-    StartDetected();
-    ServeArchive(
-        HttpTestReply::File((m_root / "server" / DemoArchiveName(VardexIIProfile())).string())
-            .Throttled(64, 100));
-    OpenAutomaticFromMain();
-    m_prompts->QueueAnswer(BoxAnswer::Yes);
-    Automatic()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
+    ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
     ASSERT_TRUE(WaitUntil([this] { return fs::exists(Archive().string() + ".part"); }));
 
     const auto closing = std::chrono::steady_clock::now();

@@ -4,11 +4,17 @@
 #include "core/AppFlags.h"
 #include "core/Settings.h"
 #include "link/Serial.h"
+#include "reports/NimboSamples.h"
+#include "reports/RegulatorySamples.h"
 #include "support/DataloggerFileBuilder.h"
+#include "ui/DialogScript.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/reports/BrantixRepDlg.h"
+#include "ui/reports/ReportHolder.h"
 #include "ui/reports/ReportTypes.h"
+#include "ui/reports/Tdt2006Dlg.h"
+#include "ui/reports/VM3NimboDlg.h"
 #include "update/UpdateTestFixture.h"
 
 #include <QCheckBox>
@@ -18,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 
 namespace fs = std::filesystem;
@@ -40,6 +47,12 @@ void SelectOnly(QListWidget* list, const QStringList& texts) {
 void CheckAll(QListWidget* list) {
     for (int row = 0; row < list->count(); ++row)
         list->item(row)->setCheckState(Qt::Checked);
+}
+
+void CheckOnly(QListWidget* list, const QString& name) {
+    for (int row = 0; row < list->count(); ++row)
+        list->item(row)->setCheckState(list->item(row)->text() == name ? Qt::Checked
+                                                                       : Qt::Unchecked);
 }
 
 // Records what View hands the opener of a kind, and puts the kind's own opener back.
@@ -295,6 +308,87 @@ TEST_F(DataLoggerDlgTest, TheChosenFolderIsKeptInResourceXml) {
     m_page.reset();
     fs::remove_all(chosen);
     EXPECT_EQ(Page().m_strWorkingFolder, g_strUserFolder + "/BrantixFile");
+}
+
+// View through the kinds' own openers: the regulatory frame of kinds 0-3 (the IF box shown for
+// satellite files of the ICT kinds only) and the certificate window of kind 5, each modal until
+// its close box.
+TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
+    WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {{"Logo", ""}}));
+    WriteText(Working("ter.dl"), DataloggerFileBytes(RegulatoryFile(1, 2, 4)));
+    WriteText(Working("sat.dl"), DataloggerFileBytes(RegulatoryFile(1, 2, 4, 5)));
+    WriteText(Working("nimbo.dl"), DataloggerFileBytes(NimboTerrestrialFile(4)));
+    struct Case {
+        int kind;
+        const char* file;
+        bool ifBox;
+    };
+    const Case cases[] = {{TdtReport, "sat.dl", false},       {IctReport, "sat.dl", true},
+                          {FenitelIctReport, "sat.dl", true}, {FenitelTdtReport, "sat.dl", false},
+                          {IctReport, "ter.dl", false},       {FenitelIctReport, "ter.dl", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.file);
+        CheckOnly(Page().PcList(), c.file);
+        ChooseReport(c.kind);
+        bool shown = false;
+        DialogScript script;
+        script.Then<ReportHolder>([&](ReportHolder* frame) {
+            shown = true;
+            auto* page = qobject_cast<CTdt2006Dlg*>(frame->ReportArea()->widget());
+            EXPECT_NE(page, nullptr);
+            if (page) {
+                EXPECT_EQ(page->IfTestBox()->isVisibleTo(page), c.ifBox);
+                EXPECT_EQ(page->m_strCurrentFile, c.file);
+            }
+            EXPECT_EQ(frame->windowTitle().startsWith("FENITEL"), c.kind >= FenitelIctReport);
+            EXPECT_EQ(frame->parentWidget(), &Page());
+            frame->close();
+        });
+        Page().OnBnClickedView();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(Page().ViewButton()->isEnabled());
+        EXPECT_TRUE(BoxTexts().empty());
+    }
+
+    CheckOnly(Page().PcList(), "nimbo.dl");
+    ChooseReport(NimboReport);
+    QStringList terrestrialFiles;
+    DialogScript script;
+    script.Then<CVM3NimboDlg>([this, &terrestrialFiles](CVM3NimboDlg* dialog) {
+        for (int i = 0; i < dialog->TerrestrialFiles()->count(); ++i)
+            terrestrialFiles << dialog->TerrestrialFiles()->itemText(i);
+        EXPECT_EQ(dialog->parentWidget(), &Page());
+        dialog->close();
+    });
+    Page().OnBnClickedView();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(terrestrialFiles, QStringList{"nimbo.dl"});
+    EXPECT_TRUE(Page().ViewButton()->isEnabled());
+}
+
+TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
+    WriteText(Working("bad.dl"), "not a datalogger file");
+    for (int kind : {TdtReport, IctReport, FenitelIctReport, FenitelTdtReport}) {
+        SCOPED_TRACE(kind);
+        CheckAll(Page().PcList());
+        ChooseReport(kind);
+        bool opened = false;
+        DialogScript script;
+        script.Then<ReportHolder>([&opened](ReportHolder* frame) {
+            opened = true;
+            frame->close();
+        });
+        Page().OnBnClickedView();
+        EXPECT_FALSE(opened);
+        ASSERT_FALSE(BoxTexts().empty());
+        EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));
+        EXPECT_EQ(Page().ReportWindow(), nullptr);
+        EXPECT_TRUE(Page().ViewButton()->isEnabled());
+        const std::vector<std::string> lines = LogEntries();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("Datalogger file refused : bad.dl : ", 0) == 0;
+        }));
+    }
 }
 
 } // namespace

@@ -3,10 +3,9 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
-#include "support/DemoUpdateServer.h"
-#include "ui/DesktopFixture.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
+#include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
 #include "ui/update/AutomaticUpdate.h"
 #include "ui/widgets/ThemeButton.h"
@@ -33,29 +32,11 @@ void PrependLine(const fs::path& file, const std::string& line) {
 
 } // namespace
 
-class ManualUpdateWindow : public DesktopFixture {
+class ManualUpdateWindow : public UpdateWindowFixture {
 protected:
-    void TearDown() override {
-        m_window.reset();
-        m_server.reset();
-        DesktopFixture::TearDown();
-    }
-
-    void StartServer() {
-        m_server = std::make_unique<DemoUpdateServer>(m_root / "server");
-        ASSERT_TRUE(m_server->IsReady());
-        ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
-    }
-
     // A detected VARDEX-II with a reminder file, and the manual window open.
     InstrumentSimulator& OpenManual() {
-        InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
-        StartWindow();
-        fs::create_directories(m_data / "Reminder");
-        std::ofstream(ReminderFile())
-            << FormatReminderText("2003417", "3.10", "TV-VARDEX-II", {1, 1, 2099});
-        m_window->OnDetect();
-        WaitForDetection();
+        InstrumentSimulator& instrument = StartDetected();
         m_window->OnManualUpdate();
         DrainEvents();
         EXPECT_TRUE(Manual()->isVisible());
@@ -80,17 +61,11 @@ protected:
         m_nextChoice = path.string();
         Manual()->BrowseButton()->click();
     }
-    void PressUpdateAndWait() {
-        Manual()->UpdateButton()->click();
-        ASSERT_TRUE(WaitUntil([this] { return !Manual()->IsUpdating(); }, 30000));
-        DrainEvents();
-    }
+    void PressUpdateAndWait() { UpdateWindowFixture::PressUpdateAndWait(*Manual()); }
 
     Manual_Update* Manual() const { return m_window->ManualWindow(); }
-    fs::path ReminderFile() const { return m_data / "Reminder/2003417.txt"; }
     fs::path FirmwareFolder() const { return m_data / "Firmware/VARDEX-II"; }
 
-    std::unique_ptr<DemoUpdateServer> m_server;
     std::optional<std::string> m_nextChoice;
     std::vector<std::string> m_chooserFolders;
 };
@@ -221,23 +196,11 @@ TEST_F(ManualUpdateWindow, ExitDuringARunStopsItWithCode10AndHandsBack) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
-struct CheckCase {
-    const char* reply;
-    bool upToDate; // blinks text 30; else box 65 (or the automatic window for an offer)
-    const char* logLine;
-};
-
+// Up to date blinks text 30; else box 65 (or the automatic window for an offer).
 TEST_F(ManualUpdateWindow, TheServerCheckBlinksText30ShowsBox65OrOpensTheAutomaticWindow) {
-    const CheckCase cases[] = {
-        {"NOTAVAILABLE", true, "Selected equipment is up-to date"},
-        {"", true, "Selected equipment is up-to date"},
-        {"ServerError", false, "Internet down or Server unavailable"},
-        {"<html>Myerror</html>", false, "Problem in retrieving details from the Server"},
-        {"Moved", false, "Internet down or Server unavailable"},
-    };
     StartServer();
     OpenManual();
-    for (const CheckCase& c : cases) {
+    for (const CheckReplyCase& c : CheckReplyCases("Selected equipment is up-to date")) {
         SCOPED_TRACE(c.reply);
         m_server->Http().Serve(DemoUpdateServer::ServletPath("FirmwareAvailability"),
                                HttpTestReply::Text(c.reply));

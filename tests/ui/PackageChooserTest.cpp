@@ -2,10 +2,9 @@
 #include "ui/update/PackageChooser.h"
 #include "core/EquipmentInfo.h"
 #include "support/DemoFirmware.h"
-#include "support/DemoUpdateServer.h"
 #include "support/SimProfiles.h"
-#include "ui/DesktopFixture.h"
 #include "ui/UiWait.h"
+#include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
 
 #include <QDialogButtonBox>
@@ -19,11 +18,11 @@
 
 namespace fs = std::filesystem;
 
-class PackageChooserDialog : public DesktopFixture {
+class PackageChooserDialog : public UpdateWindowFixture {
 protected:
     void SetUp() override {
-        DesktopFixture::SetUp();
-        StartServer({});
+        UpdateWindowFixture::SetUp();
+        StartServer();
         StartWindow();
         g_pEquipmentInfo->ModifyIdentity([](EquipmentIdentity& identity) {
             identity.name = "TV-VARDEX-II";
@@ -35,16 +34,9 @@ protected:
     }
     void TearDown() override {
         m_chooser.reset();
-        m_window.reset();
-        m_server.reset();
-        DesktopFixture::TearDown();
+        UpdateWindowFixture::TearDown();
     }
 
-    void StartServer(DemoServerOptions options) {
-        m_server = std::make_unique<DemoUpdateServer>(m_root / "server", options);
-        ASSERT_TRUE(m_server->IsReady());
-        ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
-    }
     void ServeList(const std::string& reply) {
         m_server->Http().Serve(DemoUpdateServer::ServletPath("FirmwareFileList"),
                                HttpTestReply::Text(reply));
@@ -81,7 +73,6 @@ protected:
     fs::path FirmwareFolder() const { return m_data / "Firmware/VARDEX-II"; }
     fs::path Archive() const { return FirmwareFolder() / ArchiveName(); }
 
-    std::unique_ptr<DemoUpdateServer> m_server;
     std::unique_ptr<MyFileDialog> m_chooser;
 };
 

@@ -1,11 +1,13 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "plans/PlanStore.h"
-#include "ui/DesktopFixture.h"
+#include "ui/PlanPageFixture.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/main/BrantixGui.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,34 +19,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
-class PlanEditorPage : public DesktopFixture {
+class PlanEditorPage : public PlanPageFixture {
 protected:
     void SetUp() override {
-        DesktopFixture::SetUp();
-        g_bPlanModified = false;
-        StartWindow();
-        m_window->OnAdvancedUtilities();
-        DrainEvents();
-        m_page = m_window->Brantix()->PlanEditor();
-    }
-    void TearDown() override {
-        g_bPlanModified = false;
-        DesktopFixture::TearDown();
+        PlanPageFixture::SetUp();
+        OpenPlanPage();
     }
 
     template <class Widget> Widget* Find(const char* name) const {
         return m_page->findChild<Widget*>(name);
     }
     void Click(const char* button) { Find<QPushButton>(button)->click(); }
-    std::vector<std::string> Rows(QListWidget* list) const {
-        std::vector<std::string> rows;
-        for (int i = 0; i < list->count(); ++i)
-            rows.push_back(list->item(i)->text().toStdString());
-        return rows;
-    }
     std::string Messages() const { return m_page->MessageWindow()->toPlainText().toStdString(); }
     // Types into the frequency edit of the selected channel and presses Enter.
     void TypeFrequency(const QString& text) {
@@ -61,8 +50,6 @@ protected:
             TypeFrequency(frequency);
         }
     }
-
-    ChannelPlanEditorPage* m_page = nullptr;
 };
 
 TEST_F(PlanEditorPage, NewPlanListsAModifiedTerrestrialPlanUntilTheStoreIsFull) {
@@ -206,4 +193,159 @@ TEST_F(PlanEditorPage, TheMessageWindowIsClearedWhenItIsFull) {
     m_page->AppendMessage("yz");
     EXPECT_TRUE(m_page->MessageWindow()->toPlainText().isEmpty());
     EXPECT_EQ(CountInLog("Status window reached the maximum size"), 1);
+}
+
+// The rows remembered by an edit name a channel of the selection they were taken from. Every
+// change of the selection or of the rows forgets them, and Enter afterwards changes no plan.
+TEST_F(PlanEditorPage, EveryChangeOfTheRowsForgetsTheRememberedChannel) {
+    const std::string saved = (m_root / "(TER)KEPT(MOD).CAN").string();
+    PlanStore written;
+    written.NewPlan();
+    written.Record(0).m_channels.push_back({"497250", "500.00", "CH21(497.25)", {}});
+    ASSERT_TRUE(written.SavePlanFileTo(0, saved));
+
+    const auto clickRow = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"plan clicked", [&] { clickRow(m_page->PlanList(), 1); }},
+        {"plan arrow", [&] { QTest::keyClick(m_page->PlanList(), Qt::Key_Down); }},
+        {"channel clicked", [&] { clickRow(m_page->ChannelList(), 0); }},
+        {"channel arrow", [&] { QTest::keyClick(m_page->ChannelList(), Qt::Key_Up); }},
+        {"channel deleted", [&] { Click("DeleteChannel"); }},
+        {"plan deleted",
+         [&] {
+             m_prompts->QueueAnswer(BoxAnswer::Yes);
+             Click("DeletePlan");
+         }},
+        {"plan moved", [&] { Click("PlanDown"); }},
+        {"plan added", [&] { Click("NewPlan"); }},
+        {"plan loaded",
+         [&] {
+             m_prompts->QueueChoice({saved});
+             Click("LoadOnePlan");
+         }},
+        {"page cleared", [&] { m_page->ClearPage(); }},
+    };
+    const auto allChannels = [this] {
+        std::vector<std::string> channels;
+        for (int plan = 0; plan < m_page->Store().PlanCount(); ++plan)
+            for (const PlanChannel& channel : m_page->Store().Record(plan).m_channels)
+                channels.push_back(std::to_string(plan) + " " + channel.label + " " +
+                                   channel.centre);
+        return channels;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_page->ClearPage();
+        PlanWithChannelsAt({"200", "500"});
+        PlanWithChannelsAt({"300", "400"});
+        clickRow(m_page->PlanList(), 0);
+        clickRow(m_page->ChannelList(), 1);
+        QTest::keyClicks(Find<QLineEdit>("Frequency"), "7");
+        ASSERT_EQ(m_page->EditPlanIndex(), 0);
+        ASSERT_EQ(m_page->EditChannelIndex(), 1);
+
+        c.change();
+        EXPECT_EQ(m_page->EditPlanIndex(), -1);
+        EXPECT_EQ(m_page->EditChannelIndex(), -1);
+        Find<QLineEdit>("Frequency")->setText("900");
+        const std::vector<std::string> before = allChannels();
+        QTest::keyClick(Find<QLineEdit>("Frequency"), Qt::Key_Return);
+        EXPECT_EQ(allChannels(), before);
+    }
+}
+
+// The arrow keys move through the plans and channels, and the page shows what they reach.
+TEST_F(PlanEditorPage, ArrowKeysShowThePlanOrChannelTheyReach) {
+    PlanWithChannelsAt({"200", "500"});
+    PlanWithChannelsAt({"300"});
+    m_page->PlanList()->setCurrentRow(0);
+    QTest::keyClick(m_page->PlanList(), Qt::Key_Up); // the first: nothing moves
+    EXPECT_EQ(m_page->PlanList()->currentRow(), 0);
+    QTest::keyClick(m_page->PlanList(), Qt::Key_Down);
+    EXPECT_EQ(m_page->PlanList()->currentRow(), 1);
+    EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"no-name(300.00)"});
+    QTest::keyClick(m_page->PlanList(), Qt::Key_Down); // the last: nothing moves
+    EXPECT_EQ(m_page->PlanList()->currentRow(), 1);
+
+    QTest::keyClick(m_page->PlanList(), Qt::Key_Up);
+    EXPECT_EQ(Rows(m_page->ChannelList()),
+              (std::vector<std::string>{"no-name(200.00)", "no-name(500.00)"}));
+    QTest::keyClick(m_page->ChannelList(), Qt::Key_Down);
+    EXPECT_EQ(m_page->ChannelList()->currentRow(), 1);
+    EXPECT_EQ(Find<QLineEdit>("Frequency")->text(), "500.00");
+}
+
+// A channel name may hold a "(": the label splits at the last one, as the plan writer reads it.
+TEST_F(PlanEditorPage, ChannelLabelsSplitAtTheLastParenthesis) {
+    PlanStore written;
+    written.NewPlan();
+    written.Record(0).m_channels.push_back({"497250", "500.00", "A(1)(497.25)", {}});
+    const std::string path = (m_root / "(TER)PAREN(PROT).CAN").string();
+    ASSERT_TRUE(written.SavePlanFileTo(0, path));
+    m_prompts->QueueChoice({path});
+    Click("LoadOnePlan");
+    ASSERT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"    A(1)(497.25)"});
+    EXPECT_EQ(Find<QLineEdit>("ChannelName")->text(), "    A(1)");
+    EXPECT_EQ(Find<QLineEdit>("Frequency")->text(), "497.25");
+}
+
+// Delete channel marks the plans modified before it looks for a channel to delete.
+TEST_F(PlanEditorPage, DeleteChannelWithoutAChannelStillMarksThePlansModified) {
+    ASSERT_FALSE(g_bPlanModified);
+    Click("DeleteChannel");
+    EXPECT_TRUE(g_bPlanModified);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::SelectChannelToDelete)});
+    EXPECT_EQ(CountInLog("Please select Channel to delete"), 1);
+    EXPECT_EQ(Messages(), LanguageText(TextId::SelectChannelToDelete) + "\n");
+}
+
+// The plan-name tip speaks of the longer names that only model 60 takes.
+TEST_F(PlanEditorPage, PlanNameTipFollowsTheModel) {
+    const std::string general = LanguageText(static_cast<TextId>(418));
+    const std::string model60 = LanguageText(static_cast<TextId>(660));
+    ASSERT_NE(general, model60);
+    for (const auto& [modelId, tip] :
+         {std::pair{60, model60}, std::pair{61, general}, std::pair{-1, general}}) {
+        SCOPED_TRACE(modelId);
+        g_pEquipmentInfo->ModifyIdentity(
+            [modelId](EquipmentIdentity& identity) { identity.modelId = modelId; });
+        m_page->CreateToolTips();
+        EXPECT_EQ(Find<QLineEdit>("PlanName")->toolTip().toStdString(), tip);
+    }
+}
+
+// Leaving the spacing edit moves the video frequency only when the spacing changed; the centre
+// stays where it was.
+TEST_F(PlanEditorPage, SpacingChangeKeepsTheCentreAndAnUnchangedSpacingMovesNothing) {
+    const struct {
+        const char* typed; // nullptr: the edit is only entered and left
+        const char* video;
+        const char* spacingAfter;
+    } cases[] = {
+        {nullptr, "500000", "8.00"}, {"8.00", "500000", "8.00"}, {"7", "500500", "7"},
+        {"11", "500000", "8.00"},    {"1.5", "500000", "8.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "untouched");
+        m_page->ClearPage();
+        PlanWithChannelsAt({"500"});
+        QLineEdit* spacing = Find<QLineEdit>("Spacing");
+        ASSERT_EQ(spacing->text(), "8.00");
+        if (c.typed) {
+            spacing->selectAll();
+            QTest::keyClicks(spacing, c.typed);
+        }
+        QFocusEvent leave(QEvent::FocusOut);
+        QApplication::sendEvent(spacing, &leave);
+        const PlanChannel& channel = m_page->Store().Record(0).m_channels[0];
+        EXPECT_EQ(channel.video, c.video);
+        EXPECT_EQ(channel.centre, "502.75");
+        EXPECT_EQ(spacing->text().toStdString(), c.spacingAfter);
+    }
 }

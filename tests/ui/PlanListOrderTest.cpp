@@ -65,6 +65,41 @@ TEST(PlanListOrder, InsertRowSortedPlacesOneChannelBeforeTheFirstAtOrAbove) {
     EXPECT_EQ(InsertRowSorted(plan, 0), 0);
 }
 
+// Rows above in order (as while a plan is shown): the row found by halving is the one the scan
+// from the top would find, equal frequencies included; with none above at or above, the channel
+// moves down past the lower rows below it.
+TEST(PlanListOrder, InsertRowSortedTable) {
+    const struct {
+        std::vector<int64_t> khz;
+        int row;
+        int placed;
+        std::vector<int64_t> order;
+    } cases[] = {
+        {{100, 300, 300, 300, 500, 600}, 4, 4, {100, 300, 300, 300, 500, 600}}, // in place
+        {{100, 300, 300, 300, 500, 300}, 5, 1, {100, 300, 300, 300, 300, 500}}, // before equals
+        {{100, 200, 300, 400, 500, 600, 700, 50}, 7, 0, {50, 100, 200, 300, 400, 500, 600, 700}},
+        {{100, 200, 300, 400, 500, 600, 700, 700}, 7, 6, {100, 200, 300, 400, 500, 600, 700, 700}},
+        {{100, 200, 300, 400, 500, 600, 700, 650}, 7, 6, {100, 200, 300, 400, 500, 600, 650, 700}},
+        {{100, 200, 300, 400, 500, 600, 700, 150}, 7, 1, {100, 150, 200, 300, 400, 500, 600, 700}},
+        {{100, 900, 50, 20, 900, 10}, 1, 3, {100, 50, 20, 900, 900, 10}}, // down, before an equal
+        {{100, 900, 50, 20, 950, 10}, 1, 3, {100, 50, 20, 900, 950, 10}}, // down, before a higher
+        {{100, 900, 50, 20}, 1, 3, {100, 50, 20, 900}},                   // down to the end
+        {{900, 50}, 0, 1, {50, 900}},
+        {{900}, 0, 0, {900}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.khz) + " row " + std::to_string(c.row));
+        PlanRecord plan = PlanAt(c.khz);
+        EXPECT_EQ(InsertRowSorted(plan, c.row), c.placed);
+        EXPECT_EQ(Labels(plan), Labels(PlanAt(c.order)));
+    }
+    // Equal frequencies keep their own order among themselves when one moves before them.
+    PlanRecord plan = PlanAt({300, 300, 300});
+    plan.m_channels[2].label = "last";
+    EXPECT_EQ(InsertRowSorted(plan, 2), 0);
+    EXPECT_EQ(Labels(plan), (std::vector<std::string>{"last", "C(0.30)", "C(0.30)"}));
+}
+
 TEST(PlanListOrder, EditedFrequenciesByBandAndRadio) {
     const struct {
         const char* band;

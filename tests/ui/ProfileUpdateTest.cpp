@@ -3,9 +3,9 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
-#include "ui/DesktopFixture.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
+#include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
 #include "ui/update/ManualUpdate.h"
 #include "ui/widgets/ThemeButton.h"
@@ -26,20 +26,8 @@ std::string Text(int number) {
 
 } // namespace
 
-class ProfileUpdateWindow : public DesktopFixture {
+class ProfileUpdateWindow : public UpdateWindowFixture {
 protected:
-    // A detected instrument with a reminder file; its port is selected in the port list.
-    InstrumentSimulator& StartDetected(SimProfile profile = VardexIIProfile()) {
-        InstrumentSimulator& instrument = AddInstrument(std::move(profile));
-        StartWindow();
-        fs::create_directories(m_data / "Reminder");
-        std::ofstream(ReminderFile())
-            << FormatReminderText("2003417", "3.10", "TV-VARDEX-II", {1, 1, 2099});
-        m_window->OnDetect();
-        WaitForDetection();
-        return instrument;
-    }
-
     // The script "run.pro" in Firmware/VARDEX-II sends an image of `imageLines` records (or
     // names one that is not there).
     fs::path WriteScript(int imageLines = 8, bool withImage = true) {
@@ -59,14 +47,9 @@ protected:
         Profile()->BrowseButton()->click();
         ASSERT_EQ(Profile()->FileEdit()->text().toStdString(), script.filename().string());
     }
-    void PressUpdateAndWait() {
-        Profile()->UpdateButton()->click();
-        ASSERT_TRUE(WaitUntil([this] { return !Profile()->IsUpdating(); }, 30000));
-        DrainEvents();
-    }
+    void PressUpdateAndWait() { UpdateWindowFixture::PressUpdateAndWait(*Profile()); }
 
     ProfileUpdate* Profile() const { return m_window->ProfileWindow(); }
-    fs::path ReminderFile() const { return m_data / "Reminder/2003417.txt"; }
 };
 
 TEST_F(ProfileUpdateWindow, AScriptRunsAtTheChosenPortAndHandsBack) {
@@ -93,24 +76,27 @@ TEST_F(ProfileUpdateWindow, AScriptRunsAtTheChosenPortAndHandsBack) {
 
 struct SupportCase {
     const char* name;
-    bool refuseVer;       // "*?VER" gets NAK
-    const char* veAnswer; // what "*?VE" answers; nullptr: nothing
+    const char* veAnswer; // what "*?VE" answers; nullptr: NAK like "*?VER"
     bool runs;
 };
 
 TEST_F(ProfileUpdateWindow, TheSupportTestFallsBackToTheShortVersionQuery) {
     const SupportCase cases[] = {
-        {"NAK, then a version", true, "3.10", true},
+        {"NAK, then a version", "3.10", true},
+        {"NAK twice", nullptr, false},
+        {"NAK, then ERR", "ERR", false},
     };
     int shortQueries = 0;
     InstrumentSimulator& instrument = StartDetected();
     for (const SupportCase& c : cases) {
         SCOPED_TRACE(c.name);
         instrument.ClearRecords();
-        instrument.SetRefusedLine(c.refuseVer ? "*?VER" : "");
+        instrument.SetRefusedLine("*?VER");
         instrument.SetQueryAnswer("*?VE", c.veAnswer ? c.veAnswer : "");
+        instrument.SetNak(!c.veAnswer);
         OpenProfileAndChoose(WriteScript());
         const size_t boxes = m_prompts->Boxes().size();
+        const int refusals = CountInLog("Not supported on this equipment model");
         PressUpdateAndWait();
         EXPECT_EQ(CountInLog("issuing *?VE command to the equipment"), ++shortQueries);
         EXPECT_EQ(instrument.ImageRecords().empty(), !c.runs);
@@ -118,11 +104,36 @@ TEST_F(ProfileUpdateWindow, TheSupportTestFallsBackToTheShortVersionQuery) {
         ASSERT_EQ(m_prompts->Boxes().size(), boxes + 1);
         if (!c.runs) {
             EXPECT_EQ(BoxTexts().back(), Text(142));
-            EXPECT_EQ(CountInLog("Not supported on this equipment model"), 1);
+            EXPECT_EQ(CountInLog("Not supported on this equipment model"), refusals + 1);
             EXPECT_TRUE(Profile()->isEnabled());
             Profile()->ExitButton()->click();
         }
     }
+}
+
+// The port picked in the main window is taken as it stands: no scan, and the script runs there
+// even when the record names another instrument.
+TEST_F(ProfileUpdateWindow, AnExplicitPortIsUsedWithoutAScan) {
+    InstrumentSimulator& detected = AddInstrument(VardexIIProfile());
+    InstrumentSimulator& other = StartDetected();
+    ASSERT_EQ(g_pEquipmentInfo->Identity().port, detected.SlavePath());
+    m_window->PortCombo()->setCurrentText(QString::fromStdString(other.SlavePath()));
+    ASSERT_EQ(m_window->PortCombo()->currentText().toStdString(), other.SlavePath());
+    OpenProfileAndChoose(WriteScript());
+
+    Profile()->UpdateButton()->click();
+    EXPECT_TRUE(Profile()->StatusLine()->text().isEmpty()) << "text 152 is for Auto only";
+    ASSERT_TRUE(WaitUntil([this] { return !Profile()->IsUpdating(); }, 30000));
+    DrainEvents();
+
+    const std::string log = DayLog();
+    const size_t chosen = log.rfind("File selected : ");
+    const size_t tested = log.find("Checking the equipment with Version Command", chosen);
+    ASSERT_NE(tested, std::string::npos);
+    EXPECT_EQ(log.substr(chosen, tested - chosen).find("Scanning port : "), std::string::npos);
+    EXPECT_EQ(other.ImageRecords(), ImageRecordLines(IntelHexImage(8)));
+    EXPECT_TRUE(detected.ImageRecords().empty());
+    EXPECT_EQ(BoxTexts().back(), "run.pro " + Text(147) + "\n" + Text(171));
 }
 
 TEST_F(ProfileUpdateWindow, AutoWithoutAnInstrumentShowsBox69And76AndLeavesAutoAlone) {

@@ -3,16 +3,20 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "plans/PlanStore.h"
-#include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
+#include "ui/PlanPageFixture.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/main/BrantixGui.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -20,11 +24,10 @@
 namespace fs = std::filesystem;
 
 // The plans of the simulated instrument listed, received into the editor and deleted there.
-class ReceivePlansWindow : public DesktopFixture {
+class ReceivePlansWindow : public PlanPageFixture {
 protected:
     void SetUp() override {
-        DesktopFixture::SetUp();
-        g_bPlanModified = false;
+        PlanPageFixture::SetUp();
         m_sim = &AddInstrument(VardexIIProfile());
         m_sim->SeedDemoPlans();
         StartWindow();
@@ -36,24 +39,13 @@ protected:
             identity.commandType = profile.commandType;
             identity.familyId = profile.familyId;
         });
-        m_window->OnAdvancedUtilities();
-        DrainEvents();
-        m_page = m_window->Brantix()->PlanEditor();
-    }
-    void TearDown() override {
-        g_bPlanModified = false;
-        DesktopFixture::TearDown();
+        OpenPlanPage();
     }
 
     static bool WaitForRows(ReceivePlans* dialog, int rows) {
         return WaitUntil([=] { return dialog->PlanList()->count() == rows; }, 10000);
     }
-    std::vector<std::string> PageRows() const {
-        std::vector<std::string> rows;
-        for (int i = 0; i < m_page->PlanList()->count(); ++i)
-            rows.push_back(m_page->PlanList()->item(i)->text().toStdString());
-        return rows;
-    }
+    std::vector<std::string> PageRows() const { return Rows(m_page->PlanList()); }
     std::vector<std::string> ReceivedFilesLeft() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(g_strUserFolder + "/BrantixFile"))
@@ -63,7 +55,6 @@ protected:
     }
 
     InstrumentSimulator* m_sim = nullptr;
-    ChannelPlanEditorPage* m_page = nullptr;
 };
 
 TEST_F(ReceivePlansWindow, ReceivedPlansAreListedInTheEditorAndTheirFilesDeleted) {
@@ -138,4 +129,79 @@ TEST_F(ReceivePlansWindow, CloseDuringAReceiveStopsTheWorker) {
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::milliseconds(1500));
     EXPECT_EQ(m_page->PlanRowCount(), 0);
     EXPECT_TRUE(ReceivedFilesLeft().empty());
+}
+
+// No to the unsaved-plans question clears the mark and goes on: the page is emptied, the
+// remembered rows are forgotten and the dialog lists the instrument's plans.
+TEST_F(ReceivePlansWindow, UnsavedPlansAreDroppedWhenTheUserSaysNo) {
+    m_page->OnBnClickedNewPlan();
+    m_page->OnBnClickedNewChannel();
+    QTest::keyClicks(m_page->findChild<QLineEdit*>("Frequency"), "1");
+    ASSERT_EQ(m_page->EditChannelIndex(), 0);
+    m_prompts->QueueAnswer(BoxAnswer::No);
+    DialogScript script;
+    int listed = 0;
+    script.Then<ReceivePlans>([&](ReceivePlans* dialog) {
+        ASSERT_TRUE(WaitForRows(dialog, 2));
+        listed = dialog->PlanList()->count();
+        EXPECT_EQ(m_page->PlanRowCount(), 0);
+        dialog->close();
+    });
+    m_page->OnBnClickedReceivePlans();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(listed, 2);
+    EXPECT_FALSE(g_bPlanModified);
+    EXPECT_EQ(m_page->EditPlanIndex(), -1);
+    EXPECT_EQ(m_page->EditChannelIndex(), -1);
+    EXPECT_EQ(m_page->Store().PlanCount(), 0);
+}
+
+// An entry of a type outside the four plan folders ends the listing with text 312, and the
+// dialog closes by itself.
+TEST_F(ReceivePlansWindow, UnknownFileTypeEndsTheListingAndClosesTheDialog) {
+    m_sim->SetPlanEntryType03(0);
+    // Only a dialog that stays open is closed here, and that fails the test.
+    bool closedByTest = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&closedByTest] {
+        if (auto* dialog = qobject_cast<ReceivePlans*>(QApplication::activeModalWidget())) {
+            closedByTest = true;
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    guard.start(10000);
+    m_page->OnBnClickedReceivePlans();
+    EXPECT_FALSE(closedByTest);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::PlansNotListed)});
+    EXPECT_EQ(CountInLog("Wrong filetype found in Channel Plan Listing"), 1);
+    EXPECT_EQ(m_page->PlanRowCount(), 0);
+    EXPECT_EQ(m_page->ProgressBar()->value(), 0);
+}
+
+// Three rows chosen, the second refused by the instrument: only the first goes, from the
+// instrument and from the list; the rest stay in both.
+TEST_F(ReceivePlansWindow, DeleteStopsAtTheFirstRefusalAndKeepsTheRestListed) {
+    m_sim->AddInstrumentFile("01", "THIRD", "third plan");
+    m_sim->SetRefusedLine("*FD02DEMOTER");
+    std::vector<std::string> left;
+    DialogScript script;
+    script.Then<ReceivePlans>([&](ReceivePlans* dialog) {
+        ASSERT_TRUE(WaitForRows(dialog, 3));
+        dialog->PlanList()->selectAll();
+        dialog->findChild<QPushButton*>("DeleteSelected")->click();
+        ASSERT_TRUE(WaitForRows(dialog, 2));
+        ASSERT_TRUE(WaitUntil(
+            [dialog] { return dialog->findChild<QPushButton*>("Receive")->isEnabled(); }));
+        left = Rows(dialog->PlanList());
+        dialog->close();
+    });
+    m_page->OnBnClickedReceivePlans();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(left, (std::vector<std::string>{"(TER)DEMOTER(MOD)", "(TER)THIRD(PROT)"}));
+    EXPECT_TRUE(m_sim->FolderFiles("05").empty());
+    EXPECT_EQ(m_sim->FolderFiles("02"), std::vector<std::string>{"DEMOTER"});
+    EXPECT_EQ(m_sim->FolderFiles("01"), std::vector<std::string>{"THIRD"});
+    EXPECT_EQ(CountInLog("NAK received for the command : *FD02DEMOTER"), 1);
+    EXPECT_EQ(CountInLog(" files deleted successfully  :(SAT)DEMOSAT(MOD)"), 1);
 }

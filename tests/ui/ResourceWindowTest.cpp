@@ -1,13 +1,20 @@
 #include "core/Settings.h"
+#include "core/TextIds.h"
+#include "link/LinkTiming.h"
+#include "resources/ResourceStore.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/main/ReturnMarks.h"
 #include "ui/resources/ResourceDialogs.h"
 #include "ui/resources/Resource_Update.h"
+#include "ui/widgets/UiText.h"
 #include "update/UpdateTestFixture.h"
 
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -28,6 +35,15 @@ void DoubleClick(QListWidget* list, const QString& text) {
     const auto found = list->findItems(text, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << text.toStdString();
     emit list->itemDoubleClicked(found.front());
+}
+
+// The pane's texts after its ".." row, which must be first.
+QStringList TextsAfterUp(QListWidget* list) {
+    QStringList texts = Texts(list);
+    if (texts.isEmpty() || texts.front() != "..")
+        return {"(no .. first)"};
+    texts.pop_front();
+    return texts;
 }
 
 void SelectOnly(QListWidget* list, const QString& text) {
@@ -68,6 +84,22 @@ protected:
     QListWidget* Pane(ResourcePane pane) const { return m_window->PaneList(pane); }
     bool Idle() {
         return WaitUntil([&] { return !m_window->IsBusy(); });
+    }
+    std::string Store(const std::string& relative) const {
+        return g_strUserFolder + "/Resource/" + relative;
+    }
+    // Double-clicks "PC" and then each folder of the path in the PC pane.
+    void OpenPcFolder(const QStringList& path) {
+        QListWidget* pc = Pane(ResourcePane::Pc);
+        DoubleClick(pc, "PC");
+        for (const QString& folder : path)
+            DoubleClick(pc, folder);
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const ShownBox& box : m_prompts.Boxes())
+            texts.push_back(box.text);
+        return texts;
     }
 
     ReturnMarks m_marks;
@@ -185,4 +217,175 @@ TEST_F(ResourceWindowTest, FileAttributeClosesOnlyByOk) {
         button->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.Chosen(), FileAttribute::ReadOnly);
+}
+
+TEST(ResourcePaneIconsTest, SixDistinctSixteenPixelPictures) {
+    const PaneIcon icons[] = {PaneIcon::Root,     PaneIcon::Folder, PaneIcon::File,
+                              PaneIcon::VardexII, PaneIcon::Vardex, PaneIcon::VardexHD};
+    std::vector<QImage> images;
+    for (PaneIcon icon : icons) {
+        const QImage image = PaneIconImage(icon).pixmap(16, 16).toImage();
+        ASSERT_FALSE(image.isNull()) << static_cast<int>(icon);
+        EXPECT_EQ(image.size(), QSize(16, 16));
+        for (const QImage& earlier : images)
+            EXPECT_NE(image, earlier) << static_cast<int>(icon);
+        images.push_back(image);
+    }
+}
+
+TEST_F(ResourceWindowTest, PcPaneBrowsesTheStoreAndShowsEachKindItsFiles) {
+    EnsureResourceFolders();
+    std::filesystem::create_directories(Store("Backup"));
+    for (const char* file :
+         {"VARDEX-II/Spectrum/a.sp.csv", "VARDEX-II/Spectrum/b.sp", "VARDEX-II/Spectrum/c.txt",
+          "VARDEX-II/Datalogger/LOG1.dl", "VARDEX-II/Datalogger/notes.txt", "VARDEX-HD/Video/a.ts",
+          "VARDEX-HD/Video/b.ts", "VARDEX-HD/Video/b.tsi"})
+        WriteText(Store(file), "x");
+    QListWidget* pc = Pane(ResourcePane::Pc);
+    const QStringList models{"VARDEX", "VARDEX-HD", "VARDEX-II"};
+    OpenPcFolder({});
+    EXPECT_EQ(TextsAfterUp(pc), models);
+    DoubleClick(pc, "..");
+    EXPECT_EQ(Texts(pc), QStringList{"PC"});
+
+    const struct {
+        QStringList path;
+        QStringList shown;
+    } folders[] = {
+        {{"VARDEX-II", "Spectrum"}, {"a.sp.csv", "b.sp"}},
+        {{"VARDEX-II", "Datalogger"}, {"LOG1.dl"}},
+        {{"VARDEX-HD", "Video"}, {"b.ts"}},
+    };
+    for (const auto& folder : folders) {
+        OpenPcFolder(folder.path);
+        EXPECT_EQ(TextsAfterUp(pc), folder.shown) << folder.path.join("/").toStdString();
+        EXPECT_EQ(m_window->PcState().kind, folder.path.back().toStdString());
+        DoubleClick(pc, "..");
+        DoubleClick(pc, "..");
+        EXPECT_EQ(TextsAfterUp(pc), models);
+        DoubleClick(pc, "..");
+        EXPECT_EQ(Texts(pc), QStringList{"PC"});
+    }
+}
+
+// ".." into a model folder makes the model the kind: a file there is no kind's file (366).
+TEST_F(ResourceWindowTest, ASendFromAModelFolderIsRefusedAsAWrongFolder) {
+    InstrumentSimulator& sim = StartComplete();
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Datalogger/LOG1.dl"), "in the kind folder");
+    WriteText(Store("VARDEX-II/LOG1.dl"), "beside the kind folders");
+    QListWidget* pc = Pane(ResourcePane::Pc);
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    DoubleClick(pc, "..");
+    EXPECT_EQ(m_window->PcState().kind, "VARDEX-II");
+    SelectOnly(pc, "LOG1.dl");
+    sim.ClearRecords();
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::WrongResourceFolder)});
+    EXPECT_TRUE(sim.ReceivedFiles().empty());
+}
+
+TEST_F(ResourceWindowTest, DeleteFromPcTakesAnHdVideoWithItsIndexInAnyCase) {
+    EnsureResourceFolders();
+    for (const char* file : {"VARDEX-HD/Video/CLIP.ts", "VARDEX-HD/Video/clip.TSI",
+                             "VARDEX-HD/Video/other.ts", "VARDEX-HD/Video/other.tsi"})
+        WriteText(Store(file), "x");
+    QListWidget* pc = Pane(ResourcePane::Pc);
+    OpenPcFolder({"VARDEX-HD", "Video"});
+    SelectOnly(pc, "CLIP.ts");
+    m_window->OnDeleteFromPc();
+    EXPECT_FALSE(std::filesystem::exists(Store("VARDEX-HD/Video/CLIP.ts")));
+    EXPECT_FALSE(std::filesystem::exists(Store("VARDEX-HD/Video/clip.TSI")));
+    EXPECT_TRUE(std::filesystem::exists(Store("VARDEX-HD/Video/other.tsi")));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(TextsAfterUp(pc), QStringList{"other.ts"});
+
+    // Gone behind the pane's back: the row goes, and the failure is said and logged.
+    std::filesystem::remove(Store("VARDEX-HD/Video/other.ts"));
+    SelectOnly(pc, "other.ts");
+    m_window->OnDeleteFromPc();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::LocalFileNotDeleted)});
+    EXPECT_TRUE(Logged("File not found : " + Store("VARDEX-HD/Video/other.ts")));
+    EXPECT_TRUE(TextsAfterUp(pc).isEmpty());
+}
+
+TEST_F(ResourceWindowTest, PcItemsDroppedOnTheEquipmentPaneAreSent) {
+    InstrumentSimulator& sim = StartComplete();
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Datalogger/LOG1.dl"), "dropped");
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    SelectOnly(Pane(ResourcePane::Pc), "LOG1.dl");
+    auto drop = [&](ResourcePane from, ResourcePane onto) {
+        std::unique_ptr<QMimeData> data(m_window->PaneList(from)->DragData());
+        QListWidget* target = Pane(onto);
+        const QPoint centre = target->viewport()->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target->viewport(), &enter);
+        QDropEvent event(QPointF(centre), Qt::CopyAction, data.get(), Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(target->viewport(), &event);
+    };
+    drop(ResourcePane::Pc, ResourcePane::Server);
+    EXPECT_FALSE(m_window->IsBusy());
+    drop(ResourcePane::Pc, ResourcePane::Equipment);
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    ASSERT_EQ(sim.ReceivedFiles().size(), 1u);
+    EXPECT_EQ(sim.ReceivedFiles()[0].data, "dropped");
+    EXPECT_TRUE(sim.ReceivedFiles()[0].complete);
+}
+
+TEST_F(ResourceWindowTest, DragPictureHoldsTheSelectedRowsInView) {
+    QListWidget* pc = Pane(ResourcePane::Pc);
+    EnsureResourceFolders();
+    OpenPcFolder({});
+    ASSERT_EQ(pc->count(), 4);
+    pc->clearSelection();
+    EXPECT_TRUE(PaneDragPixmap(*pc).isNull());
+    pc->item(1)->setSelected(true);
+    pc->item(3)->setSelected(true);
+    const QRect first = pc->visualItemRect(pc->item(1));
+    const QRect last = pc->visualItemRect(pc->item(3));
+    const QPixmap picture = PaneDragPixmap(*pc);
+    EXPECT_EQ(picture.height(), last.bottom() - first.top() + 1);
+    EXPECT_EQ(PaneDragArea(*pc).topLeft(), first.topLeft());
+}
+
+// A stopped boot-mode video send restarts the instrument; the window waits the (scaled) restart
+// time of 18000 ms before it hides.
+TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) {
+    InstrumentSimulator& sim = StartComplete();
+    EnsureResourceFolders();
+    const std::string video(2'000'000, 'v');
+    WriteText(Store("VARDEX-II/Video/big.ts"), video);
+    OpenPcFolder({"VARDEX-II", "Video"});
+    SelectOnly(Pane(ResourcePane::Pc), "big.ts");
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    m_window->OnClose();
+    EXPECT_EQ(m_window->StatusLine()->text(), UiText(TextId::PleaseWait));
+    bool busyWhenHidden = true;
+    bool enabledBeforeHidden = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (m_window->isVisible()) {
+                enabledBeforeHidden = enabledBeforeHidden || m_window->isEnabled();
+                return false;
+            }
+            busyWhenHidden = m_window->IsBusy();
+            return true;
+        },
+        15000));
+    EXPECT_GE(clock.elapsed(), CurrentLinkTiming().ScaleMs(18000));
+    EXPECT_FALSE(enabledBeforeHidden);
+    EXPECT_FALSE(busyWhenHidden);
+    EXPECT_EQ(g_strActionWord.Get(), "");
+    EXPECT_TRUE(m_window->StatusLine()->text().isEmpty());
+    for (const SimReceivedFile& file : sim.ReceivedFiles())
+        EXPECT_FALSE(file.complete);
 }

@@ -12,16 +12,23 @@
 #include "ui/WindowHarness.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/widgets/PageBackground.h"
 #include "ui/widgets/ThemeButton.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -283,9 +290,22 @@ TEST_F(TerminalPage, TwoHundredLinesAtOnceAllShowInOrder) {
     EXPECT_EQ(Output(), expected);
 }
 
-// Each line here is two pieces, 1002 and 2 characters: the 33rd line would pass the limit.
+// Each line here is two pieces, 1002 and 2 characters: the 33rd line would pass the limit. The
+// lines come faster than the page's batches, and still every one reaches the output before it
+// empties.
 TEST_F(TerminalPage, OutputIsEmptiedBeforeThePieceThatWouldPassItsLimit) {
     StartOn(m_peer.SlavePath());
+    QString inserted;
+    QTextDocument* document = Page().Output()->document();
+    const QObject recording;
+    QObject::connect(document, &QTextDocument::contentsChange, &recording,
+                     [&](int at, int, int added) {
+                         QTextCursor cursor(document);
+                         cursor.setPosition(at);
+                         cursor.setPosition(std::min(at + added, document->characterCount() - 1),
+                                            QTextCursor::KeepAnchor);
+                         inserted += cursor.selectedText();
+                     });
     std::string lines;
     char number[8];
     for (int i = 1; i <= 40; ++i) {
@@ -297,6 +317,12 @@ TEST_F(TerminalPage, OutputIsEmptiedBeforeThePieceThatWouldPassItsLimit) {
     ASSERT_TRUE(WaitUntil([&] { return Output().endsWith("\n\n"); }));
     EXPECT_TRUE(Output().startsWith("033aaa")) << Output().left(10).toStdString();
     EXPECT_EQ(Output().count('\n'), 8 * 2);
+    QStringList numbers;
+    for (int i = 1; i <= 40; ++i)
+        numbers << QString("%1").arg(i, 3, 10, QChar('0'));
+    static const QRegularExpression notNumber("[^0-9]+");
+    EXPECT_EQ(inserted.split(notNumber, Qt::SkipEmptyParts).join(' ').toStdString(),
+              numbers.join(' ').toStdString());
 }
 
 // The signs need a font that holds them, whichever of the families the machine has.
@@ -304,4 +330,21 @@ TEST_F(TerminalPage, TheOutputFontHoldsTheSigns) {
     const QFontMetrics metrics(Page().Output()->font());
     for (const char16_t sign : {u'\u2660', u'\u25C0', u'\u203C', u'\u00A7'})
         EXPECT_TRUE(metrics.inFont(QChar(sign))) << int(sign);
+}
+
+// Both measurement pages draw the pages' picture from their top-left corner, under their controls.
+TEST_F(TerminalPage, TheMeasurementPagesPaintThePagePicture) {
+    const QImage picture = PageBackground().toImage();
+    ASSERT_FALSE(picture.isNull());
+    for (const int index : {Ctab::MonitorPage, Ctab::TerminalPage}) {
+        QWidget* page = Advanced().Tabs()->PageAt(index);
+        SCOPED_TRACE(page->objectName().toStdString());
+        QImage drawn(page->size(), QImage::Format_RGB32);
+        drawn.fill(Qt::black);
+        page->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const int right = std::min(page->width(), picture.width()) - 1;
+        const int bottom = std::min(page->height(), picture.height()) - 1;
+        for (const QPoint at : {QPoint(0, 0), QPoint(right, bottom), QPoint(right / 2, bottom)})
+            EXPECT_EQ(drawn.pixel(at), picture.pixel(at)) << at.x() << "," << at.y();
+    }
 }

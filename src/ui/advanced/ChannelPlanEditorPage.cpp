@@ -6,8 +6,11 @@
 #include "core/ExactDecimal.h"
 #include "core/Folders.h"
 #include "plans/ChannelPlanEditor.h"
+#include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
 #include "ui/advanced/PlanListOrder.h"
+#include "ui/advanced/PlanSendJob.h"
+#include "ui/advanced/PlanSettingsArea.h"
 #include "ui/advanced/ReceivePlans.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/widgets/GuiThread.h"
@@ -16,6 +19,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,6 +76,9 @@ ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
 
 ChannelPlanEditorPage::~ChannelPlanEditorPage() {
     SetPlanEditorMessages(nullptr);
+    // A send cut short by the page's end never reports: its mark must not outlive it.
+    if (m_bSending)
+        g_bPlanTransferBusy = false;
 }
 
 void ChannelPlanEditorPage::BuildControls() {
@@ -165,19 +172,27 @@ void ChannelPlanEditorPage::BuildControls() {
     m_saveOnePlan = transfer("SaveOnePlan", 4);
     m_sendAllPlans = transfer("SendAllPlans", 5);
     m_sendOnePlan = transfer("SendOnePlan", 6);
-    // Plan sets and the instrument's own plans cannot be reached from this page yet: a button
-    // that led nowhere would only mislead.
-    for (QPushButton* waiting : {m_loadPlanSet, m_savePlanSet, m_sendAllPlans, m_sendOnePlan})
-        waiting->hide();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("PlanProgress");
     m_progress->setValue(0);
     Place(m_progress, 6, 360, 762, 16);
+    m_settings = new PlanSettingsArea(
+        *m_store, *m_rules, {m_planList, m_channelList, m_configList, m_headerList, m_band}, this);
+    Place(m_settings, 6, 380, 762, m_settings->sizeHint().height());
     for (QLineEdit* numeric : {m_frequency, m_spacing})
         numeric->installEventFilter(this);
+    for (QListWidget* rows : {m_planList, m_channelList})
+        rows->installEventFilter(this);
 }
 
 void ChannelPlanEditorPage::Connect() {
+    connect(m_settings, &PlanSettingsArea::BandChosen, this, [this](const QString& band) {
+        ShowSpacingControls(band == "TER");
+        if (band == "TER") {
+            m_video->setChecked(true);
+            m_centre->setChecked(false);
+        }
+    });
     connect(m_newPlan, &QPushButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedNewPlan);
     connect(m_deletePlan, &QPushButton::clicked, this,
             &ChannelPlanEditorPage::OnBnClickedDeletePlan);
@@ -197,6 +212,14 @@ void ChannelPlanEditorPage::Connect() {
             &ChannelPlanEditorPage::OnBnClickedSaveOnePlan);
     connect(m_receivePlans, &QPushButton::clicked, this,
             &ChannelPlanEditorPage::OnBnClickedReceivePlans);
+    connect(m_sendOnePlan, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedSendOnePlan);
+    connect(m_sendAllPlans, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedSendAllPlans);
+    connect(m_loadPlanSet, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedLoadPlanSet);
+    connect(m_savePlanSet, &QPushButton::clicked, this,
+            &ChannelPlanEditorPage::OnBnClickedSavePlanSet);
     connect(m_planList, &QListWidget::itemClicked, this, &ChannelPlanEditorPage::OnNmClickPlanList);
     connect(m_channelList, &QListWidget::itemClicked, this,
             &ChannelPlanEditorPage::OnNmClickChannelList);
@@ -315,6 +338,7 @@ void ChannelPlanEditorPage::RefreshTexts() {
     m_deleteChannel->setText(UiText(TextId::DeleteChannel));
     m_video->setText(UiText(TextId::VideoCaption));
     m_centre->setText(UiText(TextId::CentreCaption));
+    m_settings->RefreshTexts();
 }
 
 void ChannelPlanEditorPage::CreateToolTips() {
@@ -331,6 +355,7 @@ void ChannelPlanEditorPage::CreateToolTips() {
         {m_modifiable, 651},    {m_video, 652},        {m_centre, 653}};
     for (const auto& [control, text] : tips)
         control->setToolTip(UiText(static_cast<TextId>(text)));
+    m_settings->CreateToolTips();
 }
 
 void ChannelPlanEditorPage::ShowSpacingControls(bool show) {
@@ -363,8 +388,6 @@ void ChannelPlanEditorPage::RememberPlanRow() {
 void ChannelPlanEditorPage::RememberChannelRows() {
     m_nEditPlanIndex = SelectedPlan();
     m_nEditChannelIndex = SelectedChannel();
-    if (QObject::sender() == m_spacing && m_spacingBeforeEdit.isNull())
-        m_spacingBeforeEdit = m_spacing->text();
 }
 
 bool ChannelPlanEditorPage::EditedChannelExists() const {
@@ -394,6 +417,7 @@ void ChannelPlanEditorPage::OnBnClickedNewPlan() {
     SetProtectionRadios(false);
     ShowSpacingControls(true);
     ForgetEditedRows();
+    m_settings->ShowSelection();
 }
 
 void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
@@ -495,6 +519,7 @@ void ChannelPlanEditorPage::OnBnClickedNewChannel() {
     m_store->AddChannel(plan, row, std::move(channel));
     SelectRow(m_channelList, row);
     m_store->MarkModified(plan);
+    m_settings->ShowSelection();
 }
 
 void ChannelPlanEditorPage::OnBnClickedDeleteChannel() {
@@ -559,12 +584,26 @@ void ChannelPlanEditorPage::ShowChannelConfig() {
             ? QString()
             : Q(channel.label.substr(open + 1, close == std::string::npos ? std::string::npos
                                                                           : close - open - 1)));
+    m_settings->ShowSelection();
 }
 
+// Each row goes where InsertRowSorted puts it. While the rows above are in order, a row that
+// already stands between its neighbours is where it would land and needs no scan from the top,
+// so a plan kept in order (as this editor saves them) shows in linear time.
 void ChannelPlanEditorPage::FillChannelList(int plan) {
     PlanRecord& record = m_store->Record(plan);
-    for (int row = 1; row < record.ChannelCount(); ++row)
-        InsertRowSorted(record, row);
+    const int count = record.ChannelCount();
+    const auto mhz = [&record](int row) {
+        return ChannelFrequencyMhz(record.m_channels[static_cast<size_t>(row)]);
+    };
+    bool rowsAboveInOrder = true;
+    for (int row = 1; row < count; ++row) {
+        const float own = mhz(row);
+        if (rowsAboveInOrder && mhz(row - 1) < own && (row + 1 == count || mhz(row + 1) >= own))
+            continue;
+        // A row moved down past unsorted ones leaves the rows above it in no known order.
+        rowsAboveInOrder = InsertRowSorted(record, row) <= row && rowsAboveInOrder;
+    }
     m_channelList->clear();
     for (const PlanChannel& channel : record.m_channels)
         m_channelList->addItem(Q(channel.label));
@@ -600,6 +639,7 @@ void ChannelPlanEditorPage::ShowPlan() {
         m_configList->setCurrentRow(0);
         m_headerList->setCurrentRow(0);
     }
+    m_settings->ShowSelection();
 }
 
 void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
@@ -786,23 +826,25 @@ void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
                       m_planName->text());
 }
 
-// A spacing left as it was moves nothing; a new one keeps the centre and moves the video.
+// A spacing equal to the channel's own moves nothing; a new one keeps the centre and moves the
+// video.
 void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
-    const QString before = m_spacingBeforeEdit;
-    m_spacingBeforeEdit = QString();
-    if (!EditedChannelExists() || before.isNull() || before == m_spacing->text())
+    if (!EditedChannelExists())
         return;
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    const std::optional<ExactDecimal> centre = ExactDecimal::ReadLeading(channel.centre);
+    const int64_t centreKhz = centre ? centre->ScaledTruncated(3) : 0;
     const std::optional<ExactDecimal> typed =
         ExactDecimal::ReadLeading(m_spacing->text().toStdString());
     int64_t spacingKhz = typed ? typed->ScaledTruncated(3) : 0;
+    if (spacingKhz == (centreKhz - std::atoll(channel.video.c_str()) + 1250) * 2)
+        return;
     if (spacingKhz < 2000 || spacingKhz > 10000) {
         spacingKhz = 8000;
         m_spacing->setText("8.00");
     }
-    const PlanChannel& channel =
-        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
-    const std::optional<ExactDecimal> centre = ExactDecimal::ReadLeading(channel.centre);
-    const int64_t videoKhz = (centre ? centre->ScaledTruncated(3) : 0) - (spacingKhz / 2 - 1250);
+    const int64_t videoKhz = centreKhz - (spacingKhz / 2 - 1250);
     m_frequency->setText(
         Q(MhzText(m_centre->isChecked() ? videoKhz + spacingKhz / 2 - 1250 : videoKhz)));
     ApplyChannelEdit();
@@ -826,10 +868,222 @@ void ChannelPlanEditorPage::RefuseBadCharacters(QLineEdit* edit) {
         edit->clear();
 }
 
+// Up and Down move one row within the list and show the plan or channel reached; the ends and
+// other keys do nothing here.
+bool ChannelPlanEditorPage::MoveByArrow(QListWidget* list, int key) {
+    const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
+    if (step == 0)
+        return false;
+    const int row = list->currentRow() + step;
+    if (row < 0 || row >= list->count())
+        return true;
+    SelectRow(list, row);
+    ForgetEditedRows();
+    if (list == m_planList)
+        ShowPlan();
+    else
+        ShowChannelConfig();
+    m_configList->setCurrentRow(0);
+    list->setFocus();
+    return true;
+}
+
 bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == m_planList || watched == m_channelList) &&
+        MoveByArrow(static_cast<QListWidget*>(watched), static_cast<QKeyEvent*>(event)->key()))
+        return true;
     if (event->type() == QEvent::KeyRelease && (watched == m_frequency || watched == m_spacing))
         RefuseBadCharacters(static_cast<QLineEdit*>(watched));
     if (event->type() == QEvent::FocusOut && watched == m_spacing)
         OnEnKillfocusSpacing();
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- Sending plans and plan sets ----
+
+// The name of a plan row: the text after the first ")", the whole text when there is none.
+std::string ChannelPlanEditorPage::RowName(int row) const {
+    const std::string label = m_planList->item(row)->text().toStdString();
+    const size_t close = label.find(')');
+    return close == std::string::npos ? label : label.substr(close + 1);
+}
+
+std::vector<std::string> ChannelPlanEditorPage::RowLabels() const {
+    std::vector<std::string> labels;
+    for (int row = 0; row < m_planList->count(); ++row)
+        labels.push_back(m_planList->item(row)->text().toStdString());
+    return labels;
+}
+
+void ChannelPlanEditorPage::ReportPlanWithoutChannels(const std::string& name, BoxKind kind) {
+    WriteLog("Plan " + name + " has no channels! couldn't send anything\n");
+    AppendMessage(UiText(TextId::PlanWord) + Q(name) + UiText(TextId::HasNoChannelsNothingSent) +
+                  "\n");
+    Prompts().ShowMessage(
+        LanguageText(TextId::PlanWord) + " " + name + " " +
+            LanguageText(TextId::HasNoChannelsNothingSent),
+        LanguageText(kind == BoxKind::Error ? TextId::Error : TextId::Information), kind,
+        BoxButtons::Ok);
+}
+
+// The page and the window's own ways to the port and out: Detect, the port list and Exit.
+void ChannelPlanEditorPage::SetEditorEnabled(bool enable) {
+    setEnabled(enable);
+    for (const char* name : {"AdvDetect", "AdvPortCombo", "AdvExitButton"})
+        if (QWidget* control = window()->findChild<QWidget*>(name))
+            control->setEnabled(enable);
+}
+
+void ChannelPlanEditorPage::DisableEditor() {
+    SetEditorEnabled(false);
+    BrantixGui::DisableMenuBar(window());
+}
+
+void ChannelPlanEditorPage::EnableEditor() {
+    SetEditorEnabled(true);
+    BrantixGui::EnableMenuBar(window());
+}
+
+void ChannelPlanEditorPage::EndSending() {
+    m_bSending = false;
+    g_bPlanTransferBusy = false;
+    EnableEditor();
+}
+
+void ChannelPlanEditorPage::OnBnClickedSendOnePlan() {
+    if (m_sendThread.IsRunning())
+        return;
+    if (g_pEquipmentInfo->Identity().name.empty()) {
+        Report(TextId::NoResponseFromEquipment, "Check the connectivity of the Equipment",
+               BoxKind::Error);
+        EndSending();
+        return;
+    }
+    const int row = SelectedPlan();
+    if (row < 0) {
+        Report(TextId::SelectPlanToSend, "Please select the Channel Plan file",
+               BoxKind::Information);
+        return;
+    }
+    AppendMessage(UiText(TextId::SendingSelectedPlan) + "\n");
+    WriteLog("<-----------Sending the selected Plan from the PC---------->");
+    g_bPlanTransferBusy = true;
+    m_bSending = true;
+    // The radios decide the folder here, whatever the record holds.
+    const std::string tag = m_modifiable->isChecked()  ? "MOD"
+                            : m_protected->isChecked() ? "PROT"
+                                                       : std::string();
+    const PlanToSend plan{row, RowName(row), m_store->Record(row).m_strBand, tag};
+    if (m_store->Record(row).ChannelCount() == 0) {
+        ReportPlanWithoutChannels(plan.name, BoxKind::Error);
+        m_bSending = false;
+        g_bPlanTransferBusy = false;
+        return;
+    }
+    DisableEditor();
+    StartSending({plan}, false);
+}
+
+void ChannelPlanEditorPage::OnBnClickedSendAllPlans() {
+    if (m_sendThread.IsRunning())
+        return;
+    if (g_pEquipmentInfo->Identity().name.empty()) {
+        AppendMessage(UiText(TextId::NoResponseFromEquipment) + "\n");
+        WriteLog("<-----------Check the connectivity of the Equipment---------->");
+        Prompts().ShowMessage(LanguageText(TextId::NoResponseFromEquipment),
+                              LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+        m_progress->setValue(0);
+        EndSending();
+        return;
+    }
+    AppendMessage(UiText(TextId::SendingAllPlans) + "\n");
+    WriteLog("<-----------Sending all selected plan files---------->");
+    std::vector<PlanToSend> plans;
+    for (int row = 0; row < m_planList->count() && row < kMaxPlans; ++row) {
+        m_bSending = true;
+        DisableEditor();
+        const PlanRecord& record = m_store->Record(row);
+        plans.push_back({row, RowName(row), record.m_strBand, record.m_strProtection});
+        m_planList->setCurrentRow(row);
+        if (record.ChannelCount() == 0) {
+            ReportPlanWithoutChannels(plans.back().name, BoxKind::Information);
+            EndSending();
+            return;
+        }
+    }
+    if (plans.empty()) {
+        AppendMessage(UiText(TextId::SelectPlanToSend) + "\n");
+        WriteLog("<-----------Please select a Channel Plan---------->");
+        Prompts().ShowMessage(LanguageText(TextId::SelectPlanToSend),
+                              LanguageText(TextId::Information), BoxKind::Information,
+                              BoxButtons::Ok);
+        m_bSending = false;
+        g_bPlanTransferBusy = false;
+        return;
+    }
+    g_bPlanTransferBusy = true;
+    m_planList->setFocus();
+    SelectPlanRow(0);
+    StartSending(std::move(plans), true);
+}
+
+// The plans go on the job's thread; the page stays greyed until the job reports.
+void ChannelPlanEditorPage::StartSending(std::vector<PlanToSend> plans, bool all) {
+    std::function<void(size_t)> showRow;
+    if (all)
+        showRow = [this](size_t index) {
+            PostToGui(this, [this, index] { SelectPlanRow(static_cast<int>(index)); });
+        };
+    auto job = std::make_unique<PlanSendJob>(*m_store, std::move(plans), std::move(showRow));
+    const bool started =
+        m_sendThread.Start(std::move(job), [this, all](PlanSendJob& finished, JobOutcome outcome) {
+            OnSendFinished(all, outcome == JobOutcome::Completed && finished.sent);
+        });
+    if (!started)
+        OnSendFinished(all, false);
+}
+
+void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
+    m_progress->setValue(0);
+    if (sent) {
+        AppendMessage(UiText(TextId::PlansSent) + "\n");
+        WriteLog(all ? "<-----------Channel Plan sent successfully---------->"
+                     : "Channel Plan sent successfully");
+        if (all) {
+            ShowPlan();
+            m_planList->setFocus();
+        }
+        Prompts().ShowMessage(LanguageText(TextId::PlansSent), LanguageText(TextId::Information),
+                              BoxKind::Information, BoxButtons::Ok);
+    } else {
+        if (all) {
+            AppendMessage(UiText(TextId::SendingPlansFailed) + "\n");
+            WriteLog("<-----------Channel Plan sent failed---------->");
+        } else {
+            WriteLog("Channel Plan sending failed");
+            AppendMessage(UiText(TextId::SendingPlansFailed) + "\n");
+        }
+        Prompts().ShowMessage(LanguageText(TextId::SendingPlansFailed), LanguageText(TextId::Error),
+                              BoxKind::Error, BoxButtons::Ok);
+    }
+    EndSending();
+}
+
+void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
+    SavePlanSet(*m_store, RowLabels());
+}
+
+void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
+    QWidget* parentWindow = window();
+    PlanSetPage page;
+    page.enableMenuBar = [parentWindow] { BrantixGui::EnableMenuBar(parentWindow); };
+    page.checkModifiable = [this] { m_modifiable->setChecked(true); };
+    page.clearPage = [this] { ClearPage(); };
+    page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };
+    page.uncheckPlanRadios = [this] {
+        for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
+            button->setChecked(false);
+    };
+    page.addPlanToList = [this](int row, const std::string& path) { AddPlanToList(row, path); };
+    LoadPlanSet(*m_store, page);
 }

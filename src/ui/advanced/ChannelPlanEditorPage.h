@@ -6,6 +6,8 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanSend.h"
+#include "ui/widgets/JobSlot.h"
 
 #include <QWidget>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 class ChannelPlanEditor;
+class PlanSettingsArea;
 class PlanStore;
 class QComboBox;
 class QLabel;
@@ -57,6 +60,10 @@ public:
     void OnBnClickedLoadOnePlan();
     void OnBnClickedReceivePlans();
     void OnBnClickedSaveOnePlan();
+    void OnBnClickedSendOnePlan();
+    void OnBnClickedSendAllPlans();
+    void OnBnClickedLoadPlanSet();
+    void OnBnClickedSavePlanSet();
     void OnNmClickPlanList();
     void OnNmClickChannelList();
     void OnBnClickedVideo();
@@ -72,6 +79,10 @@ public:
     void OnEnKillfocusChannelName();
     void OnEnKillfocusPlanName();
     void OnEnKillfocusSpacing();
+    // Grey or enable the whole page, the window's Detect, port list and Exit, and its menu bar.
+    void DisableEditor();
+    void EnableEditor();
+    bool IsSending() const { return m_bSending; }
 
     QListWidget* PlanList() const { return m_planList; }
     QListWidget* ChannelList() const { return m_channelList; }
@@ -106,13 +117,21 @@ private:
     void RememberChannelRows();
     bool EditedChannelExists() const;
     void RefuseBadCharacters(QLineEdit* edit);
+    bool MoveByArrow(QListWidget* list, int key);
     void EmptyChannelFields();
+    std::string RowName(int row) const;
+    std::vector<std::string> RowLabels() const;
+    void ReportPlanWithoutChannels(const std::string& name, BoxKind kind);
+    void SetEditorEnabled(bool enable);
+    void StartSending(std::vector<PlanToSend> plans, bool all);
+    void OnSendFinished(bool all, bool sent);
+    void EndSending();
 
     std::unique_ptr<PlanStore> m_store;
     std::unique_ptr<ChannelPlanEditor> m_rules;
     int m_nEditPlanIndex = -1;
     int m_nEditChannelIndex = -1;
-    QString m_spacingBeforeEdit;
+    bool m_bSending = false;
 
     QListWidget* m_planList = nullptr;
     QListWidget* m_channelList = nullptr;
@@ -143,5 +162,7 @@ private:
     ThemeButton* m_planDown = nullptr;
     ThemeButton* m_newChannel = nullptr;
     ThemeButton* m_deleteChannel = nullptr;
+    PlanSettingsArea* m_settings = nullptr;
     std::vector<std::pair<QLabel*, TextId>> m_captions;
+    JobSlot m_sendThread{this};
 };

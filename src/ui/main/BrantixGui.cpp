@@ -38,7 +38,8 @@ BrantixGui* g_pBrantixGui = nullptr;
 namespace {
 
 // The window is laid out once, like a dialog template: every control has its place and size.
-constexpr QSize kClientSize(790, 540);
+// Tall enough for the plan page's settings area under its lists; still within a 1024 x 768 screen.
+constexpr QSize kClientSize(790, 690);
 constexpr QRect kLogoArea(8, 6, 150, 35);
 constexpr QRect kPortLabelArea(170, 12, 110, 24);
 constexpr QRect kPortComboArea(282, 12, 150, 24);

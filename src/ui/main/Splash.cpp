@@ -35,6 +35,15 @@ QPixmap LoadCustomerLogo() {
     return natural.scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+void ShowCustomerLogoWithin(QLabel* label, const QSize& area) {
+    const QPixmap logo = LoadCustomerLogo();
+    if (logo.isNull())
+        return;
+    const bool fits = logo.width() <= area.width() && logo.height() <= area.height();
+    label->setPixmap(fits ? logo
+                          : logo.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 Splash1::Splash1(int showMs) : m_logo(new QLabel(this)) {
     EnsureUiResources();
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QLabel;
+class QSize;
 
 class Splash1 : public QDialog {
     Q_OBJECT
@@ -25,3 +26,7 @@ private:
 // Loads the configured customer logo at its shown size; a null pixmap when none is configured
 // or the file cannot be loaded.
 QPixmap LoadCustomerLogo();
+
+// Shows the configured customer logo on the label, scaled down to fit the area when it is larger;
+// leaves the label as it is when there is no logo.
+void ShowCustomerLogoWithin(QLabel* label, const QSize& area);

@@ -81,6 +81,7 @@ CVelmora30Dlg::CVelmora30Dlg(MainWindowOptions options)
     setWindowTitle("Velmora 3");
     setWindowIcon(QIcon(":/velmora3/icon.png"));
     m_background = QPixmap(":/velmora3/background.png");
+    SetDetectionView(m_view.get());
     BuildControls();
     m_blinkTimer.setInterval(500);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
@@ -244,7 +245,7 @@ void CVelmora30Dlg::CreateChildWindows() {
     m_automaticWindow->hide();
     m_manualWindow = new Manual_Update(this, m_marks, *m_progressRouter, ChooseUpdatePackage);
     m_manualWindow->hide();
-    m_profileWindow = new ProfileUpdate(this, m_marks, *m_progressRouter);
+    m_profileWindow = new ProfileUpdate(this, m_marks, *m_progressRouter, m_view);
     m_profileWindow->hide();
     m_bootWindow = new CBootMode(this, m_marks, *m_progressRouter);
     m_bootWindow->hide();
@@ -317,14 +318,8 @@ void CVelmora30Dlg::EnableMainMenu() {
         entry->setEnabled(true);
 }
 
-// A logo larger than its area is shown whole, scaled down to fit it.
 void CVelmora30Dlg::LoadLogo() {
-    const QPixmap logo = LoadCustomerLogo();
-    if (logo.isNull())
-        return;
-    const bool fits = logo.width() <= kLogoArea.width() && logo.height() <= kLogoArea.height();
-    m_logo->setPixmap(fits ? logo
-                           : logo.scaled(kLogoArea, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ShowCustomerLogoWithin(m_logo, kLogoArea);
 }
 
 std::unique_ptr<QMenu> CVelmora30Dlg::CreateTrayMenu() {

@@ -8,6 +8,7 @@
 #include "ui/main/BrantixGui.h"
 #include "ui/measure/MeasurementPanel.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/PageBackground.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
@@ -17,7 +18,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
 
@@ -135,8 +135,7 @@ void Monitor::resizeEvent(QResizeEvent* event) {
 }
 
 void Monitor::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(204, 204, 204));
+    PaintPageBackground(*this);
 }
 
 void Monitor::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 #include "measure/TerminalSettings.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/PageBackground.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
@@ -115,6 +116,7 @@ Terminal::Terminal(QWidget* window, PortFactory makePort)
         m_makePort = [] { return std::make_shared<CSerial>(); };
     m_port = m_makePort();
     m_goWait.setSingleShot(true);
+    m_emptyHold.setSingleShot(true);
     BuildControls();
     Connect();
     ApplyState(State::Disconnected);
@@ -171,6 +173,7 @@ void Terminal::BuildControls() {
     m_output = new QPlainTextEdit(this);
     m_output->setObjectName("TerminalOutput");
     m_output->setReadOnly(true);
+    m_output->setUndoRedoEnabled(false); // nothing to undo in a read-only output
     m_output->setFont(OutputFont());
     m_output->setGeometry(8, 104, 758, 280);
 }
@@ -180,6 +183,7 @@ void Terminal::Connect() {
     connect(m_stop, &QPushButton::clicked, this, &Terminal::OnBnClickedStop);
     connect(m_go, &QPushButton::clicked, this, &Terminal::OnBnClickedGo);
     connect(&m_goWait, &QTimer::timeout, this, &Terminal::OnGoWaitOver);
+    connect(&m_emptyHold, &QTimer::timeout, this, &Terminal::ShowWaitingPieces);
     const auto pending = [this] { m_commandPending = true; };
     connect(m_commandCombo, &QComboBox::editTextChanged, this, pending);
     connect(m_commandCombo, &QComboBox::activated, this, pending);
@@ -190,6 +194,10 @@ void Terminal::resizeEvent(QResizeEvent* event) {
     const QRect output = m_output->geometry();
     m_output->setGeometry(output.x(), output.y(), width() - 2 * output.x(),
                           std::max(40, height() - output.y() - output.x()));
+}
+
+void Terminal::paintEvent(QPaintEvent*) {
+    PaintPageBackground(*this);
 }
 
 void Terminal::RefreshTexts() {
@@ -403,26 +411,43 @@ void Terminal::OnGoWaitOver() {
 }
 
 void Terminal::ShowPieces(const std::vector<std::string>& texts) {
-    QString added;
-    for (const std::string& text : texts) {
-        const QString piece = Q(text);
-        if (TerminalOutputMustEmpty(m_shownChars + static_cast<size_t>(added.size()),
-                                    static_cast<size_t>(piece.size()))) {
-            m_output->clear();
-            m_shownChars = 0;
-            added.clear();
-        }
-        added += piece;
-    }
-    m_shownChars += static_cast<size_t>(added.size());
-    QTextCursor end(m_output->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(DisplayLines(added));
-    m_output->verticalScrollBar()->setValue(m_output->verticalScrollBar()->maximum());
+    for (const std::string& text : texts)
+        m_waitingPieces.push_back(Q(text));
+    if (!m_emptyHold.isActive())
+        ShowWaitingPieces();
     if (m_state == State::Connected && !m_piecesShown) {
         m_piecesShown = true;
         ApplyState(m_state);
     }
+}
+
+// A batch that reaches the output's limit shows the pieces that still fit first; the output
+// empties for the rest one batch period later, so that no piece goes without being seen.
+void Terminal::ShowWaitingPieces() {
+    std::vector<size_t> lengths;
+    lengths.reserve(m_waitingPieces.size());
+    for (const QString& piece : m_waitingPieces)
+        lengths.push_back(static_cast<size_t>(piece.size()));
+    const TerminalOutputStep step = NextTerminalOutputStep(m_shownChars, lengths);
+    if (step.emptyFirst) {
+        m_output->clear();
+        m_shownChars = 0;
+    }
+    QString added;
+    for (size_t i = 0; i < step.pieces; ++i) {
+        added += m_waitingPieces.front();
+        m_waitingPieces.pop_front();
+    }
+    m_shownChars += static_cast<size_t>(added.size());
+    QTextCursor end(m_output->document());
+    end.movePosition(QTextCursor::End);
+    // One edit: the layout follows once for the whole batch, not per line.
+    end.beginEditBlock();
+    end.insertText(DisplayLines(added));
+    end.endEditBlock();
+    m_output->verticalScrollBar()->setValue(m_output->verticalScrollBar()->maximum());
+    if (!m_waitingPieces.empty())
+        m_emptyHold.start(CurrentLinkTiming().ScaleMs(TerminalListener::kBatchPeriodMs));
 }
 
 bool Terminal::eventFilter(QObject* watched, QEvent* event) {

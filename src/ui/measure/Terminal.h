@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,6 +81,7 @@ private:
     void AddToCommandList(const QString& command);
     // From the listener, on the GUI thread.
     void ShowPieces(const std::vector<std::string>& texts);
+    void ShowWaitingPieces();
     void OnCommandWritten();
     void OnGoWaitOver();
 
@@ -91,6 +94,8 @@ private:
     bool m_commandPending = false;
     size_t m_shownChars = 0;
     QTimer m_goWait;
+    std::deque<QString> m_waitingPieces;
+    QTimer m_emptyHold;
     std::vector<std::pair<QLabel*, TextId>> m_captions;
     QComboBox* m_portCombo = nullptr;
     QComboBox* m_baudCombo = nullptr;

@@ -13,7 +13,7 @@ bool OpenRegulatoryReport(QWidget* page, int reportType, const std::string& fold
         delete reportPage;
         return false;
     }
-    ReportHolder frame(reportPage, reportType);
+    ReportHolder frame(reportPage, reportType, page);
     frame.exec();
     return true;
 }

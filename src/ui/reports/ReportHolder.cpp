@@ -38,8 +38,8 @@ QLabel* GreyLabel(TextId text, QWidget* parent) {
 
 } // namespace
 
-ReportHolder::ReportHolder(CTdt2006Dlg* reportPage, int reportType)
-    : QDialog(nullptr), m_reportPage(reportPage) {
+ReportHolder::ReportHolder(CTdt2006Dlg* reportPage, int reportType, QWidget* parent)
+    : QDialog(parent), m_reportPage(reportPage) {
     setObjectName("reportHolder");
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString::fromStdString(RegulatoryCaption(reportType)));

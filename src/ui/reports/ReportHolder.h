@@ -12,7 +12,8 @@ class QScrollArea;
 class ReportHolder : public QDialog {
     Q_OBJECT
 public:
-    ReportHolder(CTdt2006Dlg* reportPage, int reportType);
+    // parent: the window it is shown over (the datalogger page); none in tests.
+    ReportHolder(CTdt2006Dlg* reportPage, int reportType, QWidget* parent = nullptr);
 
     BranchType* BranchPage() const { return m_branchPage; }
     QCheckBox* BlockBox() const { return m_block; }

@@ -76,8 +76,10 @@ void ResourceWindowView::SetExitEnabled(bool enabled) {
     OnWindow([enabled](Resource_Update& window) { window.m_exit->setEnabled(enabled); });
 }
 
+// A window waiting to hide after Exit stays disabled whatever its job still reports.
 void ResourceWindowView::SetWindowEnabled(bool enabled) {
-    OnWindow([enabled](Resource_Update& window) { window.setEnabled(enabled); });
+    OnWindow(
+        [enabled](Resource_Update& window) { window.setEnabled(enabled && !window.m_hiding); });
 }
 
 void ResourceWindowView::SetBlinking(bool on) {

@@ -21,6 +21,7 @@
 #include "ui/widgets/UiText.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGridLayout>
@@ -28,6 +29,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,17 +44,67 @@ constexpr int kSizeRole = Qt::UserRole + 2;
 constexpr int kFolderRole = Qt::UserRole + 3;
 constexpr int kBlinkMs = 500;
 
-QIcon PaneIconImage(PaneIcon icon) {
+// A 16 by 16 picture drawn on a transparent ground.
+template <typename Draw> QIcon DrawnIcon(Draw draw) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// An instrument: a case with a screen, its colour telling the model apart.
+QIcon InstrumentIcon(QColor body) {
+    return DrawnIcon([body](QPainter& painter) {
+        painter.setPen(Qt::black);
+        painter.setBrush(body);
+        painter.drawRect(1, 2, 13, 11);
+        painter.setBrush(QColor(200, 230, 255));
+        painter.drawRect(3, 4, 6, 5);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPoint(12, 6), 1, 1);
+        painter.drawEllipse(QPoint(12, 10), 1, 1);
+    });
+}
+
+QIcon BuildPaneIcon(PaneIcon icon) {
     switch (icon) {
+    case PaneIcon::Root: // a computer
+        return DrawnIcon([](QPainter& painter) {
+            painter.setPen(Qt::black);
+            painter.setBrush(QColor(190, 190, 190));
+            painter.drawRect(1, 1, 13, 9);
+            painter.setBrush(QColor(40, 90, 200));
+            painter.drawRect(3, 3, 9, 5);
+            painter.setBrush(QColor(190, 190, 190));
+            painter.drawRect(4, 12, 7, 2);
+        });
     case PaneIcon::Folder:
-        return QIcon::fromTheme("folder");
+        return DrawnIcon([](QPainter& painter) {
+            painter.setPen(QColor(150, 110, 0));
+            painter.setBrush(QColor(250, 210, 80));
+            painter.drawRect(1, 3, 6, 2);
+            painter.drawRect(1, 5, 13, 8);
+        });
     case PaneIcon::File:
-        return QIcon::fromTheme("text-x-generic");
-    case PaneIcon::Root:
-        return QIcon::fromTheme("computer");
-    default:
-        return QIcon::fromTheme("drive-removable-media");
+        return DrawnIcon([](QPainter& painter) {
+            painter.setPen(Qt::black);
+            painter.setBrush(Qt::white);
+            painter.drawRect(3, 1, 9, 13);
+            painter.setPen(QColor(120, 120, 120));
+            for (int y = 4; y <= 11; y += 2)
+                painter.drawLine(5, y, 10, y);
+        });
+    case PaneIcon::VardexII:
+        return InstrumentIcon(QColor(0, 150, 70));
+    case PaneIcon::Vardex:
+        return InstrumentIcon(QColor(230, 120, 0));
+    case PaneIcon::VardexHD:
+        return InstrumentIcon(QColor(60, 60, 200));
     }
+    return {};
 }
 
 QLabel* Label(QWidget* parent, const char* style) {
@@ -61,6 +114,36 @@ QLabel* Label(QWidget* parent, const char* style) {
 }
 
 } // namespace
+
+// Drawn afresh for each item: a kept QIcon would outlive the application at exit.
+QIcon PaneIconImage(PaneIcon icon) {
+    return BuildPaneIcon(icon);
+}
+
+QRect PaneDragArea(const QListWidget& list) {
+    QRect area;
+    for (const QListWidgetItem* item : list.selectedItems())
+        area = area.united(list.visualItemRect(item).intersected(list.viewport()->rect()));
+    return area;
+}
+
+QPixmap PaneDragPixmap(QListWidget& list) {
+    const QRect area = PaneDragArea(list);
+    if (area.isEmpty())
+        return {};
+    std::vector<QRect> rects;
+    for (const QListWidgetItem* item : list.selectedItems()) {
+        const QRect rect = list.visualItemRect(item).intersected(list.viewport()->rect());
+        if (!rect.isEmpty())
+            rects.push_back(rect);
+    }
+    QPixmap pixmap(area.size());
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    for (const QRect& rect : rects)
+        painter.drawPixmap(rect.topLeft() - area.topLeft(), list.viewport()->grab(rect));
+    return pixmap;
+}
 
 DropRoad RoadForDrop(ResourcePane source, ResourcePane target) {
     if (source == ResourcePane::Server && target == ResourcePane::Pc)
@@ -81,13 +164,21 @@ ResourcePaneList::ResourcePaneList(ResourcePane pane, QWidget* parent)
     setDragDropMode(QAbstractItemView::DragDrop);
 }
 
-void ResourcePaneList::startDrag(Qt::DropActions) {
-    if (selectedItems().isEmpty())
-        return;
+QMimeData* ResourcePaneList::DragData() const {
     auto* mime = new QMimeData;
     mime->setData(kPaneMime, QByteArray::number(static_cast<int>(m_pane)));
+    return mime;
+}
+
+// The drag shows the selected rows that are in view, where they stand, held at the cursor.
+void ResourcePaneList::startDrag(Qt::DropActions) {
+    const QPixmap pixmap = PaneDragPixmap(*this);
+    if (pixmap.isNull())
+        return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
+    drag->setMimeData(DragData());
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - PaneDragArea(*this).topLeft());
     drag->exec(Qt::CopyAction);
 }
 

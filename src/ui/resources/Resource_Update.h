@@ -15,6 +15,7 @@
 #include <memory>
 
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class ResourceWindowView;
@@ -26,6 +27,8 @@ class ResourcePaneList : public QListWidget {
 public:
     ResourcePaneList(ResourcePane pane, QWidget* parent);
     ResourcePane Pane() const { return m_pane; }
+    // What a drag from this pane carries: the private type naming the pane.
+    QMimeData* DragData() const;
 
 signals:
     void DroppedFrom(ResourcePane source);
@@ -39,6 +42,13 @@ protected:
 private:
     ResourcePane m_pane;
 };
+
+// The pictures of the pane items (computer, folder, file and the three instrument models).
+QIcon PaneIconImage(PaneIcon icon);
+// The drag picture: the selected rows that are in view, each where it stands, in the smallest
+// rectangle that holds them (PaneDragArea, in viewport coordinates); null when none is in view.
+QRect PaneDragArea(const QListWidget& list);
+QPixmap PaneDragPixmap(QListWidget& list);
 
 // The road a drop starts: server on PC, PC on instrument, instrument on PC; nothing otherwise.
 enum class DropRoad { None, ServerToPc, PcToEquipment, EquipmentToPc };

@@ -32,6 +32,8 @@ public:
     ThemeButton* BrowseButton() const { return m_browse; }
     const std::optional<ChosenFile>& Chosen() const { return m_chosen; }
     bool IsChecking() const { return m_checkJob.IsRunning() || m_upToDateBlinker.IsRunning(); }
+    // A job of the Update button has not reported yet.
+    virtual bool IsUpdating() const { return m_runJob.IsRunning(); }
 
     void OnBrowse();
     // The Automatic button: asks the server whether newer firmware exists.

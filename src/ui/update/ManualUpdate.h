@@ -13,7 +13,6 @@ public:
 
     // Tests answer the chooser in place of the desktop's dialog.
     void SetPackageChooser(PackageChooser chooser) { m_chooser = std::move(chooser); }
-    bool IsUpdating() { return RunSlot().IsRunning(); }
 
     void OnUpdate() override;
 

@@ -1,7 +1,6 @@
 #include "ui/update/ProfileUpdate.h"
 
 #include "core/DayLog.h"
-#include "core/DetectionView.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/UserPrompts.h"
@@ -12,13 +11,15 @@
 
 #include <QLabel>
 
-ProfileUpdate::ProfileUpdate(QWidget* mainWindow, ReturnMarks& marks, UpdateProgressRouter& router)
+ProfileUpdate::ProfileUpdate(QWidget* mainWindow, ReturnMarks& marks, UpdateProgressRouter& router,
+                             std::shared_ptr<IDetectionView> mainView)
     : FileUpdateWindow(mainWindow, marks, router,
                        {"Profile", TextId::ProFileUpdateTitle, UpdatePage::Profile,
                         UpdateNav::Profile, TextId::Exit, &ReturnMarks::m_bReturnToProfile},
                        {TextId::ProFileCaption, "Browse button clicked in PRO file Update",
                         "Automatic Update invoked from PRO file Update",
-                        "Resource Update invoked from PRO file Update", 14}) {
+                        "Resource Update invoked from PRO file Update", 14}),
+      m_mainView(std::move(mainView)) {
     FinishLayout();
 }
 
@@ -50,7 +51,7 @@ std::string ProfileUpdate::BrowseStartFolder() const {
     const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
     if (identity.name.empty() || identity.port.empty())
         return folder + "/";
-    const std::string family = FirmwareFamilyFolderName(identity.familyId);
+    const std::string family = FamilyFolderName(identity.familyId);
     if (family.empty())
         WriteLog("Wrong family ID. found while downloading firmware file from the server");
     else
@@ -67,10 +68,10 @@ std::optional<std::string> ProfileUpdate::ChooseFile(const std::string& startFol
 void ProfileUpdate::OnUpdate() {
     if (!Chosen() || IsUpdating())
         return;
-    const std::string portEntry = DetectionView().SelectedPortListEntry();
+    const std::string portEntry = m_mainView->SelectedPortListEntry();
     if (portEntry == "Auto")
         StatusLine()->setText(UiText(TextId::DetectingEquipment));
-    auto job = std::make_unique<ProfileSupportJob>(portEntry);
+    auto job = std::make_unique<ProfileSupportJob>(portEntry, m_mainView);
     if (!m_supportJob.Start(std::move(job), [this](ProfileSupportJob& finished, JobOutcome) {
             setEnabled(true);
             StatusLine()->clear();

@@ -170,14 +170,8 @@ void UpdateWindowBase::FinishLayout() {
     KeepWindowUnmaximised(this);
 }
 
-// A logo larger than its area is shown whole, scaled down to fit it.
 void UpdateWindowBase::LoadLogo() {
-    const QPixmap logo = LoadCustomerLogo();
-    if (logo.isNull())
-        return;
-    const bool fits = logo.width() <= kLogoArea.width() && logo.height() <= kLogoArea.height();
-    m_logo->setPixmap(fits ? logo
-                           : logo.scaled(kLogoArea, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ShowCustomerLogoWithin(m_logo, kLogoArea);
 }
 
 void UpdateWindowBase::ApplyTexts() {

@@ -39,6 +39,25 @@ QMessageBox::StandardButtons ButtonsFor(BoxButtons buttons) {
     return QMessageBox::Ok;
 }
 
+struct DialogModes {
+    QFileDialog::AcceptMode accept;
+    QFileDialog::FileMode file;
+};
+
+DialogModes DialogModesFor(ChoiceKind kind) {
+    switch (kind) {
+    case ChoiceKind::OpenFiles:
+        return {QFileDialog::AcceptOpen, QFileDialog::ExistingFiles};
+    case ChoiceKind::SaveFile:
+        return {QFileDialog::AcceptSave, QFileDialog::AnyFile};
+    case ChoiceKind::Folder:
+        return {QFileDialog::AcceptOpen, QFileDialog::Directory};
+    case ChoiceKind::OpenFile:
+        break;
+    }
+    return {QFileDialog::AcceptOpen, QFileDialog::ExistingFile};
+}
+
 BoxAnswer AnswerFor(int button) {
     switch (button) {
     case QMessageBox::Yes:
@@ -87,10 +106,10 @@ QWidget* CGuiPrompts::VisibleOwner() const {
     return m_owner && m_owner->isVisible() ? m_owner : nullptr;
 }
 
-std::vector<std::string> CGuiPrompts::Choose(const FileChoice& choice, int acceptMode,
-                                             int fileMode) {
+std::vector<std::string> CGuiPrompts::ChoosePaths(ChoiceKind kind, const FileChoice& choice) {
+    const DialogModes modes = DialogModesFor(kind);
     std::vector<std::string> paths;
-    RunOnGuiAndWait(this, [&] { paths = ChooseOnGuiThread(choice, acceptMode, fileMode); });
+    RunOnGuiAndWait(this, [&] { paths = ChooseOnGuiThread(choice, modes.accept, modes.file); });
     return paths;
 }
 
@@ -122,30 +141,4 @@ std::vector<std::string> CGuiPrompts::ChooseOnGuiThread(const FileChoice& choice
             paths.push_back(path.toStdString());
     }
     return paths;
-}
-
-namespace {
-
-std::optional<std::string> FirstOf(const std::vector<std::string>& paths) {
-    if (paths.empty())
-        return std::nullopt;
-    return paths.front();
-}
-
-} // namespace
-
-std::optional<std::string> CGuiPrompts::ChooseOpenFile(const FileChoice& choice) {
-    return FirstOf(Choose(choice, QFileDialog::AcceptOpen, QFileDialog::ExistingFile));
-}
-
-std::vector<std::string> CGuiPrompts::ChooseOpenFiles(const FileChoice& choice) {
-    return Choose(choice, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
-}
-
-std::optional<std::string> CGuiPrompts::ChooseSaveFile(const FileChoice& choice) {
-    return FirstOf(Choose(choice, QFileDialog::AcceptSave, QFileDialog::AnyFile));
-}
-
-std::optional<std::string> CGuiPrompts::ChooseFolder(const FileChoice& choice) {
-    return FirstOf(Choose(choice, QFileDialog::AcceptOpen, QFileDialog::Directory));
 }

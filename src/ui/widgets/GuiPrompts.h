@@ -6,7 +6,7 @@
 
 class QWidget;
 
-class CGuiPrompts : public QObject, public IUserPrompts {
+class CGuiPrompts : public QObject, public PathListPrompts {
     Q_OBJECT
 public:
     // Installs itself for its lifetime; boxes are owned by the owner window when it is visible.
@@ -15,17 +15,15 @@ public:
 
     BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
                           BoxButtons buttons) override;
-    std::optional<std::string> ChooseOpenFile(const FileChoice& choice) override;
-    std::vector<std::string> ChooseOpenFiles(const FileChoice& choice) override;
-    std::optional<std::string> ChooseSaveFile(const FileChoice& choice) override;
-    std::optional<std::string> ChooseFolder(const FileChoice& choice) override;
+
+protected:
+    std::vector<std::string> ChoosePaths(ChoiceKind kind, const FileChoice& choice) override;
 
 private:
     BoxAnswer ShowOnGuiThread(const std::string& text, const std::string& caption, BoxKind kind,
                               BoxButtons buttons);
     std::vector<std::string> ChooseOnGuiThread(const FileChoice& choice, int acceptMode,
                                                int fileMode);
-    std::vector<std::string> Choose(const FileChoice& choice, int acceptMode, int fileMode);
     QWidget* VisibleOwner() const;
 
     QWidget* m_owner;

@@ -16,6 +16,14 @@ struct Edges {
     QRect ToRect() const { return QRect(left, top, right - left, bottom - top); }
 };
 
+// Centres a length in the space when the space is larger, never nearer than 4 to its start.
+void CentreWhenRoom(int space, int length, int& start, int& end) {
+    if (space <= length)
+        return;
+    start = std::max((space - length) / 2, 4);
+    end = start + length;
+}
+
 void PlaceImage(Edges& img, const QRect& c, QSize size, int flags) {
     const int w = size.width(), h = size.height();
     img = {6, 6, 6 + w, 6 + h};
@@ -24,22 +32,13 @@ void PlaceImage(Edges& img, const QRect& c, QSize size, int flags) {
         img.right = img.left + w;
     }
     if (flags & kImageButtonCentreVertically) {
-        const int d = c.height() - h;
-        if (d > 0) {
-            img.top = std::max(d / 2, 4);
-            img.bottom = img.top + h;
-        }
+        CentreWhenRoom(c.height(), h, img.top, img.bottom);
     } else if (flags & kImageButtonImageBottom) {
         img.top = std::max(c.bottom() + 1 - h - c.top() - 6, 6);
         img.bottom = img.top + h;
     }
-    if (flags & kImageButtonCentreHorizontally) {
-        const int d = c.width() - w;
-        if (d > 0) {
-            img.left = std::max(d / 2, 4);
-            img.right = img.left + w;
-        }
-    }
+    if (flags & kImageButtonCentreHorizontally)
+        CentreWhenRoom(c.width(), w, img.left, img.right);
 }
 
 } // namespace

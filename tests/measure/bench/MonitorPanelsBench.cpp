@@ -1,10 +1,12 @@
 // The Monitor at the instrument's real timing against velmora3-sim in a process of its own: ten
 // runs, one per panel kind (Start, identification, five seconds live, Stop). A 2 ms timer on the
-// GUI thread records the gaps between its ticks while a panel is live; the longest gap and the
-// 99th percentile are the GUI's stalls. Prints the figures beside their goals.
+// GUI thread records the gaps between its ticks while a panel is live; the longest gap (with how
+// long the GUI thread ran in it) and the 99th percentile are the GUI's stalls, beside the same
+// timer's gaps with the page idle. Prints the figures beside their goals.
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/UserPrompts.h"
+#include "support/StallMeter.h"
 #include "ui/measure/MeasurementPanel.h"
 #include "ui/measure/Monitor.h"
 #include "ui/widgets/ThemeButton.h"
@@ -18,18 +20,17 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 namespace {
 
 constexpr int kRuns = 10;
 constexpr int kLiveMs = 5000;
 constexpr int kTickMs = 2;
+constexpr int kIdleReferenceMs = 3000;
 
 class CountingPrompts : public IUserPrompts {
 public:
@@ -111,17 +112,26 @@ int main(int argc, char** argv) {
     Monitor page(nullptr);
     page.resize(774, 400);
     page.show();
-    std::vector<qint64> gaps;
+    // The machine's own stalls first: the same timer with the page idle, as the reference.
+    StallMeter idle;
+    StallMeter meter;
     bool live = false;
-    QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (live)
-            gaps.push_back(sinceTick.nsecsElapsed() / 1000);
-        sinceTick.restart();
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { (live ? meter : idle).Tick(); });
+    idle.StartFromNow();
     ticker.start(kTickMs);
+    WaitFor([] { return false; }, kIdleReferenceMs / 6);
+    idle.Clear(); // the page's first paint is no stall of an idle page
+    const double idleCpuStart = CpuSeconds();
+    WaitFor([] { return false; }, kIdleReferenceMs);
+    const double idleCpu = CpuSeconds() - idleCpuStart;
+    std::printf("reference, the same timer with the page idle for %d s: longest gap %.1f ms (the "
+                "GUI thread running %.1f ms of it), 99th percentile %.1f ms; CPU %.2f%% (the "
+                "measuring timer's own share)\n",
+                kIdleReferenceMs / 1000, idle.Longest().wallMs, idle.Longest().runningMs,
+                idle.PercentileMs(99), 100 * idleCpu * 1000 / kIdleReferenceMs);
+    std::fflush(stdout);
 
     QElapsedTimer wall;
     wall.start();
@@ -139,10 +149,12 @@ int main(int argc, char** argv) {
         }
         ++opened;
         std::printf("run %2d: %s\n", run + 1, page.Panel()->objectName().toUtf8().constData());
-        sinceTick.restart();
+        std::fflush(stdout);
+        meter.StartFromNow();
         live = true;
         WaitFor([] { return false; }, kLiveMs);
         live = false;
+        idle.StartFromNow();
         cycles += page.Panel()->Cycles();
         page.findChild<ThemeButton*>("MonitorStop")->click();
         WaitFor([] { return false; }, 200);
@@ -152,16 +164,19 @@ int main(int argc, char** argv) {
     simulator.terminate();
     simulator.waitForFinished(3000);
 
-    std::sort(gaps.begin(), gaps.end());
-    const double longestMs = gaps.empty() ? 0 : gaps.back() / 1000.0;
-    const double p99Ms = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100] / 1000.0;
+    const StallMeter::Gap longest = meter.Longest();
     std::printf("panels opened: %d of %d, boxes: %d\n", opened, kRuns, prompts.boxes);
-    std::printf("longest GUI stall while live: %.1f ms (goal < 16 ms), 99th percentile %.1f ms\n",
-                longestMs, p99Ms);
+    std::printf("longest GUI stall while live: %.1f ms (goal < 16 ms), the GUI thread running %.1f "
+                "ms of it; 99th percentile %.1f ms\n",
+                longest.wallMs, longest.runningMs, meter.PercentileMs(99));
+    std::printf("longest the GUI thread ran between two ticks while live: %.1f ms\n",
+                meter.LongestRunningMs());
     std::printf("CPU over wall time: %.2f%% (goal <= 5%%), %.1f s of %.1f s\n",
                 100 * cpu / wallSeconds, cpu, wallSeconds);
     std::printf("cycles per second while live: %.2f\n",
                 opened ? cycles / (opened * kLiveMs / 1000.0) : 0.0);
+    std::printf("(figures from a machine shared with other builds: a long gap with little running "
+                "is time spent waiting for a processor)\n");
     SetPrompts(nullptr);
     return opened == kRuns && prompts.boxes == 0 ? 0 : 1;
 }

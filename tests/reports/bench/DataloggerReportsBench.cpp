@@ -1,46 +1,20 @@
 // A maximum datalogger file (255 channels, 20 kinds, 255 test points) written as the All PDF
 // (8,192 pages) and as the All CSV, each run in a process of its own so that its peak memory is
 // its own, against bare programs that draw the same pages or format the same values.
+#include "ChildMeasure.h"
 #include "reports/BrantixReports.h"
 #include "support/DataloggerFileBuilder.h"
 
 #include <hpdf.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace {
 
 constexpr size_t kChannels = 255, kKinds = 20, kTestPoints = 255;
-
-struct Run {
-    double ms = 0;
-    double peakMb = 0;
-    bool ok = false;
-};
-
-// Runs the work in a child process; its time and peak resident memory.
-Run Measure(const std::function<bool()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(),
-            usage.ru_maxrss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
-}
 
 std::string Tenths(int value) {
     char buffer[32];

@@ -3,45 +3,21 @@
 // bare libharu program drawing the same pages, texts and lines and against the XML tree writing
 // the same elements.
 #include "../RegulatorySamples.h"
+#include "ChildMeasure.h"
 #include "core/XmlTree.h"
 #include "reports/TdtReports.h"
 #include "support/TestFolders.h"
 
 #include <hpdf.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace {
 
 constexpr int kChannels = 255, kTestPoints = 255, kBranches = 126;
-
-struct Run {
-    double ms = 0;
-    bool ok = false;
-};
-
-Run Measure(const std::function<bool()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(),
-            WIFEXITED(status) && WEXITSTATUS(status) == 0};
-}
 
 bool LoadMaximum(CTdtReports& report, const std::string& folder) {
     if (!report.ParseDataloggerFile(folder, "max.dl")) {

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,19 +44,32 @@ double PlainCurl(const std::string& address, const std::string& target) {
     return SecondsSince(start);
 }
 
-double ResourceRoad(const std::string& address, const std::string& target) {
-    const auto start = Clock::now();
+struct RoadTimes {
+    double login = 0; // logging in and listing the root
+    double list = 0;  // listing the file's folder
+    double download = 0;
+    double Whole() const { return login + list + download; }
+};
+
+RoadTimes ResourceRoad(const std::string& address, const std::string& target) {
+    RoadTimes times;
+    auto start = Clock::now();
     FtpConnection connection(*ParseFtpAddress(address), "vardexii", "vardex2");
     if (connection.Connect())
         std::fprintf(stderr, "the resource road could not connect\n");
+    times.login = SecondsSince(start);
+    start = Clock::now();
     const auto entries = connection.List("/Datalogger");
+    times.list = SecondsSince(start);
+    start = Clock::now();
     const std::atomic<bool> keepGoing{true};
     const DownloadOutcome outcome = connection.Download(
         "/Datalogger/big.dl", target, entries && !entries->empty() ? entries->front().length : 0,
         &keepGoing, [](uint64_t) {});
+    times.download = SecondsSince(start);
     if (outcome.result != DownloadResult::Done || outcome.bytes != kBytes)
         std::fprintf(stderr, "the resource road failed\n");
-    return SecondsSince(start);
+    return times;
 }
 
 } // namespace
@@ -79,10 +93,27 @@ int main() {
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::string local = (folders.Root() / "big.dl").string();
-    const double plain = PlainCurl(server.Address(), local);
-    std::filesystem::remove(local);
-    const double road = ResourceRoad(server.Address(), local);
+    // Three rounds, alternating, each measure the best of its kind: the machine may be loaded by
+    // other work, which lengthens single runs at random.
+    double plain = 1e9;
+    RoadTimes road{1e9, 0, 0};
+    for (int round = 1; round <= 3; ++round) {
+        const double plainRun = PlainCurl(server.Address(), local);
+        std::filesystem::remove(local);
+        const RoadTimes roadRun = ResourceRoad(server.Address(), local);
+        std::filesystem::remove(local);
+        std::printf("round %d: plain libcurl %.3f s; road %.3f s (login and root list %.3f s, "
+                    "folder list %.3f s, download %.3f s)\n",
+                    round, plainRun, roadRun.Whole(), roadRun.login, roadRun.list,
+                    roadRun.download);
+        plain = std::min(plain, plainRun);
+        if (roadRun.Whole() < road.Whole())
+            road = roadRun;
+    }
     std::printf("%-44s %9.3f s   reference %9.3f s   ratio %.2f   (goal >= 0.8)\n",
-                "64 MiB through the FTP resource road", road, plain, plain / road);
+                "64 MiB through the FTP resource road", road.Whole(), plain, plain / road.Whole());
+    std::printf("%-44s %9.3f s   reference %9.3f s   ratio %.2f\n",
+                "  its download alone (login and lists apart)", road.download, plain,
+                plain / road.download);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "resources/ResourceLink.h"
+#include "support/PeerTerminal.h"
 #include "support/TestFolders.h"
 #include "update/ProVariables.h"
 
@@ -23,7 +24,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <pty.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -227,21 +227,9 @@ public:
     int calls = 0;
 };
 
-class FixedPortView : public IDetectionView {
+class FixedPortView : public SilentDetectionView {
 public:
-    void SetPortList(const std::vector<std::string>&) override {}
-    void SelectPortListEntry(const std::string&) override {}
     std::string SelectedPortListEntry() override { return "/dev/fixed"; }
-    void EnableControl(DetectionControl, bool) override {}
-    void ShowIdentityFields(const IdentityFields&) override {}
-    void ClearIdentityFields() override {}
-    void SetStatusText(const std::string&) override {}
-    void SetAdvancedStatusText(const std::string&) override {}
-    void StopStatusBlinker() override {}
-    void ClearStatusLine() override {}
-    void SetScanning(bool) override {}
-    void ShowBootModeWindow() override {}
-    void RestartPortScan() override {}
 };
 
 class SilentReminder : public IReminderPrompt {
@@ -253,31 +241,12 @@ std::time_t NewYear2001() {
     return 978307200;
 }
 
-// Both sides of a pseudo-terminal, for a port to open.
-class PseudoTerminal {
-public:
-    PseudoTerminal() { ::openpty(&m_master, &m_slave, m_path, nullptr, nullptr); }
-    ~PseudoTerminal() {
-        ::close(m_slave);
-        ::close(m_master);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    std::string SlavePath() const { return m_path; }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    char m_path[128] = {};
-};
-
 TEST(ProcessStateGuard, LeavesTheDefaultViewsAndAClosedPort) {
     CountingPrompts prompts;
     CountingProgress progress;
     FixedPortView view;
     SilentReminder reminder;
-    const PseudoTerminal terminal;
+    const PtyPair terminal;
     {
         const ProcessStateGuard guard;
         SetPrompts(&prompts);

@@ -2,16 +2,19 @@
 // for 10 seconds at the byte rate of 115200 baud (8N1: 11,520 bytes a second). Every line must
 // reach the output (the output empties itself at its limit, so each insertion is checked as it
 // happens), and a 2 ms GUI timer records the longest gap between its ticks and their 99th
-// percentile: the GUI's stalls. Prints the figures beside their goals.
+// percentile: the GUI's stalls, with how long the GUI thread ran in the longest, beside the same
+// timer's gaps with the page idle. Prints the figures beside their goals.
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "support/PtyPeer.h"
+#include "support/StallMeter.h"
 #include "support/TestFolders.h"
 #include "ui/measure/Terminal.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,7 +25,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -34,6 +36,7 @@ constexpr int kLineBytes = 9; // seven digits, CR, LF
 constexpr int kLines = kBytesPerSecond * kSeconds / kLineBytes;
 constexpr double kStallGoalMs = 16;
 constexpr auto kDeadline = std::chrono::seconds(kSeconds * 3);
+constexpr int kIdleReferenceMs = 3000;
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -107,15 +110,24 @@ int main(int argc, char** argv) {
         counter.Take(cursor.selectedText() + (end < at + added ? QString("\n") : QString()));
     });
 
-    std::vector<double> gaps;
-    Clock::time_point lastTick = Clock::now();
+    // The machine's own stalls first: the same timer with the page idle, as the reference.
+    StallMeter meter;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        gaps.push_back(MsBetween(lastTick, now));
-        lastTick = now;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { meter.Tick(); });
+    meter.StartFromNow();
+    ticker.start(2);
+    // The page's first paint is no stall of an idle page.
+    QTimer::singleShot(kIdleReferenceMs / 6, [&] { meter.Clear(); });
+    // A loop of its own: quitting the application would stop the page's listener.
+    QEventLoop idleLoop;
+    QTimer::singleShot(kIdleReferenceMs, &idleLoop, &QEventLoop::quit);
+    idleLoop.exec();
+    std::printf("reference, the same timer with the page idle for %d s: longest gap %.1f ms (the "
+                "GUI thread running %.1f ms of it), 99th percentile %.1f ms\n",
+                kIdleReferenceMs / 1000, meter.Longest().wallMs, meter.Longest().runningMs,
+                meter.PercentileMs(99));
+    std::fflush(stdout);
 
     std::string lines;
     char line[16];
@@ -126,7 +138,8 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     peer.SetByteRate(kBytesPerSecond);
     peer.Send(lines);
-    ticker.start(2);
+    meter.Clear();
+    meter.StartFromNow();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (counter.Seen() >= kLines || Clock::now() - start > kDeadline)
@@ -138,17 +151,20 @@ int main(int argc, char** argv) {
     ticker.stop();
     page.OnBnClickedStop();
 
-    std::sort(gaps.begin(), gaps.end());
-    const double longest = gaps.empty() ? 0 : gaps.back();
-    const double p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+    const StallMeter::Gap longest = meter.Longest();
     const bool complete = counter.Missing() == 0 && counter.OutOfOrder() == 0;
     std::printf(
         "terminal, %d numbered lines at 115200 baud's byte rate (%d s on the wire): %d shown "
         "in %.1f s, %d missing, %d out of order (goal: none missing) %s\n",
         kLines, kSeconds, counter.Seen(), seconds, counter.Missing(), counter.OutOfOrder(),
         complete ? "ok" : "LINES LOST");
-    std::printf("terminal, longest GUI stall: %.1f ms (goal < %.0f ms), 99th percentile %.1f ms "
-                "%s\n",
-                longest, kStallGoalMs, p99, longest < kStallGoalMs ? "ok" : "TOO LONG");
-    return complete && longest < kStallGoalMs ? 0 : 1;
+    std::printf("terminal, longest GUI stall: %.1f ms (goal < %.0f ms), the GUI thread running "
+                "%.1f ms of it; 99th percentile %.1f ms %s\n",
+                longest.wallMs, kStallGoalMs, longest.runningMs, meter.PercentileMs(99),
+                longest.wallMs < kStallGoalMs ? "ok" : "TOO LONG");
+    std::printf("terminal, longest the GUI thread ran between two ticks: %.1f ms\n",
+                meter.LongestRunningMs());
+    std::printf("(figures from a machine shared with other builds: a long gap with little running "
+                "is time spent waiting for a processor)\n");
+    return complete && longest.wallMs < kStallGoalMs ? 0 : 1;
 }

@@ -84,8 +84,8 @@ TEST(ServerRulesTest, RemDateIsDueOnItsDayAndAfter) {
     };
     for (const auto& [text, due] : cases)
         EXPECT_EQ(IsProgramOfferDue(text, today), due) << text;
-    EXPECT_EQ(ParseRemDate("07-03-2026"), (ReminderDate{7, 3, 2026}));
-    EXPECT_EQ(ParseRemDate("7-3-2026"), (ReminderDate{7, 3, 2026}));
+    EXPECT_EQ(ParseReminderDate("07-03-2026"), (ReminderDate{7, 3, 2026}));
+    EXPECT_EQ(ParseReminderDate("7-3-2026"), (ReminderDate{7, 3, 2026}));
 }
 
 TEST(ServerRulesTest, ReplyFieldsSplitAtRunsOfAngleBracketsSkippingEmptyOnes) {
