@@ -2,6 +2,7 @@
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
+#include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/JobStop.h"
 #include "core/Numbers.h"
@@ -39,10 +40,6 @@ std::vector<std::string> ScanPorts(size_t count) {
     std::vector<std::string> ports = ListSerialPorts();
     ports.resize(std::min(ports.size(), count));
     return ports;
-}
-
-bool IsKnownFamily(int familyId) {
-    return familyId == 10 || familyId == 20 || familyId == 60;
 }
 
 // False, with its log line, when the instrument refused the password. A stop is no refusal: the
@@ -196,7 +193,7 @@ void CEquipmentDetector::ShowDetectedIdentity(const std::string& portToSelect) {
     const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
     View().ShowIdentityFields(
         {identity.name, identity.productNumber, identity.version, identity.port});
-    const bool known = IsKnownFamily(identity.familyId);
+    const bool known = IsFirmwareFamily(identity.familyId);
     for (DetectionControl control : {DetectionControl::AutomaticUpdate,
                                      DetectionControl::ManualUpdate, DetectionControl::Resource}) {
         View().EnableControl(control, known);

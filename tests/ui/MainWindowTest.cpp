@@ -1,6 +1,7 @@
 #include "core/AppFlags.h"
 #include "core/Autostart.h"
 #include "core/DayLog.h"
+#include "core/DetectionView.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderPrompt.h"
 #include "core/ReminderStore.h"
@@ -92,6 +93,17 @@ TEST_F(MainWindow, StartUpScanListsAutoThenTheSimulatedPorts) {
     EXPECT_FALSE(IsEnabled(Child("AutomaticUpdate")));
     EXPECT_FALSE(m_window->IsBlinking());
     EXPECT_TRUE(m_window->StatusLine().isEmpty());
+}
+
+// Windows without a view of their own (the resource window's pre-check) reach the main
+// window's status texts through the installed view.
+TEST_F(MainWindow, TheInstalledDetectionViewIsTheMainWindows) {
+    StartWindow();
+    DetectionView().SetStatusText("Newer firmware on the server");
+    auto* statusText = m_window->findChild<QLabel*>("StatusText");
+    ASSERT_NE(statusText, nullptr);
+    EXPECT_TRUE(WaitUntil(
+        [statusText] { return statusText->text() == "Newer firmware on the server"; }, 5000));
 }
 
 TEST_F(MainWindow, DetectWithAutoShowsTheInstrumentAndEnablesFamilyButtons) {

@@ -121,11 +121,14 @@ TEST_F(ReceivePlansWindow, CloseDuringAReceiveStopsTheWorker) {
                     return true;
             return false;
         }));
+        // The exit's question counts a running receive.
+        EXPECT_TRUE(g_bPlanTransferBusy);
         closedAt = std::chrono::steady_clock::now();
         dialog->close();
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(g_bPlanTransferBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::milliseconds(1500));
     EXPECT_EQ(m_page->PlanRowCount(), 0);
     EXPECT_TRUE(ReceivedFilesLeft().empty());

@@ -2,6 +2,7 @@
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
+#include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/JobStop.h"
 #include "core/Numbers.h"
@@ -20,10 +21,6 @@ void ShowBox(TextId text, BoxKind kind) {
 
 bool Stopped() {
     return CurrentJobStopRequested();
-}
-
-bool IsKnownFamily(int familyId) {
-    return familyId == 10 || familyId == 20 || familyId == 60;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -56,7 +53,7 @@ ServerVerdict ClassifyServerAnswer(const std::string& reply) {
 
 void CheckBxServerVersion(IDetectionView& view, const FirmwareQuery& query) {
     const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
-    if (!IsKnownFamily(identity.familyId)) {
+    if (!IsFirmwareFamily(identity.familyId)) {
         WriteLog("Wrong family ID found in CheckBxServerVersion()");
         return;
     }

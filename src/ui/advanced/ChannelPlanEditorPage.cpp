@@ -2,6 +2,7 @@
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
+#include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/ExactDecimal.h"
 #include "core/Folders.h"
@@ -37,15 +38,11 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-bool IsKnownFamily(int familyId) {
-    return familyId == 10 || familyId == 20 || familyId == 60;
-}
-
 // An instrument whose plans can be sent and received.
 bool InstrumentIdentified() {
     const EquipmentIdentity id = g_pEquipmentInfo->Identity();
     return !id.name.empty() && !id.port.empty() && !id.version.empty() &&
-           IsKnownFamily(id.familyId) && id.modelId != -1;
+           IsFirmwareFamily(id.familyId) && id.modelId != -1;
 }
 
 void Place(QWidget* widget, int x, int y, int width, int height) {
@@ -718,7 +715,10 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     ClearPage();
     AppendMessage(UiText(TextId::ReceivingPlans) + "\n");
     ReceivePlans dialog(this);
+    // The exit asks before it stops a receive, as it does for a send.
+    g_bPlanTransferBusy = true;
     dialog.exec();
+    g_bPlanTransferBusy = false;
     m_progress->setValue(0);
     LoadReceivedPlans(dialog.ReceivedPaths());
 }

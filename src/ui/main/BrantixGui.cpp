@@ -2,6 +2,7 @@
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
+#include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/Settings.h"
@@ -80,10 +81,6 @@ std::pair<int, int> StatusPlaceFor(const std::string& language) {
 void ShowError(TextId text) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
                           BoxButtons::Ok);
-}
-
-bool IsKnownFamily(int familyId) {
-    return familyId == 10 || familyId == 20 || familyId == 60;
 }
 
 QLabel* PlainLabel(QWidget* parent, const char* name, const QString& style) {
@@ -234,12 +231,7 @@ void BrantixGui::PlaceStatusLabelForLanguage() {
 }
 
 void BrantixGui::LoadLogo() {
-    const QPixmap logo = LoadCustomerLogo();
-    if (logo.isNull())
-        return;
-    const bool fits = logo.width() <= kLogoArea.width() && logo.height() <= kLogoArea.height();
-    m_logo->setPixmap(
-        fits ? logo : logo.scaled(kLogoArea.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ShowCustomerLogoWithin(m_logo, kLogoArea.size());
 }
 
 QComboBox* BrantixGui::MainPortCombo() const {
@@ -270,7 +262,7 @@ void BrantixGui::FillPortCombo() {
         return;
     }
     m_portCombo->setCurrentIndex(m_portCombo->findText(QString::fromStdString(identity.port)));
-    m_planEditor->SetTransferButtonsEnabled(IsKnownFamily(identity.familyId));
+    m_planEditor->SetTransferButtonsEnabled(IsFirmwareFamily(identity.familyId));
     m_blinkText->clear();
     emit MonitorInstrumentChanged(QString::fromStdString(identity.name));
 }

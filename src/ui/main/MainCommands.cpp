@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/Autostart.h"
 #include "core/DayLog.h"
+#include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/LanguageList.h"
@@ -24,10 +25,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-bool IsKnownFamily(int familyId) {
-    return familyId == 10 || familyId == 20 || familyId == 60;
-}
 
 void ShowError(TextId text) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
@@ -60,7 +57,7 @@ void CVelmora30Dlg::OnAutomaticUpdate() {
         ShowError(TextId::PleaseSelectSerialPort);
         return;
     }
-    if (!IsKnownFamily(g_pEquipmentInfo->Identity().familyId)) {
+    if (!IsFirmwareFamily(g_pEquipmentInfo->Identity().familyId)) {
         ShowError(TextId::ModelNotSupported);
         WriteLog("Wrong family ID found");
         return;
