@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -56,12 +57,27 @@ constexpr std::array kRecordEntryOrder = {
     ChannelSetting::Offset,
 };
 
-template <size_t N>
-std::optional<std::string> TextAt(const std::array<std::string_view, N>& texts, uint8_t value) {
-    if (value >= N || texts[value].empty()) {
-        return std::nullopt;
+// Room for the longest text an entry or a frequency makes; the decoder writes there instead of
+// building a string per field.
+struct TextBuffer {
+    std::array<char, 64> chars{};
+    size_t size = 0;
+
+    std::string_view View() const { return {chars.data(), size}; }
+    void Append(std::string_view text) {
+        std::copy(text.begin(), text.end(), chars.begin() + static_cast<std::ptrdiff_t>(size));
+        size += text.size();
     }
-    return std::string(texts[value]);
+    template <class... Format> void AppendNumber(Format... format) {
+        const auto result =
+            std::to_chars(chars.data() + size, chars.data() + chars.size(), format...);
+        size = static_cast<size_t>(result.ptr - chars.data());
+    }
+};
+
+template <size_t N>
+std::string_view TextAt(const std::array<std::string_view, N>& texts, uint8_t value) {
+    return value < N ? texts[value] : std::string_view{};
 }
 
 template <size_t N>
@@ -82,48 +98,51 @@ uint32_t ReadU32(std::string_view bytes, size_t at) {
     return value;
 }
 
-std::string DecimalText(int64_t value) {
-    std::array<char, 24> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+// kHz as MHz: "%.2f" of the single-precision quotient, as the instrument's own tools print it.
+// That float times 100 is exact in a double, so rounding it to the nearest (ties to even) gives
+// the printed digits without the general formatter, which costs more than the rest of a channel.
+void AppendKhzAsMhz(uint32_t khz, TextBuffer& text) {
+    const float mhz = static_cast<float>(khz) / 1000.0f;
+    const auto hundredths = static_cast<uint64_t>(std::nearbyint(static_cast<double>(mhz) * 100.0));
+    text.AppendNumber(hundredths / 100);
+    const auto cents = static_cast<char>(hundredths % 100);
+    const std::array<char, 3> decimals = {'.', static_cast<char>('0' + cents / 10),
+                                          static_cast<char>('0' + cents % 10)};
+    text.Append({decimals.data(), decimals.size()});
 }
 
-// "%.2f" of a single-precision number, as the instrument's own tools print it.
-std::string TwoDecimalsOfFloat(float value) {
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                      static_cast<double>(value), std::chars_format::fixed, 2);
-    return std::string(buffer.data(), result.ptr);
-}
-
-std::string SystemText(uint8_t family, uint8_t standard) {
-    std::string text;
+void AppendSystemText(uint8_t family, uint8_t standard, TextBuffer& text) {
     if (family < kSystemFamilyTexts.size()) {
-        text += kSystemFamilyTexts[family];
+        text.Append(kSystemFamilyTexts[family]);
     }
     if (standard >= 1 && standard < kSystemStandardTexts.size()) {
-        text += kSystemStandardTexts[standard];
+        text.Append(kSystemStandardTexts[standard]);
     }
-    return text;
 }
 
 // With the 22 kHz tone the supply text loses its blanks and its capitals L, N and B.
-std::string LnbText(uint8_t supply, uint8_t tone) {
+void AppendLnbText(uint8_t supply, uint8_t tone, TextBuffer& text) {
     if (supply >= kLnbSupplyTexts.size()) {
-        return {};
+        return;
     }
-    std::string text(kLnbSupplyTexts[supply]);
-    if (tone == 1) {
-        std::erase_if(text, [](char c) { return c == ' ' || c == 'L' || c == 'N' || c == 'B'; });
-        text += "+22KHz LNB";
+    if (tone != 1) {
+        text.Append(kLnbSupplyTexts[supply]);
+        return;
     }
-    return text;
+    for (const char c : kLnbSupplyTexts[supply]) {
+        if (c != ' ' && c != 'L' && c != 'N' && c != 'B') {
+            text.Append({&c, 1});
+        }
+    }
+    text.Append("+22KHz LNB");
 }
 
 std::optional<PlanEntry> LnbEntry(std::string_view text) {
     for (uint8_t supply = 0; supply < kLnbSupplyTexts.size(); ++supply) {
         for (uint8_t tone = 0; tone < 2; ++tone) {
-            if (LnbText(supply, tone) == text) {
+            TextBuffer lnb;
+            AppendLnbText(supply, tone, lnb);
+            if (lnb.View() == text) {
                 return PlanEntry::OfBytes(PlanEntryCode::Lnb, supply, tone);
             }
         }
@@ -173,6 +192,148 @@ std::optional<uint32_t> ScaledU32(std::string_view text, int power) {
     return InU32(number->ScaledTruncated(power));
 }
 
+// The FF FF that ends the entries from `start`; nothing when the bytes end first.
+std::optional<size_t> EntryAreaEnd(std::string_view bytes, size_t start) {
+    for (size_t at = start; at + 2 <= bytes.size(); at += kPlanEntryBytes) {
+        if (static_cast<uint8_t>(bytes[at]) == kEndByte &&
+            static_cast<uint8_t>(bytes[at + 1]) == kEndByte) {
+            return at;
+        }
+        if (at + kPlanEntryBytes > bytes.size()) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+PlanEntry EntryAt(std::string_view bytes, size_t at) {
+    PlanEntry entry;
+    entry.code = static_cast<uint8_t>(bytes[at]);
+    for (size_t i = 0; i < 4; ++i) {
+        entry.value[i] = static_cast<uint8_t>(bytes[at + 1 + i]);
+    }
+    return entry;
+}
+
+// The setting of each entry code (-1: none), by table: a switch here costs a mispredicted jump
+// per entry.
+constexpr std::array<int8_t, 12> kSettingOfCode = {
+    -1,
+    static_cast<int8_t>(ChannelSetting::System),
+    static_cast<int8_t>(ChannelSetting::Type),
+    static_cast<int8_t>(ChannelSetting::Lnb),
+    static_cast<int8_t>(ChannelSetting::Bandwidth),
+    static_cast<int8_t>(ChannelSetting::SymbolRate),
+    static_cast<int8_t>(ChannelSetting::SpectralInversion),
+    static_cast<int8_t>(ChannelSetting::Constellation),
+    static_cast<int8_t>(ChannelSetting::Carriers),
+    static_cast<int8_t>(ChannelSetting::Guard),
+    static_cast<int8_t>(ChannelSetting::Offset),
+    static_cast<int8_t>(ChannelSetting::CodeRate),
+};
+
+int SettingIndexOfCode(uint8_t code) {
+    return code < kSettingOfCode.size() ? kSettingOfCode[code] : -1;
+}
+
+// The text of an entry whose code is in the table; empty when its value names none.
+// `value` holds the entry's four value bytes; read in place, not copied into a PlanEntry.
+void AppendEntryText(uint8_t code, std::string_view value, TextBuffer& text) {
+    const auto b1 = static_cast<uint8_t>(value[0]);
+    const auto b2 = static_cast<uint8_t>(value[1]);
+    switch (static_cast<PlanEntryCode>(code)) {
+    case PlanEntryCode::System:
+        AppendSystemText(b1, b2, text);
+        break;
+    case PlanEntryCode::Type:
+        text.Append(TextAt(kTypeTexts, b1));
+        break;
+    case PlanEntryCode::Lnb:
+        AppendLnbText(b1, b2, text);
+        break;
+    case PlanEntryCode::Bandwidth:
+        AppendKhzAsMhz(ReadU32(value, 0), text);
+        text.Append(" MHz BW");
+        break;
+    case PlanEntryCode::SymbolRate:
+        text.AppendNumber(ReadU32(value, 0) / 1000);
+        text.Append(" SYMB.RATE");
+        break;
+    case PlanEntryCode::SpectralInversion:
+        text.Append(TextAt(kSpectralInversionTexts, b1));
+        break;
+    case PlanEntryCode::Constellation:
+        text.Append(TextAt(kConstellationTexts, b1));
+        break;
+    case PlanEntryCode::Carriers:
+        text.Append(TextAt(kCarriersTexts, b1));
+        break;
+    case PlanEntryCode::Guard:
+        text.Append(TextAt(kGuardTexts, b1));
+        break;
+    case PlanEntryCode::Offset:
+        text.AppendNumber(static_cast<int32_t>(ReadU32(value, 0)));
+        text.Append(" FR OFFSET");
+        break;
+    case PlanEntryCode::CodeRate:
+        text.Append(TextAt(kCodeRateTexts, b1));
+        break;
+    }
+}
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+// Windows-1252 keeps ASCII as it is, so only names with other bytes need the converter.
+void AssignChannelLabel(std::string_view nameBytes, uint32_t videoKhz, std::string& label) {
+    if (IsAscii(nameBytes)) {
+        label.assign(nameBytes);
+    } else {
+        label = Cp1252ToUtf8(nameBytes);
+    }
+    TextBuffer frequency;
+    frequency.Append("(");
+    AppendKhzAsMhz(videoKhz, frequency);
+    frequency.Append(")");
+    label.append(frequency.View());
+}
+
+// Reads the record at `start` into `channel`; the offset of the following record, or nothing
+// (the channel untouched) when its entries run to the end of the bytes.
+std::optional<size_t> ReadChannelInto(std::string_view bytes, size_t start, PlanChannel& channel) {
+    if (start + kPlanRecordFixedBytes > bytes.size()) {
+        return std::nullopt;
+    }
+    const size_t entries = start + kPlanRecordFixedBytes;
+    const std::optional<size_t> end = EntryAreaEnd(bytes, entries);
+    if (!end) {
+        return std::nullopt;
+    }
+    const uint32_t video = ReadU32(bytes, start + kPlanNameBytes);
+    AssignChannelLabel(bytes.substr(start, kPlanNameBytes), video, channel.label);
+    TextBuffer text;
+    text.AppendNumber(video);
+    channel.video.assign(text.View());
+    text.size = 0;
+    AppendKhzAsMhz(ReadU32(bytes, start + kPlanNameBytes + 4), text);
+    channel.centre.assign(text.View());
+    for (size_t at = entries; at < *end; at += kPlanEntryBytes) {
+        const auto code = static_cast<uint8_t>(bytes[at]);
+        const int setting = SettingIndexOfCode(code);
+        if (setting < 0) {
+            continue;
+        }
+        text.size = 0;
+        AppendEntryText(code, bytes.substr(at + 1, 4), text);
+        if (text.size > 0) {
+            channel.settings[static_cast<size_t>(setting)].assign(text.View());
+        }
+    }
+    return *end + kPlanRecordTerminatorBytes;
+}
+
 } // namespace
 
 uint32_t PlanEntry::Number() const {
@@ -197,81 +358,31 @@ PlanEntry PlanEntry::OfBytes(PlanEntryCode code, uint8_t b1, uint8_t b2, uint8_t
 }
 
 std::optional<PlanEntryArea> WalkPlanEntries(std::string_view bytes, size_t start) {
-    PlanEntryArea area;
-    size_t at = start;
-    while (at + 2 <= bytes.size()) {
-        if (static_cast<uint8_t>(bytes[at]) == kEndByte &&
-            static_cast<uint8_t>(bytes[at + 1]) == kEndByte) {
-            area.terminator = at;
-            return area;
-        }
-        if (at + kPlanEntryBytes > bytes.size()) {
-            return std::nullopt;
-        }
-        PlanEntry entry;
-        entry.code = static_cast<uint8_t>(bytes[at]);
-        for (size_t i = 0; i < 4; ++i) {
-            entry.value[i] = static_cast<uint8_t>(bytes[at + 1 + i]);
-        }
-        area.entries.push_back(entry);
-        at += kPlanEntryBytes;
+    const std::optional<size_t> end = EntryAreaEnd(bytes, start);
+    if (!end) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    PlanEntryArea area;
+    area.terminator = *end;
+    area.entries.reserve((*end - start) / kPlanEntryBytes);
+    for (size_t at = start; at < *end; at += kPlanEntryBytes) {
+        area.entries.push_back(EntryAt(bytes, at));
+    }
+    return area;
 }
 
 std::optional<DecodedSetting> DecodePlanEntry(const PlanEntry& entry) {
-    const uint8_t b1 = entry.value[0];
-    std::optional<std::string> text;
-    ChannelSetting setting = ChannelSetting::Type;
-    switch (static_cast<PlanEntryCode>(entry.code)) {
-    case PlanEntryCode::System:
-        setting = ChannelSetting::System;
-        text = SystemText(b1, entry.value[1]);
-        break;
-    case PlanEntryCode::Type:
-        text = TextAt(kTypeTexts, b1);
-        break;
-    case PlanEntryCode::Lnb:
-        setting = ChannelSetting::Lnb;
-        text = LnbText(b1, entry.value[1]);
-        break;
-    case PlanEntryCode::Bandwidth:
-        setting = ChannelSetting::Bandwidth;
-        text = TwoDecimalsOfFloat(static_cast<float>(entry.Number()) / 1000.0f) + " MHz BW";
-        break;
-    case PlanEntryCode::SymbolRate:
-        setting = ChannelSetting::SymbolRate;
-        text = DecimalText(entry.Number() / 1000) + " SYMB.RATE";
-        break;
-    case PlanEntryCode::SpectralInversion:
-        setting = ChannelSetting::SpectralInversion;
-        text = TextAt(kSpectralInversionTexts, b1);
-        break;
-    case PlanEntryCode::Constellation:
-        setting = ChannelSetting::Constellation;
-        text = TextAt(kConstellationTexts, b1);
-        break;
-    case PlanEntryCode::Carriers:
-        setting = ChannelSetting::Carriers;
-        text = TextAt(kCarriersTexts, b1);
-        break;
-    case PlanEntryCode::Guard:
-        setting = ChannelSetting::Guard;
-        text = TextAt(kGuardTexts, b1);
-        break;
-    case PlanEntryCode::Offset:
-        setting = ChannelSetting::Offset;
-        text = DecimalText(static_cast<int32_t>(entry.Number())) + " FR OFFSET";
-        break;
-    case PlanEntryCode::CodeRate:
-        setting = ChannelSetting::CodeRate;
-        text = TextAt(kCodeRateTexts, b1);
-        break;
-    }
-    if (!text || text->empty()) {
+    const int setting = SettingIndexOfCode(entry.code);
+    if (setting < 0) {
         return std::nullopt;
     }
-    return DecodedSetting{setting, std::move(*text)};
+    TextBuffer text;
+    AppendEntryText(entry.code,
+                    {reinterpret_cast<const char*>(entry.value.data()), entry.value.size()}, text);
+    if (text.size == 0) {
+        return std::nullopt;
+    }
+    return DecodedSetting{static_cast<ChannelSetting>(setting), std::string(text.View())};
 }
 
 std::optional<PlanEntry> EncodePlanSetting(ChannelSetting setting, std::string_view text) {
@@ -323,24 +434,12 @@ std::string EncodeChannelName(std::string_view label) {
 }
 
 std::optional<ChannelRecordRead> ReadChannelRecord(std::string_view bytes, size_t start) {
-    if (start + kPlanRecordFixedBytes > bytes.size()) {
-        return std::nullopt;
-    }
-    const std::optional<PlanEntryArea> area = WalkPlanEntries(bytes, start + kPlanRecordFixedBytes);
-    if (!area) {
-        return std::nullopt;
-    }
     ChannelRecordRead read;
-    const uint32_t video = ReadU32(bytes, start + kPlanNameBytes);
-    read.channel.label = ChannelLabelOf(bytes.substr(start, kPlanNameBytes), video);
-    read.channel.video = DecimalText(video);
-    read.channel.centre = CentreTextOf(ReadU32(bytes, start + kPlanNameBytes + 4));
-    for (const PlanEntry& entry : area->entries) {
-        if (std::optional<DecodedSetting> decoded = DecodePlanEntry(entry)) {
-            read.channel.Setting(decoded->setting) = std::move(decoded->text);
-        }
+    const std::optional<size_t> next = ReadChannelInto(bytes, start, read.channel);
+    if (!next) {
+        return std::nullopt;
     }
-    read.next = area->terminator + kPlanRecordTerminatorBytes;
+    read.next = *next;
     return read;
 }
 
@@ -402,13 +501,20 @@ PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record) {
         ApplyHeaderEntry(entry, record);
     }
     size_t at = header->firstRecord;
+    // The header's count is a hint only; the bytes decide how many records there are.
+    if (at <= bytes.size()) {
+        const size_t mostRecords = (bytes.size() - at) / kPlanMinRecordBytes;
+        record.m_channels.reserve(record.m_channels.size() +
+                                  std::min<size_t>(header->channelCount, mostRecords));
+    }
     while (at <= bytes.size() && bytes.size() - at >= kPlanMinRecordBytes) {
-        std::optional<ChannelRecordRead> read = ReadChannelRecord(bytes, at);
-        if (!read) {
+        PlanChannel& channel = record.m_channels.emplace_back();
+        const std::optional<size_t> next = ReadChannelInto(bytes, at, channel);
+        if (!next) {
+            record.m_channels.pop_back();
             return PlanImageStatus::EntriesRunToEnd;
         }
-        record.m_channels.push_back(std::move(read->channel));
-        at = read->next;
+        at = *next;
     }
     return PlanImageStatus::Read;
 }
@@ -447,10 +553,13 @@ std::optional<int32_t> OffsetHzOf(std::string_view offsetText) {
 }
 
 std::string ChannelLabelOf(std::string_view nameBytes, uint32_t videoKhz) {
-    return Cp1252ToUtf8(nameBytes) + "(" +
-           TwoDecimalsOfFloat(static_cast<float>(videoKhz) / 1000.0f) + ")";
+    std::string label;
+    AssignChannelLabel(nameBytes, videoKhz, label);
+    return label;
 }
 
 std::string CentreTextOf(uint32_t centreKhz) {
-    return TwoDecimalsOfFloat(static_cast<float>(centreKhz) / 1000.0f);
+    TextBuffer text;
+    AppendKhzAsMhz(centreKhz, text);
+    return std::string(text.View());
 }

@@ -75,8 +75,20 @@ std::string ReplaceFailureText(const ReplaceResult& result) {
     return separator == std::string::npos ? result.reason : result.reason.substr(separator + 2);
 }
 
-bool WriteImage(const std::string& path, const std::string& image) {
-    const ReplaceResult written = ReplaceFileContents(path, image);
+// A saved plan must survive a power cut; the image written for sending is read back at once
+// and thrown away, so waiting for the disk would only stretch the gap between two plans.
+ReplaceResult WriteToDisk(const std::string& path, const std::string& image,
+                          Durability durability) {
+    PendingFile file(path, {}, durability);
+    if (!file.IsOpen() || !file.Write(image)) {
+        return file.Failure();
+    }
+    return file.Commit();
+}
+
+bool WriteImage(const std::string& path, const std::string& image,
+                Durability durability = Durability::Flushed) {
+    const ReplaceResult written = WriteToDisk(path, image, durability);
     if (!written) {
         ReportPlanFileProblem(ReplaceFailureText(written) + " : " + path);
         return false;
@@ -130,7 +142,7 @@ bool PlanStore::SavePlanFile(int index, bool sending) {
     const std::string path = SendImagePath();
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return WriteImage(path, *image);
+    return WriteImage(path, *image, Durability::Cached);
 }
 
 bool PlanStore::SavePlanFileTo(int index, const std::string& path) {

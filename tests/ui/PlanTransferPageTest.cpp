@@ -444,8 +444,17 @@ TEST_F(PlanTransferPage, ShowPlanOrdersTheChannelsAsInsertRowSortedDoes) {
     for (int i = 0; i < 60; ++i)
         shuffled[static_cast<size_t>(i)] = (i * 37) % 60;
     const std::vector<std::vector<int>> orders = {
-        {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {1, 5, 0, 7},          {1, 5, 3, 2, 7},
-        {3, 3, 3, 1},    {2, 2, 1, 1},    {0, 9, 1, 8, 2, 7, 3}, shuffled,
+        {1, 2, 3, 4, 5},
+        {5, 4, 3, 2, 1},
+        {1, 5, 0, 7},
+        {1, 5, 3, 2, 7},
+        {3, 3, 3, 1},
+        {2, 2, 1, 1},
+        {0, 9, 1, 8, 2, 7, 3},
+        shuffled,
+        // A row moved down leaves the rows above out of order: only a scan finds their place.
+        {1, 2, 0, 1},
+        {2, 3, 0, 1},
     };
     for (const std::vector<int>& order : orders) {
         m_page->ClearPage();

@@ -599,7 +599,8 @@ void ChannelPlanEditorPage::FillChannelList(int plan) {
         if (rowsAboveInOrder && mhz(row - 1) < own && (row + 1 == count || mhz(row + 1) >= own))
             continue;
         // A row moved down past unsorted ones leaves the rows above it in no known order.
-        rowsAboveInOrder = InsertRowSorted(record, row) <= row && rowsAboveInOrder;
+        rowsAboveInOrder =
+            InsertRowSorted(record, row, rowsAboveInOrder) <= row && rowsAboveInOrder;
     }
     m_channelList->clear();
     for (const PlanChannel& channel : record.m_channels)

@@ -14,11 +14,13 @@ int64_t KhzOf(const std::string& mhzText) {
     return value ? value->ScaledTruncated(3) : 0;
 }
 
+// Only the rows between the two places shift; an erase and insert would shift the whole tail twice.
 void MoveChannel(PlanRecord& plan, int from, int to) {
-    auto& channels = plan.m_channels;
-    PlanChannel moved = std::move(channels[static_cast<size_t>(from)]);
-    channels.erase(channels.begin() + from);
-    channels.insert(channels.begin() + to, std::move(moved));
+    const auto at = [&plan](int row) { return plan.m_channels.begin() + row; };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else
+        std::rotate(at(to), at(from), at(from + 1));
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -61,15 +63,23 @@ int ResortEditedRow(PlanRecord& plan, int edited, float mhz) {
     return -1;
 }
 
-int InsertRowSorted(PlanRecord& plan, int row) {
-    const float own = ChannelFrequencyMhz(plan.m_channels[static_cast<size_t>(row)]);
-    int target = 0;
-    while (
-        target < plan.ChannelCount() &&
-        (target == row || ChannelFrequencyMhz(plan.m_channels[static_cast<size_t>(target)]) < own))
-        ++target;
-    if (target > row)
-        --target;
+int InsertRowSorted(PlanRecord& plan, int row, bool rowsAboveInOrder) {
+    const auto& channels = plan.m_channels;
+    const float own = ChannelFrequencyMhz(channels[static_cast<size_t>(row)]);
+    const auto below = [own](const PlanChannel& channel) {
+        return ChannelFrequencyMhz(channel) < own;
+    };
+    const auto rowAt = channels.begin() + row;
+    const auto firstAtOrAbove = rowsAboveInOrder
+                                    ? std::partition_point(channels.begin(), rowAt, below)
+                                    : std::find_if_not(channels.begin(), rowAt, below);
+    int target = static_cast<int>(firstAtOrAbove - channels.begin());
+    // None above: it goes down past the rows below it, to just before the first at or above. That
+    // walk is no longer than the move it makes.
+    if (target == row)
+        target = static_cast<int>(std::find_if_not(rowAt + 1, channels.end(), below) -
+                                  channels.begin()) -
+                 1;
     if (target != row)
         MoveChannel(plan, row, target);
     return target;

@@ -16,8 +16,11 @@ int FindRowForFrequency(const PlanRecord& plan, float mhz);
 // Moves the edited channel to where its new frequency belongs, before its texts are replaced.
 // The row it now stands at, or -1 (nothing moved) when its own frequency is met first.
 int ResortEditedRow(PlanRecord& plan, int edited, float mhz);
-// Moves the channel at `row` before the first row at or above its frequency; its new row.
-int InsertRowSorted(PlanRecord& plan, int row);
+// Moves the channel at `row` before the first row at or above its frequency (before its equals);
+// its new row. When none above is at or above, the channel moves down to just before the first
+// such row below it, or to the end. A caller that knows the rows above are in order lets them be
+// searched by halving, which finds the same row.
+int InsertRowSorted(PlanRecord& plan, int row, bool rowsAboveInOrder = false);
 
 // A channel's frequencies after an edit of the frequency edit.
 struct ChannelEdit {
