@@ -189,8 +189,16 @@ TEST_F(ServerTest, AServerStoppedMidDownloadLeavesNoPartialFile) {
     StartServer(100000);
     Browse("VARDEX-II");
     Browse("Datalogger");
+    // The server goes once the download is writing, however long the login took.
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const fs::path folder = Store("VARDEX-II/Datalogger");
+        const auto writing = [&folder] {
+            std::error_code error;
+            return fs::exists(folder, error) && !fs::is_empty(folder, error);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!writing() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         m_server->Stop();
     });
     EXPECT_EQ(Download({"big.dl"}), 0);
