@@ -9,6 +9,7 @@
 #include "plans/ChannelPlanEditor.h"
 #include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
+#include "ui/advanced/DecimalEdit.h"
 #include "ui/advanced/PlanListOrder.h"
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
@@ -851,24 +852,6 @@ void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
     ApplyChannelEdit();
 }
 
-// One box per character that is neither a digit nor a point, then the edit is emptied.
-void ChannelPlanEditorPage::RefuseBadCharacters(QLineEdit* edit) {
-    const QString text = edit->text();
-    bool refused = false;
-    for (const QChar c : text) {
-        if (c.isDigit() && c.unicode() < 128)
-            continue;
-        if (c == '.')
-            continue;
-        refused = true;
-        Prompts().ShowMessage(LanguageText(TextId::OnlyDigitsAndPoint),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
-    }
-    if (refused)
-        edit->clear();
-}
-
 // Up and Down move one row within the list and show the plan or channel reached; the ends and
 // other keys do nothing here.
 bool ChannelPlanEditorPage::MoveByArrow(QListWidget* list, int key) {
@@ -894,7 +877,7 @@ bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
         MoveByArrow(static_cast<QListWidget*>(watched), static_cast<QKeyEvent*>(event)->key()))
         return true;
     if (event->type() == QEvent::KeyRelease && (watched == m_frequency || watched == m_spacing))
-        RefuseBadCharacters(static_cast<QLineEdit*>(watched));
+        RefuseNonDecimalCharacters(static_cast<QLineEdit*>(watched));
     if (event->type() == QEvent::FocusOut && watched == m_spacing)
         OnEnKillfocusSpacing();
     return QWidget::eventFilter(watched, event);

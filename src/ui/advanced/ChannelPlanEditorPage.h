@@ -116,7 +116,6 @@ private:
     void RememberPlanRow();
     void RememberChannelRows();
     bool EditedChannelExists() const;
-    void RefuseBadCharacters(QLineEdit* edit);
     bool MoveByArrow(QListWidget* list, int key);
     void EmptyChannelFields();
     std::string RowName(int row) const;

@@ -2,6 +2,7 @@
 
 #include "core/AppFlags.h"
 #include "link/JobExecution.h"
+#include "support/LocalTime.h"
 #include "support/MailTestSetup.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TlsRelay.h"
@@ -25,17 +26,6 @@ struct DateCase {
     OfferReminder choice;
     ReminderDate due;
 };
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
