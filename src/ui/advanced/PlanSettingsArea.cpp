@@ -506,26 +506,10 @@ void PlanSettingsArea::DeleteChannelSetting() {
 }
 
 void PlanSettingsArea::ShowChannelOutcome(const SettingOutcome& outcome) {
-    QListWidget* list = m_page.config;
     const PlanSelection selection = Selection();
-    switch (outcome.change) {
-    case SettingChange::Refused:
-        return;
-    case SettingChange::Unchanged:
-        break;
-    case SettingChange::Appended:
-    case SettingChange::Replaced:
-        if (ShowChangedRow(list, outcome))
-            break;
-        [[fallthrough]];
-    case SettingChange::Rebuilt:
-        FillList(list, m_rules.ListChannelSettings(selection.plan, selection.channel));
-        break;
-    case SettingChange::Removed:
-        RemoveSelectedRow(list);
-        break;
-    }
-    SelectLastRow(list);
+    ShowOutcome(m_page.config, outcome, [this, selection] {
+        return m_rules.ListChannelSettings(selection.plan, selection.channel);
+    });
 }
 
 // ---- Plan defaults ----
@@ -553,7 +537,13 @@ void PlanSettingsArea::DeleteHeaderSetting() {
 }
 
 void PlanSettingsArea::ShowHeaderOutcome(const SettingOutcome& outcome) {
-    QListWidget* list = m_page.header;
+    ShowOutcome(m_page.header, outcome,
+                [this] { return m_rules.ListHeaderSettings(Selection().plan); });
+}
+
+// A changed row is shown in place when the list holds it, else the list is filled again.
+void PlanSettingsArea::ShowOutcome(QListWidget* list, const SettingOutcome& outcome,
+                                   const std::function<std::vector<std::string>()>& rows) {
     switch (outcome.change) {
     case SettingChange::Refused:
         return;
@@ -565,7 +555,7 @@ void PlanSettingsArea::ShowHeaderOutcome(const SettingOutcome& outcome) {
             break;
         [[fallthrough]];
     case SettingChange::Rebuilt:
-        FillList(list, m_rules.ListHeaderSettings(Selection().plan));
+        FillList(list, rows());
         break;
     case SettingChange::Removed:
         RemoveSelectedRow(list);

@@ -8,7 +8,10 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class CImageButton;
 class PlanStore;
@@ -80,6 +83,8 @@ private:
     void DeleteHeaderSetting();
     void ShowChannelOutcome(const SettingOutcome& outcome);
     void ShowHeaderOutcome(const SettingOutcome& outcome);
+    void ShowOutcome(QListWidget* list, const SettingOutcome& outcome,
+                     const std::function<std::vector<std::string>()>& rows);
 
     PlanSelection Selection() const;
     QString Band() const;
