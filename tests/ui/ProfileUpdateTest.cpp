@@ -90,6 +90,10 @@ TEST_F(ProfileUpdateWindow, TheSupportTestFallsBackToTheShortVersionQuery) {
     InstrumentSimulator& instrument = StartDetected();
     for (const SupportCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // A run that returned to the main window may have it detect again: the instrument's
+        // answers change only once that has ended.
+        WaitForDetection();
+        WaitForScan();
         instrument.ClearRecords();
         instrument.SetRefusedLine("*?VER");
         instrument.SetQueryAnswer("*?VE", c.veAnswer ? c.veAnswer : "");
