@@ -11,6 +11,8 @@ namespace {
 constexpr int kCellWidth = 34;
 constexpr int kCellHeight = 23;
 constexpr int kCaptionPixelHeight = 14;
+// The skin's edges are drawn this far into the button.
+constexpr int kEdgeWidth = 4;
 
 bool MarginsForStyle(int style, SkinMargins& margins) {
     switch (style) {
@@ -94,6 +96,10 @@ SkinCell ThemeButton::CurrentCell() const {
     return SkinCellFor(isDown(), !isEnabled(), m_hot);
 }
 
+QRect ThemeButton::TextArea() const {
+    return rect().adjusted(kEdgeWidth, 0, -kEdgeWidth, -2);
+}
+
 void ThemeButton::paintEvent(QPaintEvent* event) {
     if (!HasSkin()) {
         QPushButton::paintEvent(event);
@@ -101,10 +107,9 @@ void ThemeButton::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     DrawNineSlice(painter, rect(), m_skin, SkinCellRect(CurrentCell()), m_margins);
-    QRect textRect = rect().adjusted(0, 0, 0, -2);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+    painter.drawText(TextArea(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);

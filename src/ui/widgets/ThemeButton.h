@@ -30,6 +30,8 @@ public:
     bool HasSkin() const { return !m_skin.isNull(); }
     bool IsHot() const { return m_hot; }
     SkinCell CurrentCell() const;
+    // Where the caption is painted: clear of the skin's rounded edges.
+    QRect TextArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
