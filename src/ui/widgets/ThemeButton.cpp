@@ -6,6 +6,8 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCellWidth = 34;
@@ -13,6 +15,8 @@ constexpr int kCellHeight = 23;
 constexpr int kCaptionPixelHeight = 14;
 // The skin's edges are drawn this far into the button.
 constexpr int kEdgeWidth = 4;
+// Room left around a caption.
+constexpr int kCaptionAir = 6;
 
 bool MarginsForStyle(int style, SkinMargins& margins) {
     switch (style) {
@@ -94,6 +98,14 @@ bool ThemeButton::SetSkin(const QString& fontFace, int style) {
 
 SkinCell ThemeButton::CurrentCell() const {
     return SkinCellFor(isDown(), !isEnabled(), m_hot);
+}
+
+QSize ThemeButton::sizeHint() const {
+    if (!HasSkin())
+        return QPushButton::sizeHint();
+    const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
+    return QSize(caption.width() + 2 * (kEdgeWidth + kCaptionAir),
+                 std::max(caption.height() + 2 * kCaptionAir, kCellHeight));
 }
 
 QRect ThemeButton::TextArea() const {

@@ -32,6 +32,8 @@ public:
     SkinCell CurrentCell() const;
     // Where the caption is painted: clear of the skin's rounded edges.
     QRect TextArea() const;
+    // A skinned button needs its caption, a little air and the skin's edges.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
