@@ -105,7 +105,7 @@ QSize ThemeButton::sizeHint() const {
         return QPushButton::sizeHint();
     const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
     return QSize(caption.width() + 2 * (kEdgeWidth + kCaptionAir),
-                 std::max(caption.height() + 2 * kCaptionAir, kCellHeight));
+                 std::max(caption.height() + 2 * kEdgeWidth, kCellHeight));
 }
 
 QRect ThemeButton::TextArea() const {
