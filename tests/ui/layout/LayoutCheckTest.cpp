@@ -238,11 +238,23 @@ protected:
         DrainEvents();
     }
 
-    void AddDueReminder() {
-        const fs::path folder = m_data / "Reminder";
+    // A folder of `count` due reminders.
+    std::string DueReminders(int count) {
+        const fs::path folder = m_data / ("Reminder" + std::to_string(count));
         fs::create_directories(folder);
-        std::ofstream(folder / "SN1.txt", std::ios::binary)
-            << FormatReminderText("SN1", "2.0", "VARDEX II", {1, 1, 2020});
+        for (int i = 0; i < count; ++i)
+            std::ofstream(folder / ("SN" + std::to_string(i) + ".txt"), std::ios::binary)
+                << FormatReminderText("SN" + std::to_string(i), "2.0", "VARDEX II", {1, 1, 2020});
+        return folder.string();
+    }
+
+    // The start-up list, grouped for a few instruments and numbered for many.
+    void InspectReminderList(const QString& name, int count) {
+        auto* reminders = new CVM3ReminderDlg(m_window.get(), DueReminders(count));
+        reminders->LoadDueReminders({1, 7, 2024});
+        Inspect(name, reminders);
+        reminders->reject();
+        DrainEvents();
     }
 
     std::vector<QString> m_covered;
@@ -262,12 +274,9 @@ TEST_F(LayoutCheck, EveryWindowAndDialogShowsItsTextsWholeAndLiesOnTheScreen) {
     InspectShown("About (main window)", new CAboutDlg(m_window.get()));
     InspectShown("EMail Log: description", new Send_Email(m_window.get()));
     InspectShown("EMail Log: mail account", new CMailAccountDlg(m_window.get()));
-    AddDueReminder();
-    auto* reminders = new CVM3ReminderDlg(m_window.get(), (m_data / "Reminder").string());
-    reminders->LoadDueReminders({1, 7, 2024});
-    Inspect("Firmware reminders (start-up list)", reminders);
-    reminders->reject();
-    auto* single = new CVM3ReminderDlg(m_window.get(), (m_data / "Reminder").string());
+    InspectReminderList("Firmware reminders (start-up list of two)", 2);
+    InspectReminderList("Firmware reminders (start-up list of seven)", 7);
+    auto* single = new CVM3ReminderDlg(m_window.get(), DueReminders(0));
     InspectModal<CVM3ReminderDlg>("Firmware reminder (one instrument)", [single] {
         single->ShowForEquipment("VARDEX II", "SN2", "2.0");
     });
