@@ -67,6 +67,13 @@ constexpr const char* kLongBoxText =
     "The file could not be written: the folder /home/user/Velmora3/BrantixFile is full or "
     "read-only.";
 
+// The header of an instrument's file with the widest date it can show.
+DlFile Identified(DlFile file) {
+    file.idLength = 23;
+    file.id = {"SN0123456789ABCD", 28, 9, 23, 59, 2026};
+    return file;
+}
+
 class LayoutCheck : public DesktopFixture {
 protected:
     void TearDown() override {
@@ -200,11 +207,11 @@ protected:
         const auto write = [&](const char* name, const DlFile& file) {
             std::ofstream(folder / name, std::ios::binary) << DataloggerFileBytes(file);
         };
-        write("generic.dl", MixedSample());
-        write("terrestrial.dl", RegulatoryFile(3, 4, 6));
-        write("satellite.dl", RegulatoryFile(2, 3, 6, 5));
-        write("nimbo-ter.dl", NimboTerrestrialFile(12));
-        write("nimbo-sat.dl", NimboSatelliteFile(12));
+        write("generic.dl", Identified(MixedSample()));
+        write("terrestrial.dl", Identified(RegulatoryFile(3, 4, 6)));
+        write("satellite.dl", Identified(RegulatoryFile(2, 3, 6, 5)));
+        write("nimbo-ter.dl", Identified(NimboTerrestrialFile(12)));
+        write("nimbo-sat.dl", Identified(NimboSatelliteFile(12)));
         page->RefreshPcList();
         const auto view = [&](int kind, const QStringList& files) {
             QListWidget* list = page->PcList();

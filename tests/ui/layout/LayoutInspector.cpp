@@ -1,5 +1,6 @@
 #include "LayoutInspector.h"
 
+#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/ThemeButton.h"
 
@@ -237,20 +238,27 @@ private:
         ExpectRoom(button, button->text(), needed, room.size());
     }
 
-    // The list opens as wide as its widest entry; the entry chosen must be read in the field.
+    // Every entry must be read whole in the field once chosen, unless the drop-down shows a
+    // longer one shortened with an ellipsis (and whole in its list).
     void CheckCombo(const QComboBox* combo) {
-        if (combo->currentText().isEmpty())
-            return;
         QStyleOptionComboBox option;
         option.initFrom(combo);
         option.editable = combo->isEditable();
         option.frame = combo->hasFrame();
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                            QStyle::SC_ComboBoxEditField, combo);
-        ExpectRoom(combo, combo->currentText(),
-                   QSize(combo->fontMetrics().horizontalAdvance(combo->currentText()),
-                         combo->fontMetrics().height()),
-                   field.size());
+        const auto* elided = qobject_cast<const ElidedComboBox*>(combo);
+        QStringList shown;
+        if (elided)
+            shown << elided->ShownText();
+        else
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+        for (const QString& text : shown)
+            ExpectRoom(combo, text,
+                       QSize(combo->fontMetrics().horizontalAdvance(text),
+                             combo->fontMetrics().height()),
+                       field.size());
     }
 
     void CheckTabs(const QTabBar* tabs) {
