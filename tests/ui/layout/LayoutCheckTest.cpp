@@ -31,6 +31,8 @@
 #include "ui/reports/ReportHolder.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/reports/ReportTypes.h"
+#include "ui/reports/BranchType.h"
+#include "ui/reports/Tdt2006Dlg.h"
 #include "ui/reports/NimboPane.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
@@ -330,22 +332,34 @@ TEST_F(LayoutCheck, EveryWindowAndDialogShowsItsTextsWholeAndLiesOnTheScreen) {
 
 namespace {
 
-// Where each flat-type list stands against the row of its test point in the pane beside it, in
-// the certificate window's own coordinates.
-std::vector<std::string> FlatListsOffTheirRows(CVM3NimboDlg& dialog, const QTableWidget* rows) {
+// Each list against the row of the same number in the list of rows it stands beside, in the
+// window's own coordinates: its middle must lie within that row.
+std::vector<std::string> ListsOffTheirRows(QWidget& window, const std::vector<QComboBox*>& lists,
+                                           const QTableWidget* rows) {
     std::vector<std::string> faults;
-    const std::vector<QComboBox*>& lists = dialog.FlatPanel()->FlatTypeSelectors();
     for (int r = 0; r < static_cast<int>(lists.size()) && r < rows->rowCount(); ++r) {
         const QRect cell = rows->visualRect(rows->model()->index(r, 0));
-        const QPoint rowTop = rows->viewport()->mapTo(&dialog, cell.topLeft());
-        const int listMiddle = lists[r]->mapTo(&dialog, QPoint(0, lists[r]->height() / 2)).y();
+        const QPoint rowTop = rows->viewport()->mapTo(&window, cell.topLeft());
+        const int listMiddle = lists[r]->mapTo(&window, QPoint(0, lists[r]->height() / 2)).y();
         if (listMiddle < rowTop.y() || listMiddle > rowTop.y() + cell.height())
-            faults.push_back("list " + std::to_string(r) + " centred at y " +
+            faults.push_back(lists[r]->objectName().toStdString() + " centred at y " +
                              std::to_string(listMiddle) + ", its row spans " +
                              std::to_string(rowTop.y()) + "-" +
                              std::to_string(rowTop.y() + cell.height()));
     }
     return faults;
+}
+
+// At the top and scrolled to the bottom as a user scrolls.
+void ExpectListsBesideTheirRows(QWidget& window, QAbstractScrollArea& scrolled,
+                                const std::vector<QComboBox*>& lists, const QTableWidget* rows) {
+    for (const bool bottom : {false, true}) {
+        scrolled.verticalScrollBar()->triggerAction(bottom ? QAbstractSlider::SliderToMaximum
+                                                           : QAbstractSlider::SliderToMinimum);
+        DrainEvents();
+        for (const std::string& fault : ListsOffTheirRows(window, lists, rows))
+            ADD_FAILURE() << (bottom ? "scrolled to the bottom: " : "at the top: ") << fault;
+    }
 }
 
 } // namespace
@@ -371,12 +385,35 @@ TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
                               : dialog.SatellitePane();
         ASSERT_NE(pane, nullptr);
         ASSERT_EQ(dialog.FlatPanel()->FlatTypeSelectors().size(), 12u);
-        for (const bool bottom : {false, true}) {
-            pane->verticalScrollBar()->triggerAction(bottom ? QAbstractSlider::SliderToMaximum
-                                                            : QAbstractSlider::SliderToMinimum);
-            DrainEvents();
-            for (const std::string& fault : FlatListsOffTheirRows(dialog, pane->MeasurementList()))
-                ADD_FAILURE() << (bottom ? "scrolled to the bottom: " : "at the top: ") << fault;
-        }
+        ExpectListsBesideTheirRows(dialog, *pane, dialog.FlatPanel()->FlatTypeSelectors(),
+                                   pane->MeasurementList());
     }
+}
+
+// The branch and type lists of the regulatory reports stand beside the grid row of their test
+// point, with the report at the top and scrolled to the bottom.
+TEST_F(LayoutCheck, RegulatoryBranchListsStandBesideTheirRows) {
+    StartWindow();
+    CopyShippedConfig();
+    const fs::path folder = m_data / "BrantixFile";
+    fs::create_directories(folder);
+    std::ofstream(folder / "many.dl", std::ios::binary)
+        << DataloggerFileBytes(RegulatoryFile(2, 2, 30));
+    auto* page = new CTdt2006Dlg;
+    page->m_nReportType = TdtReport;
+    page->m_strFolder = folder.string();
+    page->m_strFileList = "many.dl;";
+    ASSERT_TRUE(page->LoadSelectedFiles());
+    ReportHolder holder(page, TdtReport, m_window.get());
+    holder.show();
+    DrainEvents();
+    BranchType* branches = holder.BranchPage();
+    ASSERT_EQ(branches->PointCount(), 30);
+    std::vector<QComboBox*> branchLists, typeLists;
+    for (int t = 0; t < branches->PointCount(); ++t) {
+        branchLists.push_back(branches->BranchList(t));
+        typeLists.push_back(branches->TypeList(t));
+    }
+    ExpectListsBesideTheirRows(holder, *holder.ReportArea(), branchLists, page->Grid());
+    ExpectListsBesideTheirRows(holder, *holder.ReportArea(), typeLists, page->Grid());
 }
