@@ -164,7 +164,8 @@ TEST_F(ReminderDialog, NumberedLinesLineUpTheProductNumberColumn) {
     for (QLabel* product : products) {
         EXPECT_EQ(product->x(), products.front()->x());
         for (QLabel* name : names)
-            EXPECT_GT(product->x(), name->x() + name->fontMetrics().horizontalAdvance(name->text()));
+            EXPECT_GT(product->x(),
+                      name->x() + name->fontMetrics().horizontalAdvance(name->text()));
     }
     dialog->close();
 }

@@ -239,8 +239,8 @@ void BrantixGui::PlacePortControls() {
                             kPortLabelArea.height()));
     m_portLabel->setGeometry(label);
     const int comboLeft = label.right() + 1 + (kPortComboArea.left() - kPortLabelArea.right() - 1);
-    m_portCombo->setGeometry(comboLeft, kPortComboArea.top(), kPortComboArea.right() + 1 - comboLeft,
-                             kPortComboArea.height());
+    m_portCombo->setGeometry(comboLeft, kPortComboArea.top(),
+                             kPortComboArea.right() + 1 - comboLeft, kPortComboArea.height());
 }
 
 void BrantixGui::LoadLogo() {

@@ -150,8 +150,9 @@ void CVM3ReminderDlg::BuildContent() {
         windowHeight = m_nContentHeight + 115;
     } else {
         linesWidth = AddNumberedLines(content);
-        AddChoiceGroup(content, QString(), Edges(10, 45 * count + 40, kGroupRight, 45 * count + 115),
-                       45 * count + 60, 0);
+        AddChoiceGroup(content, QString(),
+                       Edges(10, 45 * count + 40, kGroupRight, 45 * count + 115), 45 * count + 60,
+                       0);
         m_nContentHeight = 45 * count + 90;
         windowHeight = kListHeight;
     }
@@ -167,7 +168,8 @@ void CVM3ReminderDlg::BuildContent() {
     header->setTextFormat(Qt::PlainText);
     header->setStyleSheet("color: rgb(255,0,0); font: bold 18px 'MS Sans Serif';");
     header->setGeometry(0, 5, kContentWidth, 30);
-    content->setFixedSize(std::max(kContentWidth, linesWidth + 10), std::max(m_nContentHeight + 80, okTop + ok->height()));
+    content->setFixedSize(std::max(kContentWidth, linesWidth + 10),
+                          std::max(m_nContentHeight + 80, okTop + ok->height()));
     scroll->setWidget(content);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setGeometry(0, 0, kWidth, windowHeight);

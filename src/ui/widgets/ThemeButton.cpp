@@ -121,7 +121,8 @@ void ThemeButton::paintEvent(QPaintEvent* event) {
     DrawNineSlice(painter, rect(), m_skin, SkinCellRect(CurrentCell()), m_margins);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(TextArea(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+    painter.drawText(TextArea(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                     text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);

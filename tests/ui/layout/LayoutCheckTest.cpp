@@ -26,18 +26,18 @@
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/measure/MeasurementPanel.h"
+#include "ui/reports/BranchType.h"
 #include "ui/reports/DataLoggerDlg.h"
+#include "ui/reports/NimboPane.h"
 #include "ui/reports/ObservationDlg.h"
 #include "ui/reports/ReportHolder.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/reports/ReportTypes.h"
-#include "ui/reports/BranchType.h"
 #include "ui/reports/Tdt2006Dlg.h"
-#include "ui/reports/NimboPane.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
-#include "ui/reports/VM3NimboTerDlg.h"
 #include "ui/reports/VM3NimboSatDlg.h"
+#include "ui/reports/VM3NimboTerDlg.h"
 #include "ui/resources/ResourceDialogs.h"
 #include "ui/update/PackageChooser.h"
 #include "ui/update/UpdateSoftware.h"
@@ -51,8 +51,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTabBar>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -144,10 +144,9 @@ protected:
         const QPoint centre = m_window->pos();
         const QRect area = m_window->screen()->availableGeometry();
         const QSize main = m_window->frameGeometry().size();
-        for (const QPoint corner :
-             {area.topLeft(), QPoint(area.right() - main.width(), area.top()),
-              QPoint(area.left(), area.bottom() - main.height()),
-              area.bottomRight() - QPoint(main.width(), main.height())}) {
+        for (const QPoint corner : {area.topLeft(), QPoint(area.right() - main.width(), area.top()),
+                                    QPoint(area.left(), area.bottom() - main.height()),
+                                    area.bottomRight() - QPoint(main.width(), main.height())}) {
             m_window->move(corner);
             DrainEvents();
             HandOverTo(m_window.get(), findingName);
@@ -182,9 +181,10 @@ protected:
     void InspectMeasurementPanels() {
         QWidget* page = Advanced().Tabs()->PageAt(Ctab::MonitorPage);
         const QRect frame = page->findChild<QWidget*>("MonitorFrame")->geometry();
-        const PanelName names[] = {PanelName::Satellite, PanelName::Terrestrial, PanelName::DvbTH,
-                                   PanelName::DVBC,      PanelName::DVBS,        PanelName::VSB,
-                                   PanelName::ITUJ83,    PanelName::DVBS2,       PanelName::ANOLOGFM};
+        const PanelName names[] = {
+            PanelName::Satellite, PanelName::Terrestrial, PanelName::DvbTH,
+            PanelName::DVBC,      PanelName::DVBS,        PanelName::VSB,
+            PanelName::ITUJ83,    PanelName::DVBS2,       PanelName::ANOLOGFM};
         for (const PanelName name : names)
             for (const bool kalder : {false, true}) {
                 auto* panel = new MeasurementPanel(name, kalder, true, page);
@@ -218,9 +218,8 @@ protected:
         const auto view = [&](int kind, const QStringList& files) {
             QListWidget* list = page->PcList();
             for (int row = 0; row < list->count(); ++row)
-                list->item(row)->setCheckState(files.contains(list->item(row)->text())
-                                                   ? Qt::Checked
-                                                   : Qt::Unchecked);
+                list->item(row)->setCheckState(
+                    files.contains(list->item(row)->text()) ? Qt::Checked : Qt::Unchecked);
             page->GenerateCheck()->setChecked(true);
             page->OnBnClickedGenerateReport();
             page->ReportCombo()->setCurrentIndex(kind);
@@ -291,8 +290,8 @@ TEST_F(LayoutCheck, EveryWindowAndDialogShowsItsTextsWholeAndLiesOnTheScreen) {
     });
     InspectShown("Text editor (Day.log)",
                  new CTextEditor(m_window.get(), (m_data / "Log/Day.log").string()));
-    InspectShown("New program version", new UpdateSoftware(m_window.get(),
-                                                            "http://127.0.0.1:1/Velmora3Setup.exe"));
+    InspectShown("New program version",
+                 new UpdateSoftware(m_window.get(), "http://127.0.0.1:1/Velmora3Setup.exe"));
     {
         CGuiPrompts prompts(m_window.get());
         InspectModal<QMessageBox>("Message box", [&] {
@@ -374,7 +373,8 @@ TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
     fs::create_directories(folder);
     std::ofstream(folder / "ter.dl", std::ios::binary)
         << DataloggerFileBytes(NimboTerrestrialFile(12));
-    std::ofstream(folder / "sat.dl", std::ios::binary) << DataloggerFileBytes(NimboSatelliteFile(12));
+    std::ofstream(folder / "sat.dl", std::ios::binary)
+        << DataloggerFileBytes(NimboSatelliteFile(12));
     for (const char* files : {"ter.dl;sat.dl;", "sat.dl;"}) {
         SCOPED_TRACE(files);
         CVM3NimboDlg dialog(folder.string(), files, "NIMBO", m_window.get());

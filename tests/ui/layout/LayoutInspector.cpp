@@ -13,9 +13,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMovie>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMovie>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,7 +28,6 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -68,18 +68,18 @@ public:
             return;
         const QRect area = screen->availableGeometry();
         const QRect frame = window->frameGeometry();
-        const QSize decorated = frame.size() + QSize(2 * kFrameAllowance,
-                                                     kTitleBarAllowance + kFrameAllowance);
+        const QSize decorated =
+            frame.size() + QSize(2 * kFrameAllowance, kTitleBarAllowance + kFrameAllowance);
         if (!area.contains(frame))
             Fault(window, QString("window at %1,%2 size %3 is not whole on the screen area %4")
                               .arg(frame.x())
                               .arg(frame.y())
                               .arg(SizeText(frame.size()), SizeText(area.size())));
         else if (decorated.width() > area.width() || decorated.height() > area.height())
-            Fault(window, QString("window of %1 with a title bar (%2) is larger than the "
-                                  "screen area %3")
-                              .arg(SizeText(frame.size()), SizeText(decorated),
-                                   SizeText(area.size())));
+            Fault(window,
+                  QString("window of %1 with a title bar (%2) is larger than the "
+                          "screen area %3")
+                      .arg(SizeText(frame.size()), SizeText(decorated), SizeText(area.size())));
     }
 
     void Walk(const QWidget* container, bool scrolled) {
@@ -182,8 +182,9 @@ private:
                                                     -label->margin(), -label->margin());
         if (label->indent() > 0)
             room.adjust(label->indent(), 0, 0, 0);
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        const bool rich =
+            label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
         QSize needed;
         if (rich) {
             QTextDocument document;
@@ -200,8 +201,8 @@ private:
                                        Qt::TextWordWrap | Qt::TextExpandTabs, label->text())
                          .size();
         } else {
-            needed = label->fontMetrics().size(Qt::TextExpandTabs | Qt::TextShowMnemonic,
-                                               label->text());
+            needed =
+                label->fontMetrics().size(Qt::TextExpandTabs | Qt::TextShowMnemonic, label->text());
         }
         ExpectRoom(label, label->text(), needed, room.size());
     }
@@ -218,8 +219,8 @@ private:
     // The caption is painted centred on its laid-out place, unclipped: across, it must keep clear
     // of the image; upright, of the button's bevel.
     void CheckImageButton(const CImageButton* button) {
-        const QRect place = (button->m_nAlignment & kImageButtonShowText) ? button->Layout().text
-                                                                          : button->rect();
+        const QRect place =
+            (button->m_nAlignment & kImageButtonShowText) ? button->Layout().text : button->rect();
         CheckPainted(button, QRect(0, 0, place.width(), button->height() - 4));
     }
 
@@ -255,10 +256,10 @@ private:
             for (int i = 0; i < combo->count(); ++i)
                 shown << combo->itemText(i);
         for (const QString& text : shown)
-            ExpectRoom(combo, text,
-                       QSize(combo->fontMetrics().horizontalAdvance(text),
-                             combo->fontMetrics().height()),
-                       field.size());
+            ExpectRoom(
+                combo, text,
+                QSize(combo->fontMetrics().horizontalAdvance(text), combo->fontMetrics().height()),
+                field.size());
     }
 
     void CheckTabs(const QTabBar* tabs) {
@@ -269,7 +270,8 @@ private:
             option.text = tabs->tabText(i);
             option.shape = tabs->shape();
             option.documentMode = tabs->documentMode();
-            const QRect room = tabs->style()->subElementRect(QStyle::SE_TabBarTabText, &option, tabs);
+            const QRect room =
+                tabs->style()->subElementRect(QStyle::SE_TabBarTabText, &option, tabs);
             ExpectRoom(tabs, tabs->tabText(i),
                        tabs->fontMetrics().size(Qt::TextShowMnemonic, tabs->tabText(i)),
                        room.size());
@@ -301,8 +303,7 @@ private:
         for (int section = 0; section < header->count(); ++section) {
             if (header->isSectionHidden(section))
                 continue;
-            const QString text =
-                view->model()->headerData(section, Qt::Horizontal).toString();
+            const QString text = view->model()->headerData(section, Qt::Horizontal).toString();
             if (text.isEmpty())
                 continue;
             ExpectRoom(view, text,
