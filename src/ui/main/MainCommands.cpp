@@ -10,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
-#include "link/LinkSession.h"
 #include "ui/editors/TextEditor.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/AutoUpdateCheckJob.h"
@@ -46,8 +45,9 @@ void CVelmora30Dlg::OnDetect() {
                       [this](DetectJob&, JobOutcome) { StartPendingRescan(); });
 }
 
+// Through the link session, from a job: a job of another window may hold the port.
 void CVelmora30Dlg::ReopenSharedPort() {
-    LinkSession::Instance().OpenAtRecord();
+    m_reopenJob.Start(std::make_unique<ReopenPortJob>());
 }
 
 void CVelmora30Dlg::OnAutomaticUpdate() {
