@@ -50,7 +50,9 @@ void CVelmora30Dlg::OnDetect() {
 
 // Through the link session, from a job: a job of another window may hold the port.
 void CVelmora30Dlg::ReopenSharedPort() {
-    m_reopenJob.Start(std::make_unique<ReopenPortJob>());
+    m_reopenJob.Start(
+        std::make_unique<ReopenPortJob>(),
+        [this](ReopenPortJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }
 
 void CVelmora30Dlg::OnAutomaticUpdate() {
