@@ -76,6 +76,10 @@ DlFile Identified(DlFile file) {
     return file;
 }
 
+void WriteDatalogger(const fs::path& path, const DlFile& file) {
+    std::ofstream(path, std::ios::binary) << DataloggerFileBytes(file);
+}
+
 class LayoutCheck : public DesktopFixture {
 protected:
     void TearDown() override {
@@ -206,14 +210,11 @@ protected:
         auto* page = static_cast<CDataLoggerDlg*>(Advanced().Tabs()->PageAt(Ctab::DataloggerPage));
         const fs::path folder = page->m_strWorkingFolder;
         fs::create_directories(folder);
-        const auto write = [&](const char* name, const DlFile& file) {
-            std::ofstream(folder / name, std::ios::binary) << DataloggerFileBytes(file);
-        };
-        write("generic.dl", Identified(MixedSample()));
-        write("terrestrial.dl", Identified(RegulatoryFile(3, 4, 6)));
-        write("satellite.dl", Identified(RegulatoryFile(2, 3, 6, 5)));
-        write("nimbo-ter.dl", Identified(NimboTerrestrialFile(12)));
-        write("nimbo-sat.dl", Identified(NimboSatelliteFile(12)));
+        WriteDatalogger(folder / "generic.dl", Identified(MixedSample()));
+        WriteDatalogger(folder / "terrestrial.dl", Identified(RegulatoryFile(3, 4, 6)));
+        WriteDatalogger(folder / "satellite.dl", Identified(RegulatoryFile(2, 3, 6, 5)));
+        WriteDatalogger(folder / "nimbo-ter.dl", Identified(NimboTerrestrialFile(12)));
+        WriteDatalogger(folder / "nimbo-sat.dl", Identified(NimboSatelliteFile(12)));
         page->RefreshPcList();
         const auto view = [&](int kind, const QStringList& files) {
             QListWidget* list = page->PcList();
@@ -263,6 +264,15 @@ protected:
         Inspect(name, reminders);
         reminders->reject();
         DrainEvents();
+    }
+
+    // The main window started over a working folder of report files.
+    fs::path StartOverReportFolder() {
+        StartWindow();
+        CopyShippedConfig();
+        const fs::path folder = m_data / "BrantixFile";
+        fs::create_directories(folder);
+        return folder;
     }
 
     std::vector<QString> m_covered;
@@ -367,14 +377,9 @@ void ExpectListsBesideTheirRows(QWidget& window, QAbstractScrollArea& scrolled,
 // each list stands beside its own row, with the panes at the top and scrolled to the bottom,
 // whether the flats come from the terrestrial or from the satellite file.
 TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
-    StartWindow();
-    CopyShippedConfig();
-    const fs::path folder = m_data / "BrantixFile";
-    fs::create_directories(folder);
-    std::ofstream(folder / "ter.dl", std::ios::binary)
-        << DataloggerFileBytes(NimboTerrestrialFile(12));
-    std::ofstream(folder / "sat.dl", std::ios::binary)
-        << DataloggerFileBytes(NimboSatelliteFile(12));
+    const fs::path folder = StartOverReportFolder();
+    WriteDatalogger(folder / "ter.dl", NimboTerrestrialFile(12));
+    WriteDatalogger(folder / "sat.dl", NimboSatelliteFile(12));
     for (const char* files : {"ter.dl;sat.dl;", "sat.dl;"}) {
         SCOPED_TRACE(files);
         CVM3NimboDlg dialog(folder.string(), files, "NIMBO", m_window.get());
@@ -393,12 +398,8 @@ TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
 // The branch and type lists of the regulatory reports stand beside the grid row of their test
 // point, with the report at the top and scrolled to the bottom.
 TEST_F(LayoutCheck, RegulatoryBranchListsStandBesideTheirRows) {
-    StartWindow();
-    CopyShippedConfig();
-    const fs::path folder = m_data / "BrantixFile";
-    fs::create_directories(folder);
-    std::ofstream(folder / "many.dl", std::ios::binary)
-        << DataloggerFileBytes(RegulatoryFile(2, 2, 30));
+    const fs::path folder = StartOverReportFolder();
+    WriteDatalogger(folder / "many.dl", RegulatoryFile(2, 2, 30));
     auto* page = new CTdt2006Dlg;
     page->m_nReportType = TdtReport;
     page->m_strFolder = folder.string();
