@@ -37,7 +37,10 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.receiveStartPauseMs,    &timing.receiveAckPauseMs,
                        &timing.receiveStallMs,         &timing.receiveTailMs,
                        &timing.flushSecondMs,          &timing.stopCheckMs,
-                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs}) {
+                       &timing.interruptedSendSettleMs,
+                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs,
+                       &timing.ftpConnectTimeoutMs,    &timing.ftpStallMs,
+                       &timing.ftpDeadlineMs}) {
         *field = Divided(*field, divisor);
     }
     timing.scalePercent = std::max(1, 100 / divisor);

@@ -14,12 +14,13 @@ public:
         : ResourceJob(std::move(context)), m_step(std::move(step)) {}
     std::string Description() const override { return "Resource: equipment browse"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
-    void Run(JobContext& context) override;
 
     // The pane's state after the job.
     EquipmentPaneState FinalState() const { return m_step.state; }
 
 private:
+    void RunRoad() override;
+
     BrowseStep m_step;
 };
 
@@ -31,7 +32,6 @@ public:
         : ResourceJob(std::move(context)), m_kind(std::move(kind)), m_names(std::move(selected)) {}
     std::string Description() const override { return "Resource: delete from equipment"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
-    void Run(JobContext& context) override;
 
     bool DeleteSelectedOnEquipment();
     std::string BuildDeleteCommand(const std::string& paneText);
@@ -41,6 +41,8 @@ public:
     bool Succeeded() const { return m_succeeded; }
 
 private:
+    void RunRoad() override;
+
     std::string m_kind;
     std::vector<std::string> m_names;
     bool m_succeeded = false;

@@ -159,7 +159,7 @@ TEST_F(ReceiveTest, SilenceAddsUpToAnError) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(8 * CurrentLinkTiming().receiveStallMs));
     EXPECT_TRUE(Logged("Error while receiving data from the equipemnt : "));
-    EXPECT_TRUE(Logged("Opening port after checking the port."));
+    EXPECT_FALSE(Logged("Opening port after checking the port."));
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
 }
 

@@ -1,11 +1,13 @@
 #include "core/AppFlags.h"
 #include "resources/PcToEquipmentJob.h"
 #include "resources/ResourceFixture.h"
+#include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -175,4 +177,59 @@ TEST_F(SendTest, NameLengthsFollowTheModel) {
     EXPECT_TRUE(hd.CheckNameLength("ABCDEFGH"));
     EXPECT_FALSE(hd.CheckNameLength("ABCDEFGHI"));
     EXPECT_TRUE(Logged("File name should be less then 8 characters  :ABCDEFGHIJKL<--->"));
+}
+
+// Sends that the stop cuts short in the middle of a file. The test's instrument gives a file up
+// after half a second without bytes; the program waits longer than that before its next command.
+class StoppedSendTest : public SendTest {
+protected:
+    void SetUp() override {
+        SendTest::SetUp();
+        LinkTiming timing = CurrentLinkTiming();
+        timing.interruptedSendSettleMs = 1200;
+        SetLinkTiming(timing);
+    }
+    InstrumentSimulator& StartGivingUp() {
+        InstrumentSimulator& sim = StartComplete();
+        sim.SetAbandonTransferAfterMs(500);
+        return sim;
+    }
+    void SendAndStopAfter(int blocks, const std::string& kind, const std::string& name) {
+        PcToEquipmentJob job(Context(), {"VARDEX-II", kind, Store("VARDEX-II/" + kind), {name}});
+        std::stop_source stop;
+        std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+        EXPECT_TRUE(m_simulator->WaitForBlocks(blocks, 20000));
+        stop.request_stop();
+        runner.join();
+        EXPECT_FALSE(job.Succeeded());
+    }
+    static bool HandshakeFailedFor(const std::string& command) {
+        return LoggedStartingWith("XON not received for the command :" + command) ||
+               LoggedStartingWith("XOFF not received for the command :" + command) ||
+               LoggedStartingWith("NAK received for the command :" + command);
+    }
+};
+
+TEST_F(StoppedSendTest, AStoppedBootSendRestartsTheInstrumentAtItsBaud) {
+    InstrumentSimulator& sim = StartGivingUp();
+    Put("VARDEX-II", "Video", "big.ts", Bytes(2'000'000, 8));
+    SendAndStopAfter(3, "Video", "big.ts");
+    EXPECT_EQ(sim.ReceivedLines().back(), "*RA");
+    EXPECT_FALSE(HandshakeFailedFor("*RA")) << WholeLog();
+    EXPECT_FALSE(sim.InBootMode());
+    EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+    EXPECT_EQ(ResSendCommand("*?VR"), "ACK"); // the instrument answers at its baud again
+    ASSERT_EQ(sim.ReceivedFiles().size(), 1u);
+    EXPECT_FALSE(sim.ReceivedFiles()[0].complete);
+}
+
+TEST_F(StoppedSendTest, AStoppedBlockSendLetsTheNextJobsPasswordThrough) {
+    InstrumentSimulator& sim = StartGivingUp();
+    Put("VARDEX-II", "Datalogger", "LONG.dl", Bytes(200'000, 9));
+    Put("VARDEX-II", "Datalogger", "NEXT.dl", Bytes(120, 10));
+    SendAndStopAfter(20, "Datalogger", "LONG.dl");
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"NEXT.dl"}));
+    EXPECT_FALSE(HandshakeFailedFor("*####&")) << WholeLog();
+    EXPECT_EQ(sim.FolderFiles("0A"), std::vector<std::string>{"NEXT"});
+    EXPECT_EQ(sim.FileContent("0A", "NEXT"), Bytes(120, 10));
 }

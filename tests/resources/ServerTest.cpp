@@ -104,26 +104,28 @@ protected:
     void Put(const std::string& relative, const std::string& content) {
         WriteText(m_serverRoot + "/" + relative, content);
     }
+    // As the window does: the browse works on a copy and hands its state back.
     void Browse(const std::string& text) {
-        ServerBrowseJob job(Context(), m_session, text);
+        ServerBrowseJob job(Context(), m_state, text);
         Run(job);
+        m_state = job.FinalState();
     }
     int Download(std::vector<std::string> names) {
-        ServerToPcJob job(Context(), m_session, std::move(names));
+        ServerToPcJob job(Context(), m_state, std::move(names));
         Run(job);
         return job.FilesDownloaded();
     }
 
     std::string m_serverRoot;
     std::unique_ptr<FtpTestServer> m_server;
-    std::shared_ptr<ServerSession> m_session = std::make_shared<ServerSession>();
+    ServerPaneState m_state;
 };
 
 TEST_F(ServerTest, ModelRootsHideTheirSystemFoldersAndFilesDownloadWhole) {
     Browse("VARDEX-II");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"..", "Datalogger"}));
     Browse("Datalogger");
-    EXPECT_EQ(m_session->serverPath, "/Datalogger");
+    EXPECT_EQ(m_state.serverPath, "/Datalogger");
     EXPECT_EQ(m_view->PathLabel(ResourcePane::Server), "VARDEX-II/Datalogger");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 4u);
     EXPECT_EQ(Download({"LOG1.dl"}), 1);
@@ -132,7 +134,7 @@ TEST_F(ServerTest, ModelRootsHideTheirSystemFoldersAndFilesDownloadWhole) {
               Store("VARDEX-II/Datalogger") + "|VARDEX-II/Datalogger|.dl|VARDEX-II");
     EXPECT_TRUE(Logged("File download success :LOG1.dl"));
     Browse("..");
-    EXPECT_EQ(m_session->serverPath, "");
+    EXPECT_EQ(m_state.serverPath, "");
     Browse("..");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 4u); // the model list
 }
@@ -174,13 +176,18 @@ TEST_F(ServerTest, AWrongPasswordGivesTheInternetError) {
     EXPECT_NE(m_prompts.Boxes().back().text.find("T362 67"), std::string::npos)
         << m_prompts.Boxes().back().text;
     EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"Server"}));
-    EXPECT_FALSE(m_session->connection);
+    EXPECT_FALSE(m_state.connection);
 }
 
-TEST_F(ServerTest, AStaleStopDoesNotStopTheNextRoad) {
+// Each road has its own stop: one stopped before it began leaves the next one whole.
+TEST_F(ServerTest, AStopReachesOnlyItsOwnRoad) {
     Browse("VARDEX-II");
     Browse("Datalogger");
-    m_activity->serverStop = true;
+    std::stop_source stop;
+    stop.request_stop();
+    ServerToPcJob stopped(Context(), m_state, {"LOG1.dl"});
+    ExecuteJob(stopped, stop.get_token(), SilentProgress());
+    EXPECT_EQ(stopped.FilesDownloaded(), 0);
     EXPECT_EQ(Download({"LOG1.dl"}), 1);
 }
 
@@ -215,7 +222,7 @@ TEST_F(ServerTest, AStoppedDownloadLeavesNoPartialFile) {
     Browse("VARDEX-II");
     Browse("Datalogger");
     std::stop_source stop;
-    ServerToPcJob job(Context(), m_session, {"big.dl"});
+    ServerToPcJob job(Context(), m_state, {"big.dl"});
     std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     stop.request_stop();

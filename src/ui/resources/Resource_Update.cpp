@@ -107,6 +107,14 @@ QIcon BuildPaneIcon(PaneIcon icon) {
     return {};
 }
 
+// Red text for an enabled button; a disabled one keeps the grey of its disabled look.
+void PaintTextRedWhileEnabled(QPushButton& button) {
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
+    button.setPalette(palette);
+}
+
 QLabel* Label(QWidget* parent, const char* style) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(style);
@@ -203,8 +211,7 @@ Resource_Update::Resource_Update(QWidget* mainWindow, ReturnMarks& marks,
                                  FirmwareServletQuery servletQuery)
     : QWidget(mainWindow, Qt::Window), m_marks(marks),
       m_view(std::make_shared<ResourceWindowView>(*this)),
-      m_activity(std::make_shared<ResourceActivity>()), m_server(std::make_shared<ServerSession>()),
-      m_servletQuery(std::move(servletQuery)) {
+      m_activity(std::make_shared<ResourceActivity>()), m_servletQuery(std::move(servletQuery)) {
     setObjectName("Resource");
     setWindowTitle("Resource");
     setWindowIcon(QIcon(":/velmora3/icon.png"));
@@ -256,17 +263,17 @@ void Resource_Update::BuildControls() {
     }
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
-    const std::pair<void (Resource_Update::*)(), const char*> actions[] = {
-        {&Resource_Update::OnServerToPc, ""},
-        {&Resource_Update::OnPcToEquipment, ""},
-        {&Resource_Update::OnDeleteFromPc, "red"},
-        {&Resource_Update::OnEquipmentToPc, ""},
-        {&Resource_Update::OnDeleteFromEquipment, "red"}};
+    const std::pair<void (Resource_Update::*)(), bool> actions[] = {
+        {&Resource_Update::OnServerToPc, false},
+        {&Resource_Update::OnPcToEquipment, false},
+        {&Resource_Update::OnDeleteFromPc, true},
+        {&Resource_Update::OnEquipmentToPc, false},
+        {&Resource_Update::OnDeleteFromEquipment, true}};
     for (int i = 0; i < 5; ++i) {
         auto* button = new ThemeButton(this);
         button->SetSkin("Tahoma", 1);
-        if (*actions[i].second)
-            button->setStyleSheet("color: red;");
+        if (actions[i].second)
+            PaintTextRedWhileEnabled(*button);
         connect(button, &QPushButton::clicked, this, actions[i].first);
         buttons->addWidget(button);
         m_buttons[i] = button;
@@ -314,14 +321,11 @@ bool Resource_Update::IsBusy() const {
            m_deleteSlot.IsRunning() || m_browseSlot.IsRunning();
 }
 
+// Each job's stop is its one stop; the flags it raised follow it.
 void Resource_Update::StopJobs() {
     for (const JobSlot* slot :
          {&m_serverSlot, &m_sendSlot, &m_receiveSlot, &m_deleteSlot, &m_browseSlot})
         slot->RequestStop();
-    m_activity->operationRunning = false;
-    m_activity->serverStop = true;
-    g_bResTransferActive = false;
-    g_bTransferRunning = false;
 }
 
 ResourceJobContext Resource_Update::Context() const {
@@ -350,8 +354,8 @@ void Resource_Update::ResetPanes() {
         ShowRoot(pane);
     m_pc = {};
     m_equipment = {};
-    m_server->serverPath.clear();
-    m_server->modelListShown = false;
+    m_server.serverPath.clear();
+    m_server.modelListShown = false;
     m_activity->bootMode = false;
     m_activity->listingRunning = false;
     m_progress->setValue(0);
@@ -370,7 +374,7 @@ void Resource_Update::ShowRoot(ResourcePane pane) {
     if (pane == ResourcePane::Equipment)
         m_equipment = {};
     if (pane == ResourcePane::Server)
-        m_server->serverPath.clear();
+        m_server.serverPath.clear();
     m_progress->setValue(0);
     m_message->setText(UiText(TextId::ResourceIdle));
 }
@@ -478,7 +482,7 @@ void Resource_Update::OnOpenBrowse() {
     const std::string root = StoreRoot();
     const std::string folder =
         m_pc.folder.find(root) != std::string::npos ? m_pc.folder : root + "/Resource";
-    OpenFileWithDesktop(folder);
+    OpenFolderWithDesktop(folder);
 }
 
 void Resource_Update::OnOptions() {
@@ -498,14 +502,15 @@ void Resource_Update::OnDblClkServerList(const QString& text) {
     m_progress->setRange(0, 100);
     if (text == "Server") {
         m_pathLabels[0]->clear();
-        m_server->model.clear();
-        m_server->modelListShown = true;
+        m_server.model.clear();
+        m_server.modelListShown = true;
         ShowItems(ResourcePane::Server, ServerModelItems());
         m_progress->setValue(0);
         return;
     }
     m_serverSlot.Start(std::make_unique<ServerBrowseJob>(Context(), m_server, text.toStdString()),
                        [this](ServerBrowseJob& job, JobOutcome) {
+                           m_server = job.FinalState();
                            if (!job.FileToDownload().empty())
                                StartServerToPcThread({job.FileToDownload()});
                        });

@@ -113,7 +113,7 @@ private:
     ReturnMarks& m_marks;
     std::shared_ptr<ResourceWindowView> m_view;
     std::shared_ptr<ResourceActivity> m_activity;
-    std::shared_ptr<ServerSession> m_server;
+    ServerPaneState m_server;
     FirmwareServletQuery m_servletQuery;
     PcPaneState m_pc;
     EquipmentPaneState m_equipment;
