@@ -58,6 +58,35 @@ TEST_F(SendTest, BlocksCarryTheirChecksumAndTheShortLastBlockIsPadded) {
     EXPECT_TRUE(Logged("PC to Equipment : File sent :LOG9.dl  "));
 }
 
+// The instrument takes an empty file as its header alone and lists it: the send succeeded.
+TEST_F(SendTest, AnEmptyFileGoesAsItsHeaderAloneAndCounts) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Datalogger", "ZERO.dl", "");
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"ZERO.dl"}));
+    EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*FL00000000320AZERO"));
+    EXPECT_EQ(sim.FileContent("0A", "ZERO"), "");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T67"}));
+    EXPECT_TRUE(Logged("PC to Equipment : File sent :ZERO.dl  "));
+}
+
+// The bar fills exactly, and the status counts the blocks there are, in both roads.
+TEST_F(SendTest, ProgressAndBlockCountEndWithTheLastBlock) {
+    StartComplete();
+    Put("VARDEX-II", "Datalogger", "LOG9.dl", Bytes(120, 1));      // 3 blocks of 50
+    Put("VARDEX-II", "Video", "clip.ts", Bytes(2 * 10240 + 10, 2)); // 3 blocks of 10240
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"LOG9.dl"}));
+    ASSERT_TRUE(Send("VARDEX-II", "Video", {"clip.ts"}));
+    const auto peaks = m_view->RangesAndPeaks();
+    EXPECT_NE(std::find(peaks.begin(), peaks.end(), std::pair{4, 4}), peaks.end()); // 1 + 3
+    EXPECT_NE(std::find(peaks.begin(), peaks.end(), std::pair{3, 3}), peaks.end());
+    for (const auto& [range, peak] : peaks)
+        EXPECT_LE(peak, range);
+    const std::vector<std::string> statuses = m_view->Statuses();
+    EXPECT_TRUE(std::count(statuses.begin(), statuses.end(), "T168 3 T119 3") == 1);
+    for (const std::string& status : statuses)
+        EXPECT_EQ(status.find("T168 4"), std::string::npos) << status;
+}
+
 TEST_F(SendTest, BlockChecksumAndHeaders) {
     const unsigned char bytes[] = {1, 2, 3, 250};
     EXPECT_EQ(ResourceBlockChecksum(bytes, 4), 0);

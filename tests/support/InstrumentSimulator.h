@@ -122,6 +122,8 @@ public:
     void SetEntryQueryFailures(int count, int after = 0);
     // The length field of the next file frames (8 characters) is this text instead ("": off).
     void SetFrameLengthText(std::string text);
+    // The next file frames are these bytes in place of the file's frame ("": off).
+    void SetFrameText(std::string bytes);
     void SetDeleteNaks(int count); // the next "*FD" commands get NAK
     // Plan folders (SimPlanFiles.cpp): entries of "01", "02", "04", "05" carry their name as it
     // is; entry k of such a folder answers type "03" (-1: off); two small plans to try.
@@ -228,6 +230,7 @@ private:
     int m_entryQueryFailures = 0;
     int m_entryQueriesBeforeFailure = 0;
     std::string m_frameLengthText;
+    std::string m_frameText;
     int m_deleteNaks = 0;
     int m_planEntryType03 = -1;
     int m_baudBeforeBoot = 0;

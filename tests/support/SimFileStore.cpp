@@ -132,6 +132,11 @@ void InstrumentSimulator::SetFrameLengthText(std::string text) {
     m_frameLengthText = std::move(text);
 }
 
+void InstrumentSimulator::SetFrameText(std::string bytes) {
+    std::lock_guard lock(m_mutex);
+    m_frameText = std::move(bytes);
+}
+
 void InstrumentSimulator::SetDeleteNaks(int count) {
     std::lock_guard lock(m_mutex);
     m_deleteNaks = count;
