@@ -17,6 +17,8 @@ public:
 
     // The pane's state after the job.
     EquipmentPaneState FinalState() const { return m_step.state; }
+    // The job detects the instrument at the pane's root rather than listing a kind folder.
+    bool Detects() const { return m_step.action == BrowseAction::Detect; }
 
 private:
     void RunRoad() override;

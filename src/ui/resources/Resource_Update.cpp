@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
@@ -440,8 +441,15 @@ std::vector<PaneItem> Resource_Update::SelectedItems(ResourcePane pane) const {
     return items;
 }
 
+IResourceView& Resource_Update::JobView() const {
+    return *m_view;
+}
+
 void Resource_Update::StartServerToPcThread(std::vector<std::string> names) {
-    m_serverSlot.Start(std::make_unique<ServerToPcJob>(Context(), m_server, std::move(names)));
+    m_serverSlot.Start(std::make_unique<ServerToPcJob>(Context(), m_server, std::move(names)),
+                       [this](ServerToPcJob& job, JobOutcome outcome) {
+                           EndFailedRoad(job, outcome, {ResourcePane::Server});
+                       });
 }
 
 void Resource_Update::OnServerToPc() {
@@ -451,9 +459,14 @@ void Resource_Update::OnServerToPc() {
 void Resource_Update::OnPcToEquipment() {
     if (m_sendSlot.IsRunning())
         return;
-    m_sendSlot.Start(std::make_unique<PcToEquipmentJob>(
-        Context(),
-        PcSelection{m_pc.model, m_pc.kind, m_pc.folder, SelectedTexts(ResourcePane::Pc)}));
+    m_sendSlot.Start(
+        std::make_unique<PcToEquipmentJob>(
+            Context(),
+            PcSelection{m_pc.model, m_pc.kind, m_pc.folder, SelectedTexts(ResourcePane::Pc)}),
+        [this](PcToEquipmentJob& job, JobOutcome outcome) {
+            EndFailedRoad(job, outcome, {ResourcePane::Pc, ResourcePane::Equipment},
+                          TextId::SendingFilesFailed);
+        });
 }
 
 void Resource_Update::OnDeleteFromPc() {
@@ -470,12 +483,20 @@ void Resource_Update::OnDeleteFromPc() {
 void Resource_Update::OnEquipmentToPc() {
     WriteLog("Equipment to PC is invoked <-->");
     m_receiveSlot.Start(std::make_unique<EquipmentToPcJob>(Context(), m_equipment.kind,
-                                                           SelectedItems(ResourcePane::Equipment)));
+                                                           SelectedItems(ResourcePane::Equipment)),
+                        [this](EquipmentToPcJob& job, JobOutcome outcome) {
+                            EndFailedRoad(job, outcome, {ResourcePane::Equipment},
+                                          TextId::ReceivingFilesFailed);
+                        });
 }
 
 void Resource_Update::OnDeleteFromEquipment() {
     m_deleteSlot.Start(std::make_unique<EquipmentDeleteJob>(
-        Context(), m_equipment.kind, SelectedTexts(ResourcePane::Equipment)));
+                           Context(), m_equipment.kind, SelectedTexts(ResourcePane::Equipment)),
+                       [this](EquipmentDeleteJob& job, JobOutcome outcome) {
+                           EndFailedRoad(job, outcome, {ResourcePane::Equipment},
+                                         TextId::DeletingOnEquipmentFailed);
+                       });
 }
 
 void Resource_Update::OnOpenBrowse() {
@@ -509,7 +530,11 @@ void Resource_Update::OnDblClkServerList(const QString& text) {
         return;
     }
     m_serverSlot.Start(std::make_unique<ServerBrowseJob>(Context(), m_server, text.toStdString()),
-                       [this](ServerBrowseJob& job, JobOutcome) {
+                       [this](ServerBrowseJob& job, JobOutcome outcome) {
+                           if (outcome == JobOutcome::Failed) {
+                               EndFailedRoad(job, outcome, {ResourcePane::Server});
+                               return;
+                           }
                            m_server = job.FinalState();
                            if (!job.FileToDownload().empty())
                                StartServerToPcThread({job.FileToDownload()});
@@ -544,9 +569,17 @@ void Resource_Update::OnDblClkEquipmentList(const QString& text) {
         return;
     }
     m_equipment = step.state;
-    m_browseSlot.Start(
-        std::make_unique<EquipmentBrowseJob>(Context(), step),
-        [this](EquipmentBrowseJob& job, JobOutcome) { m_equipment = job.FinalState(); });
+    m_browseSlot.Start(std::make_unique<EquipmentBrowseJob>(Context(), step),
+                       [this](EquipmentBrowseJob& job, JobOutcome outcome) {
+                           if (outcome != JobOutcome::Failed) {
+                               m_equipment = job.FinalState();
+                               return;
+                           }
+                           std::optional<TextId> box;
+                           if (!job.Detects())
+                               box = TextId::ListingEquipmentFailed;
+                           EndFailedRoad(job, outcome, {ResourcePane::Equipment}, box);
+                       });
 }
 
 void Resource_Update::OnDrop(ResourcePane source, ResourcePane target) {
@@ -625,6 +658,29 @@ void Resource_Update::HideAfterRoads() {
         FinishHide();
     });
     poll->start(std::max(1, CurrentLinkTiming().stopCheckMs));
+}
+
+void Resource_Update::EndFailedRoad(const Job& job, JobOutcome outcome,
+                                    std::vector<ResourcePane> roots,
+                                    std::optional<TextId> equipmentBox) {
+    if (outcome != JobOutcome::Failed)
+        return;
+    m_activity->operationRunning = false;
+    m_activity->listingRunning = false;
+    SetBlinking(false);
+    m_status->clear();
+    m_message->setVisible(true);
+    for (ResourcePane pane : roots)
+        ShowRoot(pane);
+    SetTransferControlsEnabled(true);
+    m_exit->setEnabled(true);
+    if (m_hiding || JobRunner::Instance().IsShuttingDown())
+        return;
+    setEnabled(true);
+    if (equipmentBox)
+        ShowEquipmentFailure(*equipmentBox);
+    else
+        ShowJobFailure(job);
 }
 
 void Resource_Update::FinishHide() {
