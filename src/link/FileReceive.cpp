@@ -83,6 +83,19 @@ FileFrameWording PageFrameWording() {
     return words;
 }
 
+FileFrameWording EquipmentToPcFrameWording() {
+    FileFrameWording words = PageFrameWording();
+    words.logCommandWrite = true;
+    words.sizeLine = "File size in the equipment  : ";
+    words.loneXonLine = "XON received while receiving file from equipment. Possibly bytes lost.";
+    words.loneXonLimitLine = "XON received more than 25 times while receiving file from "
+                             "equipment. Possibly bytes lost.";
+    words.shortLine = "Error while receiving data from the equipemnt : ";
+    words.wholeLine = "Exact bytes read from the equipment";
+    words.storingLine = "File is creating in the local system.";
+    return words;
+}
+
 CFileReceive::CFileReceive(FileFrameRequest request)
     : m_request(std::move(request)), m_wording(m_request.wording) {}
 
@@ -203,9 +216,8 @@ bool CFileReceive::TakeHeader() {
 bool CFileReceive::LengthWithinLimit() const {
     const uint64_t length =
         m_request.knownLength.value_or(m_header.totalBytes - m_header.contentOffset);
-    const uint64_t limit = m_request.knownLength
-                               ? kMaxReceiveFrameBytes - m_header.contentOffset
-                               : m_request.lengthLimit;
+    const uint64_t limit = m_request.knownLength ? kMaxReceiveFrameBytes - m_header.contentOffset
+                                                 : m_request.lengthLimit;
     if (length >= kTrailerBytes && length <= limit) {
         return true;
     }

@@ -61,6 +61,9 @@ struct FileFrameWording {
 // The result words of the Advanced-utilities pages ("Success", "Error", "ErrXON", "ErrXOFF",
 // "ErrNAK"), with no path after the short line. Each page adds its own log lines.
 FileFrameWording PageFrameWording();
+// The page words with the lines that the plan folders and the resource window's receive write:
+// the command, the size, lone XON bytes, a short frame, a whole one and the file being made.
+FileFrameWording EquipmentToPcFrameWording();
 
 // One receive of a file frame: the request (without CR) and where its content goes.
 struct FileFrameRequest {

@@ -156,7 +156,7 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     tag = tag.substr(0, tag.find(','));
     tag.erase(std::remove(tag.begin(), tag.end(), ')'), tag.end());
     if (!IsPlainFileName(namePart) || TrimmedText(namePart) != namePart) {
-        WriteLog("File name refused for a file from the equipment : " + namePart);
+        WriteLog("File name refused for a file from the equipment : " + VisibleText(namePart));
         return false;
     }
     const std::string command = BuildReceiveCommand(item, namePart, tag, textTransfer);

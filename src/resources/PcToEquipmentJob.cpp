@@ -52,7 +52,6 @@ uint64_t BlockCount(uint64_t fileSize, uint32_t blockSize) {
     return (fileSize + blockSize - 1) / blockSize;
 }
 
-
 } // namespace
 
 uint8_t ResourceBlockChecksum(const unsigned char* bytes, size_t count) {
@@ -329,7 +328,7 @@ void PcToEquipmentJob::EnterBootMode() {
 
 // The instrument is left ready for the next command: a file cut short is given up first, and a
 // job that entered BOOT mode restarts the instrument and returns to the stored baud, also after a
-// stop (which first gives the instrument its time, as after the block under way).
+// stop, which first gives the instrument the same settle time.
 void PcToEquipmentJob::LeaveTransfer() {
     if (m_midFile || (m_enteredBootMode && CurrentJobStopRequested())) {
         View().SetStatus(ResourceText(TextId::PleaseWait));

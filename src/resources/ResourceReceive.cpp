@@ -12,20 +12,11 @@
 namespace {
 
 FileFrameWording ResourceFrameWording() {
-    FileFrameWording words = PageFrameWording();
+    FileFrameWording words = EquipmentToPcFrameWording();
     words.stopped = "Abort";
-    words.logCommandWrite = true;
-    words.sizeLine = "File size in the equipment  : ";
-    words.loneXonLine = "XON received while receiving file from equipment. Possibly bytes lost.";
-    words.loneXonLimitLine =
-        "XON received more than 25 times while receiving file from equipment. Possibly bytes lost.";
-    words.shortLine = "Error while receiving data from the equipemnt : ";
-    words.wholeLine = "Exact bytes read from the equipment";
     words.beforeStoreLine = "Path is : " + StoreRoot();
-    words.storingLine = "File is creating in the local system.";
     return words;
 }
-
 
 } // namespace
 

@@ -25,8 +25,7 @@ std::vector<PaneItem> ServerModelItems();
 class ServerBrowseJob : public ResourceJob {
 public:
     ServerBrowseJob(ResourceJobContext context, ServerPaneState state, std::string itemText)
-        : ResourceJob(std::move(context)), m_state(std::move(state)),
-          m_text(std::move(itemText)) {}
+        : ResourceJob(std::move(context)), m_state(std::move(state)), m_text(std::move(itemText)) {}
     std::string Description() const override { return "Resource: server browse"; }
 
     // The pane's state after the job.
@@ -54,8 +53,8 @@ class ServerToPcJob : public ResourceJob {
 public:
     ServerToPcJob(ResourceJobContext context, ServerPaneState state,
                   std::vector<std::string> selected)
-        : ResourceJob(std::move(context)), m_state(std::move(state)),
-          m_names(std::move(selected)) {}
+        : ResourceJob(std::move(context)), m_state(std::move(state)), m_names(std::move(selected)) {
+    }
     std::string Description() const override { return "Resource: server to PC"; }
 
     bool DownloadFtpFile(const std::string& serverPath, const std::string& localPath,

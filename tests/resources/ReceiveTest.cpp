@@ -101,8 +101,9 @@ TEST_F(ReceiveTest, AfterADeleteTheFileReceivedIsTheFileAskedFor) {
 TEST_F(ReceiveTest, AGarbledFrameStartEndsInTheReceiveFailure) {
     InstrumentSimulator& sim = StartComplete();
     sim.AddInstrumentFile("0A", "LOG1", Bytes(50, 4));
-    for (const std::string& frame : {std::string(10, '\r') + "*", std::string(12, '\0'),
-                                     std::string("*FL"), std::string("\r\n *FLxyz") + Bytes(60, 5)}) {
+    for (const std::string& frame :
+         {std::string(10, '\r') + "*", std::string(12, '\0'), std::string("*FL"),
+          std::string("\r\n *FLxyz") + Bytes(60, 5)}) {
         SCOPED_TRACE(frame.substr(0, 12));
         sim.SetFrameText(frame);
         EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));

@@ -1,7 +1,7 @@
 #include "core/AppFlags.h"
+#include "link/LinkTiming.h"
 #include "resources/PcToEquipmentJob.h"
 #include "resources/ResourceFixture.h"
-#include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST_F(SendTest, AnEmptyFileGoesAsItsHeaderAloneAndCounts) {
 // The bar fills exactly, and the status counts the blocks there are, in both roads.
 TEST_F(SendTest, ProgressAndBlockCountEndWithTheLastBlock) {
     StartComplete();
-    Put("VARDEX-II", "Datalogger", "LOG9.dl", Bytes(120, 1));      // 3 blocks of 50
+    Put("VARDEX-II", "Datalogger", "LOG9.dl", Bytes(120, 1));       // 3 blocks of 50
     Put("VARDEX-II", "Video", "clip.ts", Bytes(2 * 10240 + 10, 2)); // 3 blocks of 10240
     ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"LOG9.dl"}));
     ASSERT_TRUE(Send("VARDEX-II", "Video", {"clip.ts"}));

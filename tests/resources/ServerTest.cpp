@@ -279,13 +279,18 @@ TEST(FtpListingTest, SizesBeyondSixtyFourBitsAreLeftOutAndReportedOnce) {
                        }));
 }
 
+// Beside each name stands the file its unescaped address would reach instead.
 TEST_F(ServerTest, NamesThatNeedEscapingDownloadTheirOwnBytes) {
-    const std::pair<const char*, const char*> files[] = {
-        {"a#b.dl", "hash"},       {"a", "decoy of a#b"},  {"100%41.dl", "percent"},
-        {"100A.dl", "decoy of %41"}, {"my log.dl", "blank"}, {"w?x.dl", "question"},
+    const std::pair<const char*, const char*> wanted[] = {
+        {"a#b.dl", "hash"},
+        {"100%41.dl", "percent"},
+        {"my log.dl", "blank"},
+        {"w?x.dl", "question"},
         {"My Plans/p.dl", "in a folder with a blank"}};
-    for (const auto& [name, content] : files)
+    for (const auto& [name, content] : wanted)
         Put(std::string("VARDEX-II/Escapes/") + name, content);
+    Put("VARDEX-II/Escapes/a", "decoy of a#b");
+    Put("VARDEX-II/Escapes/100A.dl", "decoy of 100%41");
     Browse("VARDEX-II");
     Browse("Escapes");
     EXPECT_EQ(Download({"a#b.dl", "100%41.dl", "my log.dl", "w?x.dl"}), 4) << WholeLog();
@@ -293,10 +298,8 @@ TEST_F(ServerTest, NamesThatNeedEscapingDownloadTheirOwnBytes) {
     EXPECT_EQ(m_state.serverPath, "/Escapes/My Plans");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"..", "p.dl"}));
     EXPECT_EQ(Download({"p.dl"}), 1);
-    for (const auto& [name, content] : files) {
-        if (std::string(name).rfind("decoy", 0) != 0 && std::string(content).rfind("decoy", 0) != 0)
-            EXPECT_EQ(ReadText(Store(std::string("VARDEX-II/Escapes/") + name)), content) << name;
-    }
+    for (const auto& [name, content] : wanted)
+        EXPECT_EQ(ReadText(Store(std::string("VARDEX-II/Escapes/") + name)), content) << name;
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/a")));
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/100A.dl")));
 }

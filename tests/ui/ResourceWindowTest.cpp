@@ -4,13 +4,13 @@
 #include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
+#include "support/FtpTestServer.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/main/ReturnMarks.h"
 #include "ui/resources/ResourceDialogs.h"
 #include "ui/resources/Resource_Update.h"
 #include "ui/widgets/UiText.h"
-#include "support/FtpTestServer.h"
 #include "update/UpdateTestFixture.h"
 
 #include <QDesktopServices>
@@ -439,8 +439,9 @@ TEST_F(ResourceWindowTest, ARoadThatEndsWithAnErrorGivesTheWindowBackAndSaysWhy)
     });
     const FailingRoad roads[] = {
         {"Resource: server browse",
-         [](Resource_Update& window) { window.OnDblClkServerList("VARDEX-II"); }},
-        {"Resource: server to PC", [](Resource_Update& window) { window.OnServerToPc(); }},
+         [](Resource_Update& window) { window.OnDblClkServerList("VARDEX-II"); }, std::nullopt},
+        {"Resource: server to PC", [](Resource_Update& window) { window.OnServerToPc(); },
+         std::nullopt},
         {"Resource: PC to equipment", [](Resource_Update& window) { window.OnPcToEquipment(); },
          TextId::SendingFilesFailed},
         {"Resource: equipment to PC", [](Resource_Update& window) { window.OnEquipmentToPc(); },
@@ -456,11 +457,11 @@ TEST_F(ResourceWindowTest, ARoadThatEndsWithAnErrorGivesTheWindowBackAndSaysWhy)
          TextId::ListingEquipmentFailed},
         {"Resource: equipment browse",
          [](Resource_Update& window) { // no family known yet: the browse detects
-             g_pEquipmentInfo->ModifyIdentity([](EquipmentIdentity& identity) {
-                 identity.familyId = -1;
-             });
+             g_pEquipmentInfo->ModifyIdentity(
+                 [](EquipmentIdentity& identity) { identity.familyId = -1; });
              window.OnDblClkEquipmentList("Equipment");
-         }},
+         },
+         std::nullopt},
     };
     IResourceView& view = m_window->JobView();
     for (const FailingRoad& road : roads) {

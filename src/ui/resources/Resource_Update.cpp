@@ -459,14 +459,13 @@ void Resource_Update::OnServerToPc() {
 void Resource_Update::OnPcToEquipment() {
     if (m_sendSlot.IsRunning())
         return;
-    m_sendSlot.Start(
-        std::make_unique<PcToEquipmentJob>(
-            Context(),
-            PcSelection{m_pc.model, m_pc.kind, m_pc.folder, SelectedTexts(ResourcePane::Pc)}),
-        [this](PcToEquipmentJob& job, JobOutcome outcome) {
-            EndFailedRoad(job, outcome, {ResourcePane::Pc, ResourcePane::Equipment},
-                          TextId::SendingFilesFailed);
-        });
+    m_sendSlot.Start(std::make_unique<PcToEquipmentJob>(
+                         Context(), PcSelection{m_pc.model, m_pc.kind, m_pc.folder,
+                                                SelectedTexts(ResourcePane::Pc)}),
+                     [this](PcToEquipmentJob& job, JobOutcome outcome) {
+                         EndFailedRoad(job, outcome, {ResourcePane::Pc, ResourcePane::Equipment},
+                                       TextId::SendingFilesFailed);
+                     });
 }
 
 void Resource_Update::OnDeleteFromPc() {
@@ -491,8 +490,8 @@ void Resource_Update::OnEquipmentToPc() {
 }
 
 void Resource_Update::OnDeleteFromEquipment() {
-    m_deleteSlot.Start(std::make_unique<EquipmentDeleteJob>(
-                           Context(), m_equipment.kind, SelectedTexts(ResourcePane::Equipment)),
+    m_deleteSlot.Start(std::make_unique<EquipmentDeleteJob>(Context(), m_equipment.kind,
+                                                            SelectedTexts(ResourcePane::Equipment)),
                        [this](EquipmentDeleteJob& job, JobOutcome outcome) {
                            EndFailedRoad(job, outcome, {ResourcePane::Equipment},
                                          TextId::DeletingOnEquipmentFailed);
