@@ -11,6 +11,7 @@
 #include "link/FileReceive.h"
 #include "link/LinkSession.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 
 #include <charconv>
 #include <cstdio>
@@ -99,10 +100,9 @@ InstrumentPlanRowParts ParseInstrumentPlanRow(std::string_view row) {
             }
         }
     }
-    const bool satellite = parts.band == "SAT";
     const bool isProtected = parts.tag == "PROT";
-    parts.folderCode = satellite ? (isProtected ? "04" : "05") : (isProtected ? "01" : "02");
-    parts.localName = std::string(satellite ? "(SAT)" : "(TER)") + parts.name +
+    parts.folderCode = PlanFolderCode(parts.band, parts.tag);
+    parts.localName = PlanRowLabel(parts.band == "SAT" ? "SAT" : "TER", parts.name) +
                       (isProtected ? "(PROT)" : "(MOD)");
     return parts;
 }

@@ -7,6 +7,7 @@
 #include "core/UserPrompts.h"
 #include "link/EquipmentCommands.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
 #include "update/BlockFraming.h"
 
@@ -92,17 +93,6 @@ bool SendOne(PlanStore& store, const PlanToSend& plan) {
 }
 
 } // namespace
-
-std::string PlanFolderCode(const std::string& band, const std::string& tag) {
-    const bool isProtected = tag == "PROT";
-    if (band == "TER") {
-        return isProtected ? "01" : "02";
-    }
-    if (band == "SAT") {
-        return isProtected ? "04" : "05";
-    }
-    return std::string();
-}
 
 std::string InstrumentPlanName(const std::string& name) {
     const std::string trimmed = Trimmed(name);

@@ -9,9 +9,8 @@
 #include "core/UserPrompts.h"
 #include "link/PasswordCommands.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
-#include "plans/PlanVocabulary.h"
-#include "resources/FolderCode.h"
 
 #include <cerrno>
 #include <fstream>
@@ -28,23 +27,6 @@ const FileChoice kPlanSetChoice{{}, {}, "PRO File(*.PRO)", "PRO"};
 void Report(const std::string& logLine, const std::string& message) {
     WriteLog(logLine);
     AppendPlanEditorMessage(message);
-}
-
-// The band of a plan row: its first five characters without the parentheses; anything but
-// "SAT" counts as "TER".
-bool IsSatRow(const std::string& label) {
-    return label.substr(0, 5) == "(SAT)";
-}
-
-std::string RowName(const std::string& label) {
-    return label.size() > 5 ? label.substr(5) : std::string{};
-}
-
-std::string_view FolderCodeOf(bool sat, bool isProtected) {
-    if (sat) {
-        return isProtected ? FolderCode::SatReadOnly : FolderCode::SatReadWrite;
-    }
-    return isProtected ? FolderCode::TerReadOnly : FolderCode::TerReadWrite;
 }
 
 struct TextRead {
@@ -132,11 +114,10 @@ std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& 
     line(kRule);
     line(kRule);
     for (size_t row = 0; row < rowLabels.size(); ++row) {
-        const bool isProtected =
-            store.Record(static_cast<int>(row)).m_strProtection == PlanWord::Protected;
-        const std::string& label = rowLabels[row];
-        line(Utf8ToCp1252("SENDRESOURCE " + RowName(label) + ".CAN  " +
-                          std::string(FolderCodeOf(IsSatRow(label), isProtected))));
+        const PlanRowParts parts = SplitPlanRow(rowLabels[row]);
+        line(Utf8ToCp1252(
+            "SENDRESOURCE " + parts.name + ".CAN  " +
+            PlanFolderCode(parts.band, store.Record(static_cast<int>(row)).m_strProtection)));
     }
     return text;
 }
@@ -174,7 +155,7 @@ bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLa
         return false;
     }
     for (const std::string& label : rowLabels) {
-        const std::string name = RowName(label);
+        const std::string name = SplitPlanRow(label).name;
         Report("Saving Plan set file : " + name + ".CAN",
                LanguageText(TextId::PlanSetPlanSaved) + name + ".CAN\n");
     }

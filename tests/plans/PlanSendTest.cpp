@@ -16,14 +16,6 @@ TEST(PlanSendNames, InstrumentNameIsTheFirstNonEmptyDottedPart) {
         EXPECT_EQ(InstrumentPlanName(name), expected) << name;
 }
 
-TEST(PlanSendNames, FolderCodeByBandAndTag) {
-    EXPECT_EQ(PlanFolderCode("TER", "PROT"), "01");
-    EXPECT_EQ(PlanFolderCode("TER", ""), "02");
-    EXPECT_EQ(PlanFolderCode("SAT", "PROT"), "04");
-    EXPECT_EQ(PlanFolderCode("SAT", "MOD"), "05");
-    EXPECT_EQ(PlanFolderCode("CAB", "PROT"), "");
-}
-
 class PlanSend : public PlanSimFixture {
 protected:
     int AddPlan(const std::string& band, const std::string& tag, int channels) {

@@ -17,9 +17,11 @@
 
 #include <QMenuBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -185,6 +187,79 @@ TEST_F(PlanEditorPage, LoadOnePlanListsTheFileUnderItsNameAndProtection) {
     Click("LoadOnePlan");
     EXPECT_EQ(CountInLog("User aborts load file "), 1);
     EXPECT_TRUE(m_window->Brantix()->findChild<QMenuBar*>("AdvMenu")->actions()[0]->isEnabled());
+}
+
+namespace {
+
+// The video frequencies (kHz) of the channel records of a plan file without defaults or channel
+// settings, read by position: an 8-byte header, then 26-byte records with the video at byte 8.
+std::vector<uint32_t> SavedVideoKhz(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> khz;
+    for (size_t record = 8; record + 26 <= bytes.size(); record += 26) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[record + 8 + i])) << (8 * i);
+        khz.push_back(value);
+    }
+    return khz;
+}
+
+} // namespace
+
+// A plan file whose channels are out of order is shown in frequency order, the channels of one
+// frequency in file order, and saved in the order shown. The expected order is counted: for each
+// channel, the channels below its frequency and those of its frequency earlier in the file.
+TEST_F(PlanEditorPage, ALoadedPlanIsShownAndSavedInFrequencyOrder) {
+    std::vector<uint32_t> eighteen;
+    for (uint32_t mhz = 474; eighteen.size() < 17; mhz += 8)
+        eighteen.push_back(mhz * 1000);
+    eighteen.insert(eighteen.begin() + 9, 5000);
+    std::vector<uint32_t> shuffled;
+    for (uint32_t i = 0; i < 60; ++i)
+        shuffled.push_back(45000 + 1000 * ((i * 37) % 23));
+    const std::vector<std::vector<uint32_t>> files = {
+        {200000, 300000, 100000}, eighteen, {300000, 100000, 300000, 300000}, shuffled};
+    for (const std::vector<uint32_t>& khz : files) {
+        SCOPED_TRACE(::testing::PrintToString(khz));
+        PlanStore written;
+        written.NewPlan();
+        for (size_t i = 0; i < khz.size(); ++i)
+            written.Record(0).m_channels.push_back(
+                {std::to_string(khz[i]), "0.00", "C" + std::to_string(i) + "(0.00)", {}});
+        const std::string path = (m_root / "ORDER.CAN").string();
+        ASSERT_TRUE(written.SavePlanFileTo(0, path));
+        ASSERT_EQ(SavedVideoKhz(path), khz);
+
+        std::vector<std::string> expected(khz.size());
+        for (size_t i = 0; i < khz.size(); ++i) {
+            size_t row = 0;
+            for (size_t j = 0; j < khz.size(); ++j)
+                row += khz[j] < khz[i] || (khz[j] == khz[i] && j < i);
+            const std::string name = "C" + std::to_string(i);
+            expected[row] = std::string(8 - name.size(), ' ') + name + "(" +
+                            std::to_string(khz[i] / 1000) + "." +
+                            std::to_string(khz[i] % 1000 / 100) +
+                            std::to_string(khz[i] % 100 / 10) + ")";
+        }
+        std::vector<uint32_t> sorted = khz;
+        std::sort(sorted.begin(), sorted.end());
+
+        m_page->ClearPage();
+        m_prompts->QueueChoice({path});
+        Click("LoadOnePlan");
+        EXPECT_EQ(Rows(m_page->ChannelList()), expected);
+        // Showing the plan again keeps the order, equal frequencies included.
+        m_page->PlanList()->setCurrentRow(0);
+        m_page->OnNmClickPlanList();
+        EXPECT_EQ(Rows(m_page->ChannelList()), expected);
+
+        const std::string saved = (m_root / "SAVED.CAN").string();
+        m_prompts->QueueChoice({saved});
+        Click("SaveOnePlan");
+        EXPECT_EQ(SavedVideoKhz(saved), sorted);
+    }
 }
 
 TEST_F(PlanEditorPage, TheMessageWindowIsClearedWhenItIsFull) {

@@ -21,7 +21,7 @@
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
-#include "ui/advanced/PlanListOrder.h"
+#include "plans/ChannelEdit.h"
 #include "ui/advanced/PlanSendJob.h"
 
 #include <QApplication>
