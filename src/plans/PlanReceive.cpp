@@ -4,6 +4,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/Folders.h"
+#include "core/TextCodec.h"
 #include "core/JobStop.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
@@ -115,17 +116,19 @@ int FileTypeOfEntry(std::string_view answer) {
     return NumberAt3(answer, 10).value_or(-1);
 }
 
+// The answer arrives as text; the positions are those of its bytes on the wire.
 std::string NameOfEntry(std::string_view answer) {
+    const std::string wire = Utf8ToCp1252(answer);
     std::string name;
-    if (answer.size() <= kEntryNameStart) {
+    if (wire.size() <= kEntryNameStart) {
         return name;
     }
-    for (const char c : answer.substr(kEntryNameStart, kEntryNameLength)) {
+    for (const char c : std::string_view(wire).substr(kEntryNameStart, kEntryNameLength)) {
         if (c != kCr && c != kXon) {
             name += c;
         }
     }
-    return name;
+    return Cp1252ToUtf8(name);
 }
 
 bool PlanFolderListing::Refuse(const std::string& logLine) {

@@ -3,6 +3,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
+#include "core/TextCodec.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "link/EquipmentCommands.h"
@@ -56,7 +57,8 @@ bool NameFitsTheInstrument(const std::string& instrumentName) {
         WriteLog("Invalid Equipment family type");
         return false;
     }
-    if (instrumentName.size() <= *longest) {
+    // Counted as the instrument counts: one byte per character on the wire.
+    if (Utf8ToCp1252(instrumentName).size() <= *longest) {
         return true;
     }
     const bool eight = *longest == 8;

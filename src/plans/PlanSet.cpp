@@ -11,6 +11,7 @@
 #include "plans/PlanMessages.h"
 #include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
+#include "plans/UnsavedPlans.h"
 
 #include <cerrno>
 #include <fstream>
@@ -50,21 +51,6 @@ TextRead ReadTextFile(const std::string& path) {
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// True when the user keeps the unsaved plans (and so the load stops).
-bool KeepUnsavedPlans(const PlanStore& store) {
-    if (!g_bPlanModified || store.PlanCount() == 0) {
-        return false;
-    }
-    const BoxAnswer answer = Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                                   LanguageText(TextId::Information),
-                                                   BoxKind::Question, BoxButtons::YesNo);
-    if (answer == BoxAnswer::Yes) {
-        return true;
-    }
-    g_bPlanModified = false;
-    return false;
 }
 
 template <typename... Args, typename F> void Call(const F& callback, Args&&... args) {
@@ -157,7 +143,7 @@ bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLa
     for (const std::string& label : rowLabels) {
         const std::string name = SplitPlanRow(label).name;
         Report("Saving Plan set file : " + name + ".CAN",
-               LanguageText(TextId::PlanSetPlanSaved) + name + ".CAN\n");
+               LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
     }
     return true;
 }
@@ -179,7 +165,7 @@ bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPag
         Report(read.failure + " : " + path, read.failure + " : " + path + "\n");
         return false;
     }
-    if (KeepUnsavedPlans(store)) {
+    if (g_bPlanModified && store.PlanCount() > 0 && UserKeepsUnsavedPlans()) {
         return false;
     }
     Call(page.clearPage);

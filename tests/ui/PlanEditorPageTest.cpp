@@ -262,6 +262,54 @@ TEST_F(PlanEditorPage, ALoadedPlanIsShownAndSavedInFrequencyOrder) {
     }
 }
 
+// Names go to files and the instrument one byte per character: one with other characters is
+// refused where it enters, typed or taken from a file name, and the box names the characters.
+// Nothing stores a "?" in their place.
+TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
+    const std::string refusal = LanguageText(TextId::CharactersCannotBeStored);
+    PlanWithChannelsAt({"200"});
+    const std::string planRow = Rows(m_page->PlanList())[0];
+    QLineEdit* planName = Find<QLineEdit>("PlanName");
+    planName->clear();
+    planName->insert(QString::fromUtf8("\xD0\x96\xD1\x83\xD0\xBA")); // Жук, as typed
+    QTest::keyClick(planName, Qt::Key_Return);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{refusal + "\xD0\x96 \xD1\x83 \xD0\xBA"});
+    EXPECT_EQ(Rows(m_page->PlanList())[0], planRow);
+    EXPECT_EQ(planName->text().toStdString(), planRow.substr(5));
+
+    m_page->ChannelList()->setCurrentRow(0);
+    m_page->OnNmClickChannelList();
+    QLineEdit* channelName = Find<QLineEdit>("ChannelName");
+    channelName->clear();
+    channelName->insert(QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87" "1")); // 中文1
+    QTest::keyClick(channelName, Qt::Key_Return);
+    EXPECT_EQ(BoxTexts().back(), refusal + "\xE4\xB8\xAD \xE6\x96\x87");
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"no-name(200.00)"});
+    EXPECT_EQ(channelName->text(), "no-name");
+
+    // Western European letters are kept as typed.
+    channelName->clear();
+    channelName->insert(QString::fromUtf8("\xC3\xA9t\xC3\xA9")); // été
+    QTest::keyClick(channelName, Qt::Key_Return);
+    EXPECT_EQ(Rows(m_page->ChannelList()),
+              std::vector<std::string>{"\xC3\xA9t\xC3\xA9(200.00)"});
+
+    // A file whose name the plan cannot keep is not loaded.
+    PlanStore written;
+    written.NewPlan();
+    written.Record(0).m_channels.push_back({"497250", "500.00", "CH21(497.25)", {}});
+    const std::string path = (m_root / "\xD0\x96\xD1\x83\xD0\xBA.CAN").string();
+    ASSERT_TRUE(written.SavePlanFileTo(0, path));
+    m_prompts->QueueChoice({path});
+    Click("LoadOnePlan");
+    EXPECT_EQ(m_page->PlanRowCount(), 1);
+    EXPECT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts().back(), refusal + "\xD0\x96 \xD1\x83 \xD0\xBA");
+    EXPECT_NE(Messages().find(refusal), std::string::npos);
+}
+
 TEST_F(PlanEditorPage, TheMessageWindowIsClearedWhenItIsFull) {
     m_page->AppendMessage(QString(ChannelPlanEditorPage::kMessageLimit - 1, 'x'));
     EXPECT_EQ(CountInLog("Status window reached the maximum size"), 0);

@@ -9,6 +9,7 @@
 #include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "ui/PlanPageFixture.h"
+#include "ui/UnsavedPlansQuestion.h"
 #include "ui/UiWait.h"
 
 #include <QAction>
@@ -380,8 +381,16 @@ TEST_F(PlanTransferPage, APlanSetSavedFromThePageLoadsBackTheSamePlans) {
         ASSERT_TRUE(m_page->Store().SavePlanFileTo(
             row, (m_root / (Rows(m_page->PlanList())[row].substr(5) + ".CAN")).string()));
     const std::string setPath = (m_root / "set.PRO").string();
+    m_page->MessageWindow()->clear();
     m_prompts->QueueChoice({setPath});
     Click("SavePlanSet");
+    // Only the set is written; the message names each plan as listed in it, not as saved.
+    for (const char* plan : {"ABC", "XYZ", "NEW"}) {
+        const std::string line = Text(TextId::PlanSetPlanListed) + plan + ".CAN\n";
+        EXPECT_NE(Messages().find(line), std::string::npos) << Messages();
+        EXPECT_NE(line.find("plan set"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Saved"), std::string::npos) << line;
+    }
     const std::string text = ReadFile(setPath);
     EXPECT_NE(text.find("\n#----------------------------------------------\n"
                         "SENDRESOURCE ABC.CAN  01\n"
@@ -394,8 +403,10 @@ TEST_F(PlanTransferPage, APlanSetSavedFromThePageLoadsBackTheSamePlans) {
     m_prompts->QueueChoice({setPath});
     m_prompts->QueueAnswer(BoxAnswer::Yes); // keep the unsaved plans
     Click("LoadPlanSet");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(TextId::PlansUnsavedLeaveAnyway)});
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(m_page->Store().Record(0).ChannelCount(), 2);
+    EXPECT_TRUE(g_bPlanModified);
 
     m_page->PlanList()->setCurrentRow(-1);
     m_prompts->QueueChoice({setPath});

@@ -2,9 +2,11 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "plans/PlanMessages.h"
 #include "plans/PlanStore.h"
 #include "ui/DialogScript.h"
 #include "ui/PlanPageFixture.h"
+#include "ui/UnsavedPlansQuestion.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
@@ -75,16 +77,23 @@ TEST_F(ReceivePlansWindow, ReceivedPlansAreListedInTheEditorAndTheirFilesDeleted
     EXPECT_EQ(m_page->ProgressBar()->value(), 0);
 }
 
+// The question says Yes keeps the plans, and Yes does: nothing is asked of the instrument, and
+// the progress bar, busy since a plan shorter than one block was sent, comes to rest.
 TEST_F(ReceivePlansWindow, UnsavedPlansAreKeptWhenTheUserSaysYes) {
     m_page->OnBnClickedNewPlan();
     ASSERT_TRUE(g_bPlanModified);
+    PlanProgressRange(0);
+    DrainEvents();
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     m_page->OnBnClickedReceivePlans();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::PlansUnsavedLeaveAnyway)});
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(m_page->PlanRowCount(), 1);
     EXPECT_TRUE(g_bPlanModified);
     for (const std::string& line : m_sim->ReceivedLines())
         EXPECT_NE(line.rfind("*?FI", 0), 0u) << line;
+    EXPECT_LT(m_page->ProgressBar()->minimum(), m_page->ProgressBar()->maximum());
+    EXPECT_EQ(m_page->ProgressBar()->value(), m_page->ProgressBar()->minimum());
 }
 
 TEST_F(ReceivePlansWindow, DeleteSelectedRemovesThePlanOnTheInstrumentAndItsRow) {
@@ -152,6 +161,8 @@ TEST_F(ReceivePlansWindow, UnsavedPlansAreDroppedWhenTheUserSaysNo) {
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    ASSERT_FALSE(BoxTexts().empty());
+    ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(listed, 2);
     EXPECT_FALSE(g_bPlanModified);
     EXPECT_EQ(m_page->EditPlanIndex(), -1);

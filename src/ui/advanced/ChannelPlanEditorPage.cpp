@@ -8,9 +8,11 @@
 #include "plans/ChannelEdit.h"
 #include "plans/ChannelPlanEditor.h"
 #include "plans/PlanListOrder.h"
+#include "plans/PlanNames.h"
 #include "plans/PlanRows.h"
 #include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/advanced/DecimalEdit.h"
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
@@ -256,8 +258,14 @@ void ChannelPlanEditorPage::Append(const std::string& text) {
     PostToGui(this, [this, text] { AppendMessage(Q(text)); });
 }
 
+// A range of 0 would turn the bar into a busy indicator that never stops.
 void ChannelPlanEditorPage::ProgressRange(int maximum) {
-    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(0, maximum)); });
+    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(1, maximum)); });
+}
+
+void ChannelPlanEditorPage::ShowProgressIdle() {
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
 }
 
 void ChannelPlanEditorPage::ProgressPosition(int position) {
@@ -691,12 +699,9 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
         return;
     }
     // Unsaved plans are not dropped without asking: Yes keeps everything as it is.
-    if (g_bPlanModified && m_planList->count() > 0) {
-        if (Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) != BoxAnswer::No)
-            return;
-        g_bPlanModified = false;
+    if (g_bPlanModified && m_planList->count() > 0 && UserKeepsUnsavedPlans()) {
+        ShowProgressIdle();
+        return;
     }
     SetSaveButtonsEnabled(false);
     ClearPage();
@@ -706,7 +711,7 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     g_bPlanTransferBusy = true;
     dialog.exec();
     g_bPlanTransferBusy = false;
-    m_progress->setValue(0);
+    ShowProgressIdle();
     LoadReceivedPlans(dialog.ReceivedPaths());
 }
 
@@ -759,7 +764,7 @@ void ChannelPlanEditorPage::OnBnClickedCentre() {
 
 // Works on the rows remembered when the edits changed; rows that no longer exist are left alone.
 void ChannelPlanEditorPage::ApplyChannelEdit() {
-    if (!EditedChannelExists())
+    if (!EditedChannelExists() || !TypedChannelNameFits())
         return;
     const int plan = m_nEditPlanIndex;
     m_store->MarkModified(plan);
@@ -790,8 +795,19 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     m_channelList->setFocus();
 }
 
+// A name the plan cannot store is refused and the edit shows the stored one again.
+bool ChannelPlanEditorPage::TypedChannelNameFits() {
+    if (PlanNameFits(m_channelName->text().toStdString()))
+        return true;
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    m_channelName->setText(Q(SplitChannelLabel(channel.label).name));
+    return false;
+}
+
 void ChannelPlanEditorPage::OnEnKillfocusChannelName() {
-    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8)
+    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8 ||
+        !TypedChannelNameFits())
         return;
     m_store->MarkModified(m_nEditPlanIndex);
     const std::string label =
@@ -806,6 +822,11 @@ void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
     if (m_nEditPlanIndex < 0 || m_nEditPlanIndex >= m_store->PlanCount() ||
         m_planName->text().size() > 12)
         return;
+    if (!PlanNameFits(m_planName->text().toStdString())) {
+        if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
+            m_planName->setText(Q(SplitPlanRow(item->text().toStdString()).name));
+        return;
+    }
     m_store->MarkModified(m_nEditPlanIndex);
     if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
         item->setText(Q(PlanRowLabel(m_store->Record(m_nEditPlanIndex).m_strBand,
@@ -949,7 +970,7 @@ void ChannelPlanEditorPage::OnBnClickedSendAllPlans() {
         WriteLog("<-----------Check the connectivity of the Equipment---------->");
         Prompts().ShowMessage(LanguageText(TextId::NoResponseFromEquipment),
                               LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
-        m_progress->setValue(0);
+        ShowProgressIdle();
         EndSending();
         return;
     }
@@ -1001,7 +1022,7 @@ void ChannelPlanEditorPage::StartSending(std::vector<PlanToSend> plans, bool all
 }
 
 void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
-    m_progress->setValue(0);
+    ShowProgressIdle();
     if (sent) {
         AppendMessage(UiText(TextId::PlansSent) + "\n");
         WriteLog(all ? "<-----------Channel Plan sent successfully---------->"

@@ -102,6 +102,8 @@ private:
     void Append(const std::string& text) override;
     void ProgressRange(int maximum) override;
     void ProgressPosition(int position) override;
+    // The bar at rest: empty, not a busy indicator.
+    void ShowProgressIdle();
     void LoadReceivedPlans(const std::vector<std::string>& paths);
     void Report(TextId text, const char* logLine, BoxKind kind);
     int SelectedPlan() const;
@@ -116,6 +118,7 @@ private:
     void RememberPlanRow();
     void RememberChannelRows();
     bool EditedChannelExists() const;
+    bool TypedChannelNameFits();
     bool MoveByArrow(QListWidget* list, int key);
     void EmptyChannelFields();
     std::string RowName(int row) const;
