@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
+#include "core/RegularFile.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
@@ -36,6 +37,9 @@ struct TextRead {
 };
 
 TextRead ReadTextFile(const std::string& path) {
+    if (std::string problem = RegularFileProblem(path); !problem.empty()) {
+        return {{}, std::move(problem)};
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return {{}, std::error_code(errno, std::system_category()).message()};

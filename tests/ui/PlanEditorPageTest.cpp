@@ -17,6 +17,8 @@
 
 #include <QMenuBar>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -308,6 +310,32 @@ TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
     EXPECT_EQ(BoxTexts().size(), 3u);
     EXPECT_EQ(BoxTexts().back(), refusal + "\xD0\x96 \xD1\x83 \xD0\xBA");
     EXPECT_NE(Messages().find(refusal), std::string::npos);
+}
+
+// A FIFO would hold the open for ever and a device may act on it: picked as a plan or a plan set,
+// either is refused at once on the open-failure road, and the plans stay as they were.
+TEST_F(PlanEditorPage, AFifoOrADevicePickedAsAPlanOrAPlanSetIsRefusedAtOnce) {
+    const fs::path fifo = m_root / "fifo.CAN";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Click("NewPlan");
+    const struct {
+        const char* button;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"LoadOnePlan", fifo.string(), "Not a regular file : fifo.CAN"},
+        {"LoadOnePlan", "/dev/null", "Not a regular file : .CAN"},
+        {"LoadPlanSet", fifo.string(), "Not a regular file : " + fifo.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_page->MessageWindow()->clear();
+        m_prompts->QueueChoice({c.path});
+        Click(c.button);
+        EXPECT_NE(Messages().find(c.message + "\n"), std::string::npos) << Messages();
+        EXPECT_EQ(Rows(m_page->PlanList()),
+                  std::vector<std::string>{"(TER)" + LanguageText(TextId::EditorNew)});
+    }
 }
 
 TEST_F(PlanEditorPage, TheMessageWindowIsClearedWhenItIsFull) {
