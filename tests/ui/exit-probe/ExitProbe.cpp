@@ -16,7 +16,7 @@
 #include "support/InstrumentSimulator.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
-#include "ui/advanced/PlanListOrder.h"
+#include "plans/ChannelEdit.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/Velmora30Dlg.h"
 #include "ui/main/WindowDirectory.h"
