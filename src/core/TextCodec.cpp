@@ -122,15 +122,10 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 namespace {
 
 // The characters of the bytes 0x80-0x9F; the five undefined bytes stand for themselves.
-constexpr std::array<char32_t, 32> kCp1252High = {
+constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
-bool InCp1252(char32_t c) {
-    return c < 0x80 || (c >= 0xA0 && c <= 0xFF) ||
-           std::find(kCp1252High.begin(), kCp1252High.end(), c) != kCp1252High.end();
-}
 
 // The code point of the UTF-8 sequence at `at` and its length; U+FFFD and 1 for a bad sequence.
 std::pair<char32_t, size_t> DecodeAt(std::string_view utf8, size_t at) {
@@ -150,6 +145,19 @@ std::pair<char32_t, size_t> DecodeAt(std::string_view utf8, size_t at) {
 
 } // namespace
 
+char16_t Cp1252Character(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+}
+
+std::optional<unsigned char> Cp1252Byte(char32_t character) {
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+        return static_cast<unsigned char>(character);
+    const auto at = std::find(kCp1252High.begin(), kCp1252High.end(), character);
+    if (at == kCp1252High.end())
+        return std::nullopt;
+    return static_cast<unsigned char>(0x80 + (at - kCp1252High.begin()));
+}
+
 std::vector<std::string> CharactersOutsideCp1252(std::string_view utf8) {
     std::vector<std::string> outside;
     std::set<char32_t> seen;
@@ -159,7 +167,7 @@ std::vector<std::string> CharactersOutsideCp1252(std::string_view utf8) {
             continue;
         }
         const auto [c, length] = DecodeAt(utf8, at);
-        if (!InCp1252(c) && seen.insert(c).second)
+        if (!Cp1252Byte(c) && seen.insert(c).second)
             outside.push_back(c == 0xFFFD ? std::string("\xEF\xBF\xBD")
                                           : std::string(utf8.substr(at, length)));
         at += length;

@@ -81,3 +81,23 @@ TEST(TextCodec, CharactersOutsideCp1252AreNamedOnce) {
     EXPECT_EQ(CharacterList({"a", "b", "c"}, 2), "a b ...");
     EXPECT_EQ(CharacterList({"a", "b"}, 2), "a b");
 }
+
+// The one-character tables agree with the converter of whole texts.
+TEST(TextCodec, CharacterTablesAgreeWithTheConverter) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(Utf16ToUtf8(std::u16string(1, Cp1252Character(static_cast<unsigned char>(byte)))),
+                  Cp1252ToUtf8(one))
+            << byte;
+    }
+    for (char32_t c = 1; c < 0x2200; ++c) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        const std::string converted = Utf8ToCp1252(Utf16ToUtf8(std::u16string(1, char16_t(c))));
+        const std::optional<unsigned char> byte = Cp1252Byte(c);
+        EXPECT_EQ(byte.has_value(), c == '?' || converted != "?") << static_cast<int>(c);
+        if (byte) {
+            EXPECT_EQ(converted, std::string(1, static_cast<char>(*byte))) << static_cast<int>(c);
+        }
+    }
+}
