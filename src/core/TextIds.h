@@ -154,7 +154,7 @@ enum class TextId : int {
     Psk8NotCompatible = 535,
     Carriers4KNotCompatible = 536,
     Vsb8NotCompatible = 537,
-    FrequencyNotAllowed = 538, // ends with a blank
+    FrequencyNotAllowed = 538,      // ends with a blank
     CharactersCannotBeStored = 665, // ends with a blank; the characters follow
     // Resource transfer.
     Failed = 18,

@@ -59,8 +59,7 @@ std::optional<SpacingEdit> EditChannelSpacing(const PlanChannel& channel,
         spacingKhz = 8000;
         edit.spacingText = "8.00";
     }
-    edit.frequencyText =
-        MhzText(centreShown ? centreKhz : centreKhz - CentreOffsetKhz(spacingKhz));
+    edit.frequencyText = MhzText(centreShown ? centreKhz : centreKhz - CentreOffsetKhz(spacingKhz));
     return edit;
 }
 
@@ -82,7 +81,8 @@ ChannelLabelParts SplitChannelLabel(std::string_view label) {
         return {};
     const size_t close = label.find(')', open);
     const size_t end = close == std::string_view::npos ? label.size() : close;
-    return {std::string(label.substr(0, open)), std::string(label.substr(open + 1, end - open - 1))};
+    return {std::string(label.substr(0, open)),
+            std::string(label.substr(open + 1, end - open - 1))};
 }
 
 std::string ChannelSpacingText(const PlanChannel& channel) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 constexpr std::array kHeaderListOrder = {HeaderSetting::Type, HeaderSetting::System,
                                          HeaderSetting::Bandwidth, HeaderSetting::Lnb};
 constexpr std::array kHeaderDeleteOrder = {HeaderSetting::Bandwidth, HeaderSetting::Lnb,

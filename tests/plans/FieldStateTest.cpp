@@ -135,4 +135,3 @@ TEST(FieldState, ListsKeepTheirOrderAndSortedListsUseCodePoints) {
     EXPECT_EQ(PlanStore::HeaderLnbIndex("EXTERNAL LNB"), 7);
     EXPECT_EQ(PlanStore::HeaderLnbIndex("5V+22KHz LNB"), -1);
 }
-

@@ -1,6 +1,6 @@
+#include "plans/PlanListOrder.h"
 #include "plans/ChannelEdit.h"
 #include "plans/PlanFileCodec.h"
-#include "plans/PlanListOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -137,16 +137,14 @@ TEST(PlanListOrder, SpacingEditsKeepTheCentre) {
         std::optional<std::string> spacingText;
         const char* frequencyText;
     } cases[] = {
-        {"7.00", false, std::nullopt, "497.75"},
-        {"7.00", true, std::nullopt, "500.00"},
-        {"11", false, "8.00", "497.25"},
-        {"1.5", false, "8.00", "497.25"},
-        {"2", false, std::nullopt, "500.25"},
-        {"10", false, std::nullopt, "496.25"},
+        {"7.00", false, std::nullopt, "497.75"}, {"7.00", true, std::nullopt, "500.00"},
+        {"11", false, "8.00", "497.25"},         {"1.5", false, "8.00", "497.25"},
+        {"2", false, std::nullopt, "500.25"},    {"10", false, std::nullopt, "496.25"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spacing);
-        const std::optional<SpacingEdit> edit = EditChannelSpacing(channel, c.spacing, c.centreShown);
+        const std::optional<SpacingEdit> edit =
+            EditChannelSpacing(channel, c.spacing, c.centreShown);
         ASSERT_TRUE(edit);
         EXPECT_EQ(edit->spacingText, c.spacingText);
         EXPECT_EQ(edit->frequencyText, c.frequencyText);

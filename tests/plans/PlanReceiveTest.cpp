@@ -38,8 +38,10 @@ TEST(PlanReceiveRows, ListingAnswersAreReadByPosition) {
     EXPECT_EQ(NameOfEntry("*FI0100000010ABCDEFGHIJKLMNOPQRS"), "ABCDEFGHIJKLMNOP");
     // Sixteen characters as the instrument counts them: one byte each on the wire.
     EXPECT_EQ(NameOfEntry("*FI0100000010\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9"
-                          "\xC3\xA9t\xC3\xA9" "ABCDEF"),
-              "\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9" "ABCD");
+                          "\xC3\xA9t\xC3\xA9"
+                          "ABCDEF"),
+              "\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9"
+              "ABCD");
     EXPECT_EQ(InstrumentPlanRow(3, "X"), std::nullopt);
 }
 

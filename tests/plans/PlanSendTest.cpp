@@ -119,8 +119,9 @@ TEST_F(PlanSend, NamesTheInstrumentCannotTakeAreRefusedBeforeTheWire) {
 
 // A name's length is what it takes on the wire, one byte per character, not its UTF-8 bytes.
 TEST_F(PlanSend, NamesAreCountedAsTheInstrumentCountsThem) {
-    const std::string ete = "\xC3\xA9t\xC3\xA9";  // "été": three characters, five UTF-8 bytes
-    const std::string senal = "Se\xC3\xB1" "al"; // "Señal"
+    const std::string ete = "\xC3\xA9t\xC3\xA9"; // "été": three characters, five UTF-8 bytes
+    const std::string senal = "Se\xC3\xB1"
+                              "al"; // "Señal"
     const struct {
         int family;
         std::string name;

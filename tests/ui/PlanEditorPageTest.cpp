@@ -197,7 +197,8 @@ namespace {
 // settings, read by position: an 8-byte header, then 26-byte records with the video at byte 8.
 std::vector<uint32_t> SavedVideoKhz(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     std::vector<uint32_t> khz;
     for (size_t record = 8; record + 26 <= bytes.size(); record += 26) {
         uint32_t value = 0;
@@ -240,10 +241,9 @@ TEST_F(PlanEditorPage, ALoadedPlanIsShownAndSavedInFrequencyOrder) {
             for (size_t j = 0; j < khz.size(); ++j)
                 row += khz[j] < khz[i] || (khz[j] == khz[i] && j < i);
             const std::string name = "C" + std::to_string(i);
-            expected[row] = std::string(8 - name.size(), ' ') + name + "(" +
-                            std::to_string(khz[i] / 1000) + "." +
-                            std::to_string(khz[i] % 1000 / 100) +
-                            std::to_string(khz[i] % 100 / 10) + ")";
+            expected[row] =
+                std::string(8 - name.size(), ' ') + name + "(" + std::to_string(khz[i] / 1000) +
+                "." + std::to_string(khz[i] % 1000 / 100) + std::to_string(khz[i] % 100 / 10) + ")";
         }
         std::vector<uint32_t> sorted = khz;
         std::sort(sorted.begin(), sorted.end());
@@ -275,8 +275,7 @@ TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
     planName->clear();
     planName->insert(QString::fromUtf8("\xD0\x96\xD1\x83\xD0\xBA")); // Жук, as typed
     QTest::keyClick(planName, Qt::Key_Return);
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{refusal + "\xD0\x96 \xD1\x83 \xD0\xBA"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal + "\xD0\x96 \xD1\x83 \xD0\xBA"});
     EXPECT_EQ(Rows(m_page->PlanList())[0], planRow);
     EXPECT_EQ(planName->text().toStdString(), planRow.substr(5));
 
@@ -284,7 +283,8 @@ TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
     m_page->OnNmClickChannelList();
     QLineEdit* channelName = Find<QLineEdit>("ChannelName");
     channelName->clear();
-    channelName->insert(QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87" "1")); // 中文1
+    channelName->insert(QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87"
+                                          "1")); // 中文1
     QTest::keyClick(channelName, Qt::Key_Return);
     EXPECT_EQ(BoxTexts().back(), refusal + "\xE4\xB8\xAD \xE6\x96\x87");
     EXPECT_EQ(BoxTexts().size(), 2u);
@@ -295,8 +295,7 @@ TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
     channelName->clear();
     channelName->insert(QString::fromUtf8("\xC3\xA9t\xC3\xA9")); // été
     QTest::keyClick(channelName, Qt::Key_Return);
-    EXPECT_EQ(Rows(m_page->ChannelList()),
-              std::vector<std::string>{"\xC3\xA9t\xC3\xA9(200.00)"});
+    EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"\xC3\xA9t\xC3\xA9(200.00)"});
 
     // A file whose name the plan cannot keep is not loaded.
     PlanStore written;

@@ -9,8 +9,8 @@
 #include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "ui/PlanPageFixture.h"
-#include "ui/UnsavedPlansQuestion.h"
 #include "ui/UiWait.h"
+#include "ui/UnsavedPlansQuestion.h"
 
 #include <QAction>
 #include <QMenuBar>

@@ -7,8 +7,8 @@
 #include "plans/PlanStore.h"
 #include "ui/DialogScript.h"
 #include "ui/PlanPageFixture.h"
-#include "ui/UnsavedPlansQuestion.h"
 #include "ui/UiWait.h"
+#include "ui/UnsavedPlansQuestion.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/main/BrantixGui.h"
@@ -247,9 +247,11 @@ void OnListedDialog(DialogScript& script, std::function<void(ReceivePlans*)> ste
 // road took, shows that road's one failure box, and leaves one line in the day log.
 TEST_F(ReceivePlansWindow, AJobThatEndsWithAnErrorRestoresThePageAndSaysSo) {
     const PlanJobFailure cases[] = {
-        {"Plan send", [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedSendOnePlan(); },
+        {"Plan send",
+         [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedSendOnePlan(); },
          LanguageText(TextId::SendingPlansFailed)},
-        {"Plan send", [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedSendAllPlans(); },
+        {"Plan send",
+         [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedSendAllPlans(); },
          LanguageText(TextId::SendingPlansFailed)},
         {"Plan listing",
          [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedReceivePlans(); },

@@ -256,7 +256,8 @@ TEST_F(TextEditor, AFileRefusedAtTheStartIsNeverOverwrittenByASave) {
     editor.OnSave();
     ASSERT_EQ(m_prompts.Choices().size(), 1u);
     EXPECT_EQ(m_prompts.Choices()[0].kind, ChoiceKind::SaveFile);
-    EXPECT_EQ(fs::file_size(big), static_cast<uintmax_t>(CTextEditor::kMaxFileBytes) + 5 * 1024 * 1024);
+    EXPECT_EQ(fs::file_size(big),
+              static_cast<uintmax_t>(CTextEditor::kMaxFileBytes) + 5 * 1024 * 1024);
 }
 
 // Lines the program wrote to the day log after the editor read it are not dropped by a save

@@ -607,10 +607,9 @@ void ChannelPlanEditorPage::ShowPlan() {
     m_channelName->clear();
     m_frequency->clear();
     const int plan = SelectedPlan();
-    const QString name =
-        m_planList->currentItem()
-            ? Q(SplitPlanRow(m_planList->currentItem()->text().toStdString()).name)
-            : QString();
+    const QString name = m_planList->currentItem()
+                             ? Q(SplitPlanRow(m_planList->currentItem()->text().toStdString()).name)
+                             : QString();
     const bool terrestrial = plan >= 0 && m_store->Record(plan).m_strBand == "TER";
     m_band->setCurrentIndex(terrestrial ? 1 : 0);
     m_planName->setText(name);

@@ -15,7 +15,7 @@ constexpr char16_t kCarriageReturnSign = 0x240D;
 LineEnd LineEndOf(std::string_view bytes) {
     const size_t lf = bytes.find('\n');
     return lf != std::string_view::npos && (lf == 0 || bytes[lf - 1] != '\r') ? LineEnd::Lf
-                                                                             : LineEnd::CrLf;
+                                                                              : LineEnd::CrLf;
 }
 
 void EditorTextDecoder::Append(QString& text, char16_t character) {
@@ -66,7 +66,8 @@ QString EditorTextDecoder::Finish() {
 
 EditorFileBytes FileBytesFromEditorText(const QString& rawText, LineEnd lineEnd) {
     EditorFileBytes file;
-    file.bytes.reserve(static_cast<size_t>(rawText.size()) + static_cast<size_t>(rawText.size()) / 32);
+    file.bytes.reserve(static_cast<size_t>(rawText.size()) +
+                       static_cast<size_t>(rawText.size()) / 32);
     std::set<char32_t> outside;
     for (qsizetype i = 0; i < rawText.size(); ++i) {
         char32_t c = rawText[i].unicode();

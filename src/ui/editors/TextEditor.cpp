@@ -244,8 +244,7 @@ void CTextEditor::WatchLongLines() {
                 const QTextBlock last = document->findBlock(position + added);
                 for (QTextBlock block = document->findBlock(position); block.isValid();
                      block = block.next()) {
-                    if (block.length() > kLongLineCharacters &&
-                        !block.layout()->cacheEnabled()) {
+                    if (block.length() > kLongLineCharacters && !block.layout()->cacheEnabled()) {
                         block.layout()->setCacheEnabled(true);
                         KeepLongLinesCalm();
                     }

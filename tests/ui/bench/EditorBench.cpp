@@ -106,8 +106,9 @@ void MeasureText(const char* what, const std::string& path, bool oneLine) {
         editor.show();
         const GuiRun shown = RunUntil([&] { return !editor.IsLoading(); });
         Settle();
-        std::printf("  editor: text whole after %.2f s, longest GUI pause %.3f s%s\n", shown.seconds,
-                    shown.longestPause, oneLine ? " (laying the line out)" : " (goal 0.5 s or less)");
+        std::printf("  editor: text whole after %.2f s, longest GUI pause %.3f s%s\n",
+                    shown.seconds, shown.longestPause,
+                    oneLine ? " (laying the line out)" : " (goal 0.5 s or less)");
         if (oneLine)
             std::printf("  editor: CPU while shown %.1f%% (goal 5%% or less)\n",
                         100 * CpuShareWhileShown(3));

@@ -26,8 +26,10 @@ std::vector<PlanChannel> Channels(const std::vector<int64_t>& khz) {
     std::vector<PlanChannel> channels;
     channels.reserve(khz.size());
     for (size_t i = 0; i < khz.size(); ++i)
-        channels.push_back({std::to_string(khz[i]), MhzText(khz[i] + 2750),
-                            ChannelLabel("C" + std::to_string(i), khz[i]), {}});
+        channels.push_back({std::to_string(khz[i]),
+                            MhzText(khz[i] + 2750),
+                            ChannelLabel("C" + std::to_string(i), khz[i]),
+                            {}});
     return channels;
 }
 
@@ -68,7 +70,10 @@ int main(int argc, char** argv) {
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(65535));
     const std::vector<int64_t> equal(kChannels, 474000);
     const std::pair<const char*, const std::vector<int64_t>*> orders[] = {
-        {"in order", &rising}, {"falling", &falling}, {"shuffled", &shuffled}, {"one frequency", &equal}};
+        {"in order", &rising},
+        {"falling", &falling},
+        {"shuffled", &shuffled},
+        {"one frequency", &equal}};
 
     ChannelPlanEditorPage page(nullptr);
     bool met = true;

@@ -15,10 +15,10 @@
 #include "link/EquipmentId.h"
 #include "link/JobExecution.h"
 #include "link/Serial.h"
+#include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
-#include "plans/ChannelEdit.h"
 #include "ui/advanced/PlanSendJob.h"
 
 #include <QApplication>
