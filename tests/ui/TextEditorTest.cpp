@@ -5,6 +5,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "link/JobExecution.h"
+#include "support/CpuTime.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -26,7 +27,6 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -347,17 +347,6 @@ TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
     EXPECT_EQ(editor.FilePath(), path);
 }
 
-namespace {
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-} // namespace
-
 // A long line laid out anew for every blink of the cursor kept a core busy while it was shown;
 // once shown, the window is idle.
 TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
@@ -372,11 +361,11 @@ TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     WaitForText(editor);
     editor.Editor()->setFocus();
     QTest::qWait(500); // the first paint
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
     WaitUntil([] { return false; }, 2500);
-    const double share = (ProcessCpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
+    const double share = (CpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
     EXPECT_LT(share, 0.1);
     EXPECT_EQ(editor.Editor()->toPlainText().size(), static_cast<qsizetype>(line.size()));
 }

@@ -8,9 +8,11 @@
 //    with the cursor blinking, against the bare QPlainTextEdit (goal: 5% or less).
 // 3. One CSV line of 100,000 fields (and of 25,000 and 50,000, to show the growth) in the CSV
 //    viewer, against splitting the line and filling a bare table of as many columns.
+#include "WindowBench.h"
 #include "core/CsvFields.h"
 #include "core/EquipmentInfo.h"
 #include "core/TextCodec.h"
+#include "support/CpuTime.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -28,16 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Runs the event loop until `done`, timing the longest stretch in which the GUI thread did not
 // come back to it.
@@ -168,15 +162,13 @@ void MeasureCsv(const std::string& folder, ScriptedPrompts& prompts) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    StartWindowBench();
     QApplication application(argc, argv);
     const ProcessStateGuard state;
     TestFolders folders("bench-editor");
     g_pEquipmentInfo->SetTexts(NumberedTexts(700));
     ScriptedPrompts prompts;
-    std::printf("The machine may be shared with other builds and tests: the figures are of this "
-                "run only.\n");
+    SayTheFiguresAreOfThisRun();
 
     const std::string log = (folders.Root() / "Day.log").string();
     WriteText(log, DayLogText(50u << 20));

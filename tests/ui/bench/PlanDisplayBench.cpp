@@ -2,6 +2,7 @@
 // plan does) in four orders, the first click and the next one, each beside a reference from the
 // same run: the same channels sorted with std::stable_sort and their labels put into a bare
 // QListWidget. Goal: under one second for every order.
+#include "WindowBench.h"
 #include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
@@ -54,13 +55,11 @@ double Reference(std::vector<PlanChannel> channels) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    StartWindowBench();
     QApplication application(argc, argv);
     const ProcessStateGuard state;
     TestFolders folders("bench-plan-display");
-    std::printf("The machine may be shared with other builds and tests: the figures are of this "
-                "run only.\n");
+    SayTheFiguresAreOfThisRun();
 
     std::vector<int64_t> rising(kChannels);
     for (int i = 0; i < kChannels; ++i)

@@ -8,6 +8,7 @@
 //    bytes through the same file calls (goal 50 times or less).
 // Every phase prints as it goes.
 #include "PacedPlanInstrument.h"
+#include "WindowBench.h"
 
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -221,15 +222,13 @@ bool MeasureFiles(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    StartWindowBench();
     QApplication application(argc, argv);
     const ProcessStateGuard state;
     TestFolders folders("bench-plans");
     g_strUserFolder = folders.Root().string();
     std::filesystem::create_directories(folders.Root() / "BrantixFile/TEMP");
-    std::printf("The machine may be shared with other builds and tests: the figures are of this "
-                "run only.\n");
+    SayTheFiguresAreOfThisRun();
 
     auto store = std::make_unique<PlanStore>();
     for (int row = 0; row < kPlans; ++row)
