@@ -1,8 +1,8 @@
 #pragma once
 // The channel-plan page of the Advanced-utilities window: the plans of the store, the channels of
 // the selected plan, the plan defaults and the message window where every command reports. The
-// rules live in the plan logic (src/plans) and the list order in PlanListOrder; the page shows
-// their results and hands the user's choices over.
+// rules, the list order and the channel edits included, live in the plan logic (src/plans); the
+// page shows their results and hands the user's choices over.
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
