@@ -4,13 +4,16 @@
 #include "core/DayLog.h"
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
-#include "core/ExactDecimal.h"
 #include "core/Folders.h"
+#include "plans/ChannelEdit.h"
 #include "plans/ChannelPlanEditor.h"
+#include "plans/PlanListOrder.h"
+#include "plans/PlanNames.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/advanced/DecimalEdit.h"
-#include "ui/advanced/PlanListOrder.h"
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
 #include "ui/advanced/ReceivePlans.h"
@@ -256,8 +259,14 @@ void ChannelPlanEditorPage::Append(const std::string& text) {
     PostToGui(this, [this, text] { AppendMessage(Q(text)); });
 }
 
+// A range of 0 would turn the bar into a busy indicator that never stops.
 void ChannelPlanEditorPage::ProgressRange(int maximum) {
-    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(0, maximum)); });
+    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(1, maximum)); });
+}
+
+void ChannelPlanEditorPage::ShowProgressIdle() {
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
 }
 
 void ChannelPlanEditorPage::ProgressPosition(int position) {
@@ -513,7 +522,7 @@ void ChannelPlanEditorPage::OnBnClickedNewChannel() {
     WriteLog(std::string(terrestrial ? "Added one TER Channel : " : "Added one SAT Channel : ") +
              channel.label);
     AppendMessage(UiText(terrestrial ? TextId::TerChannelAdded : TextId::SatChannelAdded) + "\n");
-    const int row = FindRowForFrequency(m_store->Record(plan), ChannelFrequencyMhz(channel));
+    const int row = FindRowForFrequency(m_store->Record(plan), ChannelVideoKhz(channel));
     m_channelList->insertItem(row, Q(channel.label));
     m_store->AddChannel(plan, row, std::move(channel));
     SelectRow(m_channelList, row);
@@ -574,39 +583,22 @@ void ChannelPlanEditorPage::ShowChannelConfig() {
         m_video->setChecked(true);
         m_centre->setChecked(false);
     }
-    // The name ends at the last "(", as the writer reads it.
-    const size_t open = channel.label.rfind('(');
-    const size_t close = channel.label.find(')', open == std::string::npos ? 0 : open);
-    m_channelName->setText(Q(channel.label.substr(0, open)));
-    m_frequency->setText(
-        open == std::string::npos
-            ? QString()
-            : Q(channel.label.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                          : close - open - 1)));
+    const ChannelLabelParts label = SplitChannelLabel(channel.label);
+    m_channelName->setText(Q(label.name));
+    m_frequency->setText(Q(label.frequency));
     m_settings->ShowSelection();
 }
 
-// Each row goes where InsertRowSorted puts it. While the rows above are in order, a row that
-// already stands between its neighbours is where it would land and needs no scan from the top,
-// so a plan kept in order (as this editor saves them) shows in linear time.
+// The list shows the channels in frequency order, and the store keeps them in that order.
 void ChannelPlanEditorPage::FillChannelList(int plan) {
     PlanRecord& record = m_store->Record(plan);
-    const int count = record.ChannelCount();
-    const auto mhz = [&record](int row) {
-        return ChannelFrequencyMhz(record.m_channels[static_cast<size_t>(row)]);
-    };
-    bool rowsAboveInOrder = true;
-    for (int row = 1; row < count; ++row) {
-        const float own = mhz(row);
-        if (rowsAboveInOrder && mhz(row - 1) < own && (row + 1 == count || mhz(row + 1) >= own))
-            continue;
-        // A row moved down past unsorted ones leaves the rows above it in no known order.
-        rowsAboveInOrder =
-            InsertRowSorted(record, row, rowsAboveInOrder) <= row && rowsAboveInOrder;
-    }
-    m_channelList->clear();
+    SortChannelsByFrequency(record);
+    QStringList labels;
+    labels.reserve(record.ChannelCount());
     for (const PlanChannel& channel : record.m_channels)
-        m_channelList->addItem(Q(channel.label));
+        labels.append(Q(channel.label));
+    m_channelList->clear();
+    m_channelList->addItems(labels);
 }
 
 void ChannelPlanEditorPage::ShowPlan() {
@@ -616,9 +608,9 @@ void ChannelPlanEditorPage::ShowPlan() {
     m_channelName->clear();
     m_frequency->clear();
     const int plan = SelectedPlan();
-    QString label = m_planList->currentItem() ? m_planList->currentItem()->text() : QString();
-    label.remove(' ');
-    const QString name = label.section(')', 1);
+    const QString name = m_planList->currentItem()
+                             ? Q(SplitPlanRow(m_planList->currentItem()->text().toStdString()).name)
+                             : QString();
     const bool terrestrial = plan >= 0 && m_store->Record(plan).m_strBand == "TER";
     m_band->setCurrentIndex(terrestrial ? 1 : 0);
     m_planName->setText(name);
@@ -652,7 +644,7 @@ void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
         m_store->SetProtection(row, listed.protection);
     SetProtectionRadios(listed.protection == "MOD");
     m_band->setCurrentIndex(band == "SAT" ? 0 : 1);
-    m_planList->insertItem(row, Q("(" + band + ")" + listed.name));
+    m_planList->insertItem(row, Q(PlanRowLabel(band, listed.name)));
     m_planName->setText(Q(listed.name));
     ShowSpacingControls(band == "TER");
     if (band == "TER")
@@ -707,12 +699,9 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
         return;
     }
     // Unsaved plans are not dropped without asking: Yes keeps everything as it is.
-    if (g_bPlanModified && m_planList->count() > 0) {
-        if (Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) != BoxAnswer::No)
-            return;
-        g_bPlanModified = false;
+    if (g_bPlanModified && m_planList->count() > 0 && UserKeepsUnsavedPlans()) {
+        ShowProgressIdle();
+        return;
     }
     SetSaveButtonsEnabled(false);
     ClearPage();
@@ -722,7 +711,7 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     g_bPlanTransferBusy = true;
     dialog.exec();
     g_bPlanTransferBusy = false;
-    m_progress->setValue(0);
+    ShowProgressIdle();
     LoadReceivedPlans(dialog.ReceivedPaths());
 }
 
@@ -761,7 +750,7 @@ void ChannelPlanEditorPage::OnBnClickedVideo() {
     if (const int row = SelectedChannel(); row >= 0) {
         const PlanChannel& channel =
             m_store->Record(SelectedPlan()).m_channels[static_cast<size_t>(row)];
-        m_frequency->setText(Q(MhzText(std::atoll(channel.video.c_str()))));
+        m_frequency->setText(Q(MhzText(ChannelVideoKhz(channel))));
     }
 }
 
@@ -775,7 +764,7 @@ void ChannelPlanEditorPage::OnBnClickedCentre() {
 
 // Works on the rows remembered when the edits changed; rows that no longer exist are left alone.
 void ChannelPlanEditorPage::ApplyChannelEdit() {
-    if (!EditedChannelExists())
+    if (!EditedChannelExists() || !TypedChannelNameFits())
         return;
     const int plan = m_nEditPlanIndex;
     m_store->MarkModified(plan);
@@ -790,9 +779,10 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
                              m_spacing->text().toStdString(), m_centre->isChecked());
     if (!edit)
         return;
-    const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->resortMhz);
+    const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->videoKhz);
     if (row < 0)
         return;
+    m_channelList->insertItem(row, m_channelList->takeItem(m_nEditChannelIndex));
     m_nEditChannelIndex = row;
     PlanChannel& channel = record.m_channels[static_cast<size_t>(row)];
     channel.video = std::to_string(edit->videoKhz);
@@ -800,15 +790,24 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     channel.label = ChannelLabel(name.toStdString(), edit->videoKhz);
     if (!edit->editText.empty())
         m_frequency->setText(Q(edit->editText));
-    m_channelList->clear();
-    for (const PlanChannel& listed : record.m_channels)
-        m_channelList->addItem(Q(listed.label));
+    m_channelList->item(row)->setText(Q(channel.label));
     SelectRow(m_channelList, row);
     m_channelList->setFocus();
 }
 
+// A name the plan cannot store is refused and the edit shows the stored one again.
+bool ChannelPlanEditorPage::TypedChannelNameFits() {
+    if (PlanNameFits(m_channelName->text().toStdString()))
+        return true;
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    m_channelName->setText(Q(SplitChannelLabel(channel.label).name));
+    return false;
+}
+
 void ChannelPlanEditorPage::OnEnKillfocusChannelName() {
-    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8)
+    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8 ||
+        !TypedChannelNameFits())
         return;
     m_store->MarkModified(m_nEditPlanIndex);
     const std::string label =
@@ -823,10 +822,15 @@ void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
     if (m_nEditPlanIndex < 0 || m_nEditPlanIndex >= m_store->PlanCount() ||
         m_planName->text().size() > 12)
         return;
+    if (!PlanNameFits(m_planName->text().toStdString())) {
+        if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
+            m_planName->setText(Q(SplitPlanRow(item->text().toStdString()).name));
+        return;
+    }
     m_store->MarkModified(m_nEditPlanIndex);
     if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
-        item->setText(Q("(" + m_store->Record(m_nEditPlanIndex).m_strBand + ")") +
-                      m_planName->text());
+        item->setText(Q(PlanRowLabel(m_store->Record(m_nEditPlanIndex).m_strBand,
+                                     m_planName->text().toStdString())));
 }
 
 // A spacing equal to the channel's own moves nothing; a new one keeps the centre and moves the
@@ -834,22 +838,14 @@ void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
 void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
     if (!EditedChannelExists())
         return;
-    const PlanChannel& channel =
-        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
-    const std::optional<ExactDecimal> centre = ExactDecimal::ReadLeading(channel.centre);
-    const int64_t centreKhz = centre ? centre->ScaledTruncated(3) : 0;
-    const std::optional<ExactDecimal> typed =
-        ExactDecimal::ReadLeading(m_spacing->text().toStdString());
-    int64_t spacingKhz = typed ? typed->ScaledTruncated(3) : 0;
-    if (spacingKhz == (centreKhz - std::atoll(channel.video.c_str()) + 1250) * 2)
+    const std::optional<SpacingEdit> edit = EditChannelSpacing(
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)],
+        m_spacing->text().toStdString(), m_centre->isChecked());
+    if (!edit)
         return;
-    if (spacingKhz < 2000 || spacingKhz > 10000) {
-        spacingKhz = 8000;
-        m_spacing->setText("8.00");
-    }
-    const int64_t videoKhz = centreKhz - (spacingKhz / 2 - 1250);
-    m_frequency->setText(
-        Q(MhzText(m_centre->isChecked() ? videoKhz + spacingKhz / 2 - 1250 : videoKhz)));
+    if (edit->spacingText)
+        m_spacing->setText(Q(*edit->spacingText));
+    m_frequency->setText(Q(edit->frequencyText));
     ApplyChannelEdit();
 }
 
@@ -886,11 +882,8 @@ bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Sending plans and plan sets ----
 
-// The name of a plan row: the text after the first ")", the whole text when there is none.
 std::string ChannelPlanEditorPage::RowName(int row) const {
-    const std::string label = m_planList->item(row)->text().toStdString();
-    const size_t close = label.find(')');
-    return close == std::string::npos ? label : label.substr(close + 1);
+    return SplitPlanRow(m_planList->item(row)->text().toStdString()).name;
 }
 
 std::vector<std::string> ChannelPlanEditorPage::RowLabels() const {
@@ -977,7 +970,7 @@ void ChannelPlanEditorPage::OnBnClickedSendAllPlans() {
         WriteLog("<-----------Check the connectivity of the Equipment---------->");
         Prompts().ShowMessage(LanguageText(TextId::NoResponseFromEquipment),
                               LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
-        m_progress->setValue(0);
+        ShowProgressIdle();
         EndSending();
         return;
     }
@@ -1029,7 +1022,7 @@ void ChannelPlanEditorPage::StartSending(std::vector<PlanToSend> plans, bool all
 }
 
 void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
-    m_progress->setValue(0);
+    ShowProgressIdle();
     if (sent) {
         AppendMessage(UiText(TextId::PlansSent) + "\n");
         WriteLog(all ? "<-----------Channel Plan sent successfully---------->"

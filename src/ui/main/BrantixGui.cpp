@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkSession.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/advanced/BrantixDetectionView.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
@@ -398,13 +399,8 @@ bool BrantixGui::MayClose() {
         m_planEditor->AppendMessage(UiText(TextId::OptionsRefusedWhileRunning) + "\n");
         return false;
     }
-    if (g_bPlanModified) {
-        if (Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) != BoxAnswer::No)
-            return false;
-        g_bPlanModified = false;
-    }
+    if (g_bPlanModified && UserKeepsUnsavedPlans())
+        return false;
     return true;
 }
 
