@@ -31,6 +31,11 @@ struct DataloggerChannel {
 // Level units of a test point: 1 dBµV, 2 dBmV, 3 dBm; others: none.
 std::string LevelUnitText(uint8_t unitCode);
 
+// Vision-to-sound carrier spacing in MHz of a sound system ("BG", "DK", ...); case-sensitive.
+float SoundCarrierOffset(const std::string& soundSystem);
+// An analogue channel: the standard word "Anologic" in any case.
+bool IsAnalogStandard(const std::string& standard);
+
 // "January" .. "December" for 1-12, else empty.
 std::string MonthName(int month);
 
@@ -44,12 +49,6 @@ struct DataloggerIdentification {
     int nYear = 0;
     uint8_t byHour = 0;
     uint8_t byMinute = 0;
-};
-
-// Language texts of the kind names and MPEG-2 states, taken once per parse.
-struct DataloggerTexts {
-    std::string level, power, locked, unlocked;
-    static DataloggerTexts Current();
 };
 
 class DataloggerStore {

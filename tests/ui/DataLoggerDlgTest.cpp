@@ -367,27 +367,33 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
 }
 
 TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
-    WriteText(Working("bad.dl"), "not a datalogger file");
-    for (int kind : {TdtReport, IctReport, FenitelIctReport, FenitelTdtReport}) {
-        SCOPED_TRACE(kind);
-        CheckAll(Page().PcList());
-        ChooseReport(kind);
-        bool opened = false;
-        DialogScript script;
-        script.Then<ReportHolder>([&opened](ReportHolder* frame) {
-            opened = true;
-            frame->close();
-        });
-        Page().OnBnClickedView();
-        EXPECT_FALSE(opened);
-        ASSERT_FALSE(BoxTexts().empty());
-        EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));
-        EXPECT_EQ(Page().ReportWindow(), nullptr);
-        EXPECT_TRUE(Page().ViewButton()->isEnabled());
-        const std::vector<std::string> lines = LogEntries();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("Datalogger file refused : bad.dl : ", 0) == 0;
-        }));
+    DlFile miscounted = UniformDataloggerFile(4, {MK_LEVEL, MK_VA}, 2);
+    miscounted.plan.channelCount = 3; // four records and four descriptors follow
+    const std::pair<std::string, std::string> files[] = {
+        {"not a datalogger file", "wrong marker"},
+        {DataloggerFileBytes(miscounted), "the plan counts 3 channels but holds 4 records"},
+    };
+    for (const auto& [bytes, reason] : files) {
+        WriteText(Working("bad.dl"), bytes);
+        for (int kind : {TdtReport, IctReport, FenitelIctReport, FenitelTdtReport}) {
+            SCOPED_TRACE(reason + " " + std::to_string(kind));
+            CheckAll(Page().PcList());
+            ChooseReport(kind);
+            bool opened = false;
+            DialogScript script;
+            script.Then<ReportHolder>([&opened](ReportHolder* frame) {
+                opened = true;
+                frame->close();
+            });
+            const size_t boxes = BoxTexts().size();
+            Page().OnBnClickedView();
+            EXPECT_FALSE(opened);
+            ASSERT_EQ(BoxTexts().size(), boxes + 1);
+            EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));
+            EXPECT_EQ(Page().ReportWindow(), nullptr);
+            EXPECT_TRUE(Page().ViewButton()->isEnabled());
+            EXPECT_TRUE(Logged("Datalogger file refused : bad.dl : " + reason));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "reports/DataloggerTransfer.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ReportTypes.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/UiText.h"
@@ -389,7 +390,7 @@ void CDataLoggerDlg::OnBnClickedView() {
         return;
     }
     const std::string first = m_strFileList.substr(0, m_strFileList.find(';'));
-    if (!CDataLoggerParser::DataloggerFileExists(m_strViewFolder, first)) {
+    if (!CheckDataloggerFile(m_strViewFolder, first)) {
         m_view->setEnabled(true);
         return;
     }
