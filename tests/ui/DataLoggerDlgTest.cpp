@@ -3,6 +3,7 @@
 #include "ui/reports/DataLoggerDlg.h"
 #include "core/AppFlags.h"
 #include "core/Settings.h"
+#include "link/JobExecution.h"
 #include "link/Serial.h"
 #include "reports/NimboSamples.h"
 #include "reports/RegulatorySamples.h"
@@ -15,6 +16,7 @@
 #include "ui/reports/ReportTypes.h"
 #include "ui/reports/Tdt2006Dlg.h"
 #include "ui/reports/VM3NimboDlg.h"
+#include "ui/widgets/GuiThread.h"
 #include "update/UpdateTestFixture.h"
 
 #include <QCheckBox>
@@ -26,6 +28,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+
+#include <functional>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +86,7 @@ protected:
                   ConfigText("Resource", {{"1", "Binary"}, {"2", ""}, {"3", ""}}));
     }
     void TearDown() override {
+        SetJobRunHook({});
         m_page.reset();
         m_host.reset();
         ExpectNoModalWidgetLeft();
@@ -120,9 +126,10 @@ protected:
             texts.push_back(box.text);
         return texts;
     }
-    bool Logged(const std::string& line) const {
+    bool Logged(const std::string& line) const { return CountLogLines(line) > 0; }
+    int CountLogLines(const std::string& line) const {
         const std::vector<std::string> lines = LogEntries();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
     void ChooseReport(int type) {
         Page().GenerateCheck()->setChecked(true);
@@ -211,6 +218,49 @@ TEST_F(DataLoggerDlgTest, AListedNameThatIsNoPlainFileNameIsRefused) {
     EXPECT_FALSE(fs::exists(g_strUserFolder + "/x.dl"));
     for (const std::string& line : sim.ReceivedLines())
         EXPECT_EQ(line.rfind("*?FL", 0), std::string::npos) << line;
+}
+
+// A listing or receive that ends with an error: the page comes back as its road's failure
+// leaves it, one box of that road says so, and the day log has one line with the reason.
+TEST_F(DataLoggerDlgTest, AJobThatFailsRestoresThePageWithItsRoadsBox) {
+    struct Case {
+        const char* job;
+        std::function<void()> road;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"Datalogger file listing", [this] { List(); }, "T291"},
+        {"Datalogger file receive", [this] { Receive({"ALPHA"}); }, "T63"},
+    };
+    StartInstrument();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        CDataLoggerDlg* page = &Page();
+        SetJobRunHook([page, job = std::string(c.job)](const Job& running) {
+            if (running.Description() != job)
+                return;
+            g_bDataloggerBusy = true;
+            PostToGui(page, [page] {
+                page->DisablePage();
+                page->StatusLabel()->setText("busy");
+            });
+            throw std::runtime_error("the port went away");
+        });
+        const size_t boxes = BoxTexts().size();
+        c.road();
+        SetJobRunHook({});
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 Page().PcList(), Page().FolderEdit(), Page().GenerateCheck(),
+                 Page().InstrumentList(), Page().SendButton()})
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_FALSE(g_bDataloggerBusy);
+        EXPECT_TRUE(Page().StatusLabel()->text().isEmpty());
+        EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{"DATALOGGER"});
+        ASSERT_EQ(BoxTexts().size(), boxes + 1);
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(CountLogLines(std::string(c.job) + " ended with an error : the port went away"),
+                  1);
+    }
 }
 
 TEST_F(DataLoggerDlgTest, ReceiveNeedsAnInstrumentAndFileItems) {

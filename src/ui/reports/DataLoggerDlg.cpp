@@ -7,7 +7,7 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "reports/DataLoggerParser.h"
-#include "reports/DataloggerTransfer.h"
+#include "link/DataloggerTransfer.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/reports/DataloggerBoxes.h"
@@ -420,7 +420,10 @@ void CDataLoggerDlg::OnNmDblclkInstrumentList(QListWidgetItem* item) {
     }
     if (item->text() != kDataloggerRootItem)
         return;
-    m_listJob.Start(std::make_unique<DataloggerListJob>(m_pageView));
+    m_listJob.Start(std::make_unique<DataloggerListJob>(m_pageView),
+                    [this](DataloggerListJob&, JobOutcome outcome) {
+                        OnTransferReported(outcome, TextId::DataloggerListingFailed);
+                    });
 }
 
 void CDataLoggerDlg::OnBnClickedSendToPc() {
@@ -430,5 +433,20 @@ void CDataLoggerDlg::OnBnClickedSendToPc() {
             selected.push_back(row == 0 ? std::string()
                                         : m_instrumentList->item(row)->text().toStdString());
     m_receiveJob.Start(
-        std::make_unique<DataloggerReceiveJob>(m_pageView, selected, m_strWorkingFolder));
+        std::make_unique<DataloggerReceiveJob>(m_pageView, selected, m_strWorkingFolder),
+        [this](DataloggerReceiveJob&, JobOutcome outcome) {
+            OnTransferReported(outcome, TextId::ReceivingFilesFailed);
+        });
+}
+
+// A job that ended with an error left the page as its run had made it: the page comes back as a
+// failed listing or receive leaves it, with that road's box.
+void CDataLoggerDlg::OnTransferReported(JobOutcome outcome, TextId failure) {
+    if (outcome != JobOutcome::Failed)
+        return;
+    ResetInstrumentList();
+    EnablePage();
+    m_status->clear();
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowError(failure);
 }
