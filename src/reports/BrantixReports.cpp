@@ -169,7 +169,7 @@ void CBrantixReports::DrawPage(PdfDocument& pdf, const Layout& layout, size_t fi
         pdf.Text(161, y, store.KindName(c, slot));
         pdf.Text(223, y, store.Unit(c, slot));
         for (size_t j = 0; j < testPointCount; ++j) {
-            pdf.Text(263 + 60.0f * j, y, store.Value(c, slot, firstTestPoint + j));
+            pdf.Text(263 + 60.0f * j, y, store.ReportValue(c, slot, firstTestPoint + j));
         }
     }
 }

@@ -43,7 +43,8 @@ DataloggerRead ReadStore(const std::string& folder, const std::string& fileName,
 }
 
 bool EndsWithDl(const std::string& name) {
-    return name.size() >= 3 && SameTextIgnoringCase(std::string_view(name).substr(name.size() - 3), ".dl");
+    return name.size() >= 3 &&
+           SameTextIgnoringCase(std::string_view(name).substr(name.size() - 3), ".dl");
 }
 
 } // namespace

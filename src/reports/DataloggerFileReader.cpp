@@ -158,6 +158,8 @@ std::string ReadTestPoints(ByteWalk& walk, DataloggerStore& store) {
                 NoteValueSort(store, store.Slot(c, i), unitCode);
             }
         }
+        store.mixedLevelUnits =
+            store.mixedLevelUnits || LevelUnitText(unitCode) != LevelUnitText(store.unitCodes[0]);
     }
     return {};
 }

@@ -112,13 +112,7 @@ std::string DataloggerStore::KindName(size_t c, size_t i) const {
 std::string DataloggerStore::Unit(size_t c, size_t i) const {
     const int kind = Slot(c, i);
     if (IsLevelKind(kind)) {
-        // The unit of the last test point that named one.
-        for (auto code = unitCodes.rbegin(); code != unitCodes.rend(); ++code) {
-            if (!LevelUnitText(*code).empty()) {
-                return LevelUnitText(*code);
-            }
-        }
-        return {};
+        return mixedLevelUnits || unitCodes.empty() ? std::string() : LevelUnitText(unitCodes[0]);
     }
     if (IsDbKind(kind)) {
         return "dB";
@@ -129,6 +123,15 @@ std::string DataloggerStore::Unit(size_t c, size_t i) const {
 std::string DataloggerStore::Value(size_t c, size_t i, size_t t) const {
     const ValueTriple* triple = FindTriple(c, i, t);
     return triple ? Cell(Slot(c, i), *triple, texts) : std::string();
+}
+
+std::string DataloggerStore::ReportValue(size_t c, size_t i, size_t t) const {
+    const std::string value = Value(c, i, t);
+    if (!mixedLevelUnits || !IsLevelKind(Slot(c, i)) || t >= unitCodes.size()) {
+        return value;
+    }
+    const std::string unit = LevelUnitText(unitCodes[t]);
+    return unit.empty() ? value : value + " " + unit;
 }
 
 std::string DataloggerStore::KindText(int kind, size_t t, size_t c) const {

@@ -114,7 +114,8 @@ std::string CGenericReports::ListSeparatedText(const std::string& blockName,
             } else if (i == 2 && c < store.attributes.size()) {
                 first = store.attributes[c];
             }
-            text += Fields({first, second, store.KindName(c, i)}, s) + Values(store, c, i, s) + "\n";
+            text +=
+                Fields({first, second, store.KindName(c, i)}, s) + Values(store, c, i, s) + "\n";
         }
     }
     return text + Field("## " + LanguageText(TextId::ReportEnd), s);
@@ -125,18 +126,19 @@ std::string CGenericReports::CommaSeparatedText(const std::string& blockName) co
     const std::string s = ",";
     std::string text = Line(TitleLine(), s) + Line(FileLine(blockName), s) + "\n";
     text += UnitsRow(store, ",,,,", s);
-    text += Fields({LanguageText(TextId::ReportStandard), LanguageText(TextId::ReportChannel),
-                    LanguageText(TextId::ReportFrequency),
-                    LanguageText(TextId::ReportMeasurementHead)},
-                   s) +
-            TestPointNames(store, s) + "\n";
+    text +=
+        Fields({LanguageText(TextId::ReportStandard), LanguageText(TextId::ReportChannel),
+                LanguageText(TextId::ReportFrequency), LanguageText(TextId::ReportMeasurementHead)},
+               s) +
+        TestPointNames(store, s) + "\n";
     for (size_t c = 0; c < store.ChannelCount(); ++c) {
         const DataloggerChannel& channel = store.channels[c];
         const size_t slot = static_cast<size_t>(m_nShownKind[c]);
-        text += Fields({StandardText(channel.strStandard), channel.strName,
-                        TwoDecimals(ChannelFrequencyMhz(channel)) + " MHz", store.KindName(c, slot)},
-                       s) +
-                Values(store, c, slot, s) + "\n";
+        text +=
+            Fields({StandardText(channel.strStandard), channel.strName,
+                    TwoDecimals(ChannelFrequencyMhz(channel)) + " MHz", store.KindName(c, slot)},
+                   s) +
+            Values(store, c, slot, s) + "\n";
     }
     return text + Field("## " + LanguageText(TextId::ReportEnd), s);
 }

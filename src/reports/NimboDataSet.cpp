@@ -1,6 +1,5 @@
 #include "reports/NimboDataSet.h"
 
-
 NimboDataSet::NimboDataSet(std::shared_ptr<const DataloggerStore> store)
     : m_store(std::move(store)) {
     if (!m_store) {

@@ -3,9 +3,7 @@
 #include <charconv>
 #include <utility>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 std::string StandardText(const std::string& standardWord) {
     static const std::pair<const char*, const char*> kTexts[] = {
@@ -22,8 +20,8 @@ std::string StandardText(const std::string& standardWord) {
 }
 
 double ChannelFrequencyMhz(const DataloggerChannel& channel) {
-    const float khz = IsAnalogStandard(channel.strStandard) ? channel.fFrequency1
-                                                                         : channel.fFrequency2;
+    const float khz =
+        IsAnalogStandard(channel.strStandard) ? channel.fFrequency1 : channel.fFrequency2;
     return khz / 1000.0;
 }
 
@@ -54,10 +52,12 @@ std::string ReportBaseName(const std::string& chosenPath,
     if (first == std::string::npos) {
         return {};
     }
-    std::string base = chosenPath.substr(first, chosenPath.find_last_not_of(kWhiteSpace) - first + 1);
+    std::string base =
+        chosenPath.substr(first, chosenPath.find_last_not_of(kWhiteSpace) - first + 1);
     for (std::string_view suffix : suffixes) {
         if (base.size() >= suffix.size() &&
-            SameTextIgnoringCase(std::string_view(base).substr(base.size() - suffix.size()), suffix)) {
+            SameTextIgnoringCase(std::string_view(base).substr(base.size() - suffix.size()),
+                                 suffix)) {
             base.resize(base.size() - suffix.size());
             break;
         }

@@ -9,7 +9,6 @@
 #include "resources/ResourceLink.h"
 #include "resources/ResourceStore.h"
 
-
 namespace {
 
 std::string ListingFailureLine(const std::string& answer) {

@@ -1,6 +1,6 @@
-#include "reports/BrantixReports.h"
 #include "core/Folders.h"
 #include "core/TextIds.h"
+#include "reports/BrantixReports.h"
 #include "reports/PdfFit.h"
 #include "reports/PdfTestTools.h"
 #include "reports/ReportSamples.h"
@@ -167,8 +167,10 @@ std::string Latin1Run(int first, int last) {
 // instrument's bytes, the certificate rows and the block name as the user typed them.
 TEST_F(BrantixPdfTest, EveryWindows1252CharacterPrintsAsItself) {
     DlFile file = UniformDataloggerFile(1, {MK_LEVEL}, 3);
-    file.testPoints[0].nameBytes = "1\xBA" "A";    // 1ºA
-    file.testPoints[1].nameBytes = "2\xAA" "B";    // 2ªB
+    file.testPoints[0].nameBytes = "1\xBA"
+                                   "A"; // 1ºA
+    file.testPoints[1].nameBytes = "2\xAA"
+                                   "B";            // 2ªB
     file.testPoints[2].nameBytes = "\xA1\xBF\xF1"; // ¡¿ñ
     Load(file);
     const std::string windowsUpper =
@@ -241,5 +243,54 @@ TEST_F(BrantixPdfTest, AFileWithoutTestPointsOrChannelsWritesNoPdf) {
         EXPECT_EQ(m_report.WriteShownMeasurementPdf("block.dl", PathOf("shown.pdf")), kPdfNoPage);
         EXPECT_EQ(ReadBytes("all.pdf"), "older");
         EXPECT_FALSE(std::filesystem::exists(PathOf("shown.pdf")));
+    }
+}
+
+// Test points measured in different units: no one unit is true of the row, so the Unit column and
+// <Units> stay empty and each level value carries its own test point's unit. One unit for all
+// keeps the column.
+TEST_F(BrantixPdfTest, LevelValuesInDifferentUnitsCarryTheirOwnUnit) {
+    DlFile file = UniformDataloggerFile(1, {MK_LEVEL, MK_CN}, 2);
+    file.testPoints[0].triples[0] = TenthsTriple(623);
+    file.testPoints[1].unit = 3; // dBm
+    file.testPoints[1].triples[0] = TenthsTriple(-450);
+    struct Case {
+        const char* name;
+        uint8_t secondUnit;
+        std::string unitColumn, first, second;
+    };
+    const Case cases[] = {
+        {"mixed", 3, "", "62.3 dB\u00B5V", "-45.0 dBm"},
+        {"one unit", 1, "dB\u00B5V", "62.3", "-45.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file.testPoints[1].unit = c.secondUnit;
+        Load(file);
+        m_report.RecordPdfDrawings(true);
+        ASSERT_EQ(m_report.WriteAllMeasurementPdf("block.dl", PathOf("all.pdf")), 0);
+        const std::vector<PdfDrawing> texts = DrawnOn(1, PdfDrawing::Kind::Text);
+        const auto at = [&texts](float x, float y) {
+            for (const PdfDrawing& d : texts) {
+                if (d.x == x && d.y == y) {
+                    return d.text;
+                }
+            }
+            return std::string("(nothing)");
+        };
+        const float levelRow = 842 - 15 * 12;
+        EXPECT_EQ(at(223, levelRow), c.unitColumn.empty() ? "" : c.unitColumn);
+        EXPECT_EQ(at(263, levelRow), c.first);
+        EXPECT_EQ(at(323, levelRow), c.second);
+        EXPECT_EQ(at(223, levelRow - 15), "dB"); // C/N keeps its unit
+
+        ASSERT_EQ(m_report.WriteXmlReport("block.dl", PathOf("r.xml")), 0);
+        const XmlTreeNode measure = XmlTreeNode::ChildByName(
+            XmlTreeNode::ChildByName(
+                XmlTreeNode::ChildByName(ReadXmlFile(PathOf("r.xml")).node, "Reports"), "Channels"),
+            "Measure");
+        EXPECT_EQ(XmlTreeNode::ChildByName(measure, "Units").Text(), c.unitColumn);
+        EXPECT_EQ(XmlTreeNode::ChildByName(measure, "TP2").ClearSections().front().content,
+                  " " + c.second + " ");
     }
 }

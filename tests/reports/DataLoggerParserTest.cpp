@@ -213,13 +213,11 @@ TEST_F(DataLoggerParserTest, FilesBeyondTheLimitsAreRefusedAndTheStoreKept) {
          bytesOf([](DlFile& f) { f.plan.records.resize(256, f.plan.records[0]); }),
          "more than 255 plan records"},
         // The counts, lengths and the end of the file must agree.
-        {"plan without its end marks",
-         bytesOf([](DlFile& f) {
+        {"plan without its end marks", bytesOf([](DlFile& f) {
              f.planBytes = PlanBlockBytes(f.plan).substr(0, 3) + std::string("\x04\x40\x1F\0\0", 5);
          }),
          "the plan block breaks off (0 records read)"},
-        {"plan record cut short",
-         bytesOf([](DlFile& f) {
+        {"plan record cut short", bytesOf([](DlFile& f) {
              const std::string plan = PlanBlockBytes(f.plan);
              f.planBytes = plan.substr(0, plan.size() - 3);
          }),
@@ -231,8 +229,7 @@ TEST_F(DataLoggerParserTest, FilesBeyondTheLimitsAreRefusedAndTheStoreKept) {
              return DataloggerFileBytes(f);
          },
          "the plan counts 3 channels but holds 4 records"},
-        {"count 2, one record",
-         bytesOf([](DlFile& f) {
+        {"count 2, one record", bytesOf([](DlFile& f) {
              f.plan.channelCount = 2;
              f.plan.records.pop_back();
          }),

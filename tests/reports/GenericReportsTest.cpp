@@ -159,8 +159,7 @@ TEST_F(GenericReportsTest, FieldsHoldingTheSeparatorOrQuotesStayOneField) {
     EXPECT_NE(shown.find("T576,T577,T572,T578,\"Piso 1,A\",Piso; 2,\"Say \"\"hi\"\"\",TP4,\n"),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("\nDVB-T/H,A;B,482.00 MHz,T547,10.0,11.0,12.0,13.0,\n"),
-              std::string::npos)
+    EXPECT_NE(shown.find("\nDVB-T/H,A;B,482.00 MHz,T547,10.0,11.0,12.0,13.0,\n"), std::string::npos)
         << shown;
 }
 

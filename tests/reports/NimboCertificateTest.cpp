@@ -160,13 +160,16 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
     EXPECT_TRUE(HasWordAt(words, "40.0", 496, 347));
 
     const std::set<Mark> expected = {
-        {337, 405, 28},                 // Mux A C/N <20.0 tested as 20.0
-        {85, 405, 28},                  // analogue C/N 30.0 against the analogue limits
-        {85, 375, 28},  {225, 345, 28}, // FM 30.0
-        {85, 335, 28},                  // A1 55.0
-        {491, 345, 42},                 // satellite 40.0
+        {337, 405, 28}, // Mux A C/N <20.0 tested as 20.0
+        {85, 405, 28},  // analogue C/N 30.0 against the analogue limits
+        {85, 375, 28},
+        {225, 345, 28}, // FM 30.0
+        {85, 335, 28},  // A1 55.0
+        {491, 345, 42}, // satellite 40.0
         // An invalid reading ("!!") reads as 0, outside every limit: level, C/N, flat.
-        {253, 385, 28}, {337, 375, 28}, {337, 345, 28},
+        {253, 385, 28},
+        {337, 375, 28},
+        {337, 345, 28},
     };
     EXPECT_EQ(MarkedBoxes(reports.LastPdfDrawings()), expected);
     const auto& drawings = reports.LastPdfDrawings();

@@ -352,8 +352,8 @@ void CBrantixRepDlg::OnBlockSelChange(int index) {
     m_nLastBlockIndex = index;
 }
 
-std::vector<std::pair<std::string, int>> CBrantixRepDlg::WriteChosenReports(
-    const std::string& base) {
+std::vector<std::pair<std::string, int>>
+CBrantixRepDlg::WriteChosenReports(const std::string& base) {
     const bool all = m_all->isChecked();
     std::vector<std::pair<std::string, int>> failed;
     const auto run = [&](int result, const std::string& path) {
