@@ -166,19 +166,29 @@ int PdfDocument::Save(const std::string& path) {
     if (HPDF_SaveToStream(Doc(m_doc)) != HPDF_OK) {
         return static_cast<int>(m_firstError ? m_firstError : HPDF_FILE_IO_ERROR);
     }
-    std::string bytes(HPDF_GetStreamSize(Doc(m_doc)), '\0');
-    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
     HPDF_ResetStream(Doc(m_doc));
-    if (HPDF_ReadFromStream(Doc(m_doc), reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) !=
-            HPDF_OK &&
-        size != bytes.size()) {
-        return static_cast<int>(m_firstError ? m_firstError : HPDF_FILE_IO_ERROR);
+    // Copied in pieces: the document is already whole in libharu's stream.
+    PendingFile file(path);
+    std::string piece(1 << 16, '\0');
+    for (;;) {
+        HPDF_UINT32 size = static_cast<HPDF_UINT32>(piece.size());
+        const HPDF_STATUS read =
+            HPDF_ReadFromStream(Doc(m_doc), reinterpret_cast<HPDF_BYTE*>(piece.data()), &size);
+        if (size > 0 && !file.Write(std::string_view(piece).substr(0, size))) {
+            break;
+        }
+        if (read == HPDF_STREAM_EOF) {
+            const ReplaceResult written = file.Commit();
+            if (written) {
+                return 0;
+            }
+            return written.status == ReplaceStatus::CannotOpen ? HPDF_FILE_OPEN_ERROR
+                                                               : HPDF_FILE_IO_ERROR;
+        }
+        if (read != HPDF_OK) {
+            break;
+        }
     }
-    bytes.resize(size);
-    const ReplaceResult written = ReplaceFileContents(path, bytes);
-    if (!written) {
-        return written.status == ReplaceStatus::CannotOpen ? HPDF_FILE_OPEN_ERROR
-                                                           : HPDF_FILE_IO_ERROR;
-    }
-    return 0;
+    file.Discard();
+    return file.IsOpen() ? HPDF_FILE_IO_ERROR : HPDF_FILE_OPEN_ERROR;
 }

@@ -21,8 +21,14 @@ protected:
 };
 
 TEST_F(XmlStreamTest, TheSameDocumentGivesTheTreeWritersBytes) {
-    const std::string texts[] = {"plain", "", "  ends in blanks\t", "a & b < c > \"d\" 'e'",
-                                 "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "bell\x07" "form\x0C" "nul",
+    const std::string texts[] = {"plain",
+                                 "",
+                                 "  ends in blanks\t",
+                                 "a & b < c > \"d\" 'e'",
+                                 "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+                                 "bell\x07"
+                                 "form\x0C"
+                                 "nul",
                                  std::string("zero\0byte", 9)};
     const XmlTreeNode document = XmlTreeNode::CreateDeclaration();
     XmlTreeNode::AddVersionAttribute(document);
@@ -62,8 +68,7 @@ TEST_F(XmlStreamTest, AFileThatCannotBeMadeIsRefusedAndTheOldOneKept) {
     EXPECT_NE(taken.Finish(), kXmlNoError);
     EXPECT_TRUE(std::filesystem::is_directory(PathOf("taken.xml")));
     for (const auto& entry : std::filesystem::directory_iterator(m_folders.Root()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 } // namespace
