@@ -19,6 +19,8 @@
 #include "ui/widgets/GuiThread.h"
 #include "update/UpdateTestFixture.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <functional>
 #include <stdexcept>
@@ -414,6 +417,41 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(terrestrialFiles, QStringList{"nimbo.dl"});
     EXPECT_TRUE(Page().ViewButton()->isEnabled());
+}
+
+// "Generate Report" works from the keyboard and from an accessibility tool as with the mouse:
+// ticked, the report kinds and View can be used; unticked, they cannot.
+TEST_F(DataLoggerDlgTest, GenerateReportFollowsTheBoxHoweverItIsTicked) {
+    QCheckBox* box = Page().GenerateCheck();
+    const struct {
+        const char* how;
+        std::function<void()> toggle;
+    } ways[] = {
+        {"Space",
+         [box] {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Space);
+         }},
+        {"accessibility toggle",
+         [box] {
+             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+             ASSERT_NE(accessible, nullptr);
+             ASSERT_NE(accessible->actionInterface(), nullptr);
+             accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.toggle();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(Page().ReportCombo()->isEnabled());
+        EXPECT_TRUE(Page().ViewButton()->isEnabled());
+        way.toggle();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(Page().ReportCombo()->isEnabled());
+        EXPECT_FALSE(Page().ViewButton()->isEnabled());
+        EXPECT_EQ(Page().ReportCombo()->currentIndex(), -1);
+    }
 }
 
 TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {

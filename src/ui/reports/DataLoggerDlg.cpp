@@ -191,7 +191,8 @@ void CDataLoggerDlg::BuildControls() {
     m_frame->setGeometry(402, 4, 366, 384);
 
     connect(m_browse, &QPushButton::clicked, this, &CDataLoggerDlg::OnBnClickedBrowse);
-    connect(m_generate, &QCheckBox::clicked, this, &CDataLoggerDlg::OnBnClickedGenerateReport);
+    // Whatever ticks the box (mouse, Space, an accessibility tool) changes what it enables.
+    connect(m_generate, &QCheckBox::toggled, this, &CDataLoggerDlg::OnBnClickedGenerateReport);
     connect(m_reportCombo, &QComboBox::activated, this, &CDataLoggerDlg::OnCbnSelchangeReportType);
     connect(m_view, &QPushButton::clicked, this, &CDataLoggerDlg::OnBnClickedView);
     connect(m_send, &QPushButton::clicked, this, &CDataLoggerDlg::OnBnClickedSendToPc);
@@ -377,6 +378,7 @@ void CDataLoggerDlg::OnBnClickedView() {
     }
     if (m_nCheckedCount == 0) {
         ShowError(TextId::CheckAtLeastOneFile);
+        const QSignalBlocker keepReport(m_generate);
         m_generate->setChecked(false);
         m_reportCombo->setCurrentIndex(-1);
         m_reportCombo->setEnabled(false);
