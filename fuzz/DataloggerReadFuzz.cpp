@@ -13,7 +13,9 @@ namespace {
 // The report base over a store read here, without a file.
 class FuzzReport : public CGenericReports {
 public:
-    explicit FuzzReport(std::shared_ptr<const DataloggerStore> store) { m_store = std::move(store); }
+    explicit FuzzReport(std::shared_ptr<const DataloggerStore> store) {
+        m_store = std::move(store);
+    }
 };
 
 std::string Refusal(std::string_view bytes) {

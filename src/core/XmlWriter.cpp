@@ -146,10 +146,6 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
     return kXmlCannotWrite;
 }
 
-} // namespace
-
-namespace {
-
 // The file's bytes and how many characters its texts lost.
 std::pair<std::string, size_t> SerialiseFile(const XmlTreeNode& node) {
     const XmlNodeRecord* record = XmlNodeAccess::Record(node);

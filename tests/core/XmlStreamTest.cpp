@@ -42,7 +42,7 @@ TEST_F(XmlStreamTest, TheSameDocumentGivesTheTreeWritersBytes) {
     }
     const XmlTreeNode group = XmlTreeNode::AddChild(root, "Group");
     stream.Open("Group");
-    for (const std::string& value : {" 12.5 ", " !! ", " x\x01y "}) {
+    for (const char* value : {" 12.5 ", " !! ", " x\x01y "}) {
         XmlTreeNode::AddClearSection(XmlTreeNode::AddChild(group, "TP1"), XmlClearKind::CData,
                                      value);
         stream.CDataElement("TP1", value);

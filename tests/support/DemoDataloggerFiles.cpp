@@ -7,8 +7,20 @@
 
 namespace {
 
-const char* const kTestPointNames[kDemoTestPoints] = {
-    "ENTRADA", "SALIDA", "1\xBA" "A", "1\xBA" "B", "2\xBA" "A", "2\xBA" "B", "3\xBA" "A", "3\xBA" "B"};
+const char* const kTestPointNames[kDemoTestPoints] = {"ENTRADA",
+                                                      "SALIDA",
+                                                      "1\xBA"
+                                                      "A",
+                                                      "1\xBA"
+                                                      "B",
+                                                      "2\xBA"
+                                                      "A",
+                                                      "2\xBA"
+                                                      "B",
+                                                      "3\xBA"
+                                                      "A",
+                                                      "3\xBA"
+                                                      "B"};
 
 // Level in tenths at a test point: the amplifier adds gain, each floor down the branches loses a
 // little, the worst flat of a branch a little more; channels differ by a few tenths.
@@ -69,7 +81,8 @@ struct DemoChannel {
     int levelBase; // tenths of dBµV at the amplifier's input
 };
 
-DlFile WithTestPoints(const char* planName, uint8_t planKind, const std::vector<DemoChannel>& list) {
+DlFile WithTestPoints(const char* planName, uint8_t planKind,
+                      const std::vector<DemoChannel>& list) {
     DlFile file;
     file.nameBytes = planName;
     file.plan.kind = planKind;
@@ -143,9 +156,12 @@ DlFile DemoTerrestrialLog() {
 DlFile DemoSatelliteLog() {
     DlFile file = WithTestPoints(
         "PLANSAT1.CAN", 5,
-        {Transponder("H10744", 10744000, true, 2), Transponder("V10773", 10773000, false, 7),
-         Transponder("H11023", 11023000, true, 2), Transponder("V11224", 11224000, false, 7),
-         Transponder("H11778", 11778000, true, 2), Transponder("V12012", 12012000, false, 7),
+        {Transponder("H10744", 10744000, true, 2),
+         Transponder("V10773", 10773000, false, 7),
+         Transponder("H11023", 11023000, true, 2),
+         Transponder("V11224", 11224000, false, 7),
+         Transponder("H11778", 11778000, true, 2),
+         Transponder("V12012", 12012000, false, 7),
          Transponder("H12188", 12188000, true, 2),
          {{"IFTEST", 1200000, 1200000, {Entry(2, 3)}}, {{MK_LEVEL, MK_REF_ICT}, 0, 0}, 700}});
     file.idLength = 23;
