@@ -119,10 +119,10 @@ void ChannelPlanEditorPage::BuildControls() {
 
     caption(TextId::PlanListCaption, 6, 4, 190);
     m_planList = list("PlanList", 6, 24, 190, 168);
-    m_newPlan = small("NewPlan", 6, 196, 45);
-    m_deletePlan = small("DeletePlan", 54, 196, 45);
-    m_planUp = small("PlanUp", 102, 196, 45);
-    m_planDown = small("PlanDown", 150, 196, 46);
+    m_newPlan = small("NewPlan", 6, 196, 44);
+    m_deletePlan = small("DeletePlan", 53, 196, 41);
+    m_planUp = small("PlanUp", 97, 196, 38);
+    m_planDown = small("PlanDown", 138, 196, 58);
     caption(TextId::PlanNameCaption, 6, 226, 80);
     m_planName = edit("PlanName", 90, 224, 106, 12);
     caption(TextId::BandCaption, 6, 252, 80);
@@ -134,28 +134,29 @@ void ChannelPlanEditorPage::BuildControls() {
     m_protected = radio("Protected", 6, 278, 95);
     m_modifiable = radio("Modifiable", 102, 278, 95);
 
-    caption(TextId::ChannelsCaption, 206, 4, 190);
-    m_channelList = list("ChannelList", 206, 24, 190, 168);
-    m_newChannel = small("NewChannel", 206, 196, 94);
-    m_deleteChannel = small("DeleteChannel", 302, 196, 94);
+    // The channel column is wide enough for its two buttons' captions side by side.
+    caption(TextId::ChannelsCaption, 206, 4, 222);
+    m_channelList = list("ChannelList", 206, 24, 222, 168);
+    m_newChannel = small("NewChannel", 206, 196, 106);
+    m_deleteChannel = small("DeleteChannel", 314, 196, 114);
     caption(TextId::ChannelNameCaption, 206, 226, 110);
-    m_channelName = edit("ChannelName", 318, 224, 78, 8);
+    m_channelName = edit("ChannelName", 318, 224, 110, 8);
     caption(TextId::FrequencyCaption, 206, 252, 110);
-    m_frequency = edit("Frequency", 318, 250, 78, 0);
+    m_frequency = edit("Frequency", 318, 250, 110, 0);
     m_spacingLabel = caption(TextId::ChannelSpacingCaption, 206, 278, 140);
-    m_spacing = edit("Spacing", 348, 276, 48, 0);
+    m_spacing = edit("Spacing", 348, 276, 80, 0);
     m_video = radio("Video", 206, 300, 90);
     m_centre = radio("Centre", 300, 300, 96);
 
-    caption(TextId::CurrentConfigCaption, 406, 4, 175);
-    m_configList = list("ConfigList", 406, 24, 175, 120);
-    caption(TextId::PlanDefaultsCaption, 588, 4, 180);
-    m_headerList = list("HeaderList", 588, 24, 180, 120);
+    caption(TextId::CurrentConfigCaption, 438, 4, 146);
+    m_configList = list("ConfigList", 438, 24, 146, 120);
+    caption(TextId::PlanDefaultsCaption, 590, 4, 178);
+    m_headerList = list("HeaderList", 590, 24, 178, 120);
     m_messages = new QTextEdit(this);
     m_messages->setObjectName("PlanMessages");
     m_messages->setReadOnly(true);
     m_messages->setAcceptRichText(false);
-    Place(m_messages, 406, 150, 362, 172);
+    Place(m_messages, 438, 150, 330, 172);
 
     const auto transfer = [this](const char* name, int slot) {
         auto* button = new QPushButton(this);
