@@ -232,7 +232,7 @@ TEST_F(BrantixRepDlgTest, AFileWithoutTestPointsBuildsNoTable) {
     // A PDF without a page is not a PDF: it is refused with its reason, and not written.
     m_panel->PdfCheck()->setChecked(true);
     Generate(PathOf("empty"));
-    EXPECT_EQ(LastBox(), "T339\n" + PathOf("empty.pdf") + "\nT665");
+    EXPECT_EQ(LastBox(), "T339\n" + PathOf("empty.pdf") + "\nT667");
     EXPECT_FALSE(fs::exists(PathOf("empty.pdf")));
 }
 
