@@ -37,7 +37,8 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.receiveStartPauseMs,    &timing.receiveAckPauseMs,
                        &timing.receiveStallMs,         &timing.receiveTailMs,
                        &timing.flushSecondMs,          &timing.stopCheckMs,
-                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs}) {
+                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs,
+                       &timing.httpQueryDeadlineMs,    &timing.httpRateWindowMs}) {
         *field = Divided(*field, divisor);
     }
     timing.scalePercent = std::max(1, 100 / divisor);

@@ -158,7 +158,7 @@ DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std
                                         const std::function<void(uint64_t)>& progress) {
     // Like the update downloads: the server keeps the original, so the copy is not forced to
     // the disk before it takes its name.
-    PendingFile file(localPath, {}, Durability::Cached);
+    PendingFile file(localPath, Durability::Cached);
     if (!file.IsOpen())
         return {DownloadResult::CannotWrite, {}, 0};
     Prepare(Url(serverPath));

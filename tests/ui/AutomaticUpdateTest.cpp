@@ -94,7 +94,7 @@ TEST_F(AutomaticUpdateWindow, MainPathDownloadsUnpacksRunsOnTheInstrumentAndRede
               (std::vector<std::string>{Text(73) + " 3.11?", Text(46) + " 3.11.\n" + Text(47)}));
     EXPECT_TRUE(fs::exists(Archive()));
     EXPECT_TRUE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II/Package.INI"));
-    const std::vector<std::string> records = ImageRecordLines(DemoImage(64));
+    const std::vector<std::string> records = ImageRecordLines(DemoImage(VardexIIProfile(), 64));
     EXPECT_EQ(instrument.ImageRecords(), records);
     EXPECT_FALSE(fs::exists(ReminderFile()));
     EXPECT_EQ(CountInLog("Automatic Update successfully completed to the version : 3.11"), 1);
@@ -259,7 +259,7 @@ protected:
         std::vector<std::string> offers;
         m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
         m_window->SetProgramVersionOffer(
-            [&offers](const std::string& reply) { offers.push_back(reply); });
+            [&offers](const ServerReply& reply) { offers.push_back(reply.text); });
         EXPECT_TRUE(m_window->OnInitDialog());
         m_window->show();
         EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
@@ -282,7 +282,7 @@ TEST_F(ProgramVersionOffer, ADueOfferReachesTheHookOnce) {
     const std::vector<std::string> offers = StartAndCollectOffers();
     EXPECT_EQ(offers,
               std::vector<std::string>{m_server->Http().Url("/program/velmora3-setup.bin")});
-    EXPECT_EQ(m_window->ProgramVersionReply(), offers.front());
+    EXPECT_EQ(m_window->ProgramVersionReply().text, offers.front());
     EXPECT_EQ(CountInLog("New Velmora software version found in the Server"), 1);
 }
 

@@ -63,9 +63,10 @@ protected:
                                              m_trust->Certificates().serverKeyFile);
     }
 
-    // Shows the offer for the address and presses OK with Download now.
+    // Shows the offer for the address, named by the update server over verified https, and
+    // presses OK with Download now.
     QPointer<UpdateSoftware> DownloadFrom(const std::string& address) {
-        QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), address);
+        QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), {address, true});
         offer->show();
         EXPECT_TRUE(offer->DownloadNowButton()->isChecked());
         EXPECT_FALSE(offer->ReminderChoice()->isEnabled());
@@ -91,7 +92,7 @@ protected:
 };
 
 TEST_F(ProgramOfferWindow, RemindLaterStoresTheChosenCalendarDate) {
-    QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), "http://x/setup.bin");
+    QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), {"http://x/setup.bin", false});
     offer->show();
     offer->RemindLaterButton()->click();
     EXPECT_FALSE(offer->DownloadNowButton()->isChecked());

@@ -134,21 +134,34 @@ void AutomaticUpdate::OnUpdate() {
         m_running = running;
 }
 
-// Cancel while the archive comes asks first; otherwise it leaves (a job still asking the
-// server is asked to stop and reports by itself).
+// Cancel once the archive is being fetched asks first, and the job waits at its next stage
+// boundary until the answer comes; before that it leaves (a job still asking the server is asked
+// to stop and reports by itself).
 void AutomaticUpdate::OnExitIdle() {
-    if (m_running && m_running->IsDownloading()) {
-        if (Prompts().ShowMessage(LanguageText(TextId::AbortDownloadQuestion),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) == BoxAnswer::Yes &&
-            m_running)
-            m_running->AbortDownload();
+    if (m_running && AskToAbort(m_running->Gate().Hold()))
         return;
-    }
     WriteLog("********Automatic Update exited************");
     StopJobs();
     UpdateButton()->setEnabled(true);
     ReturnToMain();
+}
+
+// The question of the stage under way; false, and the job let go, before the download.
+bool AutomaticUpdate::AskToAbort(AutomaticStage stage) {
+    if (stage == AutomaticStage::Query) {
+        m_running->Gate().Answer(false);
+        return false;
+    }
+    const std::string question =
+        stage == AutomaticStage::Download
+            ? LanguageText(TextId::AbortDownloadQuestion)
+            : LanguageText(TextId::UpdateRunning) + "\n" + LanguageText(TextId::AbortItQuestion);
+    const bool abort = Prompts().ShowMessage(question, LanguageText(TextId::Information),
+                                             BoxKind::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+    // The job may have ended while the question was open.
+    if (m_running)
+        m_running->Gate().Answer(abort);
+    return true;
 }
 
 void AutomaticUpdate::StopJobs() {

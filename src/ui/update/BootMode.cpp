@@ -10,7 +10,7 @@
 #include "update/PackageRunJob.h"
 #include "update/RecoveryFolder.h"
 #include "update/UpdateCodes.h"
-#include "update/UpdateResults.h"
+#include "update/RunResult.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -80,22 +80,13 @@ void CBootMode::RunBootUpdate() {
 }
 
 void CBootMode::ReportResult(int code) {
-    const ResultAction& action = ResultActionFor(UpdatePage::Bootmode, code);
-    if (action.box == ResultBox::Success)
-        Prompts().ShowMessage(LanguageText(TextId::FirmwareUpdateSuccessful) + "\n" +
-                                  LanguageText(TextId::SwitchOffAndOn),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
-    else if (action.box == ResultBox::CodeMessage)
-        Prompts().ShowMessage(LanguageText(ResultText(action, code)), LanguageText(TextId::Error),
-                              BoxKind::Error, BoxButtons::Ok);
-    if (const std::string line = ResultLogLine(action, ""); !line.empty())
-        WriteLog(line);
+    const ResultAction& action =
+        ReportRunResult(Prompts(), UpdatePage::Bootmode, code, "",
+                        LanguageText(TextId::FirmwareUpdateSuccessful) + "\n" +
+                            LanguageText(TextId::SwitchOffAndOn));
     if (action.follow == ResultFollow::ReturnAndRedetect)
         FinishBootUpdate();
-    if (action.box == ResultBox::CodeMessageLate)
-        Prompts().ShowMessage(LanguageText(ResultText(action, code)), LanguageText(TextId::Error),
-                              BoxKind::Error, BoxButtons::Ok);
+    ShowLateResultBox(Prompts(), action, code);
     ReturnToMain();
 }
 

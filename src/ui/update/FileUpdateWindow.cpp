@@ -191,6 +191,5 @@ void FileUpdateWindow::FinishUpdate(const ResultAction* action, int code) {
         g_bRedetectOnShow = true;
     if (follow == ResultFollow::Return || follow == ResultFollow::ReturnAndRedetect)
         ReturnToMain();
-    if (action->box == ResultBox::CodeMessageLate)
-        ShowUpdateError(Prompts(), LanguageText(ResultText(*action, code)));
+    ShowLateResultBox(Prompts(), *action, code);
 }

@@ -33,8 +33,8 @@ std::string SuggestedInstallerPath(const std::string& name) {
 
 } // namespace
 
-UpdateSoftware::UpdateSoftware(QWidget* parent, std::string downloadAddress)
-    : QDialog(parent), m_address(std::move(downloadAddress)), m_message(new QLabel(this)),
+UpdateSoftware::UpdateSoftware(QWidget* parent, ServerReply offer)
+    : QDialog(parent), m_offer(std::move(offer)), m_message(new QLabel(this)),
       m_downloadNow(new QRadioButton(this)), m_downloadNowLabel(new QLabel(this)),
       m_remindLater(new QRadioButton(this)), m_remindLaterLabel(new QLabel(this)),
       m_reminderLabel(new QLabel(this)), m_reminder(new QComboBox(this)),
@@ -116,12 +116,12 @@ void UpdateSoftware::OnBnClickedOk() {
 
 void UpdateSoftware::DownloadNewVersion() {
     const std::optional<std::string> target = Prompts().ChooseSaveFile(
-        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_address)), "All File(*)", ""});
+        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_offer.text)), "All File(*)", ""});
     if (!target) {
         deleteLater();
         return;
     }
-    m_job.Start(std::make_unique<ProgramDownloadJob>(m_address, *target),
+    m_job.Start(std::make_unique<ProgramDownloadJob>(m_offer, *target),
                 [this](ProgramDownloadJob& job, JobOutcome) { OnDownloaded(job); });
 }
 
@@ -137,13 +137,13 @@ void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job) {
                               BoxKind::Error, BoxButtons::Ok);
         return;
     }
-    if (!job.Secure()) {
-        WriteLog("New program version saved but not opened, it came over an unencrypted "
-                 "connection : " +
+    if (!job.MayOpen()) {
+        WriteLog("New program version saved but not opened, it did not come over a verified "
+                 "https connection from the update server : " +
                  job.Target());
         Prompts().ShowMessage("The new version was saved as " + job.Target() +
-                                  ".\nIt was not opened because it came over an unencrypted "
-                                  "connection.",
+                                  ".\nIt was not opened because it did not come over a verified "
+                                  "https connection from the update server.",
                               LanguageText(TextId::Information), BoxKind::Information,
                               BoxButtons::Ok);
         return;

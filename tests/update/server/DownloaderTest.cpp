@@ -144,7 +144,7 @@ TEST_F(DownloaderTest, AbortingOneDownloadLetsTheOtherFinish) {
     std::thread secondThread([&] { secondResult = second.Run(); });
     ASSERT_TRUE(WaitFor([&] { return first.BytesReceived() > 0 && second.BytesReceived() > 0; }));
 
-    first.AbortHandle().request_stop();
+    first.Abort();
     firstThread.join();
     secondThread.join();
 

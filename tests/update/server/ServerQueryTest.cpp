@@ -62,7 +62,7 @@ TEST_F(ServerQueryTest, ModelWordFollowsTheFamilyAndAnUnknownFamilySendsAnEmptyO
 
 TEST_F(ServerQueryTest, VersionAndFileListQueriesUseTheWholePath) {
     Server().SetHandler([](const HttpTestRequest& r) { return HttpTestReply::Text(r.target); });
-    EXPECT_EQ(QueryVersionServlet(Servlet("ProgramVersion"), "3.16 beta"),
+    EXPECT_EQ(QueryVersionServlet(Servlet("ProgramVersion"), "3.16 beta").text,
               "/velmora3/servlet/ProgramVersion?Version=3.16beta");
     EXPECT_EQ(QueryFirmwareFileList(Servlet("FirmwareFileList")),
               "/velmora3/servlet/FirmwareFileList?equip=TV-VARDEX-II");
@@ -82,25 +82,25 @@ TEST_F(ServerQueryTest, SurroundingBlanksOfTheJoinedPathAreRemoved) {
 
 TEST_F(ServerQueryTest, ReplyIsTheFirstThousandBytesWhateverTheStatusReadAsWindows1252) {
     Server().Serve(Servlet("Long"), HttpTestReply::Text(std::string(1500, 'x')));
-    EXPECT_EQ(AskServer(Servlet("Long"), {}), std::string(1000, 'x'));
+    EXPECT_EQ(AskServerReply(Servlet("Long"), {}).text, std::string(1000, 'x'));
 
     Server().Serve(Servlet("Latin"), HttpTestReply::Text("Caf\xE9<>2.30"));
-    EXPECT_EQ(AskServer(Servlet("Latin"), {}), "Caf\xC3\xA9<>2.30");
+    EXPECT_EQ(AskServerReply(Servlet("Latin"), {}).text, "Caf\xC3\xA9<>2.30");
 
     // Error pages are replies: the checks look for their words.
     Server().Serve(Servlet("Broken"), HttpTestReply::Text("java.lang.NullPointerException", 500));
-    EXPECT_EQ(AskServer(Servlet("Broken"), {}), "java.lang.NullPointerException");
+    EXPECT_EQ(AskServerReply(Servlet("Broken"), {}).text, "java.lang.NullPointerException");
     Server().Serve(Servlet("Missing"), HttpTestReply::Text("Myerror", 404));
-    EXPECT_EQ(AskServer(Servlet("Missing"), {}), "Myerror");
+    EXPECT_EQ(AskServerReply(Servlet("Missing"), {}).text, "Myerror");
 }
 
 TEST_F(ServerQueryTest, RedirectsAreFollowedOnlyToHttp) {
     Server().Serve(Servlet("Moved"), HttpTestReply::Redirect(Server().Url("/new/place")));
     Server().Serve("/new/place", HttpTestReply::Text("AVAILABLE<>x<>2.30"));
-    EXPECT_EQ(AskServer(Servlet("Moved"), {}), "AVAILABLE<>x<>2.30");
+    EXPECT_EQ(AskServerReply(Servlet("Moved"), {}).text, "AVAILABLE<>x<>2.30");
 
     Server().Serve(Servlet("ToFile"), HttpTestReply::Redirect("file:///etc/passwd"));
-    EXPECT_EQ(AskServer(Servlet("ToFile"), {}), "ServerError");
+    EXPECT_EQ(AskServerReply(Servlet("ToFile"), {}).text, "ServerError");
 }
 
 TEST_F(ServerQueryTest, RefusedPortAndUnusableAddressGiveServerError) {
