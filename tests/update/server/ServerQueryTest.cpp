@@ -1,6 +1,8 @@
 #include "update/ServerQueries.h"
 
 #include "ServerFixture.h"
+#include "support/MailTestSetup.h"
+#include "support/TlsRelay.h"
 
 using namespace std::chrono_literals;
 
@@ -126,15 +128,52 @@ TEST_F(ServerQueryTest, StopOnASilentServerGivesServerErrorWithinAHundredMillise
     EXPECT_EQ(reply, "ServerError");
 }
 
-TEST_F(ServerQueryTest, SilentServerEndsAfterTheStallTimeOut) {
-    Server().Serve(Servlet("FirmwareAvailability"), HttpTestReply::Silent());
+// Neither a silent servlet nor one that trickles its reply (2.5 bytes a second) holds a query past
+// its deadline.
+TEST_F(ServerQueryTest, SilentOrTricklingServletsEndAtTheQueryDeadline) {
     const LinkTiming timing = CurrentLinkTiming();
-    const auto start = Clock::now();
-    EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError");
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(timing.httpStallMs));
-    EXPECT_LT(took,
-              std::chrono::milliseconds(timing.httpStallMs + timing.httpConnectTimeoutMs + 2000));
+    const std::pair<const char*, HttpTestReply> servlets[] = {
+        {"silent", HttpTestReply::Silent()},
+        {"trickling", HttpTestReply::Text(std::string(1000, 'x')).Throttled(1, 400)},
+    };
+    for (const auto& [what, reply] : servlets) {
+        Server().Serve(Servlet("FirmwareAvailability"), reply);
+        const auto start = Clock::now();
+        EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError") << what;
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(timing.httpQueryDeadlineMs)) << what;
+        EXPECT_LT(took, std::chrono::milliseconds(timing.httpQueryDeadlineMs + 1000)) << what;
+    }
+}
+
+// A reply is the configured server's own only when every response came over verified https and
+// the last one from the host of Server_Location.
+TEST_F(ServerQueryTest, OnlyAReplyOverHttpsFromTheServersOwnHostIsItsOwn) {
+    const ScopedTrustStore trust(m_root);
+    const TlsRelay relay(Server().Port(), trust.Certificates().serverCertFile,
+                         trust.Certificates().serverKeyFile);
+    const std::string otherHost = "https://localhost:" + relay.BaseUrl().substr(
+                                                             relay.BaseUrl().rfind(':') + 1);
+    Server().Serve(Servlet("ProgramVersion"), HttpTestReply::Text("https://x/setup.bin"));
+    Server().Serve(Servlet("ToHttp"), HttpTestReply::Redirect(Server().Url(Servlet("ProgramVersion"))));
+    Server().Serve(Servlet("ToOtherHost"),
+                   HttpTestReply::Redirect(otherHost + Servlet("ProgramVersion")));
+    const struct {
+        std::string location;
+        std::string servlet;
+        bool own;
+    } cases[] = {
+        {Server().BaseUrl(), "ProgramVersion", false},
+        {relay.BaseUrl(), "ProgramVersion", true},
+        {relay.BaseUrl(), "ToHttp", false},
+        {relay.BaseUrl(), "ToOtherHost", false},
+    };
+    for (const auto& c : cases) {
+        WriteClientXml(c.location);
+        const ServerReply reply = QueryVersionServlet(Servlet(c.servlet), "3.16");
+        EXPECT_EQ(reply.text, "https://x/setup.bin") << c.location << c.servlet;
+        EXPECT_EQ(reply.fromServerOverHttps, c.own) << c.location << c.servlet;
+    }
 }
 
 } // namespace
