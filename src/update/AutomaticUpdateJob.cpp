@@ -198,7 +198,9 @@ void AutomaticUpdateJob::RunPackage(JobContext& context, const std::string& pack
     {
         // Cancel's question may still be open as the run starts: its Yes ends the run too.
         const ScopedExtraStop userAbort(m_gate.AbortToken());
-        outcome = ExecuteJob(*run, CurrentJobStop(), context.Progress());
+        JobContext runContext(CurrentJobStop(), context.Progress(), context.Prompts(),
+                              context.Lease());
+        outcome = ExecuteInnerJob(*run, runContext);
     }
     g_strActionWord.Set("");
     m_result = outcome == JobOutcome::Completed ? run->Result() : kUpdateAborted;

@@ -43,7 +43,10 @@ void CVelmora30Dlg::OnDetect() {
         g_strActionWord.Set("Detect");
     StartStatusBlinker();
     m_detectJob.Start(std::make_unique<DetectJob>(m_view, m_reminderCheck),
-                      [this](DetectJob&, JobOutcome) { StartPendingRescan(); });
+                      [this](DetectJob& job, JobOutcome outcome) {
+                          OnJobReported(job, outcome);
+                          StartPendingRescan();
+                      });
 }
 
 void CVelmora30Dlg::ReopenSharedPort() {
@@ -68,7 +71,9 @@ void CVelmora30Dlg::OnAutomaticUpdate() {
         return;
     g_strActionWord.Set("Automatic");
     StartStatusBlinker();
-    m_autoCheckJob.Start(std::make_unique<AutoUpdateCheckJob>(m_view, m_autoUpdateCheck));
+    m_autoCheckJob.Start(
+        std::make_unique<AutoUpdateCheckJob>(m_view, m_autoUpdateCheck),
+        [this](AutoUpdateCheckJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }
 
 void CVelmora30Dlg::HandOver(const char* logLine, const QString& name) {

@@ -13,5 +13,6 @@ void CVelmora30Dlg::OnEmailLog() {
         return;
     LogMailRequest request{dialog.Description(), {account.UserName(), account.TakePassword()}, {}};
     WriteLog("Worker thread created to send the log file through e-mail");
-    m_emailJob.Start(std::make_unique<EmailLogJob>(std::move(request)));
+    m_emailJob.Start(std::make_unique<EmailLogJob>(std::move(request)),
+                     [this](EmailLogJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }
