@@ -6,6 +6,7 @@
 #include "support/DemoFirmware.h"
 #include "support/ZipBuilder.h"
 #include "ui/FirmwarePackage.h"
+#include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
@@ -154,7 +155,7 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowRe
 
     EXPECT_EQ(BoxTexts().back(), Text(348));
     EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_TRUE(AutomaticShown());
     EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
     EXPECT_TRUE(Automatic()->NavButton(UpdateNav::Manual)->isEnabled());
@@ -225,15 +226,15 @@ TEST_F(AutomaticUpdateWindow, AZipSlipArchiveShowsBox65AndWritesNothing) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
-TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutAPartFile) {
+TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutATemporaryFile) {
     ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
-    ASSERT_TRUE(WaitUntil([this] { return fs::exists(Archive().string() + ".part"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !TemporariesIn(FirmwareFolder()).empty(); }));
 
     const auto closing = std::chrono::steady_clock::now();
     m_window->close();
     ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
 }
 

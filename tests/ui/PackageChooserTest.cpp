@@ -3,6 +3,7 @@
 #include "core/EquipmentInfo.h"
 #include "support/DemoFirmware.h"
 #include "support/SimProfiles.h"
+#include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
@@ -151,7 +152,7 @@ TEST_F(PackageChooserDialog, ServerAndDownloadFailuresShowTheConnectionTextAndEm
     EXPECT_TRUE(CheckEnabled());
     EXPECT_FALSE(DownloadEnabled());
     EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_EQ(CountInLog("Problem in downloading firmware file in Manual Update"), 1);
 }
 
@@ -168,17 +169,17 @@ TEST_F(PackageChooserDialog, AFailedUnpackIsShownAndKeepsTheArchive) {
 }
 
 // Both buttons stay disabled while the archive comes; closing stops the download and the dialog
-// ends only once the job has reported, leaving no part file behind.
+// ends only once the job has reported, leaving no temporary file behind.
 TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     const fs::path big = m_root / "big.zip";
     std::ofstream(big, std::ios::binary) << std::string(4 * 1024 * 1024, 'x');
     ServeArchive(HttpTestReply::File(big.string()).Throttled(4096, 20));
     CheckServer();
     m_chooser->DownloadButton()->click();
-    // The part file is made before the request goes out: wait for the server to see it.
+    // The temporary file is made before the request goes out: wait for the server to see it.
     ASSERT_TRUE(WaitUntil([this] {
         return Requests("/velmora3/firmware/" + ArchiveName()) == 1u &&
-               fs::exists(Archive().string() + ".part");
+               !TemporariesIn(FirmwareFolder()).empty();
     }));
     EXPECT_FALSE(CheckEnabled());
     EXPECT_FALSE(DownloadEnabled());
@@ -189,7 +190,7 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }, 5000));
     EXPECT_FALSE(m_chooser->IsBusy());
     EXPECT_EQ(m_chooser->result(), QDialog::Rejected);
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
     EXPECT_EQ(Requests("/velmora3/firmware/" + ArchiveName()), 1u);
     EXPECT_TRUE(BoxTexts().empty());

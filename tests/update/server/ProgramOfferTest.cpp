@@ -1,7 +1,6 @@
 #include "update/ProgramOffer.h"
 
 #include "core/AppFlags.h"
-#include "core/TemporaryNames.h"
 #include "link/JobExecution.h"
 #include "support/LocalTime.h"
 #include "support/MailTestSetup.h"
@@ -88,15 +87,8 @@ protected:
         ProgramDownloadJob job({address, true}, m_target);
         ExecuteJob(job, std::stop_token{}, SilentProgress());
         EXPECT_FALSE(g_bSoftwareDownloadActive);
-        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+        EXPECT_EQ(TemporariesIn(fs::path(m_target).parent_path()), std::vector<std::string>{});
         return job;
-    }
-    std::vector<std::string> TemporaryFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fs::path(m_target).parent_path()))
-            if (TemporaryOwner(entry.path().filename().string()))
-                names.push_back(entry.path().filename().string());
-        return names;
     }
 
     bool IsExecutable() const {
