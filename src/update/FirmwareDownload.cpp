@@ -38,7 +38,6 @@ UnpackResult UnzipFirmware(const std::string& archivePath) {
     if (unpacked)
         WriteLog("Unzipping successful");
     else if (unpacked.status != UnpackStatus::Stopped)
-        WriteLog("Error in Unzipping : " +
-                 (unpacked.entry.empty() ? unpacked.reason : unpacked.entry + " : " + unpacked.reason));
+        WriteLog("Error in Unzipping : " + UnpackFailureText(unpacked));
     return unpacked;
 }

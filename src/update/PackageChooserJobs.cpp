@@ -100,7 +100,7 @@ void ArchiveFetchJob::Unpack() {
     }
     if (!unpacked) {
         WriteLog("Unable to unzip the downloaded firmware file");
-        WriteLog(unpacked.reason);
+        WriteLog(UnpackFailureText(unpacked));
         m_verdict = Verdict::UnpackFailed;
         return;
     }

@@ -314,3 +314,7 @@ UnpackResult UnpackArchive(const std::string& archivePath, const std::string& fo
         return placed;
     return result;
 }
+
+std::string UnpackFailureText(const UnpackResult& result) {
+    return result.entry.empty() ? result.reason : result.entry + " : " + result.reason;
+}

@@ -31,6 +31,9 @@ struct UnpackResult {
 
 UnpackResult UnpackArchive(const std::string& archivePath, const std::string& folder);
 
+// Why an unpacking failed, for the day log: the entry concerned (when one is), " : ", the reason.
+std::string UnpackFailureText(const UnpackResult& result);
+
 // The relative path ("/" separators) an entry name may be written to, or empty when it must be
 // refused: empty name, absolute ("/" or "\" first), drive letter ("C:"), a ".." component.
 // "." and empty components are dropped; a folder entry keeps its final "/".

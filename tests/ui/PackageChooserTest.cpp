@@ -3,6 +3,8 @@
 #include "core/EquipmentInfo.h"
 #include "support/DemoFirmware.h"
 #include "support/SimProfiles.h"
+#include "support/ZipBuilder.h"
+#include "link/LinkTiming.h"
 #include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
@@ -166,6 +168,42 @@ TEST_F(PackageChooserDialog, AFailedUnpackIsShownAndKeepsTheArchive) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to unzip the downloaded firmware file"});
     EXPECT_TRUE(fs::exists(Archive()));
     EXPECT_EQ(Listed(), std::vector<std::string>{ArchiveName()});
+}
+
+// What the server may write is bounded on this road too: an endless download is refused as a
+// failed download, an archive that unpacks to more than the limit as a failed unpacking (the
+// archive itself is kept for the user); neither leaves a temporary file or a folder.
+TEST_F(PackageChooserDialog, RefusedDownloadsAndArchivesShowTheirBoxAndLeaveNothing) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.downloadLimitBytes = 1 << 20;
+    timing.unpackLimitBytes = 1 << 20;
+    SetLinkTiming(timing);
+    const fs::path bomb = m_root / "bomb.zip";
+    ASSERT_TRUE(WriteZip(bomb.string(), {ZipFile("Package.INI", "NAME=TV-VARDEX-II"),
+                                         ZipFile("image.hex", std::string(2 << 20, '0'))}));
+    const struct {
+        const char* what;
+        HttpTestReply archive;
+        std::string box;
+        const char* logLine;
+        bool archiveKept;
+    } cases[] = {
+        {"endless", HttpTestReply::Endless(), LanguageText(TextId::CannotConnectToServer),
+         "Problem in downloading firmware file in Manual Update", false},
+        {"bomb", HttpTestReply::File(bomb.string()), "Unable to unzip the downloaded firmware file",
+         "image.hex : the archive declares more than 1048576 bytes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServeArchive(c.archive);
+        CheckServer();
+        DownloadToPc();
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(CountInLog(c.logLine), 1);
+        EXPECT_EQ(fs::exists(Archive()), c.archiveKept);
+        EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+        EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
+    }
 }
 
 // Both buttons stay disabled while the archive comes; closing stops the download and the dialog
