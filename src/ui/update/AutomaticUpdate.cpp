@@ -7,6 +7,7 @@
 #include "link/LinkTiming.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/AutomaticUpdateJob.h"
@@ -129,9 +130,21 @@ void AutomaticUpdate::OnUpdate() {
     }
     auto job = std::make_unique<AutomaticUpdateJob>(m_view, m_availableVersion);
     AutomaticUpdateJob* running = job.get();
-    if (m_job.Start(std::move(job),
-                    [this](AutomaticUpdateJob&, JobOutcome) { m_running = nullptr; }))
+    if (m_job.Start(std::move(job), [this](AutomaticUpdateJob& finished, JobOutcome outcome) {
+            m_running = nullptr;
+            if (outcome == JobOutcome::Failed)
+                RestoreAfterFailure(finished);
+        }))
         m_running = running;
+}
+
+// The controls and the progress page as an update's end leaves them, then why it failed.
+void AutomaticUpdate::RestoreAfterFailure(const Job& job) {
+    g_strActionWord.Set("");
+    SetDownloadBlink(false);
+    SetBusy(false);
+    ClearProgressPage();
+    ShowJobFailureUnlessExiting(job);
 }
 
 // Cancel once the archive is being fetched asks first, and the job waits at its next stage

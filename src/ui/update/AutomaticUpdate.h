@@ -36,6 +36,7 @@ private:
     friend class AutomaticWindowView;
 
     bool AskToAbort(AutomaticStage stage);
+    void RestoreAfterFailure(const Job& job);
     void ShowOffer();
     void SetDownloadBlink(bool on);
     void ClearOffer();

@@ -5,6 +5,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/UserPrompts.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/PackageRunJob.h"
@@ -71,7 +72,10 @@ void CBootMode::RunBootUpdate() {
                                                                               JobOutcome outcome) {
             g_strActionWord.Set("");
             SetBusy(false);
-            ReportResult(outcome == JobOutcome::Completed ? job.Result() : kUpdateAborted);
+            if (outcome == JobOutcome::Failed)
+                ReportFailure(job);
+            else
+                ReportResult(outcome == JobOutcome::Completed ? job.Result() : kUpdateAborted);
         });
     if (!started) {
         g_strActionWord.Set("");
@@ -90,15 +94,16 @@ void CBootMode::ReportResult(int code) {
     ReturnToMain();
 }
 
-void CBootMode::FinishBootUpdate() {
-    ClearProgress();
-    g_bRedetectOnShow = true;
+// As after every result, back to the main window; it does not detect again.
+void CBootMode::ReportFailure(const Job& job) {
+    ClearProgressPage();
+    ShowJobFailureUnlessExiting(job);
+    ReturnToMain();
 }
 
-void CBootMode::ClearProgress() {
-    ProgressBar()->setValue(0);
-    ProgressText()->clear();
-    StatusLine()->clear();
+void CBootMode::FinishBootUpdate() {
+    ClearProgressPage();
+    g_bRedetectOnShow = true;
 }
 
 // A run that still waits for the link is asked to stop; the window leaves once it reports.
@@ -107,7 +112,7 @@ void CBootMode::OnExitIdle() {
         m_job.RequestStop();
         return;
     }
-    ClearProgress();
+    ClearProgressPage();
     UpdateButton()->setEnabled(true);
     ReturnToMain();
 }

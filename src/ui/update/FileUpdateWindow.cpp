@@ -5,6 +5,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/FirmwareCheckJob.h"
@@ -108,11 +109,19 @@ void FileUpdateWindow::OnCheckServer() {
     SetRunBusy(true);
     ExitButton()->setEnabled(false);
     m_checkJob.Start(std::make_unique<FirmwareCheckJob>(),
-                     [this](FirmwareCheckJob& job, JobOutcome) { OnCheckReported(job); });
+                     [this](FirmwareCheckJob& job, JobOutcome outcome) {
+                         OnCheckReported(job, outcome);
+                     });
 }
 
-void FileUpdateWindow::OnCheckReported(const FirmwareCheckJob& job) {
+void FileUpdateWindow::OnCheckReported(const FirmwareCheckJob& job, JobOutcome outcome) {
     m_checkBlinker.Stop();
+    if (outcome == JobOutcome::Failed) {
+        EndCheck();
+        ClearProgressPage();
+        ShowJobFailureUnlessExiting(job);
+        return;
+    }
     if (job.WasStopped()) {
         EndCheck();
         return;
@@ -192,4 +201,10 @@ void FileUpdateWindow::FinishUpdate(const ResultAction* action, int code) {
     if (follow == ResultFollow::Return || follow == ResultFollow::ReturnAndRedetect)
         ReturnToMain();
     ShowLateResultBox(Prompts(), *action, code);
+}
+
+void FileUpdateWindow::FinishFailedRun(const Job& job) {
+    FinishUpdate(nullptr, 0);
+    ClearProgressPage();
+    ShowJobFailureUnlessExiting(job);
 }

@@ -6,6 +6,7 @@
 #include "core/UserPrompts.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/FixedWindow.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/ProgramOffer.h"
@@ -122,11 +123,15 @@ void UpdateSoftware::DownloadNewVersion() {
         return;
     }
     m_job.Start(std::make_unique<ProgramDownloadJob>(m_offer, *target),
-                [this](ProgramDownloadJob& job, JobOutcome) { OnDownloaded(job); });
+                [this](ProgramDownloadJob& job, JobOutcome outcome) { OnDownloaded(job, outcome); });
 }
 
-void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job) {
+void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job, JobOutcome outcome) {
     deleteLater();
+    if (outcome == JobOutcome::Failed) {
+        ShowJobFailureUnlessExiting(job);
+        return;
+    }
     const DownloadResult& result = job.Result();
     if (result.status == DownloadStatus::Aborted) {
         WriteLog("Download of the new program version stopped");

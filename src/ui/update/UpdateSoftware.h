@@ -37,7 +37,7 @@ private:
     void OnBnClickedDownloadNow();
     void OnBnClickedRemindLater();
     void DownloadNewVersion();
-    void OnDownloaded(const ProgramDownloadJob& job);
+    void OnDownloaded(const ProgramDownloadJob& job, JobOutcome outcome);
 
     ServerReply m_offer;
     QLabel* m_message;
