@@ -53,7 +53,8 @@ struct LinkTiming {
     // The largest download, announced or not; a body longer than its announced length fails too.
     int64_t downloadLimitBytes = int64_t{1} << 30;
     // The largest unpacked archive (the sum its entries declare); an entry may declare at most
-    // unpackRatioLimit times its compressed size unless it declares less than unpackRatioFloorBytes.
+    // unpackRatioLimit times its compressed size unless it declares less than
+    // unpackRatioFloorBytes.
     int64_t unpackLimitBytes = int64_t{1} << 30;
     int unpackRatioLimit = 200;
     int64_t unpackRatioFloorBytes = int64_t{4} << 20;

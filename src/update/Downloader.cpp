@@ -56,7 +56,7 @@ DownloadResult Downloader::Run() {
         HttpGet(m_address, callbacks, m_abort.get_token(), HttpTransfer::Download);
 
     m_received = http.bytes;
-    DownloadResult result{StatusOf(http.error), http.status,   http.bytes,      http.message,
+    DownloadResult result{StatusOf(http.error), http.status, http.bytes,       http.message,
                           http.curlCode,        http.secure, http.finalAddress};
     if (result.status == DownloadStatus::CannotWrite && !file.Failure())
         result.reason = file.Failure().reason;
@@ -67,7 +67,7 @@ DownloadResult Downloader::Run() {
     if (!result)
         return result;
     if (const ReplaceResult committed = file.Commit(); !committed)
-        return {DownloadStatus::CannotWrite, http.status, http.bytes, committed.reason, 0, false,
-                {}};
+        return {
+            DownloadStatus::CannotWrite, http.status, http.bytes, committed.reason, 0, false, {}};
     return result;
 }

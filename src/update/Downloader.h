@@ -16,7 +16,7 @@
 
 enum class DownloadStatus {
     Downloaded,
-    Aborted,    // its own abort, the job's stop or g_bDownloadAbort
+    Aborted,     // its own abort, the job's stop or g_bDownloadAbort
     HttpError,   // status 400 or above
     Failed,      // connection, stall, too slow, refused address or cut body
     TooLarge,    // more than announced, or than the download limit
@@ -27,9 +27,9 @@ struct DownloadResult {
     DownloadStatus status = DownloadStatus::Downloaded;
     long httpStatus = 0;
     uint64_t bytes = 0;
-    std::string reason;  // in English; empty when downloaded
-    long curlCode = 0;   // libcurl's code; 0 when it had none
-    bool secure = false; // came over https only, redirects included (HttpResult::secure)
+    std::string reason;       // in English; empty when downloaded
+    long curlCode = 0;        // libcurl's code; 0 when it had none
+    bool secure = false;      // came over https only, redirects included (HttpResult::secure)
     std::string finalAddress; // the address that answered last (HttpResult::finalAddress)
     explicit operator bool() const { return status == DownloadStatus::Downloaded; }
 };

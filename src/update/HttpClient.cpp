@@ -39,7 +39,8 @@ struct UrlCleanup {
 
 // The state one transfer's callbacks share with its loop.
 struct Transfer {
-    Transfer(const HttpCallbacks& callbacks, std::stop_token stop, HttpTransfer kind, uint64_t limit)
+    Transfer(const HttpCallbacks& callbacks, std::stop_token stop, HttpTransfer kind,
+             uint64_t limit)
         : callbacks(callbacks), stop(std::move(stop)), kind(kind), limit(limit) {}
 
     const HttpCallbacks& callbacks;
@@ -72,8 +73,8 @@ struct Transfer {
             tooLarge = "the server sent more than the " + std::to_string(announced) +
                        " bytes it announced";
         else if (bytes + length > limit)
-            tooLarge = "the download is larger than the limit of " + std::to_string(limit) +
-                       " bytes";
+            tooLarge =
+                "the download is larger than the limit of " + std::to_string(limit) + " bytes";
         return !tooLarge.empty();
     }
 };
@@ -83,7 +84,8 @@ struct Transfer {
 class SlowTransferCheck {
 public:
     SlowTransferCheck(const LinkTiming& timing, HttpTransfer kind)
-        : m_kind(kind), m_deadline(m_started + std::chrono::milliseconds(timing.httpQueryDeadlineMs)),
+        : m_kind(kind),
+          m_deadline(m_started + std::chrono::milliseconds(timing.httpQueryDeadlineMs)),
           m_window(std::chrono::milliseconds(timing.httpRateWindowMs)),
           m_bytesPerWindow(static_cast<uint64_t>(timing.httpMinimumBytesPerSecond) *
                            static_cast<uint64_t>(timing.httpRateWindowMs) / 1000) {}
@@ -205,8 +207,8 @@ HttpResult Finish(CURL* easy, CURLcode code, const Transfer& transfer, bool stal
     result.curlCode = code;
     result.secure = transfer.secure && result.status != 0;
     const char* effective = nullptr;
-    if (result.status != 0 && curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-        effective)
+    if (result.status != 0 &&
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         result.finalAddress = effective;
     if (transfer.cancelled) {
         result.error = HttpError::Stopped;

@@ -6,7 +6,6 @@
 #include "core/Settings.h"
 #include "update/HttpClient.h"
 
-
 namespace {
 
 // Clears the flag however the download ends.
@@ -39,8 +38,8 @@ std::string SuggestedInstallerName(const std::string& address) {
 }
 
 std::string OfferFailureMessage(const DownloadResult& result) {
-    return LanguageText(TextId::ProgramDownloadFailed) + "  " + LanguageText(TextId::Error) + " = " +
-           DownloadErrorCode(result) + "\n\n" +
+    return LanguageText(TextId::ProgramDownloadFailed) + "  " + LanguageText(TextId::Error) +
+           " = " + DownloadErrorCode(result) + "\n\n" +
            (result.reason.empty() ? std::string(".") : result.reason);
 }
 

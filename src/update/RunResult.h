@@ -1,8 +1,8 @@
 #pragma once
 // What the update windows that run a file from disk share: the chosen file, and the report of a
 // run's result code by the window's column of the result table.
-#include "core/UserPrompts.h"
 #include "core/UpdateProgress.h"
+#include "core/UserPrompts.h"
 #include "update/UpdateResults.h"
 
 #include <optional>

@@ -166,9 +166,8 @@ UnpackResult CopyCurrentEntry(unzFile archive, const Entry& entry, const std::st
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         unzCloseCurrentFile(archive);
-        return errno == EEXIST
-                   ? Failure(UnpackStatus::Corrupt, entry.name, "the entry comes twice")
-                   : Failure(UnpackStatus::CannotWrite, entry.name, ErrnoText(target));
+        return errno == EEXIST ? Failure(UnpackStatus::Corrupt, entry.name, "the entry comes twice")
+                               : Failure(UnpackStatus::CannotWrite, entry.name, ErrnoText(target));
     }
     UnpackResult streamed = StreamEntry(archive, entry, fd, buffer);
     if (::close(fd) != 0 && streamed)
@@ -302,7 +301,8 @@ UnpackResult UnpackArchive(const std::string& archivePath, const std::string& fo
         return declared;
     const std::string target = fs::path(folder).lexically_normal().string();
     const std::string place = target.ends_with('/') ? target.substr(0, target.size() - 1) : target;
-    if (const fs::path parent = fs::path(place).parent_path(); !parent.empty() && !MakeFolder(parent))
+    if (const fs::path parent = fs::path(place).parent_path();
+        !parent.empty() && !MakeFolder(parent))
         return Failure(UnpackStatus::CannotWrite, {}, place + ": its folder cannot be made");
     TemporaryFolder unpacked(place);
     if (unpacked.Path().empty())

@@ -141,8 +141,7 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
     const std::string running = std::to_string(::getpid());
     const std::string suffix(kTemporarySuffix);
     const std::vector<std::string> staleFiles = {
-        "Client.xml" + suffix + gone + "-1",
-        "Resource.xml" + suffix + gone + "-27",
+        "Client.xml" + suffix + gone + "-1", "Resource.xml" + suffix + gone + "-27",
         "Day.log" + suffix + gone + "-1",
         "Firmware/VARDEX-II/Demo-VARDEX-II.zip" + suffix + gone + "-3",
         "BrantixFile/Skins/logo.bmp" + suffix + gone + "-8"};
@@ -172,8 +171,8 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
     ASSERT_EQ(setup.failure, "");
     for (const std::string& name : staleFiles) {
         EXPECT_FALSE(fs::exists(dataFolder + "/" + name)) << name;
-        EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted write : " +
-                           dataFolder + "/" + name))
+        EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted write : " + dataFolder +
+                           "/" + name))
             << name;
     }
     EXPECT_FALSE(fs::exists(dataFolder + "/" + staleFolder));

@@ -16,8 +16,9 @@ TEST(TemporaryNames, EachNameIsNewBesideItsTargetAndNamesThisProcess) {
 }
 
 TEST(TemporaryNames, NamesOfAnotherFormHaveNoOwner) {
-    for (const char* name : {"Client.xml", "Client.xml.tmp", "Client.xml.tmp12-", "Client.xml.tmp-3",
-                             "Client.xml.tmp12-3x", "Client.xml.tmpx12-3", ".tmp12-3",
-                             "Client.xml.tmp0-1", "Client.xml.tmp99999999999-1", "a.part"})
+    for (const char* name :
+         {"Client.xml", "Client.xml.tmp", "Client.xml.tmp12-", "Client.xml.tmp-3",
+          "Client.xml.tmp12-3x", "Client.xml.tmpx12-3", ".tmp12-3", "Client.xml.tmp0-1",
+          "Client.xml.tmp99999999999-1", "a.part"})
         EXPECT_FALSE(TemporaryOwner(name).has_value()) << name;
 }

@@ -333,7 +333,8 @@ void InstrumentSimulator::TakeImage() {
     m_profile.version = *version;
     if (!m_profile.bootMode)
         return;
-    if (const std::optional<SimProfile> normal = FindSimProfile(std::to_string(m_profile.familyId))) {
+    if (const std::optional<SimProfile> normal =
+            FindSimProfile(std::to_string(m_profile.familyId))) {
         m_profile.bootMode = false;
         m_profile.name = normal->name;
     }

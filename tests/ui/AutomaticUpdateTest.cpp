@@ -3,15 +3,15 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
+#include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
+#include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
 #include "ui/FirmwarePackage.h"
-#include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
 #include "ui/widgets/ThemeButton.h"
-#include "link/LinkTiming.h"
 
 #include <QLabel>
 

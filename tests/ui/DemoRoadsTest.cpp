@@ -46,8 +46,7 @@ protected:
 TEST_F(DemoRoads, AutomaticManualWithTheChooserAndProFileEachReachTheirSuccessBox) {
     StartServer();
     InstrumentSimulator& instrument = StartDetected();
-    const std::vector<std::string> demoRecords =
-        ImageRecordLines(DemoImage(VardexIIProfile(), 64));
+    const std::vector<std::string> demoRecords = ImageRecordLines(DemoImage(VardexIIProfile(), 64));
     const std::string success = Text(46) + " 3.11.\n" + Text(47);
 
     m_window->OnAutomaticUpdate();
@@ -74,7 +73,8 @@ TEST_F(DemoRoads, AutomaticManualWithTheChooserAndProFileEachReachTheirSuccessBo
         ASSERT_TRUE(WaitUntil([chooser] { return chooser->DownloadButton()->isEnabled(); }));
         chooser->DownloadButton()->click();
         ASSERT_TRUE(WaitUntil([chooser] { return !chooser->IsBusy(); }, 20000));
-        chooser->FileView()->findChild<QLineEdit*>("fileNameEdit")
+        chooser->FileView()
+            ->findChild<QLineEdit*>("fileNameEdit")
             ->setText(QString::fromStdString(ini.string()));
         chooser->FileView()
             ->findChild<QDialogButtonBox*>("buttonBox")

@@ -1,11 +1,11 @@
 // The package chooser against the local update server.
 #include "ui/update/PackageChooser.h"
 #include "core/EquipmentInfo.h"
+#include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
 #include "support/SimProfiles.h"
-#include "support/ZipBuilder.h"
-#include "link/LinkTiming.h"
 #include "support/TestFolders.h"
+#include "support/ZipBuilder.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"

@@ -4,9 +4,9 @@
 #include "core/Settings.h"
 #include "support/DemoUpdateServer.h"
 #include "support/MailTestSetup.h"
+#include "support/TestFolders.h"
 #include "support/TlsRelay.h"
 #include "ui/DesktopFixture.h"
-#include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/update/UpdateSoftware.h"
@@ -93,7 +93,8 @@ protected:
 };
 
 TEST_F(ProgramOfferWindow, RemindLaterStoresTheChosenCalendarDate) {
-    QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), {"http://x/setup.bin", false});
+    QPointer<UpdateSoftware> offer =
+        new UpdateSoftware(m_window.get(), {"http://x/setup.bin", false});
     offer->show();
     offer->RemindLaterButton()->click();
     EXPECT_FALSE(offer->DownloadNowButton()->isChecked());

@@ -188,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Roads, UpdateWindowJobFailure,
     ::testing::Values(
         FailureRoad{"AutomaticUpdate", "Automatic update", "Automatic update", 0,
-                    UpdatePage::Automatic,
-                    [](UpdateJobFailure& t) { t.OpenAutomaticAndUpdate(); },
+                    UpdatePage::Automatic, [](UpdateJobFailure& t) { t.OpenAutomaticAndUpdate(); },
                     [](UpdateJobFailure& t) {
                         AutomaticUpdate& window = t.Automatic();
                         EXPECT_TRUE(window.isVisible());
@@ -200,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                         t.ExpectPageIdle(window);
                     }},
         FailureRoad{"AutomaticPackageRun", "Update package ", "Automatic update", 1,
-                    UpdatePage::Automatic,
-                    [](UpdateJobFailure& t) { t.OpenAutomaticAndUpdate(); },
+                    UpdatePage::Automatic, [](UpdateJobFailure& t) { t.OpenAutomaticAndUpdate(); },
                     [](UpdateJobFailure& t) {
                         EXPECT_TRUE(t.Automatic().isVisible());
                         EXPECT_TRUE(t.Automatic().UpdateButton()->isEnabled());
@@ -214,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(WaitUntil([&t] { return !t.Manual().IsUpdating(); }, 30000));
                     },
                     [](UpdateJobFailure& t) { t.ExpectFileWindowIdle(t.Manual()); }},
-        FailureRoad{"ManualPackageRun", "Update package ", "Manual update", 1,
-                    UpdatePage::Manual,
+        FailureRoad{"ManualPackageRun", "Update package ", "Manual update", 1, UpdatePage::Manual,
                     [](UpdateJobFailure& t) {
                         t.OpenManualAndChoose();
                         t.QueueYes();
@@ -254,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](UpdateJobFailure& t) { t.ExpectFileWindowIdle(t.Profile()); }},
         FailureRoad{"BootModeRecovery", "Update package ", "Update package ", 1,
-                    UpdatePage::Bootmode,
-                    [](UpdateJobFailure& t) { t.OpenBootAndUpdate(); },
+                    UpdatePage::Bootmode, [](UpdateJobFailure& t) { t.OpenBootAndUpdate(); },
                     [](UpdateJobFailure& t) {
                         EXPECT_FALSE(t.Boot().isVisible());
                         EXPECT_TRUE(t.MainShown());

@@ -169,8 +169,9 @@ bool AutomaticUpdate::AskToAbort(AutomaticStage stage) {
         stage == AutomaticStage::Download
             ? LanguageText(TextId::AbortDownloadQuestion)
             : LanguageText(TextId::UpdateRunning) + "\n" + LanguageText(TextId::AbortItQuestion);
-    const bool abort = Prompts().ShowMessage(question, LanguageText(TextId::Information),
-                                             BoxKind::Question, BoxButtons::YesNo) == BoxAnswer::Yes;
+    const bool abort =
+        Prompts().ShowMessage(question, LanguageText(TextId::Information), BoxKind::Question,
+                              BoxButtons::YesNo) == BoxAnswer::Yes;
     // The job may have ended while the question was open.
     if (m_running)
         m_running->Gate().Answer(abort);

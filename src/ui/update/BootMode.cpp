@@ -10,8 +10,8 @@
 #include "ui/widgets/UiText.h"
 #include "update/PackageRunJob.h"
 #include "update/RecoveryFolder.h"
-#include "update/UpdateCodes.h"
 #include "update/RunResult.h"
+#include "update/UpdateCodes.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -84,10 +84,9 @@ void CBootMode::RunBootUpdate() {
 }
 
 void CBootMode::ReportResult(int code) {
-    const ResultAction& action =
-        ReportRunResult(Prompts(), UpdatePage::Bootmode, code, "",
-                        LanguageText(TextId::FirmwareUpdateSuccessful) + "\n" +
-                            LanguageText(TextId::SwitchOffAndOn));
+    const ResultAction& action = ReportRunResult(Prompts(), UpdatePage::Bootmode, code, "",
+                                                 LanguageText(TextId::FirmwareUpdateSuccessful) +
+                                                     "\n" + LanguageText(TextId::SwitchOffAndOn));
     if (action.follow == ResultFollow::ReturnAndRedetect)
         FinishBootUpdate();
     ShowLateResultBox(Prompts(), action, code);

@@ -108,10 +108,9 @@ void FileUpdateWindow::OnCheckServer() {
                          CurrentLinkTiming().ScaleMs(kBlinkMs));
     SetRunBusy(true);
     ExitButton()->setEnabled(false);
-    m_checkJob.Start(std::make_unique<FirmwareCheckJob>(),
-                     [this](FirmwareCheckJob& job, JobOutcome outcome) {
-                         OnCheckReported(job, outcome);
-                     });
+    m_checkJob.Start(
+        std::make_unique<FirmwareCheckJob>(),
+        [this](FirmwareCheckJob& job, JobOutcome outcome) { OnCheckReported(job, outcome); });
 }
 
 void FileUpdateWindow::OnCheckReported(const FirmwareCheckJob& job, JobOutcome outcome) {

@@ -115,9 +115,8 @@ void MyFileDialog::OnBnClickedCheckServer() {
     m_progress->setValue(6);
     m_list->clear();
     SetBusyPicture(true);
-    m_listJob.Start(std::make_unique<FileListJob>(), [this](FileListJob& job, JobOutcome outcome) {
-        OnListReceived(job, outcome);
-    });
+    m_listJob.Start(std::make_unique<FileListJob>(),
+                    [this](FileListJob& job, JobOutcome outcome) { OnListReceived(job, outcome); });
 }
 
 void MyFileDialog::OnListReceived(const FileListJob& job, JobOutcome outcome) {

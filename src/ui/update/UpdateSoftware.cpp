@@ -117,13 +117,15 @@ void UpdateSoftware::OnBnClickedOk() {
 
 void UpdateSoftware::DownloadNewVersion() {
     const std::optional<std::string> target = Prompts().ChooseSaveFile(
-        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_offer.text)), "All File(*)", ""});
+        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_offer.text)), "All File(*)",
+         ""});
     if (!target) {
         deleteLater();
         return;
     }
-    m_job.Start(std::make_unique<ProgramDownloadJob>(m_offer, *target),
-                [this](ProgramDownloadJob& job, JobOutcome outcome) { OnDownloaded(job, outcome); });
+    m_job.Start(
+        std::make_unique<ProgramDownloadJob>(m_offer, *target),
+        [this](ProgramDownloadJob& job, JobOutcome outcome) { OnDownloaded(job, outcome); });
 }
 
 void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job, JobOutcome outcome) {

@@ -149,8 +149,8 @@ TEST_F(DownloaderTest, TheTemporaryFileIsNamedForStartUpAndTheSavedFileIsNotExec
     EXPECT_EQ(TemporaryOwner(during[1]), ::getpid()) << during[1];
     EXPECT_EQ(during[1].rfind("FW.zip", 0), 0u) << during[1];
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"});
-    EXPECT_EQ(fs::status(Target()).permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
-                                                    fs::perms::others_exec),
+    EXPECT_EQ(fs::status(Target()).permissions() &
+                  (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
               fs::perms::none);
 }
 

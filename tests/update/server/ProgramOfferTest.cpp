@@ -106,8 +106,8 @@ TEST_F(ProgramDownload, OverVerifiedHttpsTheFileIsSavedAndMayBeOpened) {
     TlsRelay relay(Server().Port(), m_trust.Certificates().serverCertFile,
                    m_trust.Certificates().serverKeyFile);
     WriteText(m_target, "an older program");
-    fs::permissions(m_target, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(m_target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_exec);
     ASSERT_TRUE(IsExecutable());
     const ProgramDownloadJob job = Download(relay.Url("/program/setup.bin"));
     ASSERT_TRUE(job.Result()) << job.Result().reason;

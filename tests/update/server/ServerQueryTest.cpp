@@ -152,10 +152,11 @@ TEST_F(ServerQueryTest, OnlyAReplyOverHttpsFromTheServersOwnHostIsItsOwn) {
     const ScopedTrustStore trust(m_root);
     const TlsRelay relay(Server().Port(), trust.Certificates().serverCertFile,
                          trust.Certificates().serverKeyFile);
-    const std::string otherHost = "https://localhost:" + relay.BaseUrl().substr(
-                                                             relay.BaseUrl().rfind(':') + 1);
+    const std::string otherHost =
+        "https://localhost:" + relay.BaseUrl().substr(relay.BaseUrl().rfind(':') + 1);
     Server().Serve(Servlet("ProgramVersion"), HttpTestReply::Text("https://x/setup.bin"));
-    Server().Serve(Servlet("ToHttp"), HttpTestReply::Redirect(Server().Url(Servlet("ProgramVersion"))));
+    Server().Serve(Servlet("ToHttp"),
+                   HttpTestReply::Redirect(Server().Url(Servlet("ProgramVersion"))));
     Server().Serve(Servlet("ToOtherHost"),
                    HttpTestReply::Redirect(otherHost + Servlet("ProgramVersion")));
     const struct {

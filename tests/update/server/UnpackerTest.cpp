@@ -154,8 +154,9 @@ TEST_F(UnpackerTest, ANewArchiveReplacesTheOldFolderWholeAndADamagedOneLeavesItA
     std::mt19937 generator(5);
     for (char& c : image)
         c = static_cast<char>(generator() & 0xFF);
-    const std::string v10 = Archive({ZipFile("V10.INI", "PATCHFILE=V10.PRO"),
-                                     ZipFile("V10.PRO", "SENDHEX V10.HEX"), ZipFile("V10.HEX", image)});
+    const std::string v10 =
+        Archive({ZipFile("V10.INI", "PATCHFILE=V10.PRO"), ZipFile("V10.PRO", "SENDHEX V10.HEX"),
+                 ZipFile("V10.HEX", image)});
     ASSERT_TRUE(UnpackArchive(v10, m_out));
     EXPECT_EQ(Written(), (std::vector<std::string>{"V10.HEX", "V10.INI", "V10.PRO"}));
     EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{"FW"});
@@ -193,11 +194,13 @@ TEST_F(UnpackerTest, ArchivesBeyondTheBoundsAreRefusedAndLeaveNothing) {
         UnpackStatus status;
     };
     const std::vector<Case> cases = {
-        {"the sum", {ZipFile("a.bin", std::string(500 << 10, 'a')), ZipFile("b.bin", zeros)},
+        {"the sum",
+         {ZipFile("a.bin", std::string(500 << 10, 'a')), ZipFile("b.bin", zeros)},
          UnpackStatus::TooLarge},
         {"the ratio", {ZipFile("zeros.bin", zeros)}, UnpackStatus::TooLarge},
         {"more than declared", {ZipFile("ok.txt", "fine"), grows}, UnpackStatus::Corrupt},
-        {"a small entry of any ratio", {ZipFile("small.bin", std::string(60 << 10, '\0'))},
+        {"a small entry of any ratio",
+         {ZipFile("small.bin", std::string(60 << 10, '\0'))},
          UnpackStatus::Unpacked},
     };
     for (const Case& c : cases) {
