@@ -3,7 +3,6 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
-#include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
@@ -277,13 +276,7 @@ TEST_F(AutomaticUpdateWindow, AnEarlierUnpackOfTheSameNameIsReplacedWhole) {
 // What a server may write to disk is bounded: an endless archive and one that unpacks to more than
 // the limit end in box 65 with their log lines, and leave nothing behind.
 TEST_F(AutomaticUpdateWindow, RefusedDownloadsAndArchivesShowBox65AndLeaveNothing) {
-    LinkTiming timing = CurrentLinkTiming();
-    timing.downloadLimitBytes = 1 << 20;
-    timing.unpackLimitBytes = 1 << 20;
-    SetLinkTiming(timing);
-    const fs::path bomb = m_root / "bomb.zip";
-    ASSERT_TRUE(WriteZip(bomb.string(), {ZipFile("Package.INI", "NAME=TV-VARDEX-II"),
-                                         ZipFile("image.hex", std::string(2 << 20, '0'))}));
+    const fs::path bomb = UseSmallTransferLimits();
     const struct {
         const char* what;
         HttpTestReply archive;

@@ -1,11 +1,9 @@
 // The package chooser against the local update server.
 #include "ui/update/PackageChooser.h"
 #include "core/EquipmentInfo.h"
-#include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
 #include "support/SimProfiles.h"
 #include "support/TestFolders.h"
-#include "support/ZipBuilder.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
@@ -174,13 +172,7 @@ TEST_F(PackageChooserDialog, AFailedUnpackIsShownAndKeepsTheArchive) {
 // failed download, an archive that unpacks to more than the limit as a failed unpacking (the
 // archive itself is kept for the user); neither leaves a temporary file or a folder.
 TEST_F(PackageChooserDialog, RefusedDownloadsAndArchivesShowTheirBoxAndLeaveNothing) {
-    LinkTiming timing = CurrentLinkTiming();
-    timing.downloadLimitBytes = 1 << 20;
-    timing.unpackLimitBytes = 1 << 20;
-    SetLinkTiming(timing);
-    const fs::path bomb = m_root / "bomb.zip";
-    ASSERT_TRUE(WriteZip(bomb.string(), {ZipFile("Package.INI", "NAME=TV-VARDEX-II"),
-                                         ZipFile("image.hex", std::string(2 << 20, '0'))}));
+    const fs::path bomb = UseSmallTransferLimits();
     const struct {
         const char* what;
         HttpTestReply archive;
