@@ -5,7 +5,6 @@
 #include "core/Settings.h"
 #include "core/TemporaryNames.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
