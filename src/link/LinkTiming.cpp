@@ -28,18 +28,38 @@ int LinkTiming::ScaleMs(int pauseMs) const {
 LinkTiming LinkTiming::Scaled(int divisor) {
     LinkTiming timing;
     divisor = std::max(1, divisor);
-    for (int* field : {&timing.shortReadPerByteMs,     &timing.shortReadConstantMs,
-                       &timing.longReadPerByteMs,      &timing.longReadConstantMs,
-                       &timing.firstByteWaitMs,        &timing.longFirstByteWaitMs,
-                       &timing.xonTimeoutMs,           &timing.ackTimeoutMs,
-                       &timing.queryWithAnswerPauseMs, &timing.answerPauseMs,
-                       &timing.queryEquipmentPauseMs,  &timing.measurementPauseMs,
-                       &timing.receiveStartPauseMs,    &timing.receiveAckPauseMs,
-                       &timing.receiveStallMs,         &timing.receiveTailMs,
-                       &timing.flushSecondMs,          &timing.stopCheckMs,
-                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs,
-                       &timing.httpQueryDeadlineMs,    &timing.httpRateWindowMs}) {
+    for (int* field : {&timing.shortReadPerByteMs,
+                       &timing.shortReadConstantMs,
+                       &timing.longReadPerByteMs,
+                       &timing.longReadConstantMs,
+                       &timing.firstByteWaitMs,
+                       &timing.longFirstByteWaitMs,
+                       &timing.xonTimeoutMs,
+                       &timing.ackTimeoutMs,
+                       &timing.queryWithAnswerPauseMs,
+                       &timing.answerPauseMs,
+                       &timing.queryEquipmentPauseMs,
+                       &timing.measurementPauseMs,
+                       &timing.receiveStartPauseMs,
+                       &timing.receiveAckPauseMs,
+                       &timing.receiveStallMs,
+                       &timing.receiveTailMs,
+                       &timing.flushSecondMs,
+                       &timing.stopCheckMs,
+                       &timing.interruptedSendSettleMs,
+                       &timing.httpConnectTimeoutMs,
+                       &timing.httpStallMs,
+                       &timing.httpQueryDeadlineMs,
+                       &timing.httpRateWindowMs,
+                       &timing.ftpConnectTimeoutMs,
+                       &timing.ftpStallMs,
+                       &timing.ftpDeadlineMs}) {
         *field = Divided(*field, divisor);
+    }
+    for (std::chrono::milliseconds* wait :
+         {&timing.mail.connect, &timing.mail.reply, &timing.mail.tlsHandshake,
+          &timing.mail.sendStall, &timing.mail.dialogue}) {
+        *wait = std::chrono::milliseconds(Divided(static_cast<int>(wait->count()), divisor));
     }
     timing.scalePercent = std::max(1, 100 / divisor);
     return timing;

@@ -97,6 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The port reopened for the manual update: the main window has handed over to the update window
+// by then, and still says why the reopen failed.
+TEST_F(MainWindowJobFailure, TheReopenOfThePortFailsVisibly) {
+    AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->PortCombo()->setCurrentIndex(1);
+    const size_t boxesBefore = m_prompts->Boxes().size();
+    FailJob("Reopening the instrument port");
+    m_window->OnManualUpdate();
+    ASSERT_TRUE(WaitUntil([&] { return m_prompts->Boxes().size() > boxesBefore; }));
+    DrainEvents();
+    EXPECT_TRUE(Child("Detect")->isEnabled());
+    EXPECT_NE(BoxTexts().back().find("Reopening the instrument port"), std::string::npos);
+    EXPECT_EQ(CountInLog("Reopening the instrument port ended with an error : the answer could "
+                         "not be read"),
+              1);
+}
+
 // The check for a newer program runs unasked at start-up; its failure is shown all the same.
 TEST_F(MainWindowJobFailure, TheStartUpVersionCheckFailsVisibly) {
     FailJob("Program version check");

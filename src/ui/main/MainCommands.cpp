@@ -10,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
-#include "link/LinkSession.h"
 #include "ui/editors/TextEditor.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/AutoUpdateCheckJob.h"
@@ -49,8 +48,11 @@ void CVelmora30Dlg::OnDetect() {
                       });
 }
 
+// Through the link session, from a job: a job of another window may hold the port.
 void CVelmora30Dlg::ReopenSharedPort() {
-    LinkSession::Instance().OpenAtRecord();
+    m_reopenJob.Start(
+        std::make_unique<ReopenPortJob>(),
+        [this](ReopenPortJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }
 
 void CVelmora30Dlg::OnAutomaticUpdate() {

@@ -220,6 +220,7 @@ private:
     JobSlot m_autoCheckJob{this};
     JobSlot m_emailJob{this};
     JobSlot m_versionJob{this};
+    JobSlot m_reopenJob{this};
     QTimer m_blinkTimer;
     QString m_blinkText;
     bool m_blinkShown = false;

@@ -117,7 +117,7 @@ void UpdateSoftware::OnBnClickedOk() {
 
 void UpdateSoftware::DownloadNewVersion() {
     const std::optional<std::string> target = Prompts().ChooseSaveFile(
-        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_offer.text)), "All File(*)",
+        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_offer.text)), "All Files (*)",
          ""});
     if (!target) {
         deleteLater();
