@@ -80,12 +80,13 @@ struct Transfer {
 };
 
 // A query that has not ended by its deadline, or a download that brought too little over the last
-// rate window, is too slow.
+// rate window, is too slow. A download's first window opens with its first byte: before it, the
+// time-outs of the connection apply.
 class SlowTransferCheck {
 public:
     SlowTransferCheck(const LinkTiming& timing, HttpTransfer kind)
         : m_kind(kind),
-          m_deadline(m_started + std::chrono::milliseconds(timing.httpQueryDeadlineMs)),
+          m_deadline(Clock::now() + std::chrono::milliseconds(timing.httpQueryDeadlineMs)),
           m_window(std::chrono::milliseconds(timing.httpRateWindowMs)),
           m_bytesPerWindow(static_cast<uint64_t>(timing.httpMinimumBytesPerSecond) *
                            static_cast<uint64_t>(timing.httpRateWindowMs) / 1000) {}
@@ -94,6 +95,8 @@ public:
         const Clock::time_point now = Clock::now();
         if (m_kind == HttpTransfer::Query)
             return now > m_deadline;
+        if (bytes == 0)
+            m_windowStart = now;
         if (now - m_windowStart < m_window)
             return false;
         if (bytes - m_windowBytes < m_bytesPerWindow)
@@ -109,11 +112,10 @@ public:
 
 private:
     HttpTransfer m_kind;
-    Clock::time_point m_started = Clock::now();
     Clock::time_point m_deadline;
     Clock::duration m_window;
     uint64_t m_bytesPerWindow;
-    Clock::time_point m_windowStart = m_started;
+    Clock::time_point m_windowStart = Clock::now();
     uint64_t m_windowBytes = 0;
 };
 

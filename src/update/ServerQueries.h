@@ -1,9 +1,9 @@
 #pragma once
 // The questions the program asks the update server. The address is Client.xml "Server_Location",
 // then the servlet path, then "?" and the fields in order. Field values are sent in Windows-1252
-// without blanks and percent-encoded (PercentEncode). The reply
-// is the first 1000 bytes of the body whatever the HTTP status (error pages carry "java" or
-// "Myerror"), read as Windows-1252; any failure, a stop of the thread's job included, gives
+// without blanks and percent-encoded (PercentEncode). The reply is the first 1000 bytes of the
+// body whatever the HTTP status (error pages carry "java" or "Myerror"), read as Windows-1252; any
+// failure, a reply not whole by the query deadline and a stop of the thread's job included, gives
 // "ServerError". The queries block; callers run them in jobs.
 #include <string>
 #include <string_view>
