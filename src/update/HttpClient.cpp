@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -52,7 +53,8 @@ struct Transfer {
     uint64_t bytes = 0;
     bool rejected = false;
     bool cancelled = false;
-    std::string tooLarge; // why the body was refused as too large
+    std::optional<uint64_t> announced; // Content-Length of the response under way
+    std::string tooLarge;              // why the body was refused as too large
     Clock::time_point lastByte = Clock::now();
 
     bool ShouldEnd() {
@@ -64,13 +66,11 @@ struct Transfer {
     bool TooLarge(size_t length) {
         if (kind != HttpTransfer::Download)
             return false;
-        curl_off_t announced = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        if (announced >= 0 && static_cast<uint64_t>(announced) > limit)
-            tooLarge = "the server announced " + std::to_string(announced) +
+        if (announced && *announced > limit)
+            tooLarge = "the server announced " + std::to_string(*announced) +
                        " bytes, more than the download limit of " + std::to_string(limit);
-        else if (announced >= 0 && bytes + length > static_cast<uint64_t>(announced))
-            tooLarge = "the server sent more than the " + std::to_string(announced) +
+        else if (announced && bytes + length > *announced)
+            tooLarge = "the server sent more than the " + std::to_string(*announced) +
                        " bytes it announced";
         else if (bytes + length > limit)
             tooLarge =
@@ -134,15 +134,30 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // Called for each header line of each response; the address it answers is the current one.
-size_t OnHeader(char*, size_t size, size_t count, void* user) {
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+    return text.size() >= lowerPrefix.size() &&
+           std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char lower, char c) {
+               return std::tolower(static_cast<unsigned char>(c)) == lower;
+           });
+}
+
+// The length a response announces, as sent: libcurl sets it aside when the body comes in chunks.
+void NoteAnnouncedLength(Transfer& transfer, std::string_view line) {
+    constexpr std::string_view kField = "content-length:";
+    if (StartsWithIgnoringCase(line, "http/"))
+        transfer.announced.reset(); // a new response, after a redirect or an interim one
+    else if (StartsWithIgnoringCase(line, kField))
+        transfer.announced =
+            std::strtoull(std::string(line.substr(kField.size())).c_str(), nullptr, 10);
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
+    NoteAnnouncedLength(transfer, {data, size * count});
     const char* scheme = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_SCHEME, &scheme);
     const std::string_view name = scheme ? scheme : "";
-    const bool https =
-        name.size() == 5 && std::equal(name.begin(), name.end(), "https", [](char c, char lower) {
-            return std::tolower(static_cast<unsigned char>(c)) == lower;
-        });
+    const bool https = name.size() == 5 && StartsWithIgnoringCase(name, "https");
     if (!https)
         transfer.secure = false;
     return size * count;
@@ -241,11 +256,7 @@ HttpResult Finish(CURL* easy, CURLcode code, const Transfer& transfer, bool stal
 
 bool IsHttpAddress(std::string_view address) {
     auto hasScheme = [&](std::string_view scheme) {
-        if (address.size() <= scheme.size())
-            return false;
-        return std::equal(scheme.begin(), scheme.end(), address.begin(), [](char lower, char c) {
-            return std::tolower(static_cast<unsigned char>(c)) == lower;
-        });
+        return address.size() > scheme.size() && StartsWithIgnoringCase(address, scheme);
     };
     return hasScheme("http://") || hasScheme("https://");
 }

@@ -109,7 +109,7 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
         DownloadStatus status;
         const char* reason;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"trickle", HttpTestReply::Text(std::string(100'000, 'x')).Throttled(1, 400),
          DownloadStatus::Failed, "the server sends too slowly"},
         {"endless", HttpTestReply::Endless(), DownloadStatus::TooLarge,
@@ -118,6 +118,12 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
          DownloadStatus::TooLarge,
          "the server announced 5368709120 bytes, more than the download limit of 1048576"},
     };
+    // Chunks, which libcurl takes whatever length the reply announced beside them.
+    HttpTestReply chunked =
+        HttpTestReply::Text("3e8\r\n" + std::string(1000, 'x') + "\r\n0\r\n\r\n").Announcing(10);
+    chunked.headers.emplace_back("Transfer-Encoding", "chunked");
+    cases.push_back({"longer than announced", chunked, DownloadStatus::TooLarge,
+                     "the server sent more than the 10 bytes it announced"});
     WriteText(Target(), "old archive");
     for (const Case& c : cases) {
         Server().Serve("/fw/FW.zip", c.reply);
