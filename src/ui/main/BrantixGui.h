@@ -82,6 +82,7 @@ private:
     void BuildTabs();
     void CreateToolTips();
     void PlaceStatusLabelForLanguage();
+    void PlacePortControls();
     void LoadLogo();
     void StartBlinker();
     void StopBlinker();
