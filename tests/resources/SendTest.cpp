@@ -262,3 +262,24 @@ TEST_F(StoppedSendTest, AStoppedBlockSendLetsTheNextJobsPasswordThrough) {
     EXPECT_EQ(sim.FolderFiles("0A"), std::vector<std::string>{"NEXT"});
     EXPECT_EQ(sim.FileContent("0A", "NEXT"), Bytes(120, 10));
 }
+
+// A stop that comes while the instrument is being switched into BOOT mode, at each of its steps:
+// the instrument is restarted all the same and answers at its own baud afterwards.
+TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument) {
+    for (const char* lastLine : {"*BO", "*SB230400"}) {
+        SCOPED_TRACE(lastLine);
+        InstrumentSimulator& sim = StartGivingUp();
+        Put("VARDEX-II", "Video", "big.ts", Bytes(200'000, 8));
+        PcToEquipmentJob job(Context(),
+                             {"VARDEX-II", "Video", Store("VARDEX-II/Video"), {"big.ts"}});
+        std::stop_source stop;
+        std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+        EXPECT_TRUE(sim.WaitForLine(lastLine, 1, 20000));
+        stop.request_stop();
+        runner.join();
+        EXPECT_EQ(sim.ReceivedLines().back(), "*RA") << WholeLog();
+        EXPECT_FALSE(sim.InBootMode());
+        EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+        EXPECT_EQ(ResSendCommand("*?VR"), "ACK");
+    }
+}

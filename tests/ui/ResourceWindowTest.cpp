@@ -413,6 +413,40 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_EQ(sim.HostBaud(), 115200);
 }
 
+// A stopped block send leaves the instrument in the middle of a file: the window says to wait
+// while the instrument gives the file up, hides when it has, and the next send goes through.
+TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFileUp) {
+    InstrumentSimulator& sim = StartComplete();
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Datalogger/LONG.dl"), std::string(200'000, 'l'));
+    WriteText(Store("VARDEX-II/Datalogger/NEXT.dl"), "next");
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
+    sim.SetAbandonTransferAfterMs(500);
+    LinkTiming timing = CurrentLinkTiming();
+    timing.interruptedSendSettleMs = 1200;
+    SetLinkTiming(timing);
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(sim.WaitForBlocks(5, 10000));
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    m_window->OnClose();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_window->StatusLine()->text() == UiText(TextId::PleaseWait); }, 10000));
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, 15000));
+    EXPECT_FALSE(m_window->IsBusy());
+
+    m_window->show();
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    SelectOnly(Pane(ResourcePane::Pc), "NEXT.dl");
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(sim.FileContent("0A", "NEXT"), "next") << WholeLog();
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::FilesSentSuccessfully));
+}
+
 namespace {
 
 int Occurrences(const std::string& text, const std::string& part) {
