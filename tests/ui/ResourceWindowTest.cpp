@@ -631,4 +631,18 @@ TEST_F(ResourceWindowTest, TheServerRoadLeavesThePcPaneFromTheTop) {
     EXPECT_EQ(pc->verticalScrollBar()->value(), 0);
     EXPECT_EQ(m_window->focusWidget(), pc);
     EXPECT_TRUE(pc->selectedItems().isEmpty());
+
+    DoubleClick(serverPane, "Datalogger");
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    scrolledDownWithLastSelected();
+    SelectOnly(serverPane, "LOG1.dl"); // downloaded, and the PC pane shows its folder afresh
+    m_window->OnServerToPc();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG1.dl")), "log");
+    ASSERT_FALSE(pc->findItems("LOG1.dl", Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(pc->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(m_window->focusWidget(), pc);
+    EXPECT_TRUE(pc->selectedItems().isEmpty());
 }
