@@ -283,3 +283,25 @@ TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument
         EXPECT_EQ(ResSendCommand("*?VR"), "ACK");
     }
 }
+
+// The road's stop is the one stop: the flags the road raised drop with it at once, whoever polls
+// them; a flag that another window raised stays as it is.
+TEST_F(StoppedSendTest, TheStopLowersTheFlagsTheRoadRaisedAtOnce) {
+    StartGivingUp();
+    Put("VARDEX-II", "Datalogger", "LONG.dl", Bytes(200'000, 9));
+    g_bTransferRunning = true;
+    PcToEquipmentJob job(Context(),
+                         {"VARDEX-II", "Datalogger", Store("VARDEX-II/Datalogger"), {"LONG.dl"}});
+    std::stop_source stop;
+    std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+    EXPECT_TRUE(m_simulator->WaitForBlocks(2, 20000));
+    EXPECT_TRUE(g_bResTransferActive);
+    EXPECT_TRUE(m_activity->operationRunning);
+    stop.request_stop();
+    EXPECT_FALSE(g_bResTransferActive);
+    EXPECT_FALSE(m_activity->operationRunning);
+    runner.join();
+    EXPECT_FALSE(g_bResTransferActive);
+    EXPECT_TRUE(g_bTransferRunning);
+    g_bTransferRunning = false;
+}
