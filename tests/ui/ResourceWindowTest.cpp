@@ -105,6 +105,14 @@ protected:
         for (const QString& folder : path)
             DoubleClick(pc, folder);
     }
+    // The instrument gives a file cut short up after half a second without bytes; the program
+    // waits longer than that before its next command.
+    static void GiveFilesUpQuickly(InstrumentSimulator& sim) {
+        sim.SetAbandonTransferAfterMs(500);
+        LinkTiming timing = CurrentLinkTiming();
+        timing.interruptedSendSettleMs = 1200;
+        SetLinkTiming(timing);
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const ShownBox& box : m_prompts.Boxes())
@@ -372,12 +380,7 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     WriteText(Store("VARDEX-II/Video/big.ts"), video);
     OpenPcFolder({"VARDEX-II", "Video"});
     SelectOnly(Pane(ResourcePane::Pc), "big.ts");
-    // This instrument gives a file up after half a second without bytes; the program waits
-    // longer before it restarts the instrument.
-    sim.SetAbandonTransferAfterMs(500);
-    LinkTiming timing = CurrentLinkTiming();
-    timing.interruptedSendSettleMs = 1200;
-    SetLinkTiming(timing);
+    GiveFilesUpQuickly(sim);
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
     ASSERT_TRUE(sim.WaitForBlocks(2, 10000));
@@ -422,10 +425,7 @@ TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFil
     WriteText(Store("VARDEX-II/Datalogger/NEXT.dl"), "next");
     OpenPcFolder({"VARDEX-II", "Datalogger"});
     SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
-    sim.SetAbandonTransferAfterMs(500);
-    LinkTiming timing = CurrentLinkTiming();
-    timing.interruptedSendSettleMs = 1200;
-    SetLinkTiming(timing);
+    GiveFilesUpQuickly(sim);
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForBlocks(5, 10000));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
