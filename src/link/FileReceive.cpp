@@ -338,13 +338,16 @@ bool CFileReceive::Reconnect() {
     return true;
 }
 
-// Only XON may follow the frame. When lone XON bytes were stored, waits for what comes after the
-// frame's end: had they been idle XONs, the frame's own last bytes come there.
+// Only XON may follow the frame. Noise inside the frame pushes its own last bytes past the end,
+// right behind it: when no byte came after the end yet, the first ones to come decide. When lone
+// XON bytes were stored, the whole tail time is watched: had they been idle XONs, the frame's own
+// last bytes come there.
 CFileReceive::FrameEnd CFileReceive::CheckFrameEnd() {
     std::string after = m_afterFrame;
-    if (m_storedLoneXons > 0) {
+    const bool wholeTail = m_storedLoneXons > 0;
+    if (wholeTail || after.empty()) {
         bool stopped = false;
-        after += ReadTail(stopped);
+        after += ReadTail(wholeTail, stopped);
         if (stopped) {
             return FrameEnd::Stopped;
         }
@@ -352,15 +355,16 @@ CFileReceive::FrameEnd CFileReceive::CheckFrameEnd() {
     return after.find_first_not_of(kXon) == std::string::npos ? FrameEnd::Clean : FrameEnd::Overrun;
 }
 
-// What comes within the table's tail time, in slices that look at the stop request; ends early at
-// the first byte that is not XON, and when the port fails.
-std::string CFileReceive::ReadTail(bool& stopped) {
+// What comes within the table's tail time (or until the first bytes when not the whole tail), in
+// slices that look at the stop request; ends early at the first byte that is not XON, and when the
+// port fails.
+std::string CFileReceive::ReadTail(bool wholeTail, bool& stopped) {
     const auto start = std::chrono::steady_clock::now();
     const LinkTiming timing = CurrentLinkTiming();
     const int sliceMs = std::max(1, timing.stopCheckMs);
     std::string tail;
     std::string block(kBlockBytes, '\0');
-    while (tail.find_first_not_of(kXon) == std::string::npos) {
+    while (tail.find_first_not_of(kXon) == std::string::npos && (wholeTail || tail.empty())) {
         if (Stopped()) {
             stopped = true;
             return tail;

@@ -94,10 +94,12 @@ std::string ReceiveFileFrame(const FileFrameRequest& request);
 //
 // Only the instrument's XON may follow the frame's end: any other byte there shows that the frame
 // is not what its length says (noise inside it pushed its own bytes past the end), and the
-// receive fails. A lone XON read may be content (a binary file holds any byte) and is stored as
-// such; when lone XON bytes were stored, the receive waits a moment after the frame's end for
-// bytes that would show them to have been idle XONs. The file is written under a temporary name
-// and renamed when whole, so a failed receive leaves no part of it under its own name.
+// receive fails. When nothing came after the end in the frame's last read, the receive waits up to
+// a moment (the table's receiveTailMs) for the first bytes that do. A lone XON read may be content
+// (a binary file holds any byte) and is stored as such; when lone XON bytes were stored, the
+// receive watches that whole moment for bytes that would show them to have been idle XONs. The file
+// is written under a temporary name and renamed when whole, so a failed receive leaves no part of
+// it under its own name.
 //
 // Silence: an empty read that waited its whole time-out adds to the silence; 15 s of it (the
 // table's receiveStallMs) is one silence, and the second silence of a receive ends it. Only an
@@ -125,7 +127,7 @@ private:
     ReadVerdict JudgeLoneByte(char byte);
     bool Reconnect();
     FrameEnd CheckFrameEnd();
-    std::string ReadTail(bool& stopped);
+    std::string ReadTail(bool wholeTail, bool& stopped);
     bool StoreContent() const;
     void Log(const std::string& line) const;
 

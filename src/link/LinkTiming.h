@@ -31,8 +31,9 @@ struct LinkTiming {
     int receiveAckPauseMs = 300;   // after the ACK
     int receiveStallMs = 15000;    // an empty read that lasts this long counts as a stall
     int loneXonLimit = 26;         // lone XON bytes in a row that end a receive
-    // When lone XON bytes were stored in a frame, how long the receive waits after the frame's
-    // declared end for bytes that show them to have been idle XONs rather than content.
+    // How long the receive waits after the frame's declared end for the first bytes behind it
+    // (only XON may come there), and, when lone XON bytes were stored in the frame, for bytes that
+    // show them to have been idle XONs rather than content.
     int receiveTailMs = 150;
 
     // One second of WaitFlushing.

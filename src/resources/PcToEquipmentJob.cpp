@@ -320,8 +320,16 @@ void PcToEquipmentJob::EnterBootMode() {
     ResClosePort();
     ResOpenPort();
     ResourcePauseMs(ResourcePause::BootModeReopenMs);
-    ResSendCommand("*SB230400");
-    ResourcePauseMs(ResourcePause::BootBaudSwitchMs);
+    // Stopped before the baud command went out, the instrument stays at its baud for the restart;
+    // once it went, the port follows the instrument to 230400 when it has switched, stop or not.
+    if (CurrentJobStopRequested())
+        return;
+    if (ResSendCommand("*SB230400") == "ErrXON" && CurrentJobStopRequested())
+        return;
+    {
+        const ScopedJobStop switchRegardless{std::stop_token{}};
+        ResourcePauseMs(ResourcePause::BootBaudSwitchMs);
+    }
     ResReopenAt230400();
     ResourcePauseMs(ResourcePause::BootReopenedMs);
 }

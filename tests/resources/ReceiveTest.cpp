@@ -1,5 +1,6 @@
 #include "core/AppFlags.h"
 #include "core/Settings.h"
+#include "link/LinkTiming.h"
 #include "resources/EquipmentJobs.h"
 #include "resources/EquipmentToPcJob.h"
 #include "resources/ResourceFixture.h"
@@ -109,6 +110,28 @@ TEST_F(ReceiveTest, AGarbledFrameStartEndsInTheReceiveFailure) {
         EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
         EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
         EXPECT_EQ(m_prompts.Boxes().back().text, "TV-VARDEX-II T63");
+    }
+}
+
+// A byte of noise inside a frame pushes its last byte past the end its length gives. Whether that
+// byte comes in the same read or a moment later, the receive fails and stores nothing.
+TEST_F(ReceiveTest, NoiseInsideAFrameFailsItHoweverItsLastByteArrives) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.receiveTailMs = 2000; // far beyond the gap, however loaded the machine
+    SetLinkTiming(timing);
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(50, 4));
+    std::string noisy = Bytes(50, 4);
+    noisy.insert(20, "#");
+    const std::string frame = "*FL00000036" + noisy + "SSSS";
+    sim.SetFrameText(frame);
+    for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, {frame.size() - 1}}) {
+        SCOPED_TRACE(cuts.size());
+        sim.SetFrameSplit(cuts, 20);
+        EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
+        EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+        EXPECT_TRUE(LoggedStartingWith(
+            "Data received from the equipment beyond the declared file length : "));
     }
 }
 

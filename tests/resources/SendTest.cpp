@@ -262,3 +262,46 @@ TEST_F(StoppedSendTest, AStoppedBlockSendLetsTheNextJobsPasswordThrough) {
     EXPECT_EQ(sim.FolderFiles("0A"), std::vector<std::string>{"NEXT"});
     EXPECT_EQ(sim.FileContent("0A", "NEXT"), Bytes(120, 10));
 }
+
+// A stop that comes while the instrument is being switched into BOOT mode, at each of its steps:
+// the instrument is restarted all the same and answers at its own baud afterwards.
+TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument) {
+    for (const char* lastLine : {"*BO", "*SB230400"}) {
+        SCOPED_TRACE(lastLine);
+        InstrumentSimulator& sim = StartGivingUp();
+        Put("VARDEX-II", "Video", "big.ts", Bytes(200'000, 8));
+        PcToEquipmentJob job(Context(),
+                             {"VARDEX-II", "Video", Store("VARDEX-II/Video"), {"big.ts"}});
+        std::stop_source stop;
+        std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+        EXPECT_TRUE(sim.WaitForLine(lastLine, 1, 20000));
+        stop.request_stop();
+        runner.join();
+        EXPECT_EQ(sim.ReceivedLines().back(), "*RA") << WholeLog();
+        EXPECT_FALSE(sim.InBootMode());
+        EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+        EXPECT_EQ(ResSendCommand("*?VR"), "ACK");
+    }
+}
+
+// The road's stop is the one stop: the flags the road raised drop with it at once, whoever polls
+// them; a flag that another window raised stays as it is.
+TEST_F(StoppedSendTest, TheStopLowersTheFlagsTheRoadRaisedAtOnce) {
+    StartGivingUp();
+    Put("VARDEX-II", "Datalogger", "LONG.dl", Bytes(200'000, 9));
+    g_bTransferRunning = true;
+    PcToEquipmentJob job(Context(),
+                         {"VARDEX-II", "Datalogger", Store("VARDEX-II/Datalogger"), {"LONG.dl"}});
+    std::stop_source stop;
+    std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+    EXPECT_TRUE(m_simulator->WaitForBlocks(2, 20000));
+    EXPECT_TRUE(g_bResTransferActive);
+    EXPECT_TRUE(m_activity->operationRunning);
+    stop.request_stop();
+    EXPECT_FALSE(g_bResTransferActive);
+    EXPECT_FALSE(m_activity->operationRunning);
+    runner.join();
+    EXPECT_FALSE(g_bResTransferActive);
+    EXPECT_TRUE(g_bTransferRunning);
+    g_bTransferRunning = false;
+}

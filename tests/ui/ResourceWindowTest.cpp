@@ -105,6 +105,14 @@ protected:
         for (const QString& folder : path)
             DoubleClick(pc, folder);
     }
+    // The instrument gives a file cut short up after half a second without bytes; the program
+    // waits longer than that before its next command.
+    static void GiveFilesUpQuickly(InstrumentSimulator& sim) {
+        sim.SetAbandonTransferAfterMs(500);
+        LinkTiming timing = CurrentLinkTiming();
+        timing.interruptedSendSettleMs = 1200;
+        SetLinkTiming(timing);
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const ShownBox& box : m_prompts.Boxes())
@@ -372,12 +380,7 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     WriteText(Store("VARDEX-II/Video/big.ts"), video);
     OpenPcFolder({"VARDEX-II", "Video"});
     SelectOnly(Pane(ResourcePane::Pc), "big.ts");
-    // This instrument gives a file up after half a second without bytes; the program waits
-    // longer before it restarts the instrument.
-    sim.SetAbandonTransferAfterMs(500);
-    LinkTiming timing = CurrentLinkTiming();
-    timing.interruptedSendSettleMs = 1200;
-    SetLinkTiming(timing);
+    GiveFilesUpQuickly(sim);
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
     ASSERT_TRUE(sim.WaitForBlocks(2, 10000));
@@ -411,6 +414,37 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_FALSE(LoggedStartingWith("XOFF not received for the command :*RA"));
     EXPECT_FALSE(sim.InBootMode());
     EXPECT_EQ(sim.HostBaud(), 115200);
+}
+
+// A stopped block send leaves the instrument in the middle of a file: the window says to wait
+// while the instrument gives the file up, hides when it has, and the next send goes through.
+TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFileUp) {
+    InstrumentSimulator& sim = StartComplete();
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Datalogger/LONG.dl"), std::string(200'000, 'l'));
+    WriteText(Store("VARDEX-II/Datalogger/NEXT.dl"), "next");
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
+    GiveFilesUpQuickly(sim);
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(sim.WaitForBlocks(5, 10000));
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    m_window->OnClose();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_window->StatusLine()->text() == UiText(TextId::PleaseWait); }, 10000));
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, 15000));
+    EXPECT_FALSE(m_window->IsBusy());
+
+    m_window->show();
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    SelectOnly(Pane(ResourcePane::Pc), "NEXT.dl");
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(sim.FileContent("0A", "NEXT"), "next") << WholeLog();
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::FilesSentSuccessfully));
 }
 
 namespace {
@@ -594,6 +628,20 @@ TEST_F(ResourceWindowTest, TheServerRoadLeavesThePcPaneFromTheTop) {
     ASSERT_TRUE(Idle());
     ASSERT_TRUE(DrainEvents());
     EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::SelectFileInFolder));
+    EXPECT_EQ(pc->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(m_window->focusWidget(), pc);
+    EXPECT_TRUE(pc->selectedItems().isEmpty());
+
+    DoubleClick(serverPane, "Datalogger");
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    scrolledDownWithLastSelected();
+    SelectOnly(serverPane, "LOG1.dl"); // downloaded, and the PC pane shows its folder afresh
+    m_window->OnServerToPc();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG1.dl")), "log");
+    ASSERT_FALSE(pc->findItems("LOG1.dl", Qt::MatchExactly).isEmpty());
     EXPECT_EQ(pc->verticalScrollBar()->value(), 0);
     EXPECT_EQ(m_window->focusWidget(), pc);
     EXPECT_TRUE(pc->selectedItems().isEmpty());
