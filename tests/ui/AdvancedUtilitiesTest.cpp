@@ -2,6 +2,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
+#include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "plans/PlanStore.h"
 #include "support/HttpTestServer.h"
@@ -13,8 +14,12 @@
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/ReceivePlans.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/WindowDirectory.h"
+#include "ui/measure/MeasurementPanel.h"
+#include "ui/measure/Monitor.h"
+#include "ui/measure/Terminal.h"
 #include "ui/update/ManualUpdate.h"
 #include "ui/widgets/ThemeButton.h"
 #include "update/ServerQueries.h"
@@ -147,16 +152,35 @@ TEST_F(AdvancedUtilities, OpensWithItsTabsMenuAndTexts) {
     EXPECT_EQ(LanguageText(TextId::ToolsMenu).rfind("[P] ", 0), 0u);
 }
 
-TEST_F(AdvancedUtilities, MenuBarIsGreyedAndEnabledByPosition) {
+// Every page reaches the window it lives in by its type, whatever the controls are named; what
+// the window locks for a page is its menu bar, its port list, Detect and Exit.
+TEST_F(AdvancedUtilities, PagesLockTheirWindowThroughItsInterface) {
     BrantixGui& advanced = Open();
+    for (int i = 0; i < Ctab::kPageCount; ++i)
+        EXPECT_EQ(&UtilityWindowOf(*advanced.Tabs()->PageAt(i)),
+                  static_cast<IUtilityWindow*>(&advanced))
+            << i;
     const QList<QAction*> entries = advanced.findChild<QMenuBar*>("AdvMenu")->actions();
-    BrantixGui::DisableMenuBar(&advanced);
-    for (QAction* entry : entries)
-        EXPECT_FALSE(entry->isEnabled());
-    BrantixGui::EnableMenuBar(&advanced);
-    for (QAction* entry : entries)
-        EXPECT_TRUE(entry->isEnabled());
-    BrantixGui::DisableMenuBar(nullptr); // a page without a window changes nothing
+    const QWidget* locked[] = {advanced.PortCombo(), advanced.DetectButton(),
+                               advanced.findChild<QWidget*>("AdvExitButton")};
+    const auto expectEnabled = [&](bool enabled) {
+        for (QAction* entry : entries)
+            EXPECT_EQ(entry->isEnabled(), enabled) << entry->text().toStdString();
+        for (const QWidget* control : locked)
+            EXPECT_EQ(control->isEnabled(), enabled) << control->objectName().toStdString();
+    };
+    IUtilityWindow& window = UtilityWindowOf(*advanced.Tabs()->PageAt(Ctab::MonitorPage));
+    window.DisableMenuBar();
+    window.SetPortControlsEnabled(false);
+    expectEnabled(false);
+    window.EnableMenuBar();
+    window.SetPortControlsEnabled(true);
+    expectEnabled(true);
+
+    QWidget alone; // a page shown on its own locks nothing
+    UtilityWindowOf(alone).DisableMenuBar();
+    UtilityWindowOf(alone).SetPortControlsEnabled(false);
+    expectEnabled(true);
 }
 
 // The guard of a tab switch, in its order: the first flag that is set decides.
@@ -511,6 +535,12 @@ protected:
         });
     }
     std::string AdvancedStatus() const { return Advanced().StatusText()->text().toStdString(); }
+    // A server that does not answer keeps the check waiting for as long as the test runs.
+    static void KeepServerChecksWaiting() {
+        LinkTiming timing = CurrentLinkTiming();
+        timing.httpStallMs = 600000;
+        SetLinkTiming(timing);
+    }
     std::string MainStatus() const { return ValueText("StatusText"); }
 
     HttpTestServer m_server;
@@ -577,6 +607,63 @@ TEST_F(AdvancedServerCheck, ADetectionEndsWithTheServersVerdict) {
     EXPECT_EQ(FirmwareRequests(), 1u);
     EXPECT_EQ(AdvancedStatus(), LanguageText(TextId::NewerFirmwareOnServer));
     EXPECT_EQ(MainStatus(), LanguageText(TextId::NewerFirmwareOnServer));
+    EXPECT_TRUE(m_prompts->Boxes().empty());
+}
+
+// A server that accepts the check and never answers keeps only the check waiting: the window takes
+// input again, the Terminal lists the instrument's port and a Monitor run opens its panel.
+TEST_F(AdvancedServerCheck, TheLinkIsFreeWhileTheServerIsAsked) {
+    KeepServerChecksWaiting();
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    StartWithServer();
+    m_server.Serve(ServletPath(), HttpTestReply::Silent());
+    Advanced().OnBnClickedDetect();
+    ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
+    DrainEvents();
+    ASSERT_TRUE(Advanced().IsDetecting());
+    EXPECT_TRUE(Advanced().DetectButton()->isEnabled() && Advanced().PortCombo()->isEnabled());
+    EXPECT_FALSE(Advanced().IsBlinking());
+
+    Advanced().Tabs()->setCurrentIndex(Ctab::TerminalPage);
+    auto* terminal = static_cast<Terminal*>(Advanced().Tabs()->PageAt(Ctab::TerminalPage));
+    EXPECT_GE(terminal->PortCombo()->findText(QString::fromStdString(instrument.SlavePath())), 0);
+
+    Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+    auto* monitor = static_cast<Monitor*>(Advanced().Tabs()->PageAt(Ctab::MonitorPage));
+    monitor->findChild<ThemeButton*>("MonitorStart")->click();
+    ASSERT_TRUE(WaitUntil([monitor] { return monitor->Panel() != nullptr; }, 10000));
+    EXPECT_TRUE(Advanced().IsDetecting()); // the server has still not answered
+    monitor->findChild<ThemeButton*>("MonitorStop")->click();
+
+    m_server.Stop();
+    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+    EXPECT_EQ(CountInLog("Internet down or Server unavailable"), 1);
+}
+
+// Detect pressed while the server is being asked ends that detection and runs a new one.
+TEST_F(AdvancedServerCheck, ANewDetectEndsTheOneThatWaitsForTheServer) {
+    KeepServerChecksWaiting();
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    StartWithServer();
+    m_server.Serve(ServletPath(), HttpTestReply::Silent());
+    Advanced().OnBnClickedDetect();
+    ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
+    DrainEvents();
+
+    Serve("AVAILABLE");
+    Advanced().DetectButton()->click();
+    EXPECT_FALSE(Advanced().DetectButton()->isEnabled());
+    EXPECT_TRUE(Advanced().IsBlinking());
+    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+    DrainEvents();
+    EXPECT_EQ(FirmwareRequests(), 2u);
+    EXPECT_EQ(CountInLog(VardexIIProfile().name +
+                         "equipment detected at port : " + instrument.SlavePath()),
+              2);
+    EXPECT_EQ(AdvancedStatus(), LanguageText(TextId::NewerFirmwareOnServer));
+    EXPECT_EQ(CountInLog("Internet down or Server unavailable"), 0); // the first check just ended
+    EXPECT_TRUE(Advanced().DetectButton()->isEnabled());
+    EXPECT_FALSE(Advanced().IsBlinking());
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 

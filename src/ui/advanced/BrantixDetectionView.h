@@ -2,7 +2,7 @@
 // The Advanced-utilities window as its detection job sees it: both port lists (its own and the
 // main window's), both status texts and the editor's transfer buttons. Every call is posted to
 // the GUI thread; once the window has detached the view, the calls change nothing.
-#include "ui/advanced/BrantixDetection.h"
+#include "link/BrantixDetection.h"
 
 #include <functional>
 #include <memory>

@@ -49,7 +49,6 @@ private:
     void DisablePage();
     void EnablePage();
     void ClosePanel();
-    void SetWindowControlsEnabled(bool enabled);
     void ShowInstrumentName();
 
     QLineEdit* m_frequency = nullptr;
