@@ -520,21 +520,8 @@ TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
 
 // The Advanced-utilities window as its detection sees it: only the end of the detection proper
 // counts here.
-class AdvancedDetectionView : public IBrantixDetectionView {
+class AdvancedDetectionView : public SilentDetectionViewOf<IBrantixDetectionView> {
 public:
-    void SetPortList(const std::vector<std::string>&) override {}
-    void SelectPortListEntry(const std::string&) override {}
-    std::string SelectedPortListEntry() override { return "Auto"; }
-    void EnableControl(DetectionControl, bool) override {}
-    void ShowIdentityFields(const IdentityFields&) override {}
-    void ClearIdentityFields() override {}
-    void SetStatusText(const std::string&) override {}
-    void SetAdvancedStatusText(const std::string&) override {}
-    void StopStatusBlinker() override {}
-    void ClearStatusLine() override {}
-    void SetScanning(bool) override {}
-    void ShowBootModeWindow() override {}
-    void RestartPortScan() override {}
     void EnablePlanTransferButtons(bool) override {}
     void DetectionEnded() override { ended = true; }
 

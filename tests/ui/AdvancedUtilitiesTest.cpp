@@ -2,6 +2,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
+#include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "plans/PlanStore.h"
@@ -38,6 +39,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +87,7 @@ protected:
         ClearPageFlags();
     }
     void TearDown() override {
+        SetJobRunHook({});
         ClearPageFlags();
         DesktopFixture::TearDown();
     }
@@ -498,6 +502,79 @@ TEST_F(AdvancedUtilities, DetectWhileTheTerminalIsConnectedStartsNothing) {
     EXPECT_EQ(CountInLog("Detection of models started"), 0);
 }
 
+// A job of this window that ends with an error: what its road had locked comes back, one box says
+// which job broke off and why, and the day log has one line for it.
+TEST_F(AdvancedUtilities, AJobThatFailsRestoresTheWindowAndSaysWhy) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    BrantixGui& advanced = Open();
+    Detect();
+    ASSERT_EQ(g_pEquipmentInfo->Identity().name, VardexIIProfile().name);
+    auto* monitor = static_cast<Monitor*>(advanced.Tabs()->PageAt(Ctab::MonitorPage));
+    auto* terminal = static_cast<Terminal*>(advanced.Tabs()->PageAt(Ctab::TerminalPage));
+    const auto monitorButton = [monitor](const char* name) {
+        return monitor->findChild<ThemeButton*>(name);
+    };
+    const QList<QAction*> menu = advanced.findChild<QMenuBar*>("AdvMenu")->actions();
+    const struct {
+        const char* job;
+        int tab;
+        std::function<void()> road;
+        std::function<bool()> ended;
+        std::function<void()> expectRestored;
+    } cases[] = {
+        {"Monitor", Ctab::MonitorPage, [&] { monitorButton("MonitorStart")->click(); },
+         [&] { return monitorButton("MonitorStart")->isEnabled(); },
+         [&] {
+             EXPECT_FALSE(g_bMonitorRunning);
+             EXPECT_FALSE(monitorButton("MonitorStop")->isEnabled());
+             EXPECT_EQ(monitor->Panel(), nullptr);
+             EXPECT_TRUE(advanced.DetectButton()->isEnabled() && advanced.PortCombo()->isEnabled());
+         }},
+        {"Terminal listener", Ctab::TerminalPage,
+         [&] {
+             terminal->PortCombo()->setCurrentIndex(
+                 terminal->PortCombo()->findText(QString::fromStdString(instrument.SlavePath())));
+             terminal->OnBnClickedStart();
+         },
+         [&] { return !terminal->IsListening(); },
+         [&] {
+             EXPECT_FALSE(g_bTerminalConnected);
+             EXPECT_TRUE(terminal->StartButton()->isEnabled());
+             EXPECT_FALSE(terminal->StopButton()->isEnabled() || terminal->GoButton()->isEnabled());
+             EXPECT_EQ(CSerial::ProbePort(instrument.SlavePath()), PortProbe::Available);
+         }},
+        {"Instrument detection (Advanced utilities)", Ctab::PlanEditorPage,
+         [&] { advanced.DetectButton()->click(); }, [&] { return !advanced.IsDetecting(); },
+         [&] {
+             EXPECT_TRUE(advanced.DetectButton()->isEnabled() && advanced.PortCombo()->isEnabled());
+             EXPECT_FALSE(advanced.IsBlinking());
+         }},
+    };
+    const std::string reason = "the port answered nonsense";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        advanced.Tabs()->setCurrentIndex(c.tab);
+        DrainEvents();
+        const std::string job = c.job;
+        SetJobRunHook([job, reason](const Job& running) {
+            if (running.Description() == job)
+                throw std::runtime_error(reason);
+        });
+        const size_t boxes = m_prompts->Boxes().size();
+        c.road();
+        ASSERT_TRUE(WaitUntil([&] { return c.ended() && m_prompts->Boxes().size() > boxes; }));
+        DrainEvents();
+        c.expectRestored();
+        for (QAction* entry : menu)
+            EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+        ASSERT_EQ(m_prompts->Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_prompts->Boxes().back().text,
+                  "This could not be finished: " + job + ".\n" + reason);
+        EXPECT_EQ(CountInLog(job + " ended with an error : " + reason), 1);
+        SetJobRunHook({});
+    }
+}
+
 // The firmware check after a detection, against a servlet stand-in on the loopback interface.
 class AdvancedServerCheck : public AdvancedUtilities {
 protected:
@@ -535,11 +612,17 @@ protected:
         });
     }
     std::string AdvancedStatus() const { return Advanced().StatusText()->text().toStdString(); }
-    // A server that does not answer keeps the check waiting for as long as the test runs.
-    static void KeepServerChecksWaiting() {
+    // Starts the program with a server that takes the check and never answers, for as long as
+    // the test runs, and detects until the check is under way.
+    void DetectUntilASilentServerIsAsked() {
         LinkTiming timing = CurrentLinkTiming();
         timing.httpStallMs = 600000;
         SetLinkTiming(timing);
+        StartWithServer();
+        m_server.Serve(ServletPath(), HttpTestReply::Silent());
+        Advanced().OnBnClickedDetect();
+        ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
+        DrainEvents();
     }
     std::string MainStatus() const { return ValueText("StatusText"); }
 
@@ -613,13 +696,8 @@ TEST_F(AdvancedServerCheck, ADetectionEndsWithTheServersVerdict) {
 // A server that accepts the check and never answers keeps only the check waiting: the window takes
 // input again, the Terminal lists the instrument's port and a Monitor run opens its panel.
 TEST_F(AdvancedServerCheck, TheLinkIsFreeWhileTheServerIsAsked) {
-    KeepServerChecksWaiting();
     InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
-    StartWithServer();
-    m_server.Serve(ServletPath(), HttpTestReply::Silent());
-    Advanced().OnBnClickedDetect();
-    ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
-    DrainEvents();
+    DetectUntilASilentServerIsAsked();
     ASSERT_TRUE(Advanced().IsDetecting());
     EXPECT_TRUE(Advanced().DetectButton()->isEnabled() && Advanced().PortCombo()->isEnabled());
     EXPECT_FALSE(Advanced().IsBlinking());
@@ -642,13 +720,8 @@ TEST_F(AdvancedServerCheck, TheLinkIsFreeWhileTheServerIsAsked) {
 
 // Detect pressed while the server is being asked ends that detection and runs a new one.
 TEST_F(AdvancedServerCheck, ANewDetectEndsTheOneThatWaitsForTheServer) {
-    KeepServerChecksWaiting();
     InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
-    StartWithServer();
-    m_server.Serve(ServletPath(), HttpTestReply::Silent());
-    Advanced().OnBnClickedDetect();
-    ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
-    DrainEvents();
+    DetectUntilASilentServerIsAsked();
 
     Serve("AVAILABLE");
     Advanced().DetectButton()->click();

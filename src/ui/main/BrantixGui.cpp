@@ -5,6 +5,7 @@
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/JobFailure.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkSession.h"
@@ -348,16 +349,20 @@ void BrantixGui::StartDetectJob(const std::string& selectedPort) {
     if (m_view)
         m_view->Detach();
     m_view = std::make_shared<BrantixDetectionView>(*this);
-    const bool started =
-        m_detectJob.Start(std::make_unique<BrantixDetectJob>(m_view, selectedPort, m_firmwareQuery),
-                          [this](BrantixDetectJob&, JobOutcome) {
-                              if (m_pendingDetect)
-                                  StartDetectJob(*std::exchange(m_pendingDetect, std::nullopt));
-                              else
-                                  OnDetectionEnded();
-                          });
+    const bool started = m_detectJob.Start(
+        std::make_unique<BrantixDetectJob>(m_view, selectedPort, m_firmwareQuery),
+        [this](BrantixDetectJob& job, JobOutcome outcome) { OnDetectJobReported(job, outcome); });
     if (!started)
         OnDetectionEnded();
+}
+
+void BrantixGui::OnDetectJobReported(const Job& job, JobOutcome outcome) {
+    if (m_pendingDetect)
+        StartDetectJob(*std::exchange(m_pendingDetect, std::nullopt));
+    else
+        OnDetectionEnded();
+    if (outcome == JobOutcome::Failed && !JobRunner::Instance().IsShuttingDown())
+        ShowJobFailure(job);
 }
 
 void BrantixGui::OnDetectionEnded() {

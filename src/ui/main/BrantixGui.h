@@ -87,6 +87,8 @@ private:
     void PlaceStatusLabelForLanguage();
     void LoadLogo();
     void StartDetectJob(const std::string& selectedPort);
+    // The window takes input again, or the Detect pressed meanwhile starts; a failure is shown.
+    void OnDetectJobReported(const Job& job, JobOutcome outcome);
     void StartBlinker();
     void StopBlinker();
     void ShowTopControls(bool show);

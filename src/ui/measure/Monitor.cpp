@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/UserPrompts.h"
 #include "measure/MonitorRun.h"
 #include "ui/advanced/UtilityWindow.h"
@@ -184,7 +185,10 @@ void Monitor::OnBnClickedStartMonitor() {
         this,
         std::make_unique<MonitorRunJob>(std::make_shared<MonitorRunView>(this, run),
                                         m_frequency->text().trimmed().toStdString(), mode),
-        [](MonitorRunJob&, JobOutcome) {});
+        [this, run](MonitorRunJob& job, JobOutcome outcome) {
+            if (outcome == JobOutcome::Failed)
+                OnRunFailed(job, run);
+        });
     if (!m_runHandle)
         EnablePage(); // the program is closing
 }
@@ -207,6 +211,16 @@ void Monitor::OnBnClickedIdentifyAnalogFm() {
         ShowError(TextId::AnalogFmNotAvailable);
         m_autoIdentify->setChecked(true);
     }
+}
+
+// As a failure the run reports itself: the page unlocked, and the error in a box.
+void Monitor::OnRunFailed(const Job& job, unsigned run) {
+    if (run == m_run) {
+        EnablePage();
+        ClosePanel();
+    }
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowJobFailure(job);
 }
 
 void Monitor::EnablePageForRun(unsigned run) {

@@ -46,6 +46,7 @@ private:
     void OnBnClickedStartMonitor();
     void OnBnClickedStopMonitor();
     void OnBnClickedIdentifyAnalogFm();
+    void OnRunFailed(const Job& job, unsigned run);
     void DisablePage();
     void EnablePage();
     void ClosePanel();

@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/Numbers.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
@@ -345,9 +346,12 @@ void Terminal::StartListener() {
     m_listener =
         std::make_shared<TerminalListener>(m_port, m_view, m_backlog, m_backlog->BeginSession());
     m_piecesShown = false;
-    const bool started =
-        m_listenJob.Start(std::make_unique<TerminalListenJob>(m_listener),
-                          [this](TerminalListenJob&, JobOutcome) { FinishStop(); });
+    const bool started = m_listenJob.Start(std::make_unique<TerminalListenJob>(m_listener),
+                                           [this](TerminalListenJob& job, JobOutcome outcome) {
+                                               FinishStop();
+                                               if (outcome == JobOutcome::Failed)
+                                                   OnListenerFailed(job);
+                                           });
     if (!started) {
         EndSession();
         m_port->Close();
@@ -386,6 +390,13 @@ void Terminal::FinishStop() {
     ApplyState(State::Disconnected);
     g_bTerminalConnected = false;
     UtilityWindowOf(*this).EnableMenuBar();
+}
+
+// A listener that broke off has left the port as it was: the page closes it.
+void Terminal::OnListenerFailed(const Job& job) {
+    m_port->Close();
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowJobFailure(job);
 }
 
 void Terminal::OnBnClickedGo() {

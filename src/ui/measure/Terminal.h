@@ -77,6 +77,7 @@ private:
     void StartListener();
     void EndSession();
     void FinishStop();
+    void OnListenerFailed(const Job& job);
     void ClosePagePort();
     void RunGoFromEnter();
     void AddToCommandList(const QString& command);

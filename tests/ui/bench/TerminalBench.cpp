@@ -84,6 +84,21 @@ private:
     int m_outOfOrder = 0;
 };
 
+// Ticks the stall meter from a 2 ms timer of the GUI thread until stopped.
+class StallTicker {
+public:
+    explicit StallTicker(StallMeter& meter) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [&meter] { meter.Tick(); });
+        meter.StartFromNow();
+        m_timer.start(2);
+    }
+    void Stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
 // The process's resident memory, in MB.
 double ResidentMb() {
     std::ifstream statm("/proc/self/statm");
@@ -167,11 +182,7 @@ FloodFigures Flood(Terminal& page, PtyPeer& peer, size_t bytes, bool stopOnArriv
     const double before = ResidentMb();
     const PeakMemory peak;
     StallMeter meter;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { meter.Tick(); });
-    meter.StartFromNow();
-    ticker.start(2);
+    StallTicker ticker(meter);
     std::atomic<bool> arrived{false};
     const Clock::time_point start = Clock::now();
     std::jthread feeder([&] {
@@ -202,7 +213,7 @@ FloodFigures Flood(Terminal& page, PtyPeer& peer, size_t bytes, bool stopOnArriv
                  std::chrono::seconds(120));
         figures.shownSeconds = MsBetween(arrival, Clock::now()) / 1000;
     }
-    ticker.stop();
+    ticker.Stop();
     figures.growthMb = peak.PeakMb() - before;
     figures.longestStall = meter.Longest();
     for (const QRegularExpressionMatch& match : leftOut.globalMatch(inserted))
@@ -249,11 +260,7 @@ int main(int argc, char** argv) {
 
     // The machine's own stalls first: the same timer with the page idle, as the reference.
     StallMeter meter;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { meter.Tick(); });
-    meter.StartFromNow();
-    ticker.start(2);
+    StallTicker ticker(meter);
     // The page's first paint is no stall of an idle page.
     QTimer::singleShot(kIdleReferenceMs / 6, [&] { meter.Clear(); });
     // A loop of its own: quitting the application would stop the page's listener.
@@ -285,7 +292,7 @@ int main(int argc, char** argv) {
     watch.start(50);
     application.exec();
     const double seconds = MsBetween(start, Clock::now()) / 1000;
-    ticker.stop();
+    ticker.Stop();
     RunUntil([&] { return !page.IsListening(); }, std::chrono::seconds(10));
 
     const StallMeter::Gap longest = meter.Longest();
