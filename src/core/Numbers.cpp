@@ -1,5 +1,6 @@
 #include "core/Numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -68,6 +69,18 @@ uint32_t HexLeading(std::string_view text) {
             value = UINT32_MAX;
     }
     return static_cast<uint32_t>(value);
+}
+
+std::optional<uint64_t> DecimalValue(std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return std::nullopt;
+    uint64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc())
+        return std::nullopt;
+    return value;
 }
 
 bool IsHexText(std::string_view text) {

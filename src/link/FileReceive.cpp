@@ -80,14 +80,24 @@ FileFrameWording PageFrameWording() {
     words.noXoff = "ErrXOFF";
     words.nak = "ErrNAK";
     words.shortLineWithPath = false;
-    words.strictFrameEnd = false;
     return words;
 }
 
-CFileReceive::CFileReceive(std::string targetPath, FileFrameWording wording,
-                           const std::atomic<bool>* keepRunning)
-    : m_targetPath(std::move(targetPath)), m_wording(std::move(wording)),
-      m_keepRunning(keepRunning) {}
+FileFrameWording EquipmentToPcFrameWording() {
+    FileFrameWording words = PageFrameWording();
+    words.logCommandWrite = true;
+    words.sizeLine = "File size in the equipment  : ";
+    words.loneXonLine = "XON received while receiving file from equipment. Possibly bytes lost.";
+    words.loneXonLimitLine = "XON received more than 25 times while receiving file from "
+                             "equipment. Possibly bytes lost.";
+    words.shortLine = "Error while receiving data from the equipemnt : ";
+    words.wholeLine = "Exact bytes read from the equipment";
+    words.storingLine = "File is creating in the local system.";
+    return words;
+}
+
+CFileReceive::CFileReceive(FileFrameRequest request)
+    : m_request(std::move(request)), m_wording(m_request.wording) {}
 
 void CFileReceive::Log(const std::string& line) const {
     if (!line.empty()) {
@@ -97,7 +107,8 @@ void CFileReceive::Log(const std::string& line) const {
 
 // The caller stopped the transfer, or the job that runs it is being stopped.
 bool CFileReceive::Stopped() const {
-    return (m_keepRunning != nullptr && !*m_keepRunning) || CurrentJobStopRequested();
+    return (m_request.keepRunning != nullptr && !*m_request.keepRunning) ||
+           CurrentJobStopRequested();
 }
 
 std::string CFileReceive::Run() {
@@ -105,7 +116,8 @@ std::string CFileReceive::Run() {
     case Collected::Stopped:
         return m_wording.stopped;
     case Collected::Short:
-        Log(m_wording.shortLine + (m_wording.shortLineWithPath ? m_targetPath : std::string()));
+        Log(m_wording.shortLine +
+            (m_wording.shortLineWithPath ? m_request.targetPath : std::string()));
         return m_wording.error;
     case Collected::Whole:
         break;
@@ -115,14 +127,15 @@ std::string CFileReceive::Run() {
         return m_wording.stopped;
     case FrameEnd::Overrun:
         LogLinkLine("Data received from the equipment beyond the declared file length : " +
-                    m_targetPath);
+                    m_request.targetPath);
         return m_wording.error;
     case FrameEnd::Clean:
         break;
     }
     Log(m_wording.wholeLine);
+    Log(m_wording.beforeStoreLine);
     if (!StoreContent()) {
-        LogLinkLine("File not created properly in local system : " + m_targetPath);
+        LogLinkLine("File not created properly in local system : " + m_request.targetPath);
         return m_wording.error;
     }
     return m_wording.success;
@@ -132,7 +145,6 @@ CFileReceive::Collected CFileReceive::Collect() {
     m_start = std::chrono::steady_clock::now();
     while (true) {
         if (!TakeHeader()) {
-            LogLinkLine("Invalid file header received from the equipment");
             return Collected::Short;
         }
         if (FrameComplete()) {
@@ -140,7 +152,7 @@ CFileReceive::Collected CFileReceive::Collect() {
         }
         if (RemainingMs() <= 0) {
             LogLinkLine("The file from the equipment did not arrive within its time limit : " +
-                        m_targetPath);
+                        m_request.targetPath);
             return Collected::Short;
         }
         const auto readStart = std::chrono::steady_clock::now();
@@ -165,25 +177,59 @@ bool CFileReceive::FrameComplete() const {
     return m_header.state == FrameHeaderState::Valid && m_frame.size() >= m_header.totalBytes;
 }
 
-// Reads the header once its bytes are there; false when it is invalid. Bytes that came beyond
-// the frame's end are kept apart.
+// Reads the header once its bytes are there; false when it is invalid. The frame ends where the
+// caller's length says, else where the header's does. Bytes that came beyond its end are kept
+// apart.
 bool CFileReceive::TakeHeader() {
     if (m_header.state == FrameHeaderState::Valid || m_frame.empty()) {
         return true;
     }
     m_header = ParseFrameHeader(m_frame);
-    if (m_header.state == FrameHeaderState::Valid) {
-        if (!m_wording.sizeLine.empty()) {
-            const size_t sizeAt = m_header.contentOffset - kHeaderBytes + 3;
-            LogLinkLine(m_wording.sizeLine + m_frame.substr(sizeAt, 8));
-        }
-        if (m_frame.size() > m_header.totalBytes) {
-            m_afterFrame = m_frame.substr(m_header.totalBytes);
-            m_frame.resize(m_header.totalBytes);
-        }
-        m_frame.reserve(m_header.totalBytes);
+    if (m_header.state == FrameHeaderState::Invalid) {
+        LogLinkLine("Invalid file header received from the equipment");
+        return false;
     }
-    return m_header.state != FrameHeaderState::Invalid;
+    if (m_header.state == FrameHeaderState::NeedMore) {
+        return true;
+    }
+    if (!m_wording.sizeLine.empty()) {
+        const size_t sizeAt = m_header.contentOffset - kHeaderBytes + 3;
+        LogLinkLine(m_wording.sizeLine + m_frame.substr(sizeAt, 8));
+    }
+    if (!LengthWithinLimit()) {
+        m_header.state = FrameHeaderState::Invalid;
+        return false;
+    }
+    if (m_request.knownLength) {
+        m_header.totalBytes = m_header.contentOffset + *m_request.knownLength;
+    }
+    if (m_frame.size() > m_header.totalBytes) {
+        m_afterFrame = m_frame.substr(m_header.totalBytes);
+        m_frame.resize(m_header.totalBytes);
+    }
+    m_frame.reserve(m_header.totalBytes);
+    ReportProgress();
+    return true;
+}
+
+// The frame's L, the caller's or else the header's, is within the receive's limit.
+bool CFileReceive::LengthWithinLimit() const {
+    const uint64_t length =
+        m_request.knownLength.value_or(m_header.totalBytes - m_header.contentOffset);
+    const uint64_t limit = m_request.knownLength ? kMaxReceiveFrameBytes - m_header.contentOffset
+                                                 : m_request.lengthLimit;
+    if (length >= kTrailerBytes && length <= limit) {
+        return true;
+    }
+    LogLinkLine("File length announced by the equipment exceeds the receive buffer : " +
+                std::to_string(length));
+    return false;
+}
+
+void CFileReceive::ReportProgress() const {
+    if (m_request.progress && m_header.state == FrameHeaderState::Valid) {
+        m_request.progress(m_frame.size(), m_header.totalBytes);
+    }
 }
 
 void CFileReceive::Append(const std::string& block) {
@@ -197,6 +243,7 @@ void CFileReceive::Append(const std::string& block) {
     if (block.size() > room) {
         m_afterFrame.append(block, room);
     }
+    ReportProgress();
 }
 
 // Until the receive's deadline: the declared frame once its header is known, before that the
@@ -292,13 +339,9 @@ bool CFileReceive::Reconnect() {
     return true;
 }
 
-// When lone XON bytes were stored, waits for what comes after the frame's end: had they been
-// idle XONs, the frame's own last bytes come there. Only XON may follow the frame then, and
-// always for a strict caller.
+// Only XON may follow the frame. When lone XON bytes were stored, waits for what comes after the
+// frame's end: had they been idle XONs, the frame's own last bytes come there.
 CFileReceive::FrameEnd CFileReceive::CheckFrameEnd() {
-    if (m_storedLoneXons == 0 && !m_wording.strictFrameEnd) {
-        return FrameEnd::Clean;
-    }
     std::string after = m_afterFrame;
     if (m_storedLoneXons > 0) {
         bool stopped = false;
@@ -343,11 +386,11 @@ std::string CFileReceive::ReadTail(bool& stopped) {
 // The content goes to a hidden file beside the target, which takes the target's name only once it
 // is whole.
 bool CFileReceive::StoreContent() const {
-    const std::filesystem::path target(m_targetPath);
+    const std::filesystem::path target(m_request.targetPath);
     const std::filesystem::path partial =
         target.parent_path() / ("." + target.filename().string() + ".part");
     const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
-    PendingFile file(m_targetPath, partial.string());
+    PendingFile file(m_request.targetPath, partial.string());
     if (!file.Write(std::string_view(m_frame).substr(m_header.contentOffset, contentBytes))) {
         return false;
     }
@@ -424,7 +467,7 @@ std::string ReceiveFileFrame(const FileFrameRequest& request) {
     if (words.setUpQueues) {
         SetupGlobalPortQueues(kBlockBytes);
     }
-    std::string result = CFileReceive(request.targetPath, words, request.keepRunning).Run();
+    std::string result = CFileReceive(request).Run();
     if (result == words.success && !words.commandResultAfterAck) {
         LogCommandResult(request.command, "Success");
     }

@@ -3,9 +3,13 @@
 // the plan receive and the datalogger receive; each caller gives its own words and log lines.
 //
 // Frame: 3 characters, L as 8 hexadecimal digits, L - 4 bytes of content, 4 trailing bytes.
+#include "link/EquipmentCommands.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -45,22 +49,21 @@ struct FileFrameWording {
     std::string shortLine = "Error while receiving data from the equipment : ";
     bool shortLineWithPath = true; // the target path follows the short line
     std::string wholeLine;         // all bytes are in
+    std::string beforeStoreLine;   // then, before the file is opened
     std::string storingLine;       // the file is opened for writing
 
     // "Result for the command ... : Success" after the ACK; else once the file is stored.
     bool commandResultAfterAck = true;
     // The port queues are set to the receive block before reading.
     bool setUpQueues = true;
-    // Bytes other than XON after the frame's declared end fail the receive. Otherwise they are
-    // dropped, unless lone XON bytes were stored (then the frame's own bytes were pushed past
-    // its end, and the receive fails either way).
-    bool strictFrameEnd = true;
 };
 
 // The result words of the Advanced-utilities pages ("Success", "Error", "ErrXON", "ErrXOFF",
-// "ErrNAK"), with bytes after the frame's end dropped and no path after the short line. Each page
-// adds its own log lines.
+// "ErrNAK"), with no path after the short line. Each page adds its own log lines.
 FileFrameWording PageFrameWording();
+// The page words with the lines that the plan folders and the resource window's receive write:
+// the command, the size, lone XON bytes, a short frame, a whole one and the file being made.
+FileFrameWording EquipmentToPcFrameWording();
 
 // One receive of a file frame: the request (without CR) and where its content goes.
 struct FileFrameRequest {
@@ -71,6 +74,12 @@ struct FileFrameRequest {
     std::stop_token stop = {};
     // When given, clearing it stops the receive too.
     const std::atomic<bool>* keepRunning = nullptr;
+    // The frame's L when the caller knows it (a listed size plus 4): the header's own L is then
+    // only checked and logged. Otherwise the header's L, which may be at most lengthLimit.
+    std::optional<uint64_t> knownLength = {};
+    uint64_t lengthLimit = kMaxReceiveFrameBytes;
+    // Called with the bytes of the frame so far and its whole size, once its header is read.
+    std::function<void(uint64_t received, uint64_t frameBytes)> progress = {};
 };
 
 // The whole frame on the open link: XON (at most 6 reads), the command, XOFF, ACK, the receive
@@ -83,19 +92,19 @@ std::string ReceiveFileFrame(const FileFrameRequest& request);
 // byte now and then cannot keep it alive), and stores its content. Results and lines as the
 // wording says.
 //
-// A lone XON read may be content (a binary file holds any byte) and is stored as such. Only the
-// instrument's XON may follow the frame's declared end when lone XON bytes were stored, though:
-// any other byte there shows that they were idle XONs and the frame's own bytes were pushed past
-// its end, and the receive fails. The file is written under a temporary name and renamed when
-// whole, so a failed receive leaves no part of it under its own name.
+// Only the instrument's XON may follow the frame's end: any other byte there shows that the frame
+// is not what its length says (noise inside it pushed its own bytes past the end), and the
+// receive fails. A lone XON read may be content (a binary file holds any byte) and is stored as
+// such; when lone XON bytes were stored, the receive waits a moment after the frame's end for
+// bytes that would show them to have been idle XONs. The file is written under a temporary name
+// and renamed when whole, so a failed receive leaves no part of it under its own name.
 //
 // Silence: an empty read that waited its whole time-out adds to the silence; 15 s of it (the
 // table's receiveStallMs) is one silence, and the second silence of a receive ends it. Only an
 // empty read that returned early (a failing port) closes and reopens the port.
 class CFileReceive {
 public:
-    CFileReceive(std::string targetPath, FileFrameWording wording = {},
-                 const std::atomic<bool>* keepRunning = nullptr);
+    explicit CFileReceive(FileFrameRequest request);
     std::string Run();
 
 private:
@@ -108,6 +117,8 @@ private:
     int64_t RemainingMs() const;
     bool FrameComplete() const;
     bool TakeHeader();
+    bool LengthWithinLimit() const;
+    void ReportProgress() const;
     void Append(const std::string& block);
     std::string ReadBlock(bool& stopped, bool& timedOut);
     ReadVerdict Judge(const std::string& block, bool timedOut, int64_t elapsedMs);
@@ -118,9 +129,8 @@ private:
     bool StoreContent() const;
     void Log(const std::string& line) const;
 
-    std::string m_targetPath;
-    FileFrameWording m_wording;
-    const std::atomic<bool>* m_keepRunning;
+    FileFrameRequest m_request;
+    const FileFrameWording& m_wording;
     std::chrono::steady_clock::time_point m_start;
     std::string m_frame;
     std::string m_afterFrame; // bytes read beyond the declared end

@@ -28,16 +28,30 @@ int LinkTiming::ScaleMs(int pauseMs) const {
 LinkTiming LinkTiming::Scaled(int divisor) {
     LinkTiming timing;
     divisor = std::max(1, divisor);
-    for (int* field : {&timing.shortReadPerByteMs,     &timing.shortReadConstantMs,
-                       &timing.longReadPerByteMs,      &timing.longReadConstantMs,
-                       &timing.firstByteWaitMs,        &timing.longFirstByteWaitMs,
-                       &timing.xonTimeoutMs,           &timing.ackTimeoutMs,
-                       &timing.queryWithAnswerPauseMs, &timing.answerPauseMs,
-                       &timing.queryEquipmentPauseMs,  &timing.measurementPauseMs,
-                       &timing.receiveStartPauseMs,    &timing.receiveAckPauseMs,
-                       &timing.receiveStallMs,         &timing.receiveTailMs,
-                       &timing.flushSecondMs,          &timing.stopCheckMs,
-                       &timing.httpConnectTimeoutMs,   &timing.httpStallMs}) {
+    for (int* field : {&timing.shortReadPerByteMs,
+                       &timing.shortReadConstantMs,
+                       &timing.longReadPerByteMs,
+                       &timing.longReadConstantMs,
+                       &timing.firstByteWaitMs,
+                       &timing.longFirstByteWaitMs,
+                       &timing.xonTimeoutMs,
+                       &timing.ackTimeoutMs,
+                       &timing.queryWithAnswerPauseMs,
+                       &timing.answerPauseMs,
+                       &timing.queryEquipmentPauseMs,
+                       &timing.measurementPauseMs,
+                       &timing.receiveStartPauseMs,
+                       &timing.receiveAckPauseMs,
+                       &timing.receiveStallMs,
+                       &timing.receiveTailMs,
+                       &timing.flushSecondMs,
+                       &timing.stopCheckMs,
+                       &timing.interruptedSendSettleMs,
+                       &timing.httpConnectTimeoutMs,
+                       &timing.httpStallMs,
+                       &timing.ftpConnectTimeoutMs,
+                       &timing.ftpStallMs,
+                       &timing.ftpDeadlineMs}) {
         *field = Divided(*field, divisor);
     }
     for (std::chrono::milliseconds* wait :

@@ -38,6 +38,11 @@ struct LinkTiming {
     // One second of WaitFlushing.
     int flushSecondMs = 1000;
 
+    // A send cut short leaves the instrument in the middle of a file: it finishes the block under
+    // way and gives the file up when no more bytes come. The link waits this long before its next
+    // command.
+    int interruptedSendSettleMs = 10000;
+
     // How often a long wait looks at its stop request.
     int stopCheckMs = 100;
 
@@ -45,6 +50,17 @@ struct LinkTiming {
     // transfer that receives no byte for this long counts as stalled.
     int httpConnectTimeoutMs = 15000;
     int httpStallMs = 30000;
+
+    // The FTP resource server: setting up a connection, a transfer that receives no byte for this
+    // long counts as stalled, and the overall deadline of a listing. A download's deadline is that
+    // deadline and its listed length at the slowest rate taken. A listing may hold at most so many
+    // bytes and entries.
+    int ftpConnectTimeoutMs = 30000;
+    int ftpStallMs = 30000;
+    int ftpDeadlineMs = 120000;
+    int ftpSlowestBytesPerSecond = 1024;
+    int ftpListingMaxBytes = 16 * 1024 * 1024;
+    int ftpListingMaxEntries = 100000;
 
     // The log e-mail's dialogue with the mail server.
     SmtpTimeouts mail;

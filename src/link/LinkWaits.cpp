@@ -2,6 +2,7 @@
 
 #include "core/JobStop.h"
 #include "link/EquipmentCommands.h"
+#include "link/LinkTiming.h"
 #include "link/Serial.h"
 
 namespace {
@@ -97,4 +98,10 @@ std::string CEquipmentCommands::WaitForAck(int count) {
 
 std::string WaitForAckNak() {
     return AckWord(AwaitAck(0));
+}
+
+void SettleInterruptedSend() {
+    const ScopedJobStop settleRegardless{std::stop_token{}};
+    PauseMs(CurrentLinkTiming().interruptedSendSettleMs);
+    g_SerialPort.Purge();
 }

@@ -11,3 +11,9 @@ bool AwaitXon(int count, const std::atomic<bool>* keepWaiting = nullptr);
 bool AwaitXoff(int count, const std::atomic<bool>* keepWaiting = nullptr);
 // ACK and NAK end the wait, so does an XON (Error); other bytes are passed over.
 AckAnswer AwaitAck(int count, const std::atomic<bool>* keepWaiting = nullptr);
+
+// After a send cut short in the middle of a file (by the job's stop or a refused block): waits the
+// timing table's settle time, whatever the stop, for the instrument to finish its block and give
+// the file up, and empties the input of the handshake bytes it sent meanwhile, so that the next
+// command goes out whole and its waits read fresh bytes.
+void SettleInterruptedSend();

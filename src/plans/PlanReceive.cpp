@@ -43,16 +43,8 @@ bool IsErrorWord(const std::string& answer) {
 
 // The plan folders' own words and lines for the shared receive frame.
 FileFrameWording PlanFrameWording() {
-    FileFrameWording words = PageFrameWording();
+    FileFrameWording words = EquipmentToPcFrameWording();
     words.startLine = "-----BxEqToPc----->command =";
-    words.logCommandWrite = true;
-    words.sizeLine = "File size in the equipment  : ";
-    words.loneXonLine = "XON received while receiving file from equipment. Possibly bytes lost.";
-    words.loneXonLimitLine = "XON received more than 25 times while receiving file from "
-                             "equipment. Possibly bytes lost.";
-    words.shortLine = "Error while receiving data from the equipemnt : ";
-    words.wholeLine = "Exact bytes read from the equipment";
-    words.storingLine = "File is creating in the local system.";
     return words;
 }
 

@@ -14,17 +14,13 @@ namespace {
 
 constexpr int kDeleteAttempts = 3;
 
-bool Stopped() {
-    return CurrentJobStopRequested();
-}
-
 } // namespace
 
 bool IsRefusedEntryText(const std::string& text) {
     return text.empty() || text == ".." || text == "Equipment" || IsKindFolderName(text);
 }
 
-void EquipmentBrowseJob::Run(JobContext&) {
+void EquipmentBrowseJob::RunRoad() {
     EquipmentListing listing(View(), Activity(), Detection());
     if (m_step.action == BrowseAction::Detect) {
         listing.DetectAtRoot();
@@ -34,7 +30,7 @@ void EquipmentBrowseJob::Run(JobContext&) {
     listing.ListKindFolder(m_step.state.kind, m_step.pathLabel);
 }
 
-void EquipmentDeleteJob::Run(JobContext&) {
+void EquipmentDeleteJob::RunRoad() {
     if (m_names.empty() || std::any_of(m_names.begin(), m_names.end(), IsRefusedEntryText)) {
         ShowResourceError(ResourceText(TextId::SelectFilesFirst));
         return;
@@ -44,7 +40,7 @@ void EquipmentDeleteJob::Run(JobContext&) {
                               BoxButtons::YesNo) != BoxAnswer::Yes)
         return;
     if (!Detection().CheckEquipmentBeforeTransfer()) {
-        if (!Stopped())
+        if (!CurrentJobStopRequested())
             ShowEquipmentFailure(TextId::DeletingOnEquipmentFailed);
         return;
     }
@@ -57,7 +53,10 @@ void EquipmentDeleteJob::Run(JobContext&) {
         Prompts().ShowMessage(ResourceText(TextId::FilesDeleted), ResourceText(TextId::DoneCaption),
                               BoxKind::Information, BoxButtons::Ok);
         View().SetMessage(ResourceText(TextId::ResourceIdle));
-    } else if (!Stopped()) {
+        // The instrument numbers its entries afresh: the rows kept must not point at others.
+        EquipmentListing(View(), Activity(), Detection())
+            .ListKindFolder(m_kind, KindPathLabel(m_kind));
+    } else if (!CurrentJobStopRequested()) {
         View().SetMessage(ResourceText(TextId::DeleteFromEquipment) + " " +
                           ResourceText(TextId::Failed));
         ShowEquipmentFailure(TextId::DeletingOnEquipmentFailed);
@@ -68,13 +67,12 @@ void EquipmentDeleteJob::Run(JobContext&) {
         View().SetProgress(0);
     }
     View().SetTransferControlsEnabled(true);
-    Activity().operationRunning = false;
 }
 
 bool EquipmentDeleteJob::DeleteSelectedOnEquipment() {
     const bool hdVideo = m_kind == "Video" && g_pEquipmentInfo->Identity().familyId == 60;
     for (size_t i = 0; i < m_names.size(); ++i) {
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         View().SetProgress(static_cast<int>(i + 1));
         const std::string command = BuildDeleteCommand(m_names[i]);
@@ -122,7 +120,7 @@ bool EquipmentDeleteJob::SendDeleteCommand(const std::string& command, const std
                 View().RemovePaneItem(ResourcePane::Equipment, paneText);
             return true;
         }
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
     }
     WriteLog("NAK  for the command : " + command + "<-->");

@@ -14,12 +14,15 @@ public:
         : ResourceJob(std::move(context)), m_step(std::move(step)) {}
     std::string Description() const override { return "Resource: equipment browse"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
-    void Run(JobContext& context) override;
 
     // The pane's state after the job.
     EquipmentPaneState FinalState() const { return m_step.state; }
+    // The job detects the instrument at the pane's root rather than listing a kind folder.
+    bool Detects() const { return m_step.action == BrowseAction::Detect; }
 
 private:
+    void RunRoad() override;
+
     BrowseStep m_step;
 };
 
@@ -31,7 +34,6 @@ public:
         : ResourceJob(std::move(context)), m_kind(std::move(kind)), m_names(std::move(selected)) {}
     std::string Description() const override { return "Resource: delete from equipment"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
-    void Run(JobContext& context) override;
 
     bool DeleteSelectedOnEquipment();
     std::string BuildDeleteCommand(const std::string& paneText);
@@ -41,6 +43,8 @@ public:
     bool Succeeded() const { return m_succeeded; }
 
 private:
+    void RunRoad() override;
+
     std::string m_kind;
     std::vector<std::string> m_names;
     bool m_succeeded = false;

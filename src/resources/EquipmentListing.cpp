@@ -67,10 +67,6 @@ std::string InstrumentName() {
     return g_pEquipmentInfo->Identity().name;
 }
 
-bool Stopped() {
-    return CurrentJobStopRequested();
-}
-
 } // namespace
 
 bool ListingAnswerFailed(const std::string& answer, size_t neededLength) {
@@ -101,6 +97,10 @@ std::string EntryQuery(const std::string& countQuery, int index) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02x", index & 0xFF);
     return countQuery + digits;
+}
+
+std::string KindPathLabel(const std::string& kind) {
+    return kind == "Sat" || kind == "Ter" ? "ChannelPlan/" + kind : kind;
 }
 
 std::vector<PaneItem> KindItems(int familyId) {
@@ -142,11 +142,11 @@ BrowseStep BrowseEquipmentItem(const std::string& text, const EquipmentPaneState
     } else if (text == "Sat" || text == "Ter") {
         step.action = BrowseAction::ListKind;
         step.state = {"ChannelPlan", text};
-        step.pathLabel = "ChannelPlan/" + text;
+        step.pathLabel = KindPathLabel(text);
     } else if (text != "ChannelPlan" && IsKindFolderName(text)) {
         step.action = BrowseAction::ListKind;
         step.state = {family, text};
-        step.pathLabel = text;
+        step.pathLabel = KindPathLabel(text);
     } else if (text == "..") {
         if (state.parent == "Equipment") {
             step.action = BrowseAction::Show;
@@ -191,7 +191,7 @@ void EquipmentListing::DetectAtRoot() {
     m_view.SetWindowEnabled(true);
     m_view.SetExitEnabled(true);
     m_view.SetStatus({});
-    if (Stopped())
+    if (CurrentJobStopRequested())
         return;
     m_activity.operationRunning = false;
     m_view.SetTransferControlsEnabled(true);
@@ -232,12 +232,12 @@ void EquipmentListing::FailListing(TextId text) {
 void EquipmentListing::ListEquipmentFolder(const std::string& kind) {
     m_view.SetExitEnabled(false);
     if (!m_detection.CheckEquipmentBeforeTransfer()) {
-        if (!Stopped())
+        if (!CurrentJobStopRequested())
             FailListing(TextId::ListingEquipmentFailed);
         return;
     }
     if (ResWaitForXon() != "XON") {
-        if (!Stopped())
+        if (!CurrentJobStopRequested())
             FailListing(TextId::XonNotReceived);
         return;
     }
@@ -252,7 +252,7 @@ void EquipmentListing::ListEquipmentFolder(const std::string& kind) {
     for (const std::string& query : queries) {
         const std::optional<int> count = ListingCount(ResSendQuery(query));
         if (!count) {
-            if (!Stopped())
+            if (!CurrentJobStopRequested())
                 FailListing(TextId::ListingEquipmentFailed);
             return;
         }
@@ -276,7 +276,7 @@ bool EquipmentListing::ListCodeTwice(const std::string& countQuery) {
         m_addedThisAttempt.clear();
         if (ListFolderCode(countQuery))
             return true;
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         for (const std::string& text : m_addedThisAttempt)
             m_view.RemovePaneItem(ResourcePane::Equipment, text);
@@ -301,7 +301,7 @@ bool EquipmentListing::ListFolderCode(const std::string& countQuery) {
     const bool hdVideo =
         g_pEquipmentInfo->Identity().familyId == 60 && countQuery.substr(4) == FolderCode::Video;
     for (int i = 0; i < *count; ++i) {
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         ++m_entryCounter;
         m_view.SetProgress(m_entryCounter);
@@ -341,7 +341,7 @@ std::string EquipmentListing::VideoIndexExists(const std::string& videoName) {
         return "Error";
     }
     const int count = ListingCount(answer).value_or(0);
-    for (int i = 0; i < count && !Stopped(); ++i) {
+    for (int i = 0; i < count && !CurrentJobStopRequested(); ++i) {
         ++m_entryCounter;
         const std::optional<ListedEntry> entry =
             ListingEntry(TrimmedText(ResSendQuery(EntryQuery(query, i))));

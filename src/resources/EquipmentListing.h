@@ -47,6 +47,8 @@ struct BrowseStep {
 // What a double-click on the item does at the pane's state, for the family of the record.
 BrowseStep BrowseEquipmentItem(const std::string& text, const EquipmentPaneState& state,
                                int familyId);
+// The instrument path label of a kind folder: "ChannelPlan/Sat", "ChannelPlan/Ter", else the kind.
+std::string KindPathLabel(const std::string& kind);
 // "..", then the kind folders of the family; empty for an unknown family.
 std::vector<PaneItem> KindItems(int familyId);
 

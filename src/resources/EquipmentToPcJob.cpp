@@ -22,10 +22,6 @@
 
 namespace {
 
-bool Stopped() {
-    return !g_bTransferRunning || CurrentJobStopRequested();
-}
-
 bool IsPlanKind(const std::string& kind) {
     return EqualsNoCase(kind, "Sat") || EqualsNoCase(kind, "Ter");
 }
@@ -79,7 +75,7 @@ std::string ReceivedFilePath(const std::string& root, const std::string& model,
     return folder + name;
 }
 
-void EquipmentToPcJob::Run(JobContext&) {
+void EquipmentToPcJob::RunRoad() {
     if (m_items.empty() || std::any_of(m_items.begin(), m_items.end(), [](const PaneItem& item) {
             return IsRefusedEntryText(item.text);
         })) {
@@ -93,20 +89,18 @@ void EquipmentToPcJob::Run(JobContext&) {
     }
     View().SetTransferControlsEnabled(false);
     Activity().operationRunning = true;
-    g_bTransferRunning = true;
+    RaiseTransferRunning();
     m_succeeded = ReceiveEquipmentToPc();
     if (m_succeeded)
         FinishSucceeded();
     else
         FinishFailed();
-    Activity().operationRunning = false;
 }
 
 void EquipmentToPcJob::FinishSucceeded() {
     View().SetProgress(0);
     View().SetMessage(ResourceText(TextId::ResourceIdle));
     View().SetTransferControlsEnabled(true);
-    g_bTransferRunning = false;
     const std::string model = ModelFolderForFamily();
     if (model == "Error") {
         WriteLog("Wrong family ID. found in Equipment To PC");
@@ -118,17 +112,14 @@ void EquipmentToPcJob::FinishSucceeded() {
     WriteLog("Checking the values of the arguments 1, 2 & 3 : " + folder + "," + display + "&" +
              extension);
     View().RefreshPc(folder, display, extension, model);
-    g_bResTransferActive = false;
 }
 
 void EquipmentToPcJob::FinishFailed() {
-    if (!Stopped()) {
+    if (!CurrentJobStopRequested()) {
         View().SetMessage(ResourceText(TextId::EquipmentToPc) + "  " +
                           ResourceText(TextId::TransferFailed));
         ShowEquipmentFailure(TextId::ReceivingFilesFailed);
         View().ShowPaneRoot(ResourcePane::Equipment);
-        g_bTransferRunning = false;
-        g_bResTransferActive = false;
     } else if (m_kind == "Video") {
         g_strActionWord.Set({});
         ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
@@ -146,10 +137,10 @@ bool EquipmentToPcJob::ReceiveEquipmentToPc() {
         WriteLog("Wrong family ID. found in Equipment To PC");
         return false;
     }
-    g_bResTransferActive = true;
+    RaiseResTransferActive();
     const bool textTransfer = TextTransferSelected();
     for (const PaneItem& item : m_items) {
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         if (!ReceiveOne(item, model, textTransfer))
             return false;
@@ -165,7 +156,7 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     tag = tag.substr(0, tag.find(','));
     tag.erase(std::remove(tag.begin(), tag.end(), ')'), tag.end());
     if (!IsPlainFileName(namePart) || TrimmedText(namePart) != namePart) {
-        WriteLog("File name refused for a file from the equipment : " + namePart);
+        WriteLog("File name refused for a file from the equipment : " + VisibleText(namePart));
         return false;
     }
     const std::string command = BuildReceiveCommand(item, namePart, tag, textTransfer);
@@ -222,7 +213,8 @@ std::string EquipmentToPcJob::BuildReceiveCommand(const PaneItem& item, const st
         WriteLog("Wrong folder type found : " + m_kind);
         return "Error";
     }
-    m_expectedSize = plan ? kPlanBufferBytes : QueryFileSize("*?FI" + code, item.listIndex);
+    m_expectedSize =
+        plan ? kPlanBufferBytes : QueryFileSize("*?FI" + code, item.listIndex, namePart);
     if (m_expectedSize == -1)
         return "Error";
     const bool capture = m_kind == "Carrier" || m_kind == "Constellation" || m_kind == "Generic" ||
@@ -232,7 +224,10 @@ std::string EquipmentToPcJob::BuildReceiveCommand(const PaneItem& item, const st
     return "*?FL" + code + namePart;
 }
 
-int64_t EquipmentToPcJob::QueryFileSize(const std::string& query, int listIndex) {
+// The entry at the listed place must still be the file asked for: a pane listed before a delete
+// may point at the next file.
+int64_t EquipmentToPcJob::QueryFileSize(const std::string& query, int listIndex,
+                                        const std::string& name) {
     WriteLog("Determining the file size to be received from the equipment");
     const std::string sizeQuery = query + HexIndex(listIndex);
     if (!ResSendCommandChecked(ShortPasswordCommand()))
@@ -244,12 +239,18 @@ int64_t EquipmentToPcJob::QueryFileSize(const std::string& query, int listIndex)
         WriteLog("File size cannot be determined.");
         return -1;
     }
-    const std::string digits = answer.size() > 5 ? answer.substr(5, 8) : std::string();
-    if (digits.empty() || !IsHexText(digits.substr(0, 1))) {
+    const std::string text = TrimmedText(answer);
+    const std::optional<ListedEntry> entry = ListingEntry(text);
+    if (!entry || !IsHexText(text.substr(5, 1))) {
         WriteLog("File size cannot be determined.");
         return -1;
     }
-    return static_cast<int64_t>(HexLeading(digits)) + 4;
+    if (entry->name != name) {
+        WriteLog("The equipment lists another file at the place of " + name + " : " +
+                 VisibleText(entry->name));
+        return -1;
+    }
+    return static_cast<int64_t>(entry->size) + 4;
 }
 
 // The index entry is found by its name in folder "13", not by the video's position.
@@ -269,7 +270,7 @@ std::string EquipmentToPcJob::BuildIndexReceiveCommand(const std::string& videoN
         return {};
     }
     const int count = ListingCount(countAnswer).value_or(0);
-    for (int i = 0; i < count && !Stopped(); ++i) {
+    for (int i = 0; i < count && !CurrentJobStopRequested(); ++i) {
         const std::string answer = ResSendQuery(EntryQuery(query, i));
         if (IsLinkFailure(answer)) {
             logFailure(answer);

@@ -14,17 +14,18 @@ public:
         : ResourceJob(std::move(context)), m_kind(std::move(kind)), m_items(std::move(selected)) {}
     std::string Description() const override { return "Resource: equipment to PC"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
-    void Run(JobContext& context) override;
-
     bool ReceiveEquipmentToPc();
     std::string BuildReceiveCommand(const PaneItem& item, const std::string& namePart,
                                     const std::string& tag, bool textTransfer);
-    int64_t QueryFileSize(const std::string& query, int listIndex);
+    // The listed size plus 4 of the entry at the list index, which must be the named file; -1
+    // when it cannot be had.
+    int64_t QueryFileSize(const std::string& query, int listIndex, const std::string& name);
     std::string BuildIndexReceiveCommand(const std::string& videoName);
 
     bool Succeeded() const { return m_succeeded; }
 
 private:
+    void RunRoad() override;
     bool ReceiveOne(const PaneItem& item, const std::string& model, bool textTransfer);
     void FinishSucceeded();
     void FinishFailed();

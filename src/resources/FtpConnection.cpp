@@ -1,39 +1,56 @@
 #include "resources/FtpConnection.h"
 
+#include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/JobStop.h"
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
 #include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
-#include "resources/ResourceView.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-// Time-outs of the server road, applied through the timing table.
-constexpr int kConnectTimeoutMs = 30000;
-constexpr int kStalledTransferMs = 30000;
 
 CURL* Handle(void* curl) {
     return static_cast<CURL*>(curl);
 }
 
+// What a transfer may take: a listing is bounded in bytes and lines, a file by its listed length.
+struct TransferBounds {
+    uint64_t bytes = 0;
+    uint64_t lines = UINT64_MAX;
+};
+
 struct Transfer {
     PendingFile* file = nullptr;
     std::string* text = nullptr;
-    const std::atomic<bool>* keepGoing = nullptr;
     const std::function<void(uint64_t)>* progress = nullptr;
+    TransferBounds bounds;
     uint64_t bytes = 0;
+    uint64_t lines = 0;
     bool writeFailed = false;
+    bool pastBound = false;
 };
+
+bool PassesBounds(Transfer& transfer, const char* data, size_t bytes) {
+    if (transfer.bounds.lines != UINT64_MAX)
+        transfer.lines += static_cast<uint64_t>(std::count(data, data + bytes, '\n'));
+    return bytes > transfer.bounds.bytes - std::min(transfer.bounds.bytes, transfer.bytes) ||
+           transfer.lines > transfer.bounds.lines;
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (PassesBounds(transfer, data, bytes)) {
+        transfer.pastBound = true;
+        return 0;
+    }
     if (transfer.text != nullptr) {
         transfer.text->append(data, bytes);
     } else if (!transfer.file->Write(std::string_view(data, bytes))) {
@@ -46,11 +63,13 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int CheckStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(user);
-    const bool stopped =
-        CurrentJobStopRequested() || (transfer.keepGoing != nullptr && !transfer.keepGoing->load());
-    return stopped ? 1 : 0;
+int CheckStop(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return CurrentJobStopRequested() ? 1 : 0;
+}
+
+bool IsUnreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 FtpFailure FailureOf(CURLcode code) {
@@ -84,6 +103,22 @@ std::string ConfiguredFtpAddress() {
     return GetServerSetting("FtpAddress");
 }
 
+std::string PercentEncodedPath(const std::string& serverPath) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : serverPath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || IsUnreserved(c)) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kDigits[byte >> 4];
+            encoded += kDigits[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
 std::string InternetErrorMessage(const FtpFailure& failure) {
     return failure.text + " " + LanguageText(TextId::InternetErrorNumber) + " " +
            std::to_string(failure.curlCode);
@@ -102,10 +137,10 @@ std::string FtpConnection::Url(const std::string& serverPath) const {
     std::string path = serverPath.empty() ? "/" : serverPath;
     if (path.front() != '/')
         path.insert(path.begin(), '/');
-    return "ftp://" + m_host.host + ":" + std::to_string(m_host.port) + path;
+    return "ftp://" + m_host.host + ":" + std::to_string(m_host.port) + PercentEncodedPath(path);
 }
 
-void FtpConnection::Prepare(const std::string& url) {
+void FtpConnection::Prepare(const std::string& url, int64_t deadlineMs) {
     CURL* curl = Handle(m_curl);
     const LinkTiming timing = CurrentLinkTiming();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -115,11 +150,13 @@ void FtpConnection::Prepare(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(timing.ScaleMs(kConnectTimeoutMs)));
+                     static_cast<long>(timing.ftpConnectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::max(1, timing.ScaleMs(kStalledTransferMs) / 1000)));
+                     static_cast<long>(std::max(1, timing.ftpStallMs / 1000)));
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
@@ -137,41 +174,70 @@ std::optional<std::vector<FtpEntry>> FtpConnection::List(const std::string& serv
     std::string url = Url(serverPath);
     if (url.back() != '/')
         url += '/';
-    Prepare(url);
+    const LinkTiming timing = CurrentLinkTiming();
+    Prepare(url, timing.ftpDeadlineMs);
     std::string text;
     Transfer transfer;
     transfer.text = &text;
+    transfer.bounds = {static_cast<uint64_t>(std::max(0, timing.ftpListingMaxBytes)),
+                       static_cast<uint64_t>(std::max(0, timing.ftpListingMaxEntries))};
     CURL* curl = Handle(m_curl);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     const CURLcode code = curl_easy_perform(curl);
+    if (transfer.pastBound) {
+        const std::string bound = "The server listing passes " +
+                                  std::to_string(timing.ftpListingMaxBytes) + " bytes or " +
+                                  std::to_string(timing.ftpListingMaxEntries) + " entries";
+        WriteLog(bound + " : " + VisibleText(serverPath));
+        if (failure != nullptr)
+            *failure = {kListingBoundCode, bound};
+        return std::nullopt;
+    }
     if (code != CURLE_OK) {
         if (failure != nullptr)
             *failure = FailureOf(code);
         return std::nullopt;
     }
-    return ParseFtpListing(text);
+    ListingLeftOut leftOut;
+    std::vector<FtpEntry> entries = ParseFtpListing(text, &leftOut);
+    LogLeftOut(leftOut);
+    return entries;
+}
+
+void FtpConnection::LogLeftOut(const ListingLeftOut& leftOut) {
+    for (const std::string& line : leftOut)
+        if (m_loggedLeftOut.insert(line).second)
+            WriteLog(line);
 }
 
 DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std::string& localPath,
-                                        uint64_t length, const std::atomic<bool>* keepGoing,
+                                        uint64_t length,
                                         const std::function<void(uint64_t)>& progress) {
     // Like the update downloads: the server keeps the original, so the copy is not forced to
     // the disk before it takes its name.
     PendingFile file(localPath, {}, Durability::Cached);
     if (!file.IsOpen())
         return {DownloadResult::CannotWrite, {}, 0};
-    Prepare(Url(serverPath));
+    const LinkTiming timing = CurrentLinkTiming();
+    const uint64_t rate = static_cast<uint64_t>(std::max(1, timing.ftpSlowestBytesPerSecond));
+    const uint64_t transferMs = std::min<uint64_t>(length / rate, INT32_MAX) * 1000;
+    Prepare(Url(serverPath),
+            timing.ftpDeadlineMs + static_cast<int64_t>(transferMs) * timing.scalePercent / 100);
     Transfer transfer;
     transfer.file = &file;
-    transfer.keepGoing = keepGoing;
     transfer.progress = &progress;
+    transfer.bounds.bytes = length;
     CURL* curl = Handle(m_curl);
+    // The listed length decides, not the size the server announces for the transfer.
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     const CURLcode code = curl_easy_perform(curl);
     if (transfer.writeFailed)
         return {DownloadResult::CannotWrite, {}, transfer.bytes};
+    if (transfer.pastBound)
+        return {DownloadResult::LengthMismatch, {}, transfer.bytes};
     if (code == CURLE_ABORTED_BY_CALLBACK)
         return {DownloadResult::Stopped, {}, transfer.bytes};
     if (code != CURLE_OK)

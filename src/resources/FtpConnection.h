@@ -1,9 +1,10 @@
 #pragma once
 // One model account of the FTP resource server, through libcurl: passive mode, binary
 // transfers, listings always fetched afresh. The address is "host" or "host:port" (port 21 by
-// default). Pre-configured access is libcurl's proxy variables. Time-outs come from the timing
-// table; a transfer ends within one stop-check interval when the job on its thread is asked to
-// stop or the given flag is cleared. The account is never logged.
+// default). Pre-configured access is libcurl's proxy variables. Time-outs, deadlines and the
+// bounds of a listing come from the timing table; a transfer ends within one stop-check interval
+// when the job on its thread is asked to stop. Server names go into addresses percent-encoded,
+// each as it is. The account is never logged.
 #include "resources/FtpListing.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,13 @@ std::optional<FtpHost> ParseFtpAddress(const std::string& address);
 // The FTP address: $VELMORA3_FTP_ADDRESS when set, else Server.xml "FtpAddress".
 std::string ConfiguredFtpAddress();
 
+// A server path as it goes into an address: each segment percent-encoded (every byte but
+// letters, digits and "-._~"), the "/" between them kept.
+std::string PercentEncodedPath(const std::string& serverPath);
+
+// The failure of a listing that passed the timing table's bound of bytes or entries.
+inline constexpr int kListingBoundCode = 63;
+
 class FtpConnection {
 public:
     FtpConnection(FtpHost host, std::string user, std::string password);
@@ -46,24 +55,26 @@ public:
 
     // Logs in and lists the root; the failure when that does not work.
     std::optional<FtpFailure> Connect();
-    // The entries of a folder ("" or "/" the account's root; "/A/B").
+    // The entries of a folder ("" or "/" the account's root; "/A/B"). What the listing left out
+    // is logged, each line once for the connection.
     std::optional<std::vector<FtpEntry>> List(const std::string& serverPath,
                                               FtpFailure* failure = nullptr);
     // Downloads one file into a temporary file that takes the local path's name only when it
-    // is whole and exactly `length` bytes long. keepGoing false stops it; progress gets the
-    // bytes so far.
+    // is whole and exactly `length` bytes long; it stops as soon as it passes that length.
+    // progress gets the bytes so far.
     DownloadOutcome Download(const std::string& serverPath, const std::string& localPath,
-                             uint64_t length, const std::atomic<bool>* keepGoing,
-                             const std::function<void(uint64_t)>& progress);
+                             uint64_t length, const std::function<void(uint64_t)>& progress);
 
 private:
     std::string Url(const std::string& serverPath) const;
-    void Prepare(const std::string& url);
+    void Prepare(const std::string& url, int64_t deadlineMs);
+    void LogLeftOut(const ListingLeftOut& leftOut);
 
     FtpHost m_host;
     std::string m_user;
     std::string m_password;
     void* m_curl = nullptr;
+    std::set<std::string> m_loggedLeftOut;
 };
 
 // The internet error message: the library's text, text 362 and the code.

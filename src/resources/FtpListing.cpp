@@ -1,13 +1,12 @@
 #include "resources/FtpListing.h"
 
-#include "core/DayLog.h"
 #include "core/FileNames.h"
 #include "core/Numbers.h"
 #include "resources/ResourceStore.h"
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
+#include <optional>
 
 namespace {
 
@@ -32,36 +31,70 @@ bool AllDigits(const std::string& text) {
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
+enum class LineRead { Entry, Unreadable, SizeTooLarge };
+
+// The size field of an entry: digits that fit 64 bits.
+LineRead TakeSize(const std::string& digits, FtpEntry& entry) {
+    const std::optional<uint64_t> size = DecimalValue(digits);
+    if (!size)
+        return LineRead::SizeTooLarge;
+    entry.length = *size;
+    return LineRead::Entry;
+}
+
 // "drwxr-xr-x 2 owner group 4096 Jan 01 12:00 name", links as "name -> target".
-bool ParseUnixLine(const std::string& line, FtpEntry& entry) {
+LineRead ParseUnixLine(const std::string& line, FtpEntry& entry) {
     std::string name;
     const std::vector<std::string> fields = Fields(line, 8, name);
     if (fields.size() < 8 || fields[0].size() != 10 || !AllDigits(fields[4]) || name.empty())
-        return false;
+        return LineRead::Unreadable;
     const char type = fields[0][0];
     if (type != '-' && type != 'd' && type != 'l')
-        return false;
+        return LineRead::Unreadable;
     if (type == 'l')
         name = name.substr(0, name.find(" -> "));
-    entry = {name, type == 'd', std::stoull(fields[4])};
-    return true;
+    entry = {name, type == 'd', 0};
+    return TakeSize(fields[4], entry);
 }
 
 // "01-31-24  09:15AM       <DIR>          name" or "01-31-24  09:15AM   1234 name".
-bool ParseDosLine(const std::string& line, FtpEntry& entry) {
+LineRead ParseDosLine(const std::string& line, FtpEntry& entry) {
     std::string name;
     const std::vector<std::string> fields = Fields(line, 3, name);
     if (fields.size() < 3 || fields[0].size() != 8 || fields[0][2] != '-' || name.empty())
-        return false;
-    if (fields[2] == "<DIR>") {
-        entry = {name, true, 0};
-        return true;
-    }
+        return LineRead::Unreadable;
+    entry = {name, fields[2] == "<DIR>", 0};
+    if (entry.isFolder)
+        return LineRead::Entry;
     if (!AllDigits(fields[2]))
-        return false;
-    entry = {name, false, std::stoull(fields[2])};
-    return true;
+        return LineRead::Unreadable;
+    return TakeSize(fields[2], entry);
 }
+
+LineRead ParseLine(const std::string& line, FtpEntry& entry) {
+    const LineRead unixForm = ParseUnixLine(line, entry);
+    return unixForm == LineRead::Unreadable ? ParseDosLine(line, entry) : unixForm;
+}
+
+// The lines left out for one reason: how many, and the first.
+class LeftOutCount {
+public:
+    explicit LeftOutCount(const char* reason) : m_reason(reason) {}
+    void Add(const std::string& what) {
+        if (m_count++ == 0)
+            m_first = VisibleText(what);
+    }
+    void Report(ListingLeftOut& leftOut) const {
+        if (m_count > 0)
+            leftOut.push_back(std::string(m_reason) + " : " + std::to_string(m_count) +
+                              ", the first : " + m_first);
+    }
+
+private:
+    const char* m_reason;
+    size_t m_count = 0;
+    std::string m_first;
+};
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && EqualsNoCase(text.substr(text.size() - tail.size()), tail);
@@ -73,27 +106,37 @@ bool IsHiddenModelFolder(const std::string& name) {
 
 } // namespace
 
-std::vector<FtpEntry> ParseFtpListing(const std::string& listing) {
+std::vector<FtpEntry> ParseFtpListing(const std::string& listing, ListingLeftOut* leftOut) {
     std::vector<FtpEntry> entries;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
+    LeftOutCount unreadable("Unreadable lines in the server listing");
+    LeftOutCount notPlain("Server entries left out, not a plain file name");
+    LeftOutCount tooLarge("Server entries left out, a size beyond 64 bits");
+    size_t start = 0;
+    while (start < listing.size()) {
+        const size_t end = std::min(listing.find('\n', start), listing.size());
+        std::string line = listing.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.find_first_not_of(' ') == std::string::npos || line.rfind("total ", 0) == 0)
             continue;
         FtpEntry entry;
-        if (!ParseUnixLine(line, entry) && !ParseDosLine(line, entry)) {
-            WriteLog("Unreadable line in the server listing : " + line);
+        const LineRead read = ParseLine(line, entry);
+        if (read == LineRead::Unreadable) {
+            unreadable.Add(line);
+        } else if (entry.name == "." || entry.name == "..") {
             continue;
+        } else if (!IsPlainFileName(entry.name)) {
+            notPlain.Add(entry.name);
+        } else if (read == LineRead::SizeTooLarge) {
+            tooLarge.Add(entry.name);
+        } else {
+            entries.push_back(entry);
         }
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        if (!IsPlainFileName(entry.name)) {
-            WriteLog("Server entry left out, not a plain file name : " + entry.name);
-            continue;
-        }
-        entries.push_back(entry);
+    }
+    if (leftOut != nullptr) {
+        for (const LeftOutCount* count : {&unreadable, &notPlain, &tooLarge})
+            count->Report(*leftOut);
     }
     return entries;
 }
@@ -106,6 +149,10 @@ bool IsHdVideoFolder(const std::string& serverPath, bool hdModel) {
         return false;
     const std::string first = serverPath.substr(start, serverPath.find('/', start) - start);
     return first.size() >= 5 && EqualsNoCase(first.substr(0, 5), "video");
+}
+
+bool IsHdVideoDownloadFolder(const std::string& serverPath, bool hdModel) {
+    return hdModel && EqualsNoCase(serverPath.substr(serverPath.rfind('/') + 1), "video");
 }
 
 const FtpEntry* FindVideoIndex(const std::vector<FtpEntry>& entries, const std::string& video) {

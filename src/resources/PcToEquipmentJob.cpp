@@ -6,6 +6,7 @@
 #include "core/FolderFiles.h"
 #include "core/JobStop.h"
 #include "core/UserPrompts.h"
+#include "link/LinkWaits.h"
 #include "link/PasswordCommands.h"
 #include "resources/FolderCode.h"
 #include "resources/ResourceLink.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr uint32_t kSmallBlock = 50;
 constexpr uint32_t kLargeBlock = 10240;
 constexpr int kMaxRepetitions = 3;
-
-bool Stopped() {
-    return CurrentJobStopRequested();
-}
 
 std::string Hex(uint64_t value, int digits) {
     char text[24];
@@ -49,6 +46,10 @@ void LogHeaderFailure(const std::string& result, const std::string& header) {
 
 std::string SystemError() {
     return std::strerror(errno);
+}
+
+uint64_t BlockCount(uint64_t fileSize, uint32_t blockSize) {
+    return (fileSize + blockSize - 1) / blockSize;
 }
 
 } // namespace
@@ -80,7 +81,7 @@ bool IsVideoFileListed(const std::string& fileName, const std::string& folder,
     return model == "VARDEX-HD" && FindFileInFolder(folder, fileName + "i").has_value();
 }
 
-void PcToEquipmentJob::Run(JobContext&) {
+void PcToEquipmentJob::RunRoad() {
     if (!CollectNames()) {
         ShowResourceError(ResourceText(TextId::SelectFilesFirst));
         return;
@@ -93,7 +94,7 @@ void PcToEquipmentJob::Run(JobContext&) {
         if (Activity().bootMode.exchange(false)) {
             WriteLog("Equipment is in BOOT mode");
             ShowResourceInformation(ResourceText(TextId::EquipmentInBootMode));
-        } else if (!Stopped()) {
+        } else if (!CurrentJobStopRequested()) {
             ShowResourceInformation(ResourceText(TextId::NoEquipmentConnected) + "\n" +
                                     ResourceText(TextId::SwitchOnAndConnectEquipment));
         }
@@ -103,7 +104,7 @@ void PcToEquipmentJob::Run(JobContext&) {
     Activity().operationRunning = true;
     View().SetStatus(ResourceText(TextId::PleaseWait));
     m_succeeded = SendSelectedFiles();
-    LeaveBootMode();
+    LeaveTransfer();
     if (m_succeeded) {
         ShowResourceInformation(ResourceText(TextId::FilesSentSuccessfully));
         View().ShowPaneRoot(ResourcePane::Equipment);
@@ -112,8 +113,6 @@ void PcToEquipmentJob::Run(JobContext&) {
     View().SetMessage(ResourceText(TextId::ResourceIdle));
     View().SetProgress(0);
     View().SetTransferControlsEnabled(true);
-    Activity().operationRunning = false;
-    g_bResTransferActive = false;
 }
 
 // Names with a "." and not ".."; in a Generic folder any name but ".." and the empty text.
@@ -135,9 +134,9 @@ bool PcToEquipmentJob::SendSelectedFiles() {
     const std::string code = FolderCodeForKind();
     if (code == "Error")
         return false;
-    g_bResTransferActive = true;
+    RaiseResTransferActive();
     for (const std::string& name : m_names) {
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         View().SetMessage(ResourceText(TextId::Sending) + " " + name + " " +
                           ResourceText(TextId::InProgressPleaseWait));
@@ -160,7 +159,7 @@ bool PcToEquipmentJob::SendSelectedFiles() {
                 sent = SendIndexOf(path, name);
         }
         if (!sent) {
-            if (Stopped())
+            if (CurrentJobStopRequested())
                 return false;
             WriteLog("PC to Equipment: File sent :" + name + " <-->Failed<-->");
             View().SetMessage(ResourceText(TextId::TransferFailed));
@@ -262,7 +261,7 @@ bool PcToEquipmentJob::SendOneFile(const std::string& localPath, const std::stri
         IsVideoOrCapture(parts.extension);
     if (bootRoad) {
         g_strActionWord.Set("Video");
-        View().SetProgressRange(static_cast<int>(size / kLargeBlock));
+        View().SetProgressRange(ProgressValue(BlockCount(size, kLargeBlock)));
         return SendFileInBootMode(size, fileName,
                                   parts.extension == "TS" ? "/usr/pvr/" : "/usr/local/var/tmp/",
                                   localPath);
@@ -271,7 +270,8 @@ bool PcToEquipmentJob::SendOneFile(const std::string& localPath, const std::stri
         EqualsNoCase(m_selection.model, "VARDEX-HD") && IsVideoOrCapture(parts.extension)
             ? kLargeBlock
             : kSmallBlock;
-    View().SetProgressRange(static_cast<int>(std::min<uint64_t>(size / blockSize, 0xFFFF)));
+    // The position starts at 1 and grows with each block.
+    View().SetProgressRange(ProgressValue(BlockCount(size, blockSize) + 1));
     return SendFileBlocks(size, blockSize, folderCode, parts.base, localPath);
 }
 
@@ -284,6 +284,7 @@ bool PcToEquipmentJob::SendFileBlocks(uint64_t fileSize, uint32_t blockSize,
         LogHeaderFailure(result, header);
         return false;
     }
+    m_midFile = true;
     return SendBlocks(localPath, blockSize, false, {});
 }
 
@@ -292,18 +293,20 @@ bool PcToEquipmentJob::SendFileInBootMode(uint64_t fileSize, const std::string& 
                                           const std::string& localPath) {
     View().SetStatus(ResourceText(TextId::PleaseWait));
     const std::string totalText =
-        ResourceText(TextId::Of) + " " + std::to_string(fileSize / kLargeBlock + 1);
+        ResourceText(TextId::Of) + " " + std::to_string(BlockCount(fileSize, kLargeBlock));
     View().SetWindowEnabled(false);
     if (m_filesSent == 0)
         EnterBootMode();
     const std::string header = "*LR" + Hex(fileSize, 8) + "2800" + instrumentFolder + fileName;
-    const std::string result = Stopped() ? std::string("Abort") : ResSendCommand(header);
+    const std::string result =
+        CurrentJobStopRequested() ? std::string("Abort") : ResSendCommand(header);
     View().SetWindowEnabled(true);
     if (result != "ACK") {
-        if (!Stopped())
+        if (!CurrentJobStopRequested())
             LogHeaderFailure(result, header);
         return false;
     }
+    m_midFile = true;
     return SendBlocks(localPath, kLargeBlock, true, totalText);
 }
 
@@ -323,16 +326,17 @@ void PcToEquipmentJob::EnterBootMode() {
     ResourcePauseMs(ResourcePause::BootReopenedMs);
 }
 
-// A job that entered BOOT mode always restarts the instrument and returns to the stored baud:
-// after a stop it first gives the instrument time to finish the block under way. The restart
-// is sent even when the job was asked to stop.
-void PcToEquipmentJob::LeaveBootMode() {
+// The instrument is left ready for the next command: a file cut short is given up first, and a
+// job that entered BOOT mode restarts the instrument and returns to the stored baud, also after a
+// stop, which first gives the instrument the same settle time.
+void PcToEquipmentJob::LeaveTransfer() {
+    if (m_midFile || (m_enteredBootMode && CurrentJobStopRequested())) {
+        View().SetStatus(ResourceText(TextId::PleaseWait));
+        SettleInterruptedSend();
+    }
     if (!m_enteredBootMode)
         return;
-    const bool stopped = Stopped();
     const ScopedJobStop restartRegardless{std::stop_token{}};
-    if (stopped)
-        ResourcePauseMs(ResourcePause::StoppedBootRestartMs);
     ResSendCommand("*RA");
     ResClosePort();
     ResOpenPort();
@@ -350,23 +354,25 @@ bool PcToEquipmentJob::SendBlocks(const std::string& localPath, uint32_t blockSi
     // The buffer is reused: a short last block carries the previous block's bytes as filler.
     std::vector<unsigned char> buffer(blockSize + 1, 0);
     int repetitions = 1;
-    bool lastAcked = false;
     for (int block = 1;; ++block) {
+        file.read(reinterpret_cast<char*>(buffer.data()), blockSize);
+        const auto count = static_cast<size_t>(file.gcount());
+        // Every block was acknowledged (none for an empty file, whose header the instrument took).
+        if (count == 0) {
+            m_midFile = false;
+            return true;
+        }
         const std::string blockText = std::to_string(block);
         View().SetStatus(ResourceText(TextId::SendingBlock) + " " + blockText +
                          (bootStyle ? " " + totalText : std::string()));
-        file.read(reinterpret_cast<char*>(buffer.data()), blockSize);
-        const auto count = static_cast<size_t>(file.gcount());
-        if (count == 0)
-            return lastAcked;
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         if (bootStyle)
             View().SetProgress(block);
         buffer[count] = ResourceBlockChecksum(buffer.data(), count);
-        lastAcked = ResSendBlockAbortable(blockSize, buffer.data());
+        bool lastAcked = ResSendBlockAbortable(blockSize, buffer.data());
         while (!lastAcked && repetitions <= kMaxRepetitions) {
-            if (Stopped())
+            if (CurrentJobStopRequested())
                 return false;
             View().SetStatus(ResourceText(TextId::Retrying) + " (" + std::to_string(repetitions) +
                              ")" + ResourceText(TextId::SendingBlock) + " " + blockText);

@@ -21,7 +21,6 @@ public:
         : ResourceJob(std::move(context)), m_selection(std::move(selection)) {}
     std::string Description() const override { return "Resource: PC to equipment"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
-    void Run(JobContext& context) override;
 
     bool SendSelectedFiles();
     std::string FolderCodeForKind();
@@ -36,17 +35,19 @@ public:
     bool Succeeded() const { return m_succeeded; }
 
 private:
+    void RunRoad() override;
     bool CollectNames();
     bool SendIndexOf(const std::string& videoPath, const std::string& videoName);
     bool SendBlocks(const std::string& localPath, uint32_t blockSize, bool bootStyle,
                     const std::string& totalText);
     void EnterBootMode();
-    void LeaveBootMode();
+    void LeaveTransfer();
 
     PcSelection m_selection;
     std::vector<std::string> m_names;
     size_t m_filesSent = 0;
     bool m_enteredBootMode = false;
+    bool m_midFile = false; // a header was acknowledged and the file's blocks are not all sent
     bool m_succeeded = false;
 };
 

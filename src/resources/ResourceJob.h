@@ -2,10 +2,15 @@
 // What every job of the resource window shares: the window's view and activity flags (held
 // shared, so a job that outlives its window reports to a view that no longer shows anything),
 // and the firmware servlet the detection asks.
+//
+// A road has one stop, its job's. The specified flags (the window's operation flag and the
+// link's g_bResTransferActive and g_bTransferRunning) follow it: the stop lowers them at once, and
+// the end of the job lowers them however the job ends.
 #include "core/Job.h"
 #include "resources/PreTransferCheck.h"
 #include "resources/ResourceView.h"
 
+#include <atomic>
 #include <memory>
 
 struct ResourceJobContext {
@@ -20,14 +25,28 @@ public:
         : m_context(std::move(context)),
           m_detection(*m_context.view, *m_context.activity, m_context.servletQuery) {}
 
+    void Run(JobContext& context) final;
+
 protected:
+    // The road itself; the job's stop is the thread's (CurrentJobStopRequested).
+    virtual void RunRoad() = 0;
+
     IResourceView& View() const { return *m_context.view; }
     ResourceActivity& Activity() const { return *m_context.activity; }
     ResourceDetection& Detection() { return m_detection; }
 
+    // The road raises the link's flags through these, so that only the flags it raised follow
+    // its stop and its end.
+    void RaiseResTransferActive();
+    void RaiseTransferRunning();
+
 private:
+    void LowerFlags() noexcept;
+
     ResourceJobContext m_context;
     ResourceDetection m_detection;
+    std::atomic<bool> m_raisedResTransfer{false};
+    std::atomic<bool> m_raisedTransferRunning{false};
 };
 
 // A text of the selected language.

@@ -1,5 +1,8 @@
 #include "resources/ResourceView.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 const char* RootText(ResourcePane pane) {
@@ -21,4 +24,8 @@ PaneItem PaneRootItem(ResourcePane pane) {
     root.text = RootText(pane);
     root.icon = PaneIcon::Root;
     return root;
+}
+
+int ProgressValue(uint64_t count) {
+    return static_cast<int>(std::min<uint64_t>(count, INT_MAX));
 }

@@ -28,6 +28,8 @@ struct PaneItem {
 
 // The one item a pane shows at its top level ("Server", "PC", "Equipment").
 PaneItem PaneRootItem(ResourcePane pane);
+// A count as a range or position of the progress bar, which holds an int.
+int ProgressValue(uint64_t count);
 
 enum class FileAttribute { None, ReadOnly, ReadWrite };
 
@@ -38,6 +40,9 @@ public:
     virtual void AddPaneItem(ResourcePane pane, const PaneItem& item) = 0;
     // Removes the first item of that text.
     virtual void RemovePaneItem(ResourcePane pane, const std::string& text) = 0;
+    virtual void DeselectAll(ResourcePane pane) = 0;
+    // Scrolled to its first item, with the focus.
+    virtual void ShowFirstItem(ResourcePane pane) = 0;
     // The pane back to its root item alone, its path label and kind empty, progress 0, message
     // label idle (ShowServerRoot, ShowPcRoot, ShowEquipmentRoot).
     virtual void ShowPaneRoot(ResourcePane pane) = 0;
@@ -72,8 +77,6 @@ struct ResourceActivity {
     std::atomic<bool> listingRunning{false};
     // The last detection found the instrument in BOOT mode.
     std::atomic<bool> bootMode{false};
-    // Exit stopped a road: the server road clears it when it starts and at each item.
-    std::atomic<bool> serverStop{false};
 };
 
 // Pauses of the resource roads, as the instrument needs them; applied through the timing table
@@ -86,7 +89,6 @@ inline constexpr int BootModeEnterMs = 2000;
 inline constexpr int BootModeReopenMs = 6000;
 inline constexpr int BootBaudSwitchMs = 3000;
 inline constexpr int BootReopenedMs = 4000;
-inline constexpr int StoppedBootRestartMs = 10000;
 inline constexpr int StoppedVideoExitMs = 18000;
 } // namespace ResourcePause
 

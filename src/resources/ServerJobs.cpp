@@ -8,6 +8,7 @@
 #include "core/UserPrompts.h"
 #include "resources/ResourceStore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -41,20 +42,20 @@ std::string LastComponent(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
+} // namespace
+
 void ShowInternetError(const FtpFailure& failure) {
     const std::string message = InternetErrorMessage(failure);
     WriteLog(message);
     ShowResourceError(message);
 }
 
-} // namespace
-
 std::vector<PaneItem> ServerModelItems() {
     return {Item("..", PaneIcon::Folder), Item("VARDEX", PaneIcon::Vardex),
             Item("VARDEX-II", PaneIcon::VardexII), Item("VARDEX-HD", PaneIcon::VardexHD)};
 }
 
-void ServerBrowseJob::Run(JobContext&) {
+void ServerBrowseJob::RunRoad() {
     if (m_text == "VARDEX" || m_text == "VARDEX-II" || m_text == "VARDEX-HD") {
         View().SetTransferControlsEnabled(false);
         ConnectModelFolder(m_text);
@@ -65,42 +66,49 @@ void ServerBrowseJob::Run(JobContext&) {
     }
 }
 
+void ServerBrowseJob::ShowServerRoot() {
+    m_state.serverPath.clear();
+    View().ShowPaneRoot(ResourcePane::Server);
+}
+
+// A listing past its bound is an internet error; any other failed listing gives the box of its
+// place and the connectivity line.
+void ServerBrowseJob::FailListing(const FtpFailure& failure, TextId box) {
+    if (failure.curlCode == kListingBoundCode) {
+        ShowInternetError(failure);
+    } else {
+        ShowResourceError(ResourceText(box));
+        WriteLog("Connection timed out or problem with internet connectivity");
+    }
+    View().SetTransferControlsEnabled(true);
+    View().SetProgress(0);
+    ShowServerRoot();
+}
+
 void ServerBrowseJob::ConnectModelFolder(const std::string& model) {
-    ServerSession& session = *m_session;
     const Account account = AccountOf(model);
     View().SetPathLabel(ResourcePane::Server, model);
-    session.connection.reset();
-    session.modelListShown = false;
-    session.model = model;
-    session.serverPath.clear();
+    m_state = {};
+    m_state.model = model;
     View().SetStatus(ResourceText(TextId::PleaseWait));
     const std::optional<FtpHost> host = ParseFtpAddress(ConfiguredFtpAddress());
-    std::optional<FtpFailure> failure =
-        FtpFailure{3, "URL using bad/illegal format or missing URL"};
+    FtpFailure failure{3, "URL using bad/illegal format or missing URL"};
+    std::optional<std::vector<FtpEntry>> entries;
     if (host) {
-        session.connection = std::make_unique<FtpConnection>(*host, account.user, account.password);
-        failure = session.connection->Connect();
+        m_state.connection = std::make_shared<FtpConnection>(*host, account.user, account.password);
+        entries = m_state.connection->List("/", &failure);
     }
     View().SetStatus({});
-    if (failure) {
-        session.connection.reset();
-        session.model.clear();
-        ShowInternetError(*failure);
+    if (!entries) {
+        m_state = {};
+        ShowInternetError(failure);
         View().SetTransferControlsEnabled(true);
         View().SetProgress(0);
-        View().ShowPaneRoot(ResourcePane::Server);
+        ShowServerRoot();
         return;
     }
     View().SetProgressRange(100);
     View().SetProgress(30);
-    const auto entries = session.connection->List("/");
-    if (!entries) {
-        ShowResourceError(ResourceText(TextId::ServerFolderNotListed));
-        WriteLog("Connection timed out or problem with internet connectivity");
-        View().SetTransferControlsEnabled(true);
-        View().ShowPaneRoot(ResourcePane::Server);
-        return;
-    }
     ShowListing(ShownEntries(*entries, ServerListingRule::ModelRoot, false));
     View().SetProgress(0);
     View().SetTransferControlsEnabled(true);
@@ -115,7 +123,7 @@ void ServerBrowseJob::ShowListing(const std::vector<FtpEntry>& entries) {
 }
 
 bool ServerBrowseJob::NoConnection(bool fullReset) {
-    if (m_session->connection)
+    if (m_state.connection)
         return false;
     ShowResourceError(ResourceText(TextId::NoServerConnection));
     WriteLog("Connection timed out");
@@ -125,34 +133,31 @@ bool ServerBrowseJob::NoConnection(bool fullReset) {
         View().SetMessage(ResourceText(TextId::ResourceIdle));
         View().SetTransferControlsEnabled(true);
     }
-    View().ShowPaneRoot(ResourcePane::Server);
+    ShowServerRoot();
     return true;
 }
 
 void ServerBrowseJob::ServerFolderUp() {
-    ServerSession& session = *m_session;
-    if (session.modelListShown) {
-        session.modelListShown = false;
-        session.model.clear();
-        View().ShowPaneRoot(ResourcePane::Server);
+    if (m_state.modelListShown) {
+        m_state.modelListShown = false;
+        m_state.model.clear();
+        ShowServerRoot();
         return;
     }
     if (NoConnection(false))
         return;
-    if (session.serverPath.empty()) {
-        session.modelListShown = true;
+    if (m_state.serverPath.empty()) {
+        m_state.modelListShown = true;
         View().ShowPaneItems(ResourcePane::Server, ServerModelItems());
         View().SetPathLabel(ResourcePane::Server, {});
         return;
     }
-    session.serverPath = session.serverPath.substr(0, session.serverPath.rfind('/'));
-    View().SetPathLabel(ResourcePane::Server, session.model + session.serverPath);
-    const auto entries = session.connection->List(session.serverPath);
+    m_state.serverPath = m_state.serverPath.substr(0, m_state.serverPath.rfind('/'));
+    View().SetPathLabel(ResourcePane::Server, m_state.model + m_state.serverPath);
+    FtpFailure failure;
+    const auto entries = m_state.connection->List(m_state.serverPath, &failure);
     if (!entries) {
-        ShowResourceError(ResourceText(TextId::ServerFolderNotListed));
-        WriteLog("Connection timed out or problem with internet connectivity");
-        View().SetTransferControlsEnabled(true);
-        View().ShowPaneRoot(ResourcePane::Server);
+        FailListing(failure, TextId::ServerFolderNotListed);
         return;
     }
     ShowListing(ShownEntries(*entries, ServerListingRule::ModelRoot, false));
@@ -160,77 +165,76 @@ void ServerBrowseJob::ServerFolderUp() {
 }
 
 void ServerBrowseJob::OpenItem() {
-    ServerSession& session = *m_session;
     if (NoConnection(true))
         return;
     View().SetTransferControlsEnabled(false);
-    const auto entries = session.connection->List(session.serverPath);
+    FtpFailure failure;
+    const auto entries = m_state.connection->List(m_state.serverPath, &failure);
     if (!entries) {
-        ShowResourceError(ResourceText(TextId::NoServerConnection));
-        WriteLog("Connection timed out or problem with internet connectivity");
-        View().ShowPaneRoot(ResourcePane::Server);
+        FailListing(failure, TextId::NoServerConnection);
+        return;
+    }
+    const auto match = std::find_if(entries->begin(), entries->end(),
+                                    [&](const FtpEntry& entry) { return entry.name == m_text; });
+    if (match != entries->end() && !match->isFolder)
+        m_fileToDownload = match->name;
+    if (match == entries->end() || !match->isFolder) {
         View().SetTransferControlsEnabled(true);
         return;
     }
-    for (const FtpEntry& entry : *entries) {
-        if (entry.name != m_text)
-            continue;
-        if (!entry.isFolder) {
-            m_fileToDownload = entry.name;
-            break;
-        }
-        const std::string path = session.serverPath + "/" + entry.name;
-        View().SetPathLabel(ResourcePane::Server, session.model + path);
-        session.serverPath = path;
-        View().SetProgressRange(100);
-        View().SetProgress(20);
-        const auto opened = session.connection->List(path);
-        if (!opened) {
-            ShowResourceError(ResourceText(TextId::NoServerConnection));
-            WriteLog("Connection timed out or problem with internet connectivity");
-            View().ShowPaneRoot(ResourcePane::Server);
-            break;
-        }
-        View().SetProgress(40);
-        ShowListing(ShownEntries(*opened, ServerListingRule::OpenedFolder,
-                                 IsHdVideoFolder(path, session.model == "VARDEX-HD")));
-        View().SetProgress(80);
-        ResourcePauseMs(ResourcePause::ServerListingMs);
-        View().SetProgress(0);
-        break;
+    const std::string path = m_state.serverPath + "/" + match->name;
+    View().SetPathLabel(ResourcePane::Server, m_state.model + path);
+    m_state.serverPath = path;
+    View().SetProgressRange(100);
+    View().SetProgress(20);
+    const auto opened = m_state.connection->List(path, &failure);
+    if (!opened) {
+        FailListing(failure, TextId::NoServerConnection);
+        return;
     }
+    View().SetProgress(40);
+    ShowListing(ShownEntries(*opened, ServerListingRule::OpenedFolder,
+                             IsHdVideoFolder(path, m_state.model == "VARDEX-HD")));
+    View().SetProgress(80);
+    ResourcePauseMs(ResourcePause::ServerListingMs);
+    View().SetProgress(0);
     View().SetTransferControlsEnabled(true);
 }
 
-void ServerToPcJob::Run(JobContext&) {
-    // A stop request left from an earlier road is no request to this one.
-    Activity().serverStop = false;
+void ServerToPcJob::RunRoad() {
     if (m_names.empty()) {
         ShowResourceError(ResourceText(TextId::SelectFilesFirst));
-        View().SetProgress(0);
+        ShowPcFromTheTop();
         return;
     }
+    View().DeselectAll(ResourcePane::Pc);
     std::string localFolder;
     for (const std::string& name : m_names) {
-        if (Activity().serverStop.exchange(false) || CurrentJobStopRequested())
+        if (CurrentJobStopRequested())
             return;
-        if (m_session->serverPath.empty()) {
+        if (m_state.serverPath.empty()) {
             ShowResourceError(ResourceText(TextId::SelectFileInFolder));
-            View().SetProgress(0);
+            ShowPcFromTheTop();
             return;
         }
         if (DownloadItem(name, localFolder) == ItemEnd::EndRoad)
             return;
     }
     View().SetStatus({});
-    const std::string model = m_session->model;
+    const std::string& model = m_state.model;
     if (!localFolder.empty())
-        View().RefreshPc(localFolder, model + m_session->serverPath,
-                         ExtensionForKind(LastComponent(m_session->serverPath), model), model);
+        View().RefreshPc(localFolder, model + m_state.serverPath,
+                         ExtensionForKind(LastComponent(m_state.serverPath), model), model);
     View().SetMessage(ResourceText(TextId::ResourceIdle));
     Activity().operationRunning = false;
     View().SetTransferControlsEnabled(true);
+    ShowPcFromTheTop();
+}
+
+// The PC pane shows its first item and has the focus; the progress bar is idle.
+void ServerToPcJob::ShowPcFromTheTop() {
     View().SetProgress(0);
+    View().ShowFirstItem(ResourcePane::Pc);
 }
 
 void ServerToPcJob::EndWithServerRoot() {
@@ -244,39 +248,38 @@ void ServerToPcJob::EndWithServerRoot() {
 
 ServerToPcJob::ItemEnd ServerToPcJob::DownloadItem(const std::string& name,
                                                    std::string& localFolder) {
-    ServerSession& session = *m_session;
     Activity().operationRunning = true;
     View().SetTransferControlsEnabled(false);
-    if (!session.connection) {
+    if (!m_state.connection) {
         ShowResourceError(ResourceText(TextId::NoServerConnection));
         WriteLog("Connection timed out");
         EndWithServerRoot();
         return ItemEnd::EndRoad;
     }
-    const auto entries = session.connection->List(session.serverPath);
+    FtpFailure failure;
+    const auto entries = m_state.connection->List(m_state.serverPath, &failure);
     if (CurrentJobStopRequested()) {
         WriteLog("User abort when downloading file ");
         EndWithServerRoot();
         return ItemEnd::EndRoad;
     }
     if (!entries) {
-        View().ShowPaneRoot(ResourcePane::Server);
-        ShowResourceError(ResourceText(TextId::ServerFolderNotListed));
-        WriteLog("Connection timed out or problem with internet connectivity");
+        if (failure.curlCode == kListingBoundCode) {
+            ShowInternetError(failure);
+        } else {
+            ShowResourceError(ResourceText(TextId::ServerFolderNotListed));
+            WriteLog("Connection timed out or problem with internet connectivity");
+        }
         EndWithServerRoot();
         View().SetMessage({});
         return ItemEnd::EndRoad;
     }
     WriteLog("Server To PC");
-    const FtpEntry* match = nullptr;
-    for (const FtpEntry& entry : *entries)
-        if (entry.name == name)
-            match = &entry;
+    const auto match = std::find_if(entries->begin(), entries->end(),
+                                    [&](const FtpEntry& entry) { return entry.name == name; });
     View().SetStatus(ResourceText(TextId::FetchingFile));
     const std::string root = EnsureResourceFolders();
-    if (name == ".." || match == nullptr || match->isFolder) {
-        if (Activity().serverStop.exchange(false))
-            return ItemEnd::Next;
+    if (name == ".." || match == entries->end() || match->isFolder) {
         ShowResourceError(ResourceText(TextId::SelectFileInFolder));
         View().SetStatus({});
         Activity().operationRunning = false;
@@ -284,7 +287,7 @@ ServerToPcJob::ItemEnd ServerToPcJob::DownloadItem(const std::string& name,
         return ItemEnd::EndRoad;
     }
     // The server path's folders were checked as plain names by the listing that showed them.
-    localFolder = root + "/Resource/" + session.model + session.serverPath;
+    localFolder = root + "/Resource/" + m_state.model + m_state.serverPath;
     std::error_code error;
     fs::create_directories(localFolder, error);
     const std::string localPath = localFolder + "/" + name;
@@ -300,13 +303,13 @@ ServerToPcJob::ItemEnd ServerToPcJob::DownloadItem(const std::string& name,
         View().SetStatus(ResourceText(TextId::FetchingFile));
     }
     View().SetMessage(ResourceText(TextId::Receiving) + " " + name);
-    bool done = DownloadFtpFile(session.serverPath + "/" + name, localPath, match->length);
-    if (done && IsHdVideoFolder(session.serverPath, session.model == "VARDEX-HD")) {
-        const auto again = session.connection->List(session.serverPath);
+    bool done = DownloadFtpFile(m_state.serverPath + "/" + name, localPath, match->length);
+    if (done && IsHdVideoDownloadFolder(m_state.serverPath, m_state.model == "VARDEX-HD")) {
+        const auto again = m_state.connection->List(m_state.serverPath);
         const FtpEntry* index = again ? FindVideoIndex(*again, name) : nullptr;
         if (index != nullptr) {
             View().SetMessage(ResourceText(TextId::Receiving) + " " + index->name);
-            done = DownloadFtpFile(session.serverPath + "/" + index->name,
+            done = DownloadFtpFile(m_state.serverPath + "/" + index->name,
                                    localFolder + "/" + index->name, index->length, localPath);
         }
     }
@@ -326,16 +329,16 @@ bool ServerToPcJob::DownloadFtpFile(const std::string& serverPath, const std::st
                                     uint64_t length, const std::string& videoPath) {
     constexpr uint64_t kSteps = 1000;
     const uint64_t step = std::max<uint64_t>(1, length / kSteps);
-    View().SetProgressRange(static_cast<int>(std::min<uint64_t>(length, INT32_MAX)));
+    View().SetProgressRange(ProgressValue(length));
     uint64_t reported = 0;
     const auto progress = [&](uint64_t bytes) {
         if (bytes >= reported + step || bytes == length) {
             reported = bytes;
-            View().SetProgress(static_cast<int>(std::min<uint64_t>(bytes, INT32_MAX)));
+            View().SetProgress(ProgressValue(bytes));
         }
     };
     const DownloadOutcome outcome =
-        m_session->connection->Download(serverPath, localPath, length, nullptr, progress);
+        m_state.connection->Download(serverPath, localPath, length, progress);
     switch (outcome.result) {
     case DownloadResult::Done:
         return true;

@@ -61,8 +61,8 @@ protected:
 };
 
 TEST_F(FileFrameWordingTest, WholeFrameInTheFirstChunkIsStoredInTheCallersWords) {
-    // Bytes after the declared end are no part of the file and do not fail a lenient caller.
-    const auto peer = OpenPeer(std::string{kXoff, kAck} + "*FL0000000E0123456789SSSSjunk");
+    // The instrument's XON may follow the frame.
+    const auto peer = OpenPeer(std::string{kXoff, kAck} + "*FL0000000E0123456789SSSS" + kXon);
     EXPECT_EQ(ReceiveFileFrame(Request()), "Success");
     EXPECT_EQ(ReadText(m_target), "0123456789");
     const std::vector<std::string> lines = {
@@ -75,6 +75,25 @@ TEST_F(FileFrameWordingTest, WholeFrameInTheFirstChunkIsStoredInTheCallersWords)
     };
     for (const std::string& line : lines) {
         EXPECT_TRUE(Logged(line)) << line << "\n" << WholeLog();
+    }
+}
+
+// A frame whose bytes go on past the end its length gives is no file, in the pages' words as in
+// the receive's own: junk behind it, or noise inside it that pushed its last bytes out.
+TEST_F(FileFrameWordingTest, BytesPastTheFrameEndFailEveryCaller) {
+    const std::pair<std::string, FileFrameWording> callers[] = {
+        {"Error", PageWording()}, {"ReceiveError", FileFrameWording{}}};
+    for (const char* frame : {"*FL0000000E0123456789SSSSjunk", "*FL0000000E01#23456789SSSS"}) {
+        for (const auto& [word, wording] : callers) {
+            SCOPED_TRACE(std::string(frame) + " " + word);
+            const auto peer = OpenPeer(std::string{kXoff, kAck} + frame);
+            FileFrameRequest request = Request();
+            request.wording = wording;
+            EXPECT_EQ(ReceiveFileFrame(request), word);
+            EXPECT_FALSE(std::filesystem::exists(m_target));
+            EXPECT_TRUE(LoggedStartingWith(
+                "Data received from the equipment beyond the declared file length : "));
+        }
     }
 }
 

@@ -71,6 +71,47 @@ TEST_F(ReceiveTest, ADataloggerEntryIsSizedReceivedAndStoredWithItsExtension) {
     EXPECT_TRUE(Logged("File sent successfully from Equipment To PC :LOG1"));
 }
 
+// The instrument numbers its entries afresh after a delete: the pane is listed again, and a row
+// kept from before that points at another file now is refused, with nothing stored.
+TEST_F(ReceiveTest, AfterADeleteTheFileReceivedIsTheFileAskedFor) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "A", Bytes(10, 1));
+    sim.AddInstrumentFile("0A", "B", Bytes(5000, 2));
+    sim.AddInstrumentFile("0A", "C", Bytes(100, 3));
+    const std::vector<PaneItem> before = List("Datalogger", "20");
+    ASSERT_EQ(before.size(), 3u);
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    EquipmentDeleteJob deletion(Context(), "Datalogger", {"A"});
+    Run(deletion);
+    ASSERT_TRUE(deletion.Succeeded());
+    EXPECT_EQ(m_view->Texts(ResourcePane::Equipment), (std::vector<std::string>{"..", "B", "C"}));
+    const std::vector<PaneItem> after = m_view->Items(ResourcePane::Equipment);
+    EXPECT_EQ(after[1].listIndex, 0);
+
+    EXPECT_FALSE(Receive("Datalogger", {before[1]}));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/B.dl")));
+    EXPECT_EQ(m_prompts.Boxes().back().text, "TV-VARDEX-II T63");
+    EXPECT_TRUE(Logged("The equipment lists another file at the place of B : C"));
+
+    ASSERT_TRUE(Receive("Datalogger", {after[1]}));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/B.dl")), Bytes(5000, 2));
+}
+
+// However the start of a frame is garbled, the receive ends in its failure, with nothing stored.
+TEST_F(ReceiveTest, AGarbledFrameStartEndsInTheReceiveFailure) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "LOG1", Bytes(50, 4));
+    for (const std::string& frame :
+         {std::string(10, '\r') + "*", std::string(12, '\0'), std::string("*FL"),
+          std::string("\r\n *FLxyz") + Bytes(60, 5)}) {
+        SCOPED_TRACE(frame.substr(0, 12));
+        sim.SetFrameText(frame);
+        EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
+        EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+        EXPECT_EQ(m_prompts.Boxes().back().text, "TV-VARDEX-II T63");
+    }
+}
+
 TEST_F(ReceiveTest, PlansTakeTheirLengthFromTheFrameWithoutASizeQuery) {
     InstrumentSimulator& sim = StartComplete();
     sim.AddInstrumentFile("01", "PLAN1", Bytes(700, 2));
@@ -159,7 +200,7 @@ TEST_F(ReceiveTest, SilenceAddsUpToAnError) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(8 * CurrentLinkTiming().receiveStallMs));
     EXPECT_TRUE(Logged("Error while receiving data from the equipemnt : "));
-    EXPECT_TRUE(Logged("Opening port after checking the port."));
+    EXPECT_FALSE(Logged("Opening port after checking the port."));
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
 }
 

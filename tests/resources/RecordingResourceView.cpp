@@ -36,6 +36,11 @@ std::vector<int> RecordingResourceView::ProgressRanges() const {
     return m_ranges;
 }
 
+std::vector<std::pair<int, int>> RecordingResourceView::RangesAndPeaks() const {
+    std::lock_guard lock(m_mutex);
+    return m_peaks;
+}
+
 std::vector<std::string> RecordingResourceView::MainStatusTexts() const {
     std::lock_guard lock(m_mutex);
     return m_mainStatus;
@@ -105,6 +110,13 @@ void RecordingResourceView::SetStatus(const std::string& text) {
 void RecordingResourceView::SetProgressRange(int maximum) {
     std::lock_guard lock(m_mutex);
     m_ranges.push_back(maximum);
+    m_peaks.emplace_back(maximum, 0);
+}
+
+void RecordingResourceView::SetProgress(int position) {
+    std::lock_guard lock(m_mutex);
+    if (!m_peaks.empty())
+        m_peaks.back().second = std::max(m_peaks.back().second, position);
 }
 
 void RecordingResourceView::SetTransferControlsEnabled(bool enabled) {

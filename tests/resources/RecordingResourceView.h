@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingResourceView : public IResourceView {
@@ -17,6 +18,8 @@ public:
     std::vector<std::string> Messages() const;
     std::vector<std::string> Statuses() const;
     std::vector<int> ProgressRanges() const;
+    // Each range set, with the highest position shown under it.
+    std::vector<std::pair<int, int>> RangesAndPeaks() const;
     std::vector<std::string> MainStatusTexts() const;
     std::vector<std::string> Refreshes() const; // "folder|display|extension|model"
     bool ControlsEnabled() const;
@@ -26,13 +29,15 @@ public:
     void ShowPaneItems(ResourcePane pane, const std::vector<PaneItem>& items) override;
     void AddPaneItem(ResourcePane pane, const PaneItem& item) override;
     void RemovePaneItem(ResourcePane pane, const std::string& text) override;
+    void DeselectAll(ResourcePane) override {}
+    void ShowFirstItem(ResourcePane) override {}
     void ShowPaneRoot(ResourcePane pane) override;
     void SetPathLabel(ResourcePane pane, const std::string& text) override;
     void SetMessage(const std::string& text) override;
     void SetMessageVisible(bool) override {}
     void SetStatus(const std::string& text) override;
     void SetProgressRange(int maximum) override;
-    void SetProgress(int) override {}
+    void SetProgress(int position) override;
     void SetTransferControlsEnabled(bool enabled) override;
     void SetExitEnabled(bool) override {}
     void SetWindowEnabled(bool) override {}
@@ -49,6 +54,7 @@ private:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_statuses;
     std::vector<int> m_ranges;
+    std::vector<std::pair<int, int>> m_peaks;
     std::vector<std::string> m_mainStatus;
     std::vector<std::string> m_refreshes;
     bool m_controlsEnabled = true;

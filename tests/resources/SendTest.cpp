@@ -1,4 +1,5 @@
 #include "core/AppFlags.h"
+#include "link/LinkTiming.h"
 #include "resources/PcToEquipmentJob.h"
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -54,6 +56,35 @@ TEST_F(SendTest, BlocksCarryTheirChecksumAndTheShortLastBlockIsPadded) {
     EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*FL00000078320ALOG9"));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T67"}));
     EXPECT_TRUE(Logged("PC to Equipment : File sent :LOG9.dl  "));
+}
+
+// The instrument takes an empty file as its header alone and lists it: the send succeeded.
+TEST_F(SendTest, AnEmptyFileGoesAsItsHeaderAloneAndCounts) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Datalogger", "ZERO.dl", "");
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"ZERO.dl"}));
+    EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*FL00000000320AZERO"));
+    EXPECT_EQ(sim.FileContent("0A", "ZERO"), "");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T67"}));
+    EXPECT_TRUE(Logged("PC to Equipment : File sent :ZERO.dl  "));
+}
+
+// The bar fills exactly, and the status counts the blocks there are, in both roads.
+TEST_F(SendTest, ProgressAndBlockCountEndWithTheLastBlock) {
+    StartComplete();
+    Put("VARDEX-II", "Datalogger", "LOG9.dl", Bytes(120, 1));       // 3 blocks of 50
+    Put("VARDEX-II", "Video", "clip.ts", Bytes(2 * 10240 + 10, 2)); // 3 blocks of 10240
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"LOG9.dl"}));
+    ASSERT_TRUE(Send("VARDEX-II", "Video", {"clip.ts"}));
+    const auto peaks = m_view->RangesAndPeaks();
+    EXPECT_NE(std::find(peaks.begin(), peaks.end(), std::pair{4, 4}), peaks.end()); // 1 + 3
+    EXPECT_NE(std::find(peaks.begin(), peaks.end(), std::pair{3, 3}), peaks.end());
+    for (const auto& [range, peak] : peaks)
+        EXPECT_LE(peak, range);
+    const std::vector<std::string> statuses = m_view->Statuses();
+    EXPECT_TRUE(std::count(statuses.begin(), statuses.end(), "T168 3 T119 3") == 1);
+    for (const std::string& status : statuses)
+        EXPECT_EQ(status.find("T168 4"), std::string::npos) << status;
 }
 
 TEST_F(SendTest, BlockChecksumAndHeaders) {
@@ -175,4 +206,59 @@ TEST_F(SendTest, NameLengthsFollowTheModel) {
     EXPECT_TRUE(hd.CheckNameLength("ABCDEFGH"));
     EXPECT_FALSE(hd.CheckNameLength("ABCDEFGHI"));
     EXPECT_TRUE(Logged("File name should be less then 8 characters  :ABCDEFGHIJKL<--->"));
+}
+
+// Sends that the stop cuts short in the middle of a file. The test's instrument gives a file up
+// after half a second without bytes; the program waits longer than that before its next command.
+class StoppedSendTest : public SendTest {
+protected:
+    void SetUp() override {
+        SendTest::SetUp();
+        LinkTiming timing = CurrentLinkTiming();
+        timing.interruptedSendSettleMs = 1200;
+        SetLinkTiming(timing);
+    }
+    InstrumentSimulator& StartGivingUp() {
+        InstrumentSimulator& sim = StartComplete();
+        sim.SetAbandonTransferAfterMs(500);
+        return sim;
+    }
+    void SendAndStopAfter(int blocks, const std::string& kind, const std::string& name) {
+        PcToEquipmentJob job(Context(), {"VARDEX-II", kind, Store("VARDEX-II/" + kind), {name}});
+        std::stop_source stop;
+        std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+        EXPECT_TRUE(m_simulator->WaitForBlocks(blocks, 20000));
+        stop.request_stop();
+        runner.join();
+        EXPECT_FALSE(job.Succeeded());
+    }
+    static bool HandshakeFailedFor(const std::string& command) {
+        return LoggedStartingWith("XON not received for the command :" + command) ||
+               LoggedStartingWith("XOFF not received for the command :" + command) ||
+               LoggedStartingWith("NAK received for the command :" + command);
+    }
+};
+
+TEST_F(StoppedSendTest, AStoppedBootSendRestartsTheInstrumentAtItsBaud) {
+    InstrumentSimulator& sim = StartGivingUp();
+    Put("VARDEX-II", "Video", "big.ts", Bytes(2'000'000, 8));
+    SendAndStopAfter(3, "Video", "big.ts");
+    EXPECT_EQ(sim.ReceivedLines().back(), "*RA");
+    EXPECT_FALSE(HandshakeFailedFor("*RA")) << WholeLog();
+    EXPECT_FALSE(sim.InBootMode());
+    EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+    EXPECT_EQ(ResSendCommand("*?VR"), "ACK"); // the instrument answers at its baud again
+    ASSERT_EQ(sim.ReceivedFiles().size(), 1u);
+    EXPECT_FALSE(sim.ReceivedFiles()[0].complete);
+}
+
+TEST_F(StoppedSendTest, AStoppedBlockSendLetsTheNextJobsPasswordThrough) {
+    InstrumentSimulator& sim = StartGivingUp();
+    Put("VARDEX-II", "Datalogger", "LONG.dl", Bytes(200'000, 9));
+    Put("VARDEX-II", "Datalogger", "NEXT.dl", Bytes(120, 10));
+    SendAndStopAfter(20, "Datalogger", "LONG.dl");
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"NEXT.dl"}));
+    EXPECT_FALSE(HandshakeFailedFor("*####&")) << WholeLog();
+    EXPECT_EQ(sim.FolderFiles("0A"), std::vector<std::string>{"NEXT"});
+    EXPECT_EQ(sim.FileContent("0A", "NEXT"), Bytes(120, 10));
 }

@@ -1,3 +1,4 @@
+#include "link/LinkTiming.h"
 #include "resources/FtpListing.h"
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
@@ -104,26 +107,28 @@ protected:
     void Put(const std::string& relative, const std::string& content) {
         WriteText(m_serverRoot + "/" + relative, content);
     }
+    // As the window does: the browse works on a copy and hands its state back.
     void Browse(const std::string& text) {
-        ServerBrowseJob job(Context(), m_session, text);
+        ServerBrowseJob job(Context(), m_state, text);
         Run(job);
+        m_state = job.FinalState();
     }
     int Download(std::vector<std::string> names) {
-        ServerToPcJob job(Context(), m_session, std::move(names));
+        ServerToPcJob job(Context(), m_state, std::move(names));
         Run(job);
         return job.FilesDownloaded();
     }
 
     std::string m_serverRoot;
     std::unique_ptr<FtpTestServer> m_server;
-    std::shared_ptr<ServerSession> m_session = std::make_shared<ServerSession>();
+    ServerPaneState m_state;
 };
 
 TEST_F(ServerTest, ModelRootsHideTheirSystemFoldersAndFilesDownloadWhole) {
     Browse("VARDEX-II");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"..", "Datalogger"}));
     Browse("Datalogger");
-    EXPECT_EQ(m_session->serverPath, "/Datalogger");
+    EXPECT_EQ(m_state.serverPath, "/Datalogger");
     EXPECT_EQ(m_view->PathLabel(ResourcePane::Server), "VARDEX-II/Datalogger");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 4u);
     EXPECT_EQ(Download({"LOG1.dl"}), 1);
@@ -132,7 +137,7 @@ TEST_F(ServerTest, ModelRootsHideTheirSystemFoldersAndFilesDownloadWhole) {
               Store("VARDEX-II/Datalogger") + "|VARDEX-II/Datalogger|.dl|VARDEX-II");
     EXPECT_TRUE(Logged("File download success :LOG1.dl"));
     Browse("..");
-    EXPECT_EQ(m_session->serverPath, "");
+    EXPECT_EQ(m_state.serverPath, "");
     Browse("..");
     EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 4u); // the model list
 }
@@ -174,13 +179,18 @@ TEST_F(ServerTest, AWrongPasswordGivesTheInternetError) {
     EXPECT_NE(m_prompts.Boxes().back().text.find("T362 67"), std::string::npos)
         << m_prompts.Boxes().back().text;
     EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"Server"}));
-    EXPECT_FALSE(m_session->connection);
+    EXPECT_FALSE(m_state.connection);
 }
 
-TEST_F(ServerTest, AStaleStopDoesNotStopTheNextRoad) {
+// Each road has its own stop: one stopped before it began leaves the next one whole.
+TEST_F(ServerTest, AStopReachesOnlyItsOwnRoad) {
     Browse("VARDEX-II");
     Browse("Datalogger");
-    m_activity->serverStop = true;
+    std::stop_source stop;
+    stop.request_stop();
+    ServerToPcJob stopped(Context(), m_state, {"LOG1.dl"});
+    ExecuteJob(stopped, stop.get_token(), SilentProgress());
+    EXPECT_EQ(stopped.FilesDownloaded(), 0);
     EXPECT_EQ(Download({"LOG1.dl"}), 1);
 }
 
@@ -215,7 +225,7 @@ TEST_F(ServerTest, AStoppedDownloadLeavesNoPartialFile) {
     Browse("VARDEX-II");
     Browse("Datalogger");
     std::stop_source stop;
-    ServerToPcJob job(Context(), m_session, {"big.dl"});
+    ServerToPcJob job(Context(), m_state, {"big.dl"});
     std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     stop.request_stop();
@@ -230,4 +240,167 @@ TEST_F(ServerTest, TheShippedExampleAddressGivesTheInternetError) {
     Browse("VARDEX-II");
     ASSERT_FALSE(m_prompts.Boxes().empty());
     EXPECT_NE(m_prompts.Boxes().back().text.find("T362 6"), std::string::npos);
+}
+
+// The expectations are written out by hand: each byte outside letters, digits and "-._~" as "%"
+// and two upper-case hexadecimal digits, segment by segment.
+TEST(PercentEncodedPathTest, EachSegmentIsEncodedAsItIs) {
+    const std::pair<const char*, const char*> paths[] = {
+        {"/a#b.dl", "/a%23b.dl"},
+        {"/100%41.dl", "/100%2541.dl"},
+        {"/my log.dl", "/my%20log.dl"},
+        {"/w?x.dl", "/w%3Fx.dl"},
+        {"/My Plans/p;1.dl", "/My%20Plans/p%3B1.dl"},
+        {"/Data-logger/LOG_1.a~b", "/Data-logger/LOG_1.a~b"},
+        {"/caf\xC3\xA9+&=", "/caf%C3%A9%2B%26%3D"},
+        {"", ""},
+    };
+    for (const auto& [path, encoded] : paths)
+        EXPECT_EQ(PercentEncodedPath(path), encoded) << path;
+}
+
+TEST(FtpListingTest, SizesBeyondSixtyFourBitsAreLeftOutAndReportedOnce) {
+    const std::string listing =
+        "-rw-r--r--   1 ftp ftp 18446744073709551615 Jan 01 12:00 max.dl\r\n"
+        "-rw-r--r--   1 ftp ftp 18446744073709551616 Jan 01 12:00 over.dl\r\n"
+        "-rw-r--r--   1 ftp ftp 1111111111111111111111111 Jan 01 12:00 huge.dl\r\n"
+        "01-31-24  09:15AM  99999999999999999999999 dos.dl\r\n"
+        "-rw-r--r--   1 ftp ftp        3 Jan 01 12:00 bad\x1b[2Jname\r\n";
+    ListingLeftOut leftOut;
+    const std::vector<FtpEntry> entries = ParseFtpListing(listing, &leftOut);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "max.dl");
+    EXPECT_EQ(entries[0].length, UINT64_MAX);
+    EXPECT_EQ(leftOut, (ListingLeftOut{
+                           "Server entries left out, not a plain file name : 1, the first : "
+                           "bad\\x1B[2Jname",
+                           "Server entries left out, a size beyond 64 bits : 3, the first : "
+                           "over.dl",
+                       }));
+}
+
+// Beside each name stands the file its unescaped address would reach instead.
+TEST_F(ServerTest, NamesThatNeedEscapingDownloadTheirOwnBytes) {
+    const std::pair<const char*, const char*> wanted[] = {
+        {"a#b.dl", "hash"},
+        {"100%41.dl", "percent"},
+        {"my log.dl", "blank"},
+        {"w?x.dl", "question"},
+        {"My Plans/p.dl", "in a folder with a blank"}};
+    for (const auto& [name, content] : wanted)
+        Put(std::string("VARDEX-II/Escapes/") + name, content);
+    Put("VARDEX-II/Escapes/a", "decoy of a#b");
+    Put("VARDEX-II/Escapes/100A.dl", "decoy of 100%41");
+    Browse("VARDEX-II");
+    Browse("Escapes");
+    EXPECT_EQ(Download({"a#b.dl", "100%41.dl", "my log.dl", "w?x.dl"}), 4) << WholeLog();
+    Browse("My Plans");
+    EXPECT_EQ(m_state.serverPath, "/Escapes/My Plans");
+    EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"..", "p.dl"}));
+    EXPECT_EQ(Download({"p.dl"}), 1);
+    for (const auto& [name, content] : wanted)
+        EXPECT_EQ(ReadText(Store(std::string("VARDEX-II/Escapes/") + name)), content) << name;
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/a")));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/100A.dl")));
+}
+
+// A hostile server: a size of 25 digits, a listing without end, a file sent past its listed size.
+class HostileServerTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        Put("VARDEX-II/Hostile/huge.dl", "h");
+        Put("VARDEX-II/Hostile/overlong.dl", "0123456789");
+        Put("VARDEX-II/Hostile/fine.dl", "fine");
+        fs::create_directories(m_serverRoot + "/VARDEX-II/Endless");
+    }
+    void Bound(int bytes, int entries) {
+        LinkTiming timing = CurrentLinkTiming();
+        timing.ftpListingMaxBytes = bytes;
+        timing.ftpListingMaxEntries = entries;
+        SetLinkTiming(timing);
+    }
+};
+
+TEST_F(HostileServerTest, AnEntryTooLargeIsLeftOutAndLoggedOnce) {
+    Browse("VARDEX-II");
+    Browse("Hostile");
+    Browse("..");
+    Browse("Hostile");
+    EXPECT_EQ(m_view->Texts(ResourcePane::Server),
+              (std::vector<std::string>{"..", "fine.dl", "overlong.dl"}));
+    const std::string line =
+        "Server entries left out, a size beyond 64 bits : 1, the first : huge.dl<-->";
+    const std::string log = WholeLog();
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+}
+
+TEST_F(HostileServerTest, AFileSentPastItsListedSizeStopsThereAndIsNotKept) {
+    Browse("VARDEX-II");
+    Browse("Hostile");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Download({"overlong.dl"}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(m_prompts.Boxes().back().text, "T368");
+    EXPECT_TRUE(Logged("Error reading file : " + Store("VARDEX-II/Hostile/overlong.dl")));
+    for (const auto& entry : fs::directory_iterator(Store("VARDEX-II/Hostile")))
+        ADD_FAILURE() << entry.path();
+    EXPECT_EQ(Download({"fine.dl"}), 1); // the account still serves
+}
+
+TEST_F(HostileServerTest, AListingWithoutEndEndsAtItsBoundAsAnInternetError) {
+    const std::pair<int, int> bounds[] = {{64 * 1024, 1'000'000}, {16 * 1024 * 1024, 500}};
+    for (const auto& [bytes, entries] : bounds) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes, " + std::to_string(entries) + " entries");
+        Bound(bytes, entries);
+        Browse("VARDEX-II");
+        const size_t boxes = m_prompts.Boxes().size();
+        Browse("Endless");
+        ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+        const std::string box = m_prompts.Boxes().back().text;
+        EXPECT_NE(box.find("The server listing passes"), std::string::npos) << box;
+        EXPECT_NE(box.find("T362 63"), std::string::npos) << box;
+        EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"Server"}));
+        EXPECT_TRUE(m_view->ControlsEnabled());
+        Browse("Hostile"); // the connection still lists
+        EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 3u);
+    }
+}
+
+// The Part pairs videos by the first folder of the path when listing, but fetches the index with
+// a video only in a folder whose last part is "video".
+TEST_F(ServerTest, AnHdVideoBringsItsIndexFromAFolderNamedVideo) {
+    Put("VARDEX-HD/Clips/Video/c.ts", "clip");
+    Put("VARDEX-HD/Clips/Video/c.tsi", "clip index");
+    Put("VARDEX-HD/Videos/Other/d.ts", "other");
+    Put("VARDEX-HD/Videos/Other/d.tsi", "other index");
+    Browse("VARDEX-HD");
+    Browse("Clips");
+    Browse("Video");
+    EXPECT_EQ(Download({"c.ts"}), 1);
+    EXPECT_EQ(ReadText(Store("VARDEX-HD/Clips/Video/c.tsi")), "clip index");
+    Browse("..");
+    Browse("..");
+    Browse("Videos");
+    Browse("Other");
+    EXPECT_EQ(Download({"d.ts"}), 1);
+    EXPECT_EQ(ReadText(Store("VARDEX-HD/Videos/Other/d.ts")), "other");
+    EXPECT_FALSE(fs::exists(Store("VARDEX-HD/Videos/Other/d.tsi")));
+}
+
+// The window's pane state may change while a road runs (Exit resets the panes): the road works on
+// the copy it started with.
+TEST_F(ServerTest, ARoadKeepsTheStateItStartedWith) {
+    m_server.reset();
+    StartServer(200000);
+    Put("VARDEX-II/Datalogger/LOG2.dl", std::string(3000, 'c'));
+    Browse("VARDEX-II");
+    Browse("Datalogger");
+    ServerToPcJob job(Context(), m_state, {"big.dl", "LOG2.dl"});
+    std::thread runner([&] { Run(job); });
+    m_state = {};
+    runner.join();
+    EXPECT_EQ(job.FilesDownloaded(), 2);
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Datalogger/LOG2.dl")), std::string(3000, 'c'));
 }

@@ -159,8 +159,7 @@ void InstrumentSimulator::Run() {
             return;
         }
         const auto now = Clock::now();
-        if (m_block.active && !m_block.buffer.empty() &&
-            now - m_block.lastByte > std::chrono::milliseconds(kBlockIdleDropMs))
+        if (m_block.active && TransferAbandoned(now))
             m_block.active = false;
         QueueIdleXon(now);
         SendDue(now);
@@ -176,6 +175,13 @@ void InstrumentSimulator::Run() {
         if (count > 0)
             TakeInput(input, static_cast<size_t>(count));
     }
+}
+
+bool InstrumentSimulator::TransferAbandoned(Clock::time_point now) const {
+    const auto idle = now - m_block.lastByte;
+    if (!m_block.buffer.empty())
+        return idle > std::chrono::milliseconds(kBlockIdleDropMs);
+    return m_abandonTransferMs > 0 && idle > std::chrono::milliseconds(m_abandonTransferMs);
 }
 
 int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {

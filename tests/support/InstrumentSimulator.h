@@ -18,7 +18,7 @@
 // - "*FL"/"*LR" resource headers (length, block size, folder, name) are acknowledged and the
 //   blocks that follow (block size + 1 bytes, checksum at the data's end) are taken and checked;
 //   a bad checksum gets NAK. A block that stays incomplete for a second is dropped, and with it
-//   the transfer.
+//   the transfer; so is a transfer that gets no byte for the time SetAbandonTransferAfterMs sets.
 // - A line holding an S-record or Intel-HEX record after its prefix is checked: ACK when valid,
 //   NAK when its length or checksum is wrong.
 // - A BOOT-mode instrument answers only the name query; other queries get NAK.
@@ -101,6 +101,9 @@ public:
     void SetStalled(bool on);
     // File frames stop after this many bytes and the simulator stalls (0: off).
     void SetStallFrameAfter(size_t bytes);
+    // A file send that gets no byte for this long between its blocks is given up, and the
+    // instrument takes command lines again (0: it waits for the next block for ever).
+    void SetAbandonTransferAfterMs(int milliseconds);
 
     // The file system (SimFileStore.cpp): files by folder code, listed by "*?FI" + code (count) and
     // "*?FI" + code + index (entry), deleted by "*FD" + code + name (NAK when absent), filled by
@@ -119,6 +122,8 @@ public:
     void SetEntryQueryFailures(int count, int after = 0);
     // The length field of the next file frames (8 characters) is this text instead ("": off).
     void SetFrameLengthText(std::string text);
+    // The next file frames are these bytes in place of the file's frame ("": off).
+    void SetFrameText(std::string bytes);
     void SetDeleteNaks(int count); // the next "*FD" commands get NAK
     // Plan folders (SimPlanFiles.cpp): entries of "01", "02", "04", "05" carry their name as it
     // is; entry k of such a folder answers type "03" (-1: off); two small plans to try.
@@ -143,6 +148,8 @@ public:
     bool WaitForLines(size_t count, int timeoutMs) const;
     // Waits until this line has come `occurrence` times in all; false on time-out.
     bool WaitForLine(const std::string& line, size_t occurrence, int timeoutMs) const;
+    // Waits until the file being sent (the last one announced) has this many blocks acknowledged.
+    bool WaitForBlocks(int blocks, int timeoutMs) const;
     // The accepted image records (without prefix) and the data bytes of their data records.
     std::vector<std::string> ImageRecords() const;
     std::string ImageData() const;
@@ -174,6 +181,7 @@ private:
     };
 
     void Run();
+    bool TransferAbandoned(Clock::time_point now) const;
     int PollTimeoutMs(Clock::time_point now) const;
     void SendDue(Clock::time_point now);
     void Mangle(Chunk& chunk);
@@ -222,6 +230,7 @@ private:
     int m_entryQueryFailures = 0;
     int m_entryQueriesBeforeFailure = 0;
     std::string m_frameLengthText;
+    std::string m_frameText;
     int m_deleteNaks = 0;
     int m_planEntryType03 = -1;
     int m_baudBeforeBoot = 0;
@@ -247,6 +256,7 @@ private:
     bool m_stalled = false;
     std::optional<std::mt19937> m_chaos;
     size_t m_stallFrameAfter = 0;
+    int m_abandonTransferMs = 0;
 
     SimMonitorState m_monitor;
 

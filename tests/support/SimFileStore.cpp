@@ -132,6 +132,11 @@ void InstrumentSimulator::SetFrameLengthText(std::string text) {
     m_frameLengthText = std::move(text);
 }
 
+void InstrumentSimulator::SetFrameText(std::string bytes) {
+    std::lock_guard lock(m_mutex);
+    m_frameText = std::move(bytes);
+}
+
 void InstrumentSimulator::SetDeleteNaks(int count) {
     std::lock_guard lock(m_mutex);
     m_deleteNaks = count;
@@ -169,8 +174,10 @@ bool InstrumentSimulator::ReplyFileSystem(const std::string& line) {
     if (line == "*RA") {
         m_profile.bootMode = false;
         Reply(true);
+        // The restart brings the instrument back at its baud of before right after the ACK: the
+        // XON that follows comes at that baud.
         if (m_baudBeforeBoot > 0)
-            m_output.back().newBaud = m_baudBeforeBoot;
+            m_output[m_output.size() - (m_noXon ? 1 : 2)].newBaud = m_baudBeforeBoot;
         return true;
     }
     return false;

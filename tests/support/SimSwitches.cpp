@@ -32,6 +32,11 @@ void InstrumentSimulator::SetXonIntervalMs(int milliseconds) {
     Wake();
 }
 
+void InstrumentSimulator::SetAbandonTransferAfterMs(int milliseconds) {
+    std::lock_guard lock(m_mutex);
+    m_abandonTransferMs = std::max(0, milliseconds);
+}
+
 void InstrumentSimulator::SetIdleXonsPileUp(bool on) {
     std::lock_guard lock(m_mutex);
     m_idleXonsPileUp = on;
@@ -125,6 +130,13 @@ bool InstrumentSimulator::WaitForLine(const std::string& line, size_t occurrence
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return static_cast<size_t>(std::count(m_lines.begin(), m_lines.end(), line)) >= occurrence;
+    });
+}
+
+bool InstrumentSimulator::WaitForBlocks(int blocks, int timeoutMs) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return !m_receivedFiles.empty() && m_receivedFiles.back().blocks >= blocks;
     });
 }
 

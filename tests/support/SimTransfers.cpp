@@ -46,6 +46,8 @@ void InstrumentSimulator::ReplyFileRequest(const std::string& line) {
     std::string frame = FileFrame(StartsWith(line, "*?CV") ? "*CV" : "*FL", it->second);
     if (!m_frameLengthText.empty())
         frame.replace(3, 8, m_frameLengthText);
+    if (!m_frameText.empty())
+        frame = m_frameText;
     QueueFrame(std::move(frame));
 }
 
@@ -104,6 +106,8 @@ void InstrumentSimulator::StartBlockTransfer(const std::string& line) {
     if (file.blockSize == 0)
         return Reply(false);
     m_receivedFiles.push_back(file);
+    if (file.complete)
+        StoreSentFile(file); // an empty file is whole with its header
     m_block = {};
     m_block.active = !file.complete;
     m_block.file = file;

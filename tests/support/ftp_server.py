@@ -4,9 +4,16 @@ Usage: ftp_server.py ROOT [WRITE_LIMIT_BYTES_PER_SECOND] [PORT] [--accounts-from
 Prints the port it listens on, then serves until it is terminated. The accounts, which the tests
 write into their own Server.xml: vardex/vardex1 (ROOT/VARDEX), vardexii/vardex2 (ROOT/VARDEX-II) and
 vardexhd/vardex3 (ROOT/VARDEX-HD). With --accounts-from, the accounts are those the program's
-Server.xml names, for the same folders (Username1 VARDEX, Username VARDEX-II, Username2 VARDEX-HD). A file named "misreported.dl" is listed 10 bytes longer
-than it is, as a server with a stale listing would.
+Server.xml names, for the same folders (Username1 VARDEX, Username VARDEX-II, Username2 VARDEX-HD).
+
+Some names make the server hostile, as a broken or malicious one would be:
+- a file named "misreported.dl" is listed 10 bytes longer than it is (a stale listing);
+- a file named "huge.dl" is listed with a size of 25 digits;
+- a folder named "Endless" is listed without end;
+- a file named "overlong.dl" is listed at its size but sent without end.
 """
+import io
+import itertools
 import logging
 import os
 import sys
@@ -35,7 +42,26 @@ def accounts_from(server_xml):
             (text("Username2"), text("Password2"), "VARDEX-HD"))
 
 
-class MisreportingFS(AbstractedFS):
+HUGE_LINE = b"-rw-r--r--   1 owner    group    1111111111111111111111111 Jan 01 12:00 huge.dl\r\n"
+
+
+class EndlessFile(io.RawIOBase):
+    name = "overlong.dl"
+
+    def readable(self):
+        return True
+
+    def read(self, size=-1):
+        return b"o" * (size if size and size > 0 else 65536)
+
+
+def endless_listing():
+    for number in itertools.count():
+        yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 entry%d.dl\r\n"
+               % number).encode()
+
+
+class HostileFS(AbstractedFS):
     def _misreport(self, path, result):
         if os.path.basename(path) != "misreported.dl":
             return result
@@ -48,6 +74,17 @@ class MisreportingFS(AbstractedFS):
 
     def lstat(self, path):
         return self._misreport(path, super().lstat(path))
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        if os.path.basename(os.path.normpath(basedir)) == "Endless":
+            return endless_listing()
+        lines = super().format_list(basedir, listing, ignore_err)
+        return (HUGE_LINE if line.endswith(b" huge.dl\r\n") else line for line in lines)
+
+    def open(self, filename, mode):
+        if os.path.basename(filename) == "overlong.dl" and "r" in mode:
+            return EndlessFile()
+        return super().open(filename, mode)
 
 
 def main():
@@ -68,7 +105,7 @@ def main():
         authorizer.add_user(user, password, home, perm="elr")
     handler = FTPHandler
     handler.authorizer = authorizer
-    handler.abstracted_fs = MisreportingFS
+    handler.abstracted_fs = HostileFS
     handler.auth_failed_timeout = 0.1
     if write_limit > 0:
         dtp = ThrottledDTPHandler

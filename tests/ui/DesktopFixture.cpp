@@ -9,6 +9,7 @@
 #include "link/Serial.h"
 #include "support/HttpTestServer.h"
 #include "ui/UiWait.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -87,6 +88,9 @@ void DesktopFixture::SetUp() {
 // The window goes first, while its instruments still answer, and the port before them.
 void DesktopFixture::TearDown() {
     m_window.reset();
+    // A window that went through the exit leaves the runner shut down; the next test starts
+    // with one that takes jobs, as a new process would.
+    JobRunner::Instance().Reopen();
     g_pBrantixGui = m_savedBrantix;
     g_SerialPort.Close();
     m_instruments.clear();

@@ -75,8 +75,9 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     EXPECT_EQ(exitLine, std::string(c.route) == "close") << log;
 }
 
-// Every window the user can stand in, idle and with each kind of job running; the windows that
-// keep themselves open on a close (update, resource, utilities) by both ways out.
+// Every window the user can stand in, idle and with each kind of job running (a log e-mail to a
+// server that never finishes its greeting among them); the windows that keep themselves open on
+// a close (update, resource, utilities) by both ways out.
 const ExitCase kCases[] = {
     {"main", "tray"},
     {"main", "close"},
@@ -97,6 +98,8 @@ const ExitCase kCases[] = {
     {"boot", "tray"},
     {"profile-run", "tray"},
     {"profile-run", "close"},
+    {"email", "tray"},
+    {"email", "close"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitFromEveryWindow, ::testing::ValuesIn(kCases),

@@ -1,6 +1,7 @@
 #include "ui/widgets/JobRunner.h"
 
 #include "core/JobStop.h"
+#include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/widgets/GuiThread.h"
@@ -95,6 +96,8 @@ protected:
 
     JobRunner& Runner() { return JobRunner::Instance(); }
 
+    // Jobs that fail write their reason to a day log of their own.
+    TestFolders m_folders{"jobrunner"};
     QObject m_window;
 };
 

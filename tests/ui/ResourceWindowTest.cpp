@@ -1,7 +1,10 @@
+#include "core/JobFailure.h"
 #include "core/Settings.h"
 #include "core/TextIds.h"
+#include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
+#include "support/FtpTestServer.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/main/ReturnMarks.h"
@@ -10,17 +13,23 @@
 #include "ui/widgets/UiText.h"
 #include "update/UpdateTestFixture.h"
 
+#include <QDesktopServices>
+#include <QScrollBar>
+
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -70,6 +79,7 @@ protected:
         m_window->show();
     }
     void TearDown() override {
+        SetJobRunHook({});
         m_window->StopJobs();
         WaitUntil([&] { return !m_window->IsBusy(); });
         m_main.reset();
@@ -362,8 +372,15 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     WriteText(Store("VARDEX-II/Video/big.ts"), video);
     OpenPcFolder({"VARDEX-II", "Video"});
     SelectOnly(Pane(ResourcePane::Pc), "big.ts");
+    // This instrument gives a file up after half a second without bytes; the program waits
+    // longer before it restarts the instrument.
+    sim.SetAbandonTransferAfterMs(500);
+    LinkTiming timing = CurrentLinkTiming();
+    timing.interruptedSendSettleMs = 1200;
+    SetLinkTiming(timing);
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
+    ASSERT_TRUE(sim.WaitForBlocks(2, 10000));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
     QElapsedTimer clock;
     clock.start();
@@ -388,4 +405,196 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_TRUE(m_window->StatusLine()->text().isEmpty());
     for (const SimReceivedFile& file : sim.ReceivedFiles())
         EXPECT_FALSE(file.complete);
+    // The instrument was restarted and is back at its baud, answering.
+    EXPECT_EQ(sim.ReceivedLines().back(), "*RA");
+    EXPECT_FALSE(LoggedStartingWith("XON not received for the command :*RA"));
+    EXPECT_FALSE(LoggedStartingWith("XOFF not received for the command :*RA"));
+    EXPECT_FALSE(sim.InBootMode());
+    EXPECT_EQ(sim.HostBaud(), 115200);
+}
+
+namespace {
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+struct FailingRoad {
+    const char* job;
+    std::function<void(Resource_Update&)> start;
+    std::optional<TextId> box; // the road's own failure box after the instrument's name
+};
+
+} // namespace
+
+// Every job of the window that ends with an error gives back what its half run took (controls,
+// Exit, the window, the blinking status line, the progress bar) and says so in one box.
+TEST_F(ResourceWindowTest, ARoadThatEndsWithAnErrorGivesTheWindowBackAndSaysWhy) {
+    g_pEquipmentInfo->ModifyIdentity([](EquipmentIdentity& identity) {
+        identity.name = "TV-VARDEX-II";
+        identity.familyId = 20;
+    });
+    const FailingRoad roads[] = {
+        {"Resource: server browse",
+         [](Resource_Update& window) { window.OnDblClkServerList("VARDEX-II"); }, std::nullopt},
+        {"Resource: server to PC", [](Resource_Update& window) { window.OnServerToPc(); },
+         std::nullopt},
+        {"Resource: PC to equipment", [](Resource_Update& window) { window.OnPcToEquipment(); },
+         TextId::SendingFilesFailed},
+        {"Resource: equipment to PC", [](Resource_Update& window) { window.OnEquipmentToPc(); },
+         TextId::ReceivingFilesFailed},
+        {"Resource: delete from equipment",
+         [](Resource_Update& window) { window.OnDeleteFromEquipment(); },
+         TextId::DeletingOnEquipmentFailed},
+        {"Resource: equipment browse",
+         [](Resource_Update& window) {
+             window.OnDblClkEquipmentList("Equipment");
+             window.OnDblClkEquipmentList("Datalogger");
+         },
+         TextId::ListingEquipmentFailed},
+        {"Resource: equipment browse",
+         [](Resource_Update& window) { // no family known yet: the browse detects
+             g_pEquipmentInfo->ModifyIdentity(
+                 [](EquipmentIdentity& identity) { identity.familyId = -1; });
+             window.OnDblClkEquipmentList("Equipment");
+         },
+         std::nullopt},
+    };
+    IResourceView& view = m_window->JobView();
+    for (const FailingRoad& road : roads) {
+        SCOPED_TRACE(road.job);
+        const std::string description = road.job;
+        SetJobRunHook([&view, description](const Job& job) {
+            if (job.Description() != description)
+                return;
+            view.SetTransferControlsEnabled(false);
+            view.SetExitEnabled(false);
+            view.SetWindowEnabled(false);
+            view.SetBlinking(true);
+            view.SetProgressRange(10);
+            view.SetProgress(5);
+            throw std::runtime_error("the answer could not be read");
+        });
+        const std::string logLine =
+            description + " ended with an error : the answer could not be read";
+        const size_t boxesBefore = m_prompts.Boxes().size();
+        const int linesBefore = Occurrences(WholeLog(), logLine);
+        road.start(*m_window);
+        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(DrainEvents());
+        SetJobRunHook({});
+
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(m_window->Button(i)->isEnabled()) << i;
+        EXPECT_TRUE(m_window->OpenBrowseButton()->isEnabled());
+        for (ResourcePane pane : {ResourcePane::Server, ResourcePane::Pc, ResourcePane::Equipment})
+            EXPECT_TRUE(Pane(pane)->isEnabled());
+        EXPECT_TRUE(m_window->ExitButton()->isEnabled());
+        EXPECT_EQ(m_window->ExitButton()->text(), UiText(TextId::Exit));
+        EXPECT_TRUE(m_window->isEnabled());
+        EXPECT_FALSE(m_window->IsBlinking());
+        EXPECT_TRUE(m_window->StatusLine()->text().isEmpty());
+        EXPECT_EQ(m_window->ProgressBar()->value(), 0);
+        const std::vector<std::string> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        if (road.box) {
+            EXPECT_EQ(boxes.back(), "TV-VARDEX-II " + LanguageText(*road.box));
+        } else {
+            EXPECT_NE(boxes.back().find(description), std::string::npos) << boxes.back();
+            EXPECT_NE(boxes.back().find("the answer could not be read"), std::string::npos);
+        }
+        EXPECT_EQ(Occurrences(WholeLog(), logLine), linesBefore + 1);
+    }
+}
+
+// Open Browse hands the folder the PC pane shows, or the store's Resource folder, to the desktop's
+// file manager.
+TEST_F(ResourceWindowTest, OpenBrowseOpensTheFolderThatIsShown) {
+    EnsureResourceFolders();
+    UrlRecorder folders("file");
+    m_window->OnOpenBrowse();
+    OpenPcFolder({"VARDEX-II", "Skins"});
+    m_window->OnOpenBrowse();
+    ASSERT_EQ(folders.urls.size(), 2);
+    EXPECT_EQ(folders.urls[0].toLocalFile().toStdString(), g_strUserFolder + "/Resource");
+    EXPECT_EQ(folders.urls[1].toLocalFile().toStdString(), Store("VARDEX-II/Skins"));
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+namespace {
+
+int RedPixels(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            red += colour.red() > 200 && colour.green() < 80 && colour.blue() < 80 ? 1 : 0;
+        }
+    return red;
+}
+
+} // namespace
+
+// The delete buttons write in red while they can be pressed, and look disabled when they cannot.
+TEST_F(ResourceWindowTest, DisabledDeleteButtonsLoseTheirRed) {
+    for (int deleteButton : {2, 4}) {
+        QPushButton* button = m_window->Button(deleteButton);
+        button->setEnabled(true);
+        EXPECT_GT(RedPixels(*button), 0) << deleteButton;
+        button->setEnabled(false);
+        EXPECT_EQ(RedPixels(*button), 0) << deleteButton;
+    }
+}
+
+// The server road starts with nothing selected in the PC pane and ends, also when it refuses,
+// with the PC pane at its first item and in focus.
+TEST_F(ResourceWindowTest, TheServerRoadLeavesThePcPaneFromTheTop) {
+    FtpTestServer server((m_root / "ftp").string());
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no Python interpreter with pyftpdlib";
+    WriteText((m_root / "ftp/VARDEX-II/Datalogger/LOG1.dl").string(), "log");
+    WriteText(g_strProgramFolder + "/Server.xml",
+              ConfigText("Server", {{"FtpAddress", server.Address()},
+                                    {"Username", "vardexii"},
+                                    {"Password", "vardex2"}}));
+    EnsureResourceFolders();
+    for (int i = 0; i < 60; ++i)
+        WriteText(Store("VARDEX-II/Datalogger/L" + std::to_string(100 + i) + ".dl"), "x");
+    QListWidget* pc = Pane(ResourcePane::Pc);
+    QListWidget* serverPane = Pane(ResourcePane::Server);
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    const auto scrolledDownWithLastSelected = [&] {
+        SelectOnly(pc, "L159.dl");
+        pc->scrollToBottom();
+        serverPane->setFocus();
+        ASSERT_GT(pc->verticalScrollBar()->value(), 0);
+        ASSERT_EQ(m_window->focusWidget(), serverPane);
+    };
+    DoubleClick(serverPane, "Server");
+    DoubleClick(serverPane, "VARDEX-II");
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+
+    scrolledDownWithLastSelected();
+    m_window->OnServerToPc(); // nothing selected on the server: refused, the selection stays
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::SelectFilesFirst));
+    EXPECT_EQ(pc->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(m_window->focusWidget(), pc);
+    EXPECT_EQ(pc->selectedItems().size(), 1);
+
+    scrolledDownWithLastSelected();
+    SelectOnly(serverPane, "Datalogger"); // a folder at the account's root: refused
+    m_window->OnServerToPc();
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(DrainEvents());
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::SelectFileInFolder));
+    EXPECT_EQ(pc->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(m_window->focusWidget(), pc);
+    EXPECT_TRUE(pc->selectedItems().isEmpty());
 }

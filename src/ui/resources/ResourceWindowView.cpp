@@ -34,6 +34,18 @@ void ResourceWindowView::RemovePaneItem(ResourcePane pane, const std::string& te
     });
 }
 
+void ResourceWindowView::DeselectAll(ResourcePane pane) {
+    OnWindow([pane](Resource_Update& window) { window.PaneList(pane)->clearSelection(); });
+}
+
+void ResourceWindowView::ShowFirstItem(ResourcePane pane) {
+    OnWindow([pane](Resource_Update& window) {
+        QListWidget* list = window.PaneList(pane);
+        list->scrollToTop();
+        list->setFocus();
+    });
+}
+
 void ResourceWindowView::ShowPaneRoot(ResourcePane pane) {
     OnWindow([pane](Resource_Update& window) { window.ShowRoot(pane); });
 }

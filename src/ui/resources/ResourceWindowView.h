@@ -18,6 +18,8 @@ public:
     void ShowPaneItems(ResourcePane pane, const std::vector<PaneItem>& items) override;
     void AddPaneItem(ResourcePane pane, const PaneItem& item) override;
     void RemovePaneItem(ResourcePane pane, const std::string& text) override;
+    void DeselectAll(ResourcePane pane) override;
+    void ShowFirstItem(ResourcePane pane) override;
     void ShowPaneRoot(ResourcePane pane) override;
     void SetPathLabel(ResourcePane pane, const std::string& text) override;
     void SetMessage(const std::string& text) override;

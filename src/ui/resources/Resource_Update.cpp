@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
@@ -107,6 +108,14 @@ QIcon BuildPaneIcon(PaneIcon icon) {
     return {};
 }
 
+// Red text for an enabled button; a disabled one keeps the grey of its disabled look.
+void PaintTextRedWhileEnabled(QPushButton& button) {
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
+    button.setPalette(palette);
+}
+
 QLabel* Label(QWidget* parent, const char* style) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(style);
@@ -203,8 +212,7 @@ Resource_Update::Resource_Update(QWidget* mainWindow, ReturnMarks& marks,
                                  FirmwareServletQuery servletQuery)
     : QWidget(mainWindow, Qt::Window), m_marks(marks),
       m_view(std::make_shared<ResourceWindowView>(*this)),
-      m_activity(std::make_shared<ResourceActivity>()), m_server(std::make_shared<ServerSession>()),
-      m_servletQuery(std::move(servletQuery)) {
+      m_activity(std::make_shared<ResourceActivity>()), m_servletQuery(std::move(servletQuery)) {
     setObjectName("Resource");
     setWindowTitle("Resource");
     setWindowIcon(QIcon(":/velmora3/icon.png"));
@@ -256,17 +264,17 @@ void Resource_Update::BuildControls() {
     }
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
-    const std::pair<void (Resource_Update::*)(), const char*> actions[] = {
-        {&Resource_Update::OnServerToPc, ""},
-        {&Resource_Update::OnPcToEquipment, ""},
-        {&Resource_Update::OnDeleteFromPc, "red"},
-        {&Resource_Update::OnEquipmentToPc, ""},
-        {&Resource_Update::OnDeleteFromEquipment, "red"}};
+    const std::pair<void (Resource_Update::*)(), bool> actions[] = {
+        {&Resource_Update::OnServerToPc, false},
+        {&Resource_Update::OnPcToEquipment, false},
+        {&Resource_Update::OnDeleteFromPc, true},
+        {&Resource_Update::OnEquipmentToPc, false},
+        {&Resource_Update::OnDeleteFromEquipment, true}};
     for (int i = 0; i < 5; ++i) {
         auto* button = new ThemeButton(this);
         button->SetSkin("Tahoma", 1);
-        if (*actions[i].second)
-            button->setStyleSheet("color: red;");
+        if (actions[i].second)
+            PaintTextRedWhileEnabled(*button);
         connect(button, &QPushButton::clicked, this, actions[i].first);
         buttons->addWidget(button);
         m_buttons[i] = button;
@@ -314,14 +322,11 @@ bool Resource_Update::IsBusy() const {
            m_deleteSlot.IsRunning() || m_browseSlot.IsRunning();
 }
 
+// Each job's stop is its one stop; the flags it raised follow it.
 void Resource_Update::StopJobs() {
     for (const JobSlot* slot :
          {&m_serverSlot, &m_sendSlot, &m_receiveSlot, &m_deleteSlot, &m_browseSlot})
         slot->RequestStop();
-    m_activity->operationRunning = false;
-    m_activity->serverStop = true;
-    g_bResTransferActive = false;
-    g_bTransferRunning = false;
 }
 
 ResourceJobContext Resource_Update::Context() const {
@@ -350,8 +355,8 @@ void Resource_Update::ResetPanes() {
         ShowRoot(pane);
     m_pc = {};
     m_equipment = {};
-    m_server->serverPath.clear();
-    m_server->modelListShown = false;
+    m_server.serverPath.clear();
+    m_server.modelListShown = false;
     m_activity->bootMode = false;
     m_activity->listingRunning = false;
     m_progress->setValue(0);
@@ -370,7 +375,7 @@ void Resource_Update::ShowRoot(ResourcePane pane) {
     if (pane == ResourcePane::Equipment)
         m_equipment = {};
     if (pane == ResourcePane::Server)
-        m_server->serverPath.clear();
+        m_server.serverPath.clear();
     m_progress->setValue(0);
     m_message->setText(UiText(TextId::ResourceIdle));
 }
@@ -436,8 +441,15 @@ std::vector<PaneItem> Resource_Update::SelectedItems(ResourcePane pane) const {
     return items;
 }
 
+IResourceView& Resource_Update::JobView() const {
+    return *m_view;
+}
+
 void Resource_Update::StartServerToPcThread(std::vector<std::string> names) {
-    m_serverSlot.Start(std::make_unique<ServerToPcJob>(Context(), m_server, std::move(names)));
+    m_serverSlot.Start(std::make_unique<ServerToPcJob>(Context(), m_server, std::move(names)),
+                       [this](ServerToPcJob& job, JobOutcome outcome) {
+                           EndFailedRoad(job, outcome, {ResourcePane::Server});
+                       });
 }
 
 void Resource_Update::OnServerToPc() {
@@ -448,8 +460,12 @@ void Resource_Update::OnPcToEquipment() {
     if (m_sendSlot.IsRunning())
         return;
     m_sendSlot.Start(std::make_unique<PcToEquipmentJob>(
-        Context(),
-        PcSelection{m_pc.model, m_pc.kind, m_pc.folder, SelectedTexts(ResourcePane::Pc)}));
+                         Context(), PcSelection{m_pc.model, m_pc.kind, m_pc.folder,
+                                                SelectedTexts(ResourcePane::Pc)}),
+                     [this](PcToEquipmentJob& job, JobOutcome outcome) {
+                         EndFailedRoad(job, outcome, {ResourcePane::Pc, ResourcePane::Equipment},
+                                       TextId::SendingFilesFailed);
+                     });
 }
 
 void Resource_Update::OnDeleteFromPc() {
@@ -466,19 +482,27 @@ void Resource_Update::OnDeleteFromPc() {
 void Resource_Update::OnEquipmentToPc() {
     WriteLog("Equipment to PC is invoked <-->");
     m_receiveSlot.Start(std::make_unique<EquipmentToPcJob>(Context(), m_equipment.kind,
-                                                           SelectedItems(ResourcePane::Equipment)));
+                                                           SelectedItems(ResourcePane::Equipment)),
+                        [this](EquipmentToPcJob& job, JobOutcome outcome) {
+                            EndFailedRoad(job, outcome, {ResourcePane::Equipment},
+                                          TextId::ReceivingFilesFailed);
+                        });
 }
 
 void Resource_Update::OnDeleteFromEquipment() {
-    m_deleteSlot.Start(std::make_unique<EquipmentDeleteJob>(
-        Context(), m_equipment.kind, SelectedTexts(ResourcePane::Equipment)));
+    m_deleteSlot.Start(std::make_unique<EquipmentDeleteJob>(Context(), m_equipment.kind,
+                                                            SelectedTexts(ResourcePane::Equipment)),
+                       [this](EquipmentDeleteJob& job, JobOutcome outcome) {
+                           EndFailedRoad(job, outcome, {ResourcePane::Equipment},
+                                         TextId::DeletingOnEquipmentFailed);
+                       });
 }
 
 void Resource_Update::OnOpenBrowse() {
     const std::string root = StoreRoot();
     const std::string folder =
         m_pc.folder.find(root) != std::string::npos ? m_pc.folder : root + "/Resource";
-    OpenFileWithDesktop(folder);
+    OpenFolderWithDesktop(folder);
 }
 
 void Resource_Update::OnOptions() {
@@ -498,14 +522,19 @@ void Resource_Update::OnDblClkServerList(const QString& text) {
     m_progress->setRange(0, 100);
     if (text == "Server") {
         m_pathLabels[0]->clear();
-        m_server->model.clear();
-        m_server->modelListShown = true;
+        m_server.model.clear();
+        m_server.modelListShown = true;
         ShowItems(ResourcePane::Server, ServerModelItems());
         m_progress->setValue(0);
         return;
     }
     m_serverSlot.Start(std::make_unique<ServerBrowseJob>(Context(), m_server, text.toStdString()),
-                       [this](ServerBrowseJob& job, JobOutcome) {
+                       [this](ServerBrowseJob& job, JobOutcome outcome) {
+                           if (outcome == JobOutcome::Failed) {
+                               EndFailedRoad(job, outcome, {ResourcePane::Server});
+                               return;
+                           }
+                           m_server = job.FinalState();
                            if (!job.FileToDownload().empty())
                                StartServerToPcThread({job.FileToDownload()});
                        });
@@ -539,9 +568,17 @@ void Resource_Update::OnDblClkEquipmentList(const QString& text) {
         return;
     }
     m_equipment = step.state;
-    m_browseSlot.Start(
-        std::make_unique<EquipmentBrowseJob>(Context(), step),
-        [this](EquipmentBrowseJob& job, JobOutcome) { m_equipment = job.FinalState(); });
+    m_browseSlot.Start(std::make_unique<EquipmentBrowseJob>(Context(), step),
+                       [this](EquipmentBrowseJob& job, JobOutcome outcome) {
+                           if (outcome != JobOutcome::Failed) {
+                               m_equipment = job.FinalState();
+                               return;
+                           }
+                           std::optional<TextId> box;
+                           if (!job.Detects())
+                               box = TextId::ListingEquipmentFailed;
+                           EndFailedRoad(job, outcome, {ResourcePane::Equipment}, box);
+                       });
 }
 
 void Resource_Update::OnDrop(ResourcePane source, ResourcePane target) {
@@ -620,6 +657,29 @@ void Resource_Update::HideAfterRoads() {
         FinishHide();
     });
     poll->start(std::max(1, CurrentLinkTiming().stopCheckMs));
+}
+
+void Resource_Update::EndFailedRoad(const Job& job, JobOutcome outcome,
+                                    std::vector<ResourcePane> roots,
+                                    std::optional<TextId> equipmentBox) {
+    if (outcome != JobOutcome::Failed)
+        return;
+    m_activity->operationRunning = false;
+    m_activity->listingRunning = false;
+    SetBlinking(false);
+    m_status->clear();
+    m_message->setVisible(true);
+    for (ResourcePane pane : roots)
+        ShowRoot(pane);
+    SetTransferControlsEnabled(true);
+    m_exit->setEnabled(true);
+    if (m_hiding || JobRunner::Instance().IsShuttingDown())
+        return;
+    setEnabled(true);
+    if (equipmentBox)
+        ShowEquipmentFailure(*equipmentBox);
+    else
+        ShowJobFailure(job);
 }
 
 void Resource_Update::FinishHide() {

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QMimeData;
@@ -68,9 +70,14 @@ public:
     ResourcePaneList* PaneList(ResourcePane pane) const;
     QPushButton* ExitButton() const { return m_exit; }
     QPushButton* Button(int index) const; // 0 server to PC ... 4 delete from equipment
+    QPushButton* OpenBrowseButton() const { return m_openBrowse; }
     QLabel* MessageLabel() const { return m_message; }
     QLabel* StatusLine() const { return m_status; }
+    QProgressBar* ProgressBar() const { return m_progress; }
     const PcPaneState& PcState() const { return m_pc; }
+    bool IsBlinking() const { return m_blinker.isActive(); }
+    // The view the window's jobs report to.
+    IResourceView& JobView() const;
 
     void OnServerToPc();
     void OnPcToEquipment();
@@ -109,11 +116,15 @@ private:
     void StartServerToPcThread(std::vector<std::string> names);
     void HideAfterRoads();
     void FinishHide();
+    // A road that ended with an error: the controls it had taken come back, the given panes
+    // return to their roots, and one box says so (the road's own when it has one).
+    void EndFailedRoad(const Job& job, JobOutcome outcome, std::vector<ResourcePane> roots,
+                       std::optional<TextId> equipmentBox = std::nullopt);
 
     ReturnMarks& m_marks;
     std::shared_ptr<ResourceWindowView> m_view;
     std::shared_ptr<ResourceActivity> m_activity;
-    std::shared_ptr<ServerSession> m_server;
+    ServerPaneState m_server;
     FirmwareServletQuery m_servletQuery;
     PcPaneState m_pc;
     EquipmentPaneState m_equipment;

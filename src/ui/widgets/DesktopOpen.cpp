@@ -30,6 +30,13 @@ bool OpenFileWithDesktop(const std::string& path) {
     return HandToDesktop(QUrl::fromLocalFile(file), path);
 }
 
+bool OpenFolderWithDesktop(const std::string& path) {
+    const QString folder = QString::fromStdString(path);
+    if (!QFileInfo(folder).isDir())
+        return Refuse("The folder was not found:", path);
+    return HandToDesktop(QUrl::fromLocalFile(folder), path);
+}
+
 bool OpenAddressWithDesktop(const std::string& address) {
     const QUrl url(QString::fromStdString(address).trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||

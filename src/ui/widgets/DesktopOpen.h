@@ -6,6 +6,9 @@
 // Opens a local file with the desktop's handler. False, after the box, when the file does not
 // exist or no handler takes it.
 bool OpenFileWithDesktop(const std::string& path);
+// Opens a local folder with the desktop's file manager. False, after the box, when the folder
+// does not exist or no handler takes it.
+bool OpenFolderWithDesktop(const std::string& path);
 // Opens an http or https address in the desktop's browser. False, after the box, for any other
 // address or when no handler takes it.
 bool OpenAddressWithDesktop(const std::string& address);

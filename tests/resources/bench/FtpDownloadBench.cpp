@@ -62,10 +62,9 @@ RoadTimes ResourceRoad(const std::string& address, const std::string& target) {
     const auto entries = connection.List("/Datalogger");
     times.list = SecondsSince(start);
     start = Clock::now();
-    const std::atomic<bool> keepGoing{true};
     const DownloadOutcome outcome = connection.Download(
         "/Datalogger/big.dl", target, entries && !entries->empty() ? entries->front().length : 0,
-        &keepGoing, [](uint64_t) {});
+        [](uint64_t) {});
     times.download = SecondsSince(start);
     if (outcome.result != DownloadResult::Done || outcome.bytes != kBytes)
         std::fprintf(stderr, "the resource road failed\n");

@@ -75,6 +75,8 @@ public:
     void ShowPaneItems(ResourcePane, const std::vector<PaneItem>&) override {}
     void AddPaneItem(ResourcePane, const PaneItem&) override {}
     void RemovePaneItem(ResourcePane, const std::string&) override {}
+    void DeselectAll(ResourcePane) override {}
+    void ShowFirstItem(ResourcePane) override {}
     void ShowPaneRoot(ResourcePane) override {}
     void SetPathLabel(ResourcePane, const std::string&) override {}
     void SetMessage(const std::string&) override {}

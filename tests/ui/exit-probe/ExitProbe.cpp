@@ -11,13 +11,17 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/Settings.h"
 #include "plans/PlanStore.h"
 #include "support/FirmwareImages.h"
 #include "support/InstrumentSimulator.h"
+#include "support/MailTestSetup.h"
+#include "support/ScriptedSmtpPeer.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/PlanListOrder.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/main/SendEmail.h"
 #include "ui/main/Velmora30Dlg.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/measure/Monitor.h"
@@ -35,6 +39,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <clocale>
@@ -44,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,6 +160,7 @@ public:
             {"manual", [this] { OpenWindow("Manual"); }},
             {"boot", [this] { OpenWindow("Boot"); }},
             {"profile-run", [this] { RunProfile(); }},
+            {"email", [this] { SendEmail(); }},
         };
         const auto found = scenes.find(scene);
         if (found == scenes.end() || (route != "tray" && route != "close"))
@@ -336,6 +343,45 @@ private:
             [this] { m_sim.SetNoXoff(true); });
     }
 
+    // The mail server's greeting comes a byte at a time, for far longer than the test runs.
+    void SendEmail() {
+        fs::create_directories(m_work / "mail");
+        m_mailTrust = std::make_unique<ScopedTrustStore>((m_work / "mail").string());
+        m_mailServer = std::make_unique<ScriptedSmtpPeer>(m_mailTrust->Certificates());
+        PeerReply drip;
+        drip.pieces.assign(100000, "2");
+        drip.gap = std::chrono::milliseconds(200);
+        m_mailServer->SetReply(SmtpStep::Greeting, drip);
+        m_steps.Add(
+            "e-mail command", [] { return true; },
+            [this] {
+                SetClientSetting(m_mailServer->Address(), "MailServer");
+                // From a call of its own: the steps go on inside the dialogs' event loops.
+                QTimer::singleShot(0, &m_window, [this] { m_window.OnEmailLog(); });
+            });
+        m_steps.Add(
+            "description", [] { return ModalIs<Send_Email>(); },
+            [] {
+                auto* dialog = qobject_cast<Send_Email*>(QApplication::activeModalWidget());
+                dialog->findChild<QLineEdit*>("EmailAddress")->setText("me@example.org");
+                dialog->findChild<QPlainTextEdit*>("Description")->setPlainText("It froze.");
+                dialog->OnOk();
+            });
+        m_steps.Add(
+            "account", [] { return ModalIs<CMailAccountDlg>(); },
+            [] {
+                auto* dialog = qobject_cast<CMailAccountDlg*>(QApplication::activeModalWidget());
+                dialog->findChild<QLineEdit*>("MailUser")->setText("technician");
+                dialog->findChild<QLineEdit*>("MailPassword")->setText("pa55-word");
+                dialog->OnOk();
+            });
+        m_steps.Add("sending", [this] { return m_window.IsSendingEmail(); });
+    }
+
+    template <class Dialog> static bool ModalIs() {
+        return qobject_cast<Dialog*>(QApplication::activeModalWidget()) != nullptr;
+    }
+
     bool Received(const std::string& start) const {
         for (const std::string& line : m_sim.ReceivedLines())
             if (line.rfind(start, 0) == 0)
@@ -347,6 +393,8 @@ private:
     ProbePrompts& m_prompts;
     InstrumentSimulator& m_sim;
     fs::path m_work;
+    std::unique_ptr<ScopedTrustStore> m_mailTrust;
+    std::unique_ptr<ScriptedSmtpPeer> m_mailServer;
     Steps m_steps;
 };
 
