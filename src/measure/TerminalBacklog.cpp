@@ -74,7 +74,7 @@ TerminalBacklog::Step TerminalBacklog::TakeStep(Clock::time_point now) {
         return {};
     if (now < m_nextStepAt)
         return {false, {}, m_nextStepAt - now};
-    // Each received byte is one character of the output; the line for dropped bytes counts as
+    // Each byte of a piece is one character of the output; the line for dropped bytes counts as
     // what it shows.
     const std::string leftOut = m_dropped > 0 ? LeftOutLine(m_dropped) : std::string();
     std::vector<size_t> lengths;
