@@ -14,6 +14,6 @@ std::vector<std::string> SplitCsvFields(std::string_view line, char separator) {
     }
 }
 
-size_t LeadingColumnsFor(size_t fieldCount, bool columnsAddedForFile) {
+size_t AddedColumnsFor(size_t fieldCount, bool columnsAddedForFile) {
     return fieldCount > 3 && !columnsAddedForFile ? fieldCount : 0;
 }

@@ -8,6 +8,6 @@
 // "a;b;;" gives a, b and two empty fields: separators + 1 fields, however many.
 std::vector<std::string> SplitCsvFields(std::string_view line, char separator);
 
-// The viewer adds columns in front of its ten once per file, for the first line with more than
-// three fields: that line's number of fields; else none.
-size_t LeadingColumnsFor(size_t fieldCount, bool columnsAddedForFile);
+// The viewer adds columns after its ten once per file, for the first line with more than three
+// fields: that line's number of fields; else none.
+size_t AddedColumnsFor(size_t fieldCount, bool columnsAddedForFile);

@@ -1,8 +1,10 @@
 #include "core/TextCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <iconv.h>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -115,4 +117,69 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
         }
     }
     return out;
+}
+
+namespace {
+
+// The characters of the bytes 0x80-0x9F; the five undefined bytes stand for themselves.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+// The code point of the UTF-8 sequence at `at` and its length; U+FFFD and 1 for a bad sequence.
+std::pair<char32_t, size_t> DecodeAt(std::string_view utf8, size_t at) {
+    const auto byte = [&utf8](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = byte(at);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > utf8.size())
+        return {0xFFFD, 1};
+    char32_t c = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return {0xFFFD, 1};
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    return {c, length};
+}
+
+} // namespace
+
+char16_t Cp1252Character(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+}
+
+std::optional<unsigned char> Cp1252Byte(char32_t character) {
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
+        return static_cast<unsigned char>(character);
+    const auto at = std::find(kCp1252High.begin(), kCp1252High.end(), character);
+    if (at == kCp1252High.end())
+        return std::nullopt;
+    return static_cast<unsigned char>(0x80 + (at - kCp1252High.begin()));
+}
+
+std::vector<std::string> CharactersOutsideCp1252(std::string_view utf8) {
+    std::vector<std::string> outside;
+    std::set<char32_t> seen;
+    for (size_t at = 0; at < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const auto [c, length] = DecodeAt(utf8, at);
+        if (!Cp1252Byte(c) && seen.insert(c).second)
+            outside.push_back(c == 0xFFFD ? std::string("\xEF\xBF\xBD")
+                                          : std::string(utf8.substr(at, length)));
+        at += length;
+    }
+    return outside;
+}
+
+std::string CharacterList(const std::vector<std::string>& characters, size_t shown) {
+    std::string list;
+    for (size_t i = 0; i < characters.size() && i < shown; ++i)
+        list += (i == 0 ? "" : " ") + characters[i];
+    if (characters.size() > shown)
+        list += " ...";
+    return list;
 }

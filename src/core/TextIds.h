@@ -97,7 +97,7 @@ enum class TextId : int {
     DownloadRunningExitAnyway = 656,
     // Channel plans.
     FileNotFound = 91, // ends with a blank
-    PlansUnsavedLeaveAnyway = 109,
+    KeepUnsavedPlansQuestion = 109,
     CannotAddMorePlans = 294,
     PlanSetHasEmptyPlan = 295,
     SelectChannelFirst = 306,
@@ -110,7 +110,7 @@ enum class TextId : int {
     PlanSetLoadStopped = 473,
     PlanSetNotSavedEmptyPlan = 474,
     SavingPlanSet = 475,
-    PlanSetPlanSaved = 476,
+    PlanSetPlanListed = 476,
     PlanSetSaveStopped = 477,
     HeaderSettingAdded = 483,
     ChannelTypeSet = 490,
@@ -154,7 +154,8 @@ enum class TextId : int {
     Psk8NotCompatible = 535,
     Carriers4KNotCompatible = 536,
     Vsb8NotCompatible = 537,
-    FrequencyNotAllowed = 538, // ends with a blank
+    FrequencyNotAllowed = 538,      // ends with a blank
+    CharactersCannotBeStored = 665, // ends with a blank; the characters follow
     // Resource transfer.
     Failed = 18,
     EquipmentUpToDate = 30,
@@ -274,6 +275,7 @@ enum class TextId : int {
     ProblemDescription = 605,
     MailUserName = 661,
     MailPassword = 662,
+    FileChangedSinceOpened = 666, // the file's path follows on its own line
     // The channel-plan page.
     PlanNameCaption = 194,
     BandCaption = 195,
@@ -581,5 +583,5 @@ enum class TextId : int {
     ParityMark = 558,
     ParitySpace = 559,
     StopBitsOneAndAHalfUnsupported = 664,
-    BytesLeftOut = 665,
+    BytesLeftOut = 667,
 };

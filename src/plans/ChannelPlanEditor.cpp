@@ -2,6 +2,7 @@
 #include "plans/ChannelPlanEditor.h"
 
 #include "core/UserPrompts.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
 #include "plans/PlanVocabulary.h"
 
@@ -199,62 +200,10 @@ ChannelPlanEditor::ResetSettingsForBand(std::string_view band) {
     return {channel, header};
 }
 
-std::string ChannelPlanEditor::PlanListLabel(std::string_view band, std::string_view name) {
-    return "(" + std::string(band) + ")" + std::string(name);
-}
-
-std::string ChannelPlanEditor::BandOfLabel(std::string_view label) {
-    return label.size() > 1 ? std::string(label.substr(1, 3)) : std::string{};
-}
-
-std::string ChannelPlanEditor::WithBandPrefix(std::string_view label, std::string_view band) {
-    const size_t close = label.find(')');
-    if (label.starts_with('(') && close != std::string_view::npos) {
-        return "(" + std::string(band) + std::string(label.substr(close));
-    }
-    return PlanListLabel(band, label);
-}
-
 std::string ChannelPlanEditor::ChangeBand(int plan, std::string_view band, std::string_view label) {
     m_store.MarkModified(plan);
     m_store.Record(plan).m_strBand = std::string(band);
     return WithBandPrefix(label, band);
-}
-
-std::pair<std::string, std::string> ChannelPlanEditor::SplitChannelLabel(std::string_view label) {
-    const size_t open = label.find('(');
-    if (open == std::string_view::npos) {
-        return {std::string(label), {}};
-    }
-    std::string frequency(label.substr(open + 1));
-    std::erase_if(frequency, [](char c) { return c == '(' || c == ')'; });
-    return {std::string(label.substr(0, open)), frequency};
-}
-
-std::optional<LoadedPlanRow> ChannelPlanEditor::RowForLoadedPlan(int row, const std::string& path) {
-    PlanRecord& record = m_store.Record(row);
-    const std::string& band = record.m_strBand;
-    if (band != PlanWord::Ter && band != PlanWord::Sat) {
-        return std::nullopt;
-    }
-    const std::string fileName = path.substr(path.rfind('/') + 1);
-    LoadedPlanRow loaded;
-    loaded.name = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : std::string{};
-    loaded.bandIndex = band == PlanWord::Sat ? 0 : 1;
-    const auto cutTag = [&loaded](std::string_view tag) {
-        loaded.name.erase(loaded.name.size() - tag.size());
-        loaded.name.erase(0, std::min<size_t>(5, loaded.name.size()));
-    };
-    if (loaded.name.ends_with("(MOD)")) {
-        record.m_strProtection = std::string(PlanWord::Modifiable);
-        loaded.isProtected = false;
-        cutTag("(MOD)");
-    } else if (loaded.name.ends_with("(PROT)")) {
-        record.m_strProtection = std::string(PlanWord::Protected);
-        cutTag("(PROT)");
-    }
-    loaded.label = PlanListLabel(band, loaded.name);
-    return loaded;
 }
 
 std::string ChannelPlanEditor::AskPlanSavePath() {

@@ -56,14 +56,6 @@ struct SystemRuleOutcome {
     std::optional<HeaderFieldState> headerState;
 };
 
-// The plan-list row of a plan that was just loaded or received.
-struct LoadedPlanRow {
-    std::string label;       // "(TER)" or "(SAT)" + name
-    std::string name;        // for the plan name edit
-    bool isProtected = true; // which of the "Protected" / "Modifiable" radios is on
-    int bandIndex = 0;       // item of the sorted band list: 0 "SAT", 1 "TER"
-};
-
 // What an addition or deletion did to the settings list of the channel (1130) or header (1172).
 enum class SettingChange {
     Refused,   // nothing selected: the error was shown
@@ -138,23 +130,9 @@ public:
     std::vector<std::string> ListHeaderSettings(int plan) const;
 
     // ---- Plan rows ----
-    // "(" + band + ")" + name.
-    static std::string PlanListLabel(std::string_view band, std::string_view name);
-    // The band word of a row label (characters 2 to 4).
-    static std::string BandOfLabel(std::string_view label);
-    // The label with the band word of its "(...)" prefix replaced; the name is untouched.
-    static std::string WithBandPrefix(std::string_view label, std::string_view band);
     // Band list changed with a selected plan: marks it modified, stores the band and returns the
     // new row label.
     std::string ChangeBand(int plan, std::string_view band, std::string_view label);
-    // A channel label split at its first "(": the name and the frequency text.
-    static std::pair<std::string, std::string> SplitChannelLabel(std::string_view label);
-
-    // The row of the plan just loaded into record `row` from `path` (AddPlanToList): its name is
-    // the file name without its extension; a "(MOD)" or "(PROT)" tag at its end sets the plan's
-    // protection and is cut together with the "(SAT)"/"(TER)" prefix of received names. Nothing
-    // for a record without band.
-    std::optional<LoadedPlanRow> RowForLoadedPlan(int row, const std::string& path);
 
     // The save dialog of a plan: empty when cancelled.
     static std::string AskPlanSavePath();
@@ -162,6 +140,15 @@ public:
 private:
     PlanStore& m_store;
 
+    // The bandwidth a band accepts from an edit's text (more than 0 and below 8 MHz on "TER", up to
+    // 80 MHz on "SAT"), with two decimals, or the default with the edit set back. Nothing for
+    // another band.
+    struct BandwidthValue {
+        std::string value;
+        std::optional<std::string> editText;
+    };
+    static std::optional<BandwidthValue> AcceptedBandwidth(std::string_view band,
+                                                           std::string_view editText);
     bool ChannelSelected(PlanSelection selection) const;
     SettingOutcome StoreHeaderWord(int plan, std::string& stored, std::string_view word);
     PlanChannel& Channel(PlanSelection selection);

@@ -182,15 +182,8 @@ SettingOutcome ChannelPlanEditor::AddChannelOffset(PlanSelection selection,
     return {SettingChange::Rebuilt, {}, {}, value};
 }
 
-namespace {
-
-// The two-decimal value a band accepts, or the default with the edit set back.
-struct BandwidthValue {
-    std::string value;
-    std::optional<std::string> editText;
-};
-
-std::optional<BandwidthValue> AcceptedBandwidth(std::string_view band, std::string_view editText) {
+std::optional<ChannelPlanEditor::BandwidthValue>
+ChannelPlanEditor::AcceptedBandwidth(std::string_view band, std::string_view editText) {
     if (band != PlanWord::Ter && band != PlanWord::Sat) {
         return std::nullopt;
     }
@@ -203,8 +196,6 @@ std::optional<BandwidthValue> AcceptedBandwidth(std::string_view band, std::stri
     }
     return BandwidthValue{std::string(kDefaultBandwidth), std::string(kDefaultBandwidth)};
 }
-
-} // namespace
 
 SettingOutcome ChannelPlanEditor::AddChannelBandwidth(PlanSelection selection,
                                                       std::string_view editText) {

@@ -4,7 +4,6 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
-#include "core/ExactDecimal.h"
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanStore.h"
@@ -13,8 +12,6 @@
 #include <array>
 
 namespace {
-
-constexpr std::string_view kDefaultBandwidth = "8.00";
 
 constexpr std::array kHeaderListOrder = {HeaderSetting::Type, HeaderSetting::System,
                                          HeaderSetting::Bandwidth, HeaderSetting::Lnb};
@@ -119,26 +116,20 @@ SettingOutcome ChannelPlanEditor::AddHeaderBandwidth(int plan, std::string_view 
         return {};
     }
     m_store.MarkModified(plan);
-    const std::string& band = record.m_strBand;
-    if (band != PlanWord::Ter && band != PlanWord::Sat) {
+    const std::optional<BandwidthValue> value = AcceptedBandwidth(record.m_strBand, editText);
+    if (!value) {
         return {SettingChange::Rebuilt, {}, {}, {}};
     }
-    const std::optional<ExactDecimal> number = ExactDecimal::ReadLeading(editText);
-    const bool accepted =
-        number && number->CompareTo(0) > 0 &&
-        (band == PlanWord::Ter ? number->CompareTo(8) < 0 : number->CompareTo(80) <= 0);
+    record.m_strHeaderBandwidth = value->value + " MHz BW";
     const std::string message = LanguageText(TextId::HeaderBandwidthSet);
-    if (accepted) {
-        const std::string value = number->Fixed(2);
-        record.m_strHeaderBandwidth = value + " MHz BW";
-        Report("Added Channel Plan header configuration Bandwidth : " + value + "MHz BW",
-               message + value + "MHz BW\n");
+    if (!value->editText) {
+        Report("Added Channel Plan header configuration Bandwidth : " + value->value + "MHz BW",
+               message + value->value + "MHz BW\n");
         return {SettingChange::Rebuilt, {}, {}, {}};
     }
-    const std::string value(kDefaultBandwidth);
-    record.m_strHeaderBandwidth = value + " MHz BW";
-    Report("Added Channel Plan header configuration Bandwidth : " + value, message + value + "\n");
-    return {SettingChange::Rebuilt, {}, {}, value};
+    Report("Added Channel Plan header configuration Bandwidth : " + value->value,
+           message + value->value + "\n");
+    return {SettingChange::Rebuilt, {}, {}, value->editText};
 }
 
 SettingOutcome ChannelPlanEditor::DeleteHeaderSetting(int plan, const std::string& rowText) {

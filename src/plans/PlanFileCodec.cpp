@@ -2,6 +2,7 @@
 
 #include "core/ExactDecimal.h"
 #include "core/TextCodec.h"
+#include "plans/ChannelEdit.h"
 
 #include <algorithm>
 #include <array>
@@ -425,9 +426,7 @@ std::span<const ChannelSetting> RecordEntryOrder() {
 }
 
 std::string EncodeChannelName(std::string_view label) {
-    const size_t bracket = label.rfind('(');
-    const std::string name = Utf8ToCp1252(
-        bracket == std::string_view::npos ? std::string_view{} : label.substr(0, bracket));
+    const std::string name = Utf8ToCp1252(SplitChannelLabel(label).name);
     const std::string kept =
         name.size() > kPlanNameBytes ? name.substr(name.size() - kPlanNameBytes) : name;
     return std::string(kPlanNameBytes - kept.size(), ' ') + kept;

@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/RegularFile.h"
 #include "core/ReplaceFile.h"
 #include "plans/ChannelPlanEditor.h"
 #include "plans/PlanMessages.h"
@@ -26,10 +27,14 @@ std::string SystemErrorText(int error) {
     return std::error_code(error, std::system_category()).message();
 }
 
-// One open, one size check, one read.
+// A look at the path (a FIFO would hold the open for ever), one open, one size check, one read.
 FileRead ReadWholeFile(const std::string& path) {
     FileRead read;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    read.failure = RegularFileProblem(path);
+    if (!read.failure.empty()) {
+        return read;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         read.failure = SystemErrorText(errno);
         return read;

@@ -5,12 +5,14 @@
 #include "core/FileNames.h"
 #include "core/Folders.h"
 #include "core/JobStop.h"
+#include "core/TextCodec.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "link/EquipmentCommands.h"
 #include "link/FileReceive.h"
 #include "link/LinkSession.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 
 #include <charconv>
 #include <cstdio>
@@ -91,10 +93,9 @@ InstrumentPlanRowParts ParseInstrumentPlanRow(std::string_view row) {
             }
         }
     }
-    const bool satellite = parts.band == "SAT";
     const bool isProtected = parts.tag == "PROT";
-    parts.folderCode = satellite ? (isProtected ? "04" : "05") : (isProtected ? "01" : "02");
-    parts.localName = std::string(satellite ? "(SAT)" : "(TER)") + parts.name +
+    parts.folderCode = PlanFolderCode(parts.band, parts.tag);
+    parts.localName = PlanRowLabel(parts.band == "SAT" ? "SAT" : "TER", parts.name) +
                       (isProtected ? "(PROT)" : "(MOD)");
     return parts;
 }
@@ -107,17 +108,19 @@ int FileTypeOfEntry(std::string_view answer) {
     return NumberAt3(answer, 10).value_or(-1);
 }
 
+// The answer arrives as text; the positions are those of its bytes on the wire.
 std::string NameOfEntry(std::string_view answer) {
+    const std::string wire = Utf8ToCp1252(answer);
     std::string name;
-    if (answer.size() <= kEntryNameStart) {
+    if (wire.size() <= kEntryNameStart) {
         return name;
     }
-    for (const char c : answer.substr(kEntryNameStart, kEntryNameLength)) {
+    for (const char c : std::string_view(wire).substr(kEntryNameStart, kEntryNameLength)) {
         if (c != kCr && c != kXon) {
             name += c;
         }
     }
-    return name;
+    return Cp1252ToUtf8(name);
 }
 
 bool PlanFolderListing::Refuse(const std::string& logLine) {

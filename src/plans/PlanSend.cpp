@@ -3,10 +3,12 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
+#include "core/TextCodec.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "link/EquipmentCommands.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
 #include "update/BlockFraming.h"
 
@@ -55,7 +57,8 @@ bool NameFitsTheInstrument(const std::string& instrumentName) {
         WriteLog("Invalid Equipment family type");
         return false;
     }
-    if (instrumentName.size() <= *longest) {
+    // Counted as the instrument counts: one byte per character on the wire.
+    if (Utf8ToCp1252(instrumentName).size() <= *longest) {
         return true;
     }
     const bool eight = *longest == 8;
@@ -92,17 +95,6 @@ bool SendOne(PlanStore& store, const PlanToSend& plan) {
 }
 
 } // namespace
-
-std::string PlanFolderCode(const std::string& band, const std::string& tag) {
-    const bool isProtected = tag == "PROT";
-    if (band == "TER") {
-        return isProtected ? "01" : "02";
-    }
-    if (band == "SAT") {
-        return isProtected ? "04" : "05";
-    }
-    return std::string();
-}
 
 std::string InstrumentPlanName(const std::string& name) {
     const std::string trimmed = Trimmed(name);

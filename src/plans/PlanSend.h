@@ -17,8 +17,6 @@ struct PlanToSend {
     std::string tag;
 };
 
-// "01"/"02" for "TER", "04"/"05" for "SAT" by tag "PROT" or another; empty for another band.
-std::string PlanFolderCode(const std::string& band, const std::string& tag);
 // The name as the instrument keeps it: the first non-empty of the first three "."-separated
 // parts of the trimmed name, trimmed.
 std::string InstrumentPlanName(const std::string& name);

@@ -4,14 +4,15 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
+#include "core/RegularFile.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "link/PasswordCommands.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
-#include "plans/PlanVocabulary.h"
-#include "resources/FolderCode.h"
+#include "plans/UnsavedPlans.h"
 
 #include <cerrno>
 #include <fstream>
@@ -30,29 +31,15 @@ void Report(const std::string& logLine, const std::string& message) {
     AppendPlanEditorMessage(message);
 }
 
-// The band of a plan row: its first five characters without the parentheses; anything but
-// "SAT" counts as "TER".
-bool IsSatRow(const std::string& label) {
-    return label.substr(0, 5) == "(SAT)";
-}
-
-std::string RowName(const std::string& label) {
-    return label.size() > 5 ? label.substr(5) : std::string{};
-}
-
-std::string_view FolderCodeOf(bool sat, bool isProtected) {
-    if (sat) {
-        return isProtected ? FolderCode::SatReadOnly : FolderCode::SatReadWrite;
-    }
-    return isProtected ? FolderCode::TerReadOnly : FolderCode::TerReadWrite;
-}
-
 struct TextRead {
     std::string text;
     std::string failure;
 };
 
 TextRead ReadTextFile(const std::string& path) {
+    if (std::string problem = RegularFileProblem(path); !problem.empty()) {
+        return {{}, std::move(problem)};
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return {{}, std::error_code(errno, std::system_category()).message()};
@@ -68,21 +55,6 @@ TextRead ReadTextFile(const std::string& path) {
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// True when the user keeps the unsaved plans (and so the load stops).
-bool KeepUnsavedPlans(const PlanStore& store) {
-    if (!g_bPlanModified || store.PlanCount() == 0) {
-        return false;
-    }
-    const BoxAnswer answer = Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                                   LanguageText(TextId::Information),
-                                                   BoxKind::Question, BoxButtons::YesNo);
-    if (answer == BoxAnswer::Yes) {
-        return true;
-    }
-    g_bPlanModified = false;
-    return false;
 }
 
 template <typename... Args, typename F> void Call(const F& callback, Args&&... args) {
@@ -132,11 +104,10 @@ std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& 
     line(kRule);
     line(kRule);
     for (size_t row = 0; row < rowLabels.size(); ++row) {
-        const bool isProtected =
-            store.Record(static_cast<int>(row)).m_strProtection == PlanWord::Protected;
-        const std::string& label = rowLabels[row];
-        line(Utf8ToCp1252("SENDRESOURCE " + RowName(label) + ".CAN  " +
-                          std::string(FolderCodeOf(IsSatRow(label), isProtected))));
+        const PlanRowParts parts = SplitPlanRow(rowLabels[row]);
+        line(Utf8ToCp1252(
+            "SENDRESOURCE " + parts.name + ".CAN  " +
+            PlanFolderCode(parts.band, store.Record(static_cast<int>(row)).m_strProtection)));
     }
     return text;
 }
@@ -174,9 +145,9 @@ bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLa
         return false;
     }
     for (const std::string& label : rowLabels) {
-        const std::string name = RowName(label);
+        const std::string name = SplitPlanRow(label).name;
         Report("Saving Plan set file : " + name + ".CAN",
-               LanguageText(TextId::PlanSetPlanSaved) + name + ".CAN\n");
+               LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
     }
     return true;
 }
@@ -198,7 +169,7 @@ bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPag
         Report(read.failure + " : " + path, read.failure + " : " + path + "\n");
         return false;
     }
-    if (KeepUnsavedPlans(store)) {
+    if (g_bPlanModified && store.PlanCount() > 0 && UserKeepsUnsavedPlans()) {
         return false;
     }
     Call(page.clearPage);

@@ -5,6 +5,8 @@
 #include "core/EquipmentInfo.h"
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanNames.h"
+#include "plans/PlanRows.h"
 
 #include <stdexcept>
 #include <utility>
@@ -97,6 +99,9 @@ PlanStore::LoadNextPlan(const std::string& path,
     if (IsFull()) {
         RefuseNewPlan();
         return LoadStep::StoreFull;
+    }
+    if (!PlanNameFits(PlanNameFromFile(path).name)) {
+        return LoadStep::NameRefused;
     }
     const int index = m_planCount;
     if (!LoadPlanFile(path, index)) {

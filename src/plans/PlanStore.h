@@ -44,8 +44,9 @@ public:
     void RecomputeModifiedFlag() const;
 
     // ---- The one load step of every loader (Load one Plan, Load Plan Set, Receive Plans) ----
-    enum class LoadStep { Listed, StoreFull, Failed, NoBand };
+    enum class LoadStep { Listed, StoreFull, Failed, NoBand, NameRefused };
     // With 255 plans: log "Cannot add more Plans", error box and message text 294, StoreFull.
+    // A file whose name the plan cannot store is refused (PlanNameFits), unread: NameRefused.
     // Otherwise LoadPlanFile into the record at the plan count; a plan with a band is counted and
     // listed through onListed(row, path); one without a band is emptied again with a log line.
     LoadStep LoadNextPlan(const std::string& path,

@@ -44,11 +44,11 @@ TEST(SplitCsvFields, HasNoLimitOnTheNumberOfFields) {
     EXPECT_EQ(fields.back(), "299");
 }
 
-TEST(LeadingColumnsFor, OnceForTheFirstLineOfMoreThanThreeFields) {
-    EXPECT_EQ(LeadingColumnsFor(3, false), 0u);
-    EXPECT_EQ(LeadingColumnsFor(4, false), 4u);
-    EXPECT_EQ(LeadingColumnsFor(5, false), 5u);
-    EXPECT_EQ(LeadingColumnsFor(5, true), 0u);
+TEST(AddedColumnsFor, OnceForTheFirstLineOfMoreThanThreeFields) {
+    EXPECT_EQ(AddedColumnsFor(3, false), 0u);
+    EXPECT_EQ(AddedColumnsFor(4, false), 4u);
+    EXPECT_EQ(AddedColumnsFor(5, false), 5u);
+    EXPECT_EQ(AddedColumnsFor(5, true), 0u);
 }
 
 TEST(ListSeparator, CommaUnlessTheLocaleWritesADecimalComma) {

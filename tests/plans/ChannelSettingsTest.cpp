@@ -238,33 +238,6 @@ TEST_F(ChannelSettings, ABandChangeKeepsThePlanName) {
     EXPECT_TRUE(g_bPlanModified);
 }
 
-TEST_F(ChannelSettings, ALoadedPlanIsListedUnderItsFileName) {
-    const struct {
-        const char* band;
-        const char* file;
-        const char* label;
-        const char* protection;
-        bool isProtected;
-        int bandIndex;
-    } table[] = {
-        {"SAT", "/in/(SAT)ASTRA(MOD).CAN", "(SAT)ASTRA", "MOD", false, 0},
-        {"TER", "/in/(TER)CITY(PROT).CAN", "(TER)CITY", "PROT", true, 1},
-        {"TER", "/in/my plan.CAN", "(TER)my plan", "", true, 1},
-    };
-    for (const auto& row : table) {
-        m_store.Record(0).m_strBand = row.band;
-        m_store.Record(0).m_strProtection = "";
-        const std::optional<LoadedPlanRow> loaded = m_editor.RowForLoadedPlan(0, row.file);
-        ASSERT_TRUE(loaded) << row.file;
-        EXPECT_EQ(loaded->label, row.label);
-        EXPECT_EQ(loaded->isProtected, row.isProtected) << row.file;
-        EXPECT_EQ(loaded->bandIndex, row.bandIndex);
-        EXPECT_EQ(m_store.Record(0).m_strProtection, row.protection) << row.file;
-    }
-    m_store.Record(0).m_strBand = "";
-    EXPECT_FALSE(m_editor.RowForLoadedPlan(0, "/in/x.CAN"));
-}
-
 // A refused value whose default is already stored changes nothing, yet the edit is set back to
 // the value in force instead of keeping the refused text.
 TEST_F(ChannelSettings, ARefusedValueAlreadyInForceSetsTheEditBack) {

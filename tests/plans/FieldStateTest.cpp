@@ -135,12 +135,3 @@ TEST(FieldState, ListsKeepTheirOrderAndSortedListsUseCodePoints) {
     EXPECT_EQ(PlanStore::HeaderLnbIndex("EXTERNAL LNB"), 7);
     EXPECT_EQ(PlanStore::HeaderLnbIndex("5V+22KHz LNB"), -1);
 }
-
-TEST(FieldState, RowLabelsChangeOnlyTheirBandPrefix) {
-    EXPECT_EQ(ChannelPlanEditor::WithBandPrefix("(SAT)SATURN", "TER"), "(TER)SATURN");
-    EXPECT_EQ(ChannelPlanEditor::WithBandPrefix("(TER)TERSAT(TER)", "SAT"), "(SAT)TERSAT(TER)");
-    EXPECT_EQ(ChannelPlanEditor::BandOfLabel("(SAT)SATURN"), "SAT");
-    EXPECT_EQ(ChannelPlanEditor::PlanListLabel("TER", "no_name"), "(TER)no_name");
-    EXPECT_EQ(ChannelPlanEditor::SplitChannelLabel("  A(B(474.00)"),
-              std::make_pair(std::string("  A"), std::string("B474.00")));
-}

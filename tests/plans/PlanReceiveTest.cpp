@@ -36,6 +36,12 @@ TEST(PlanReceiveRows, ListingAnswersAreReadByPosition) {
     // Blanks stay, CR and DC1 go; the name ends after sixteen characters.
     EXPECT_EQ(NameOfEntry("*FI0100000010 MY PLAN\r\x11"), " MY PLAN");
     EXPECT_EQ(NameOfEntry("*FI0100000010ABCDEFGHIJKLMNOPQRS"), "ABCDEFGHIJKLMNOP");
+    // Sixteen characters as the instrument counts them: one byte each on the wire.
+    EXPECT_EQ(NameOfEntry("*FI0100000010\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9"
+                          "\xC3\xA9t\xC3\xA9"
+                          "ABCDEF"),
+              "\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9"
+              "ABCD");
     EXPECT_EQ(InstrumentPlanRow(3, "X"), std::nullopt);
 }
 

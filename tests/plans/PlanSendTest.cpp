@@ -16,14 +16,6 @@ TEST(PlanSendNames, InstrumentNameIsTheFirstNonEmptyDottedPart) {
         EXPECT_EQ(InstrumentPlanName(name), expected) << name;
 }
 
-TEST(PlanSendNames, FolderCodeByBandAndTag) {
-    EXPECT_EQ(PlanFolderCode("TER", "PROT"), "01");
-    EXPECT_EQ(PlanFolderCode("TER", ""), "02");
-    EXPECT_EQ(PlanFolderCode("SAT", "PROT"), "04");
-    EXPECT_EQ(PlanFolderCode("SAT", "MOD"), "05");
-    EXPECT_EQ(PlanFolderCode("CAB", "PROT"), "");
-}
-
 class PlanSend : public PlanSimFixture {
 protected:
     int AddPlan(const std::string& band, const std::string& tag, int channels) {
@@ -123,6 +115,32 @@ TEST_F(PlanSend, NamesTheInstrumentCannotTakeAreRefusedBeforeTheWire) {
     EXPECT_TRUE(Logged("Invalid Equipment family type"));
     EXPECT_TRUE(Logged("Plan name too long(Max. is 8 characters"));
     EXPECT_TRUE(Logged("Plan name too long(Max. is 12 characters"));
+}
+
+// A name's length is what it takes on the wire, one byte per character, not its UTF-8 bytes.
+TEST_F(PlanSend, NamesAreCountedAsTheInstrumentCountsThem) {
+    const std::string ete = "\xC3\xA9t\xC3\xA9"; // "été": three characters, five UTF-8 bytes
+    const std::string senal = "Se\xC3\xB1"
+                              "al"; // "Señal"
+    const struct {
+        int family;
+        std::string name;
+        bool sent;
+    } cases[] = {
+        {20, ete + ete + ete + ete, true},        // twelve characters
+        {10, ete + ete + ete + ete + "X", false}, // thirteen
+        {60, senal + "123", true},                // eight
+        {60, senal + "1234", false},              // nine
+    };
+    InstrumentSimulator& sim = StartInstrument();
+    const int plan = AddPlan("TER", "PROT", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearRecords();
+        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& id) { id.familyId = c.family; });
+        EXPECT_EQ(SendPlans(m_store, {{plan, c.name, "TER", "PROT"}}), c.sent);
+        EXPECT_EQ(sim.ReceivedFiles().size(), c.sent ? 1u : 0u);
+    }
 }
 
 TEST_F(PlanSend, TwelveCharactersFitTheFirstFamilies) {

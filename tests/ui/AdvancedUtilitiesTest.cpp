@@ -10,6 +10,7 @@
 #include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
 #include "ui/UiWait.h"
+#include "ui/UnsavedPlansQuestion.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/BrantixDetectionView.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
@@ -225,9 +226,9 @@ TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
         {"plan transfer", &g_bPlanTransferBusy, false, {}, 0, 2, {}, 0, false, false},
         {"datalogger", &g_bDataloggerBusy, false, {}, 1, 2, {}, 1, false, false},
         {"unsaved, listed, Yes", &g_bPlanModified, true, BoxAnswer::Yes, 0, 2,
-         TextId::PlansUnsavedLeaveAnyway, 0, false, true},
+         TextId::KeepUnsavedPlansQuestion, 0, false, true},
         {"unsaved, listed, No", &g_bPlanModified, true, BoxAnswer::No, 0, 2,
-         TextId::PlansUnsavedLeaveAnyway, 2, true, false},
+         TextId::KeepUnsavedPlansQuestion, 2, true, false},
         {"unsaved, empty list", &g_bPlanModified, false, {}, 0, 2, {}, 2, true, false},
         {"nothing set", nullptr, false, {}, 0, 2, {}, 2, true, false},
     };
@@ -252,6 +253,8 @@ TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
         if (c.box) {
             EXPECT_EQ(m_prompts->Boxes().back().text, LanguageText(*c.box));
         }
+        if (c.box == TextId::KeepUnsavedPlansQuestion)
+            ExpectTheQuestionSaysYesKeepsNoDiscards(m_prompts->Boxes().back().text);
         EXPECT_EQ(ShownPage(), c.switched ? tabs->PageAt(2) : shownBefore);
         EXPECT_EQ(CountInLog("Monitor invoked"), monitorLines + (c.switched ? 1 : 0));
         EXPECT_EQ(g_bPlanModified.load(), c.modifiedAfter);
@@ -286,10 +289,10 @@ TEST_F(AdvancedUtilities, CloseGuardTable) {
         {"monitor", &g_bMonitorRunning, {}, TextId::MonitorRunningStopFirst, false, false},
         {"datalogger", &g_bDataloggerBusy, {}, {}, false, false},
         {"plan transfer", &g_bPlanTransferBusy, {}, {}, false, true},
-        {"unsaved, Yes", &g_bPlanModified, BoxAnswer::Yes, TextId::PlansUnsavedLeaveAnyway, false,
+        {"unsaved, Yes", &g_bPlanModified, BoxAnswer::Yes, TextId::KeepUnsavedPlansQuestion, false,
          false},
         // Asked even with no plan listed.
-        {"unsaved, No", &g_bPlanModified, BoxAnswer::No, TextId::PlansUnsavedLeaveAnyway, true,
+        {"unsaved, No", &g_bPlanModified, BoxAnswer::No, TextId::KeepUnsavedPlansQuestion, true,
          false},
         {"nothing set", nullptr, {}, {}, true, false},
     };
@@ -315,6 +318,8 @@ TEST_F(AdvancedUtilities, CloseGuardTable) {
         if (c.box) {
             EXPECT_EQ(m_prompts->Boxes().back().text, LanguageText(*c.box));
         }
+        if (c.box == TextId::KeepUnsavedPlansQuestion)
+            ExpectTheQuestionSaysYesKeepsNoDiscards(m_prompts->Boxes().back().text);
         EXPECT_EQ(CountInLog("Advanced utilities exited"), exits + (c.closes ? 1 : 0));
         EXPECT_EQ(messages->toPlainText().toStdString(),
                   c.busyMessage ? LanguageText(TextId::OptionsRefusedWhileRunning) + "\n" : "");

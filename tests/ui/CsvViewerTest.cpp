@@ -1,5 +1,5 @@
-// The CSV viewer: columns in front once per file, the ten empty columns after a refusal, and
-// Windows-1252 letters.
+// The CSV viewer: columns added after the ten once per file, the ten empty columns after a
+// refusal, and Windows-1252 letters.
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/ListSeparator.h"
@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,9 +77,12 @@ TEST_F(CsvViewer, AddsTheColumnsOfTheFirstWideLineOnce) {
 
     Open(viewer, File("wide.csv", "a,b,c\r\n1,2,3,4,5\r\n6,,8,9,10,11,12\r\n\"q,r\",s\r\n"));
     EXPECT_EQ(table->columnCount(), 15);
+    EXPECT_EQ(table->columnWidth(14), 90);
     ASSERT_EQ(table->rowCount(), 4);
-    // The columns went in front of the rows already shown.
-    EXPECT_EQ(Cell(table, 0, 5 + 2), "c");
+    // The columns went after the others: the header shown before them stays over its fields.
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(Cell(table, 0, column), QString("abc")[column]) << column;
+    EXPECT_TRUE(Cell(table, 0, 7).isEmpty());
     EXPECT_EQ(Cell(table, 1, 4), "5");
     EXPECT_TRUE(Cell(table, 2, 1).isEmpty());
     EXPECT_EQ(Cell(table, 2, 6), "12");
@@ -103,6 +107,13 @@ TEST_F(CsvViewer, ANameNotEndingInCsvIsRefusedWithTenEmptyColumns) {
     EXPECT_EQ(m_prompts.Boxes().back().text, "T593");
     EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
     EXPECT_TRUE(Logged("CSV file loading finished"));
+
+    // A FIFO would hold the read for ever: refused at once, as a file that cannot be opened.
+    const std::string fifo = (m_folders.Root() / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Open(viewer, fifo);
+    EXPECT_EQ(m_prompts.Boxes().back().text, fifo + ": Not a regular file");
+    EXPECT_EQ(viewer.Table()->rowCount(), 0);
 
     // A cancelled choice changes nothing.
     Open(viewer, File("again.csv", "1,2,3,4\r\n"));

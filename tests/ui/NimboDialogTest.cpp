@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -375,9 +376,11 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     EXPECT_TRUE(std::filesystem::exists(PathOf("again.pdf")));
     EXPECT_EQ(report.m_strInfo[9], "");
 
-    // Another file: the new flat panel has no types, and none of the old ones count.
+    // Another file: the new flat panel has no types, and none of the old ones count. (The new
+    // pane may take the old one's address: that the old one went is what tells.)
+    const QPointer<CVM3NimboTerDlg> oldPane = pane;
     dialog->TerrestrialFiles()->setCurrentIndex(1);
-    ASSERT_NE(dialog->TerrestrialPane(), pane);
+    ASSERT_TRUE(oldPane.isNull());
     dialog->OnGenerateCertificate();
     EXPECT_EQ(BoxTexts().back(), "T277");
     EXPECT_TRUE(std::all_of(report.m_strFlatType.begin(), report.m_strFlatType.end(),

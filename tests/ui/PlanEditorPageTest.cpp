@@ -17,9 +17,13 @@
 
 #include <QMenuBar>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -185,6 +189,152 @@ TEST_F(PlanEditorPage, LoadOnePlanListsTheFileUnderItsNameAndProtection) {
     Click("LoadOnePlan");
     EXPECT_EQ(CountInLog("User aborts load file "), 1);
     EXPECT_TRUE(m_window->Brantix()->findChild<QMenuBar*>("AdvMenu")->actions()[0]->isEnabled());
+}
+
+namespace {
+
+// The video frequencies (kHz) of the channel records of a plan file without defaults or channel
+// settings, read by position: an 8-byte header, then 26-byte records with the video at byte 8.
+std::vector<uint32_t> SavedVideoKhz(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::vector<uint32_t> khz;
+    for (size_t record = 8; record + 26 <= bytes.size(); record += 26) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[record + 8 + i])) << (8 * i);
+        khz.push_back(value);
+    }
+    return khz;
+}
+
+} // namespace
+
+// A plan file whose channels are out of order is shown in frequency order, the channels of one
+// frequency in file order, and saved in the order shown. The expected order is counted: for each
+// channel, the channels below its frequency and those of its frequency earlier in the file.
+TEST_F(PlanEditorPage, ALoadedPlanIsShownAndSavedInFrequencyOrder) {
+    std::vector<uint32_t> eighteen;
+    for (uint32_t mhz = 474; eighteen.size() < 17; mhz += 8)
+        eighteen.push_back(mhz * 1000);
+    eighteen.insert(eighteen.begin() + 9, 5000);
+    std::vector<uint32_t> shuffled;
+    for (uint32_t i = 0; i < 60; ++i)
+        shuffled.push_back(45000 + 1000 * ((i * 37) % 23));
+    const std::vector<std::vector<uint32_t>> files = {
+        {200000, 300000, 100000}, eighteen, {300000, 100000, 300000, 300000}, shuffled};
+    for (const std::vector<uint32_t>& khz : files) {
+        SCOPED_TRACE(::testing::PrintToString(khz));
+        PlanStore written;
+        written.NewPlan();
+        for (size_t i = 0; i < khz.size(); ++i)
+            written.Record(0).m_channels.push_back(
+                {std::to_string(khz[i]), "0.00", "C" + std::to_string(i) + "(0.00)", {}});
+        const std::string path = (m_root / "ORDER.CAN").string();
+        ASSERT_TRUE(written.SavePlanFileTo(0, path));
+        ASSERT_EQ(SavedVideoKhz(path), khz);
+
+        std::vector<std::string> expected(khz.size());
+        for (size_t i = 0; i < khz.size(); ++i) {
+            size_t row = 0;
+            for (size_t j = 0; j < khz.size(); ++j)
+                row += khz[j] < khz[i] || (khz[j] == khz[i] && j < i);
+            const std::string name = "C" + std::to_string(i);
+            expected[row] =
+                std::string(8 - name.size(), ' ') + name + "(" + std::to_string(khz[i] / 1000) +
+                "." + std::to_string(khz[i] % 1000 / 100) + std::to_string(khz[i] % 100 / 10) + ")";
+        }
+        std::vector<uint32_t> sorted = khz;
+        std::sort(sorted.begin(), sorted.end());
+
+        m_page->ClearPage();
+        m_prompts->QueueChoice({path});
+        Click("LoadOnePlan");
+        EXPECT_EQ(Rows(m_page->ChannelList()), expected);
+        // Showing the plan again keeps the order, equal frequencies included.
+        m_page->PlanList()->setCurrentRow(0);
+        m_page->OnNmClickPlanList();
+        EXPECT_EQ(Rows(m_page->ChannelList()), expected);
+
+        const std::string saved = (m_root / "SAVED.CAN").string();
+        m_prompts->QueueChoice({saved});
+        Click("SaveOnePlan");
+        EXPECT_EQ(SavedVideoKhz(saved), sorted);
+    }
+}
+
+// Names go to files and the instrument one byte per character: one with other characters is
+// refused where it enters, typed or taken from a file name, and the box names the characters.
+// Nothing stores a "?" in their place.
+TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
+    const std::string refusal = LanguageText(TextId::CharactersCannotBeStored);
+    PlanWithChannelsAt({"200"});
+    const std::string planRow = Rows(m_page->PlanList())[0];
+    QLineEdit* planName = Find<QLineEdit>("PlanName");
+    planName->clear();
+    planName->insert(QString::fromUtf8("\xD0\x96\xD1\x83\xD0\xBA")); // Жук, as typed
+    QTest::keyClick(planName, Qt::Key_Return);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal + "\xD0\x96 \xD1\x83 \xD0\xBA"});
+    EXPECT_EQ(Rows(m_page->PlanList())[0], planRow);
+    EXPECT_EQ(planName->text().toStdString(), planRow.substr(5));
+
+    m_page->ChannelList()->setCurrentRow(0);
+    m_page->OnNmClickChannelList();
+    QLineEdit* channelName = Find<QLineEdit>("ChannelName");
+    channelName->clear();
+    channelName->insert(QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87"
+                                          "1")); // 中文1
+    QTest::keyClick(channelName, Qt::Key_Return);
+    EXPECT_EQ(BoxTexts().back(), refusal + "\xE4\xB8\xAD \xE6\x96\x87");
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"no-name(200.00)"});
+    EXPECT_EQ(channelName->text(), "no-name");
+
+    // Western European letters are kept as typed.
+    channelName->clear();
+    channelName->insert(QString::fromUtf8("\xC3\xA9t\xC3\xA9")); // été
+    QTest::keyClick(channelName, Qt::Key_Return);
+    EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"\xC3\xA9t\xC3\xA9(200.00)"});
+
+    // A file whose name the plan cannot keep is not loaded.
+    PlanStore written;
+    written.NewPlan();
+    written.Record(0).m_channels.push_back({"497250", "500.00", "CH21(497.25)", {}});
+    const std::string path = (m_root / "\xD0\x96\xD1\x83\xD0\xBA.CAN").string();
+    ASSERT_TRUE(written.SavePlanFileTo(0, path));
+    m_prompts->QueueChoice({path});
+    Click("LoadOnePlan");
+    EXPECT_EQ(m_page->PlanRowCount(), 1);
+    EXPECT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts().back(), refusal + "\xD0\x96 \xD1\x83 \xD0\xBA");
+    EXPECT_NE(Messages().find(refusal), std::string::npos);
+}
+
+// A FIFO would hold the open for ever and a device may act on it: picked as a plan or a plan set,
+// either is refused at once on the open-failure road, and the plans stay as they were.
+TEST_F(PlanEditorPage, AFifoOrADevicePickedAsAPlanOrAPlanSetIsRefusedAtOnce) {
+    const fs::path fifo = m_root / "fifo.CAN";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Click("NewPlan");
+    const struct {
+        const char* button;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"LoadOnePlan", fifo.string(), "Not a regular file : fifo.CAN"},
+        {"LoadOnePlan", "/dev/null", "Not a regular file : .CAN"},
+        {"LoadPlanSet", fifo.string(), "Not a regular file : " + fifo.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_page->MessageWindow()->clear();
+        m_prompts->QueueChoice({c.path});
+        Click(c.button);
+        EXPECT_NE(Messages().find(c.message + "\n"), std::string::npos) << Messages();
+        EXPECT_EQ(Rows(m_page->PlanList()),
+                  std::vector<std::string>{"(TER)" + LanguageText(TextId::EditorNew)});
+    }
 }
 
 TEST_F(PlanEditorPage, TheMessageWindowIsClearedWhenItIsFull) {

@@ -563,7 +563,9 @@ TEST_F(PlanSettingsAreaTest, EditsRefuseWhatTheirRuleDoesNotAllow) {
 }
 
 // The window keeps its fixed size: the settings area lies inside the page, clear of the page's
-// other controls, its texts uncut, and the window still fits a 1024 x 768 screen.
+// other controls, its texts uncut, and the window still fits a 1024 x 768 screen. Measured here
+// with the offscreen platform's fonts; the layout check (test_layout) measures every window with
+// the fonts the machine has, which is what users see.
 TEST_F(PlanSettingsAreaTest, TheSettingsAreaFitsThePageAndTheWindowFitsTheScreen) {
     auto* area = Find<PlanSettingsArea>("PlanSettingsArea");
     ASSERT_NE(area, nullptr);

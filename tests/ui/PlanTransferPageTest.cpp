@@ -6,10 +6,11 @@
 #include "core/Folders.h"
 #include "link/EquipmentId.h"
 #include "link/LinkTiming.h"
+#include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "ui/PlanPageFixture.h"
 #include "ui/UiWait.h"
-#include "ui/advanced/PlanListOrder.h"
+#include "ui/UnsavedPlansQuestion.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -380,8 +381,16 @@ TEST_F(PlanTransferPage, APlanSetSavedFromThePageLoadsBackTheSamePlans) {
         ASSERT_TRUE(m_page->Store().SavePlanFileTo(
             row, (m_root / (Rows(m_page->PlanList())[row].substr(5) + ".CAN")).string()));
     const std::string setPath = (m_root / "set.PRO").string();
+    m_page->MessageWindow()->clear();
     m_prompts->QueueChoice({setPath});
     Click("SavePlanSet");
+    // Only the set is written; the message names each plan as listed in it, not as saved.
+    for (const char* plan : {"ABC", "XYZ", "NEW"}) {
+        const std::string line = Text(TextId::PlanSetPlanListed) + plan + ".CAN\n";
+        EXPECT_NE(Messages().find(line), std::string::npos) << Messages();
+        EXPECT_NE(line.find("plan set"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Saved"), std::string::npos) << line;
+    }
     const std::string text = ReadFile(setPath);
     EXPECT_NE(text.find("\n#----------------------------------------------\n"
                         "SENDRESOURCE ABC.CAN  01\n"
@@ -394,8 +403,10 @@ TEST_F(PlanTransferPage, APlanSetSavedFromThePageLoadsBackTheSamePlans) {
     m_prompts->QueueChoice({setPath});
     m_prompts->QueueAnswer(BoxAnswer::Yes); // keep the unsaved plans
     Click("LoadPlanSet");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Text(TextId::PlansUnsavedLeaveAnyway)});
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(m_page->Store().Record(0).ChannelCount(), 2);
+    EXPECT_TRUE(g_bPlanModified);
 
     m_page->PlanList()->setCurrentRow(-1);
     m_prompts->QueueChoice({setPath});
@@ -435,48 +446,4 @@ TEST_F(PlanTransferPage, TransferButtonsFollowTheInstrumentAndTheList) {
     }
     EXPECT_EQ(m_page->findChild<QPushButton*>("SendAllPlans")->text(),
               QString::fromStdString(Text(TextId::SendAllPlans)));
-}
-
-// Showing a plan puts its channels where InsertRowSorted, row by row, puts them, whatever their
-// order: the short way for rows already in place must not change where any row ends.
-TEST_F(PlanTransferPage, ShowPlanOrdersTheChannelsAsInsertRowSortedDoes) {
-    std::vector<int> shuffled(60);
-    for (int i = 0; i < 60; ++i)
-        shuffled[static_cast<size_t>(i)] = (i * 37) % 60;
-    const std::vector<std::vector<int>> orders = {
-        {1, 2, 3, 4, 5},
-        {5, 4, 3, 2, 1},
-        {1, 5, 0, 7},
-        {1, 5, 3, 2, 7},
-        {3, 3, 3, 1},
-        {2, 2, 1, 1},
-        {0, 9, 1, 8, 2, 7, 3},
-        shuffled,
-        // A row moved down leaves the rows above out of order: only a scan finds their place.
-        {1, 2, 0, 1},
-        {2, 3, 0, 1},
-    };
-    for (const std::vector<int>& order : orders) {
-        m_page->ClearPage();
-        const int row = AddPlan("ORDER", "TER", "MOD", 0);
-        PlanRecord& record = m_page->Store().Record(row);
-        for (const int step : order) {
-            const int64_t video = 474000 + 8000 * step;
-            record.m_channels.push_back(
-                {std::to_string(video),
-                 MhzText(video + 2750),
-                 ChannelLabel("C" + std::to_string(record.m_channels.size()), video),
-                 {}});
-        }
-        PlanRecord expected = record;
-        for (int i = 1; i < expected.ChannelCount(); ++i)
-            InsertRowSorted(expected, i);
-        std::vector<std::string> labels;
-        for (const PlanChannel& channel : expected.m_channels)
-            labels.push_back(channel.label);
-
-        m_page->ShowPlan();
-        EXPECT_EQ(Rows(m_page->ChannelList()), labels) << ::testing::PrintToString(order);
-        EXPECT_EQ(record.m_channels, expected.m_channels);
-    }
 }

@@ -2,10 +2,13 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "link/JobExecution.h"
+#include "plans/PlanMessages.h"
 #include "plans/PlanStore.h"
 #include "ui/DialogScript.h"
 #include "ui/PlanPageFixture.h"
 #include "ui/UiWait.h"
+#include "ui/UnsavedPlansQuestion.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/main/BrantixGui.h"
@@ -20,6 +23,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -75,16 +80,23 @@ TEST_F(ReceivePlansWindow, ReceivedPlansAreListedInTheEditorAndTheirFilesDeleted
     EXPECT_EQ(m_page->ProgressBar()->value(), 0);
 }
 
+// The question says Yes keeps the plans, and Yes does: nothing is asked of the instrument, and
+// the progress bar, busy since a plan shorter than one block was sent, comes to rest.
 TEST_F(ReceivePlansWindow, UnsavedPlansAreKeptWhenTheUserSaysYes) {
     m_page->OnBnClickedNewPlan();
     ASSERT_TRUE(g_bPlanModified);
+    PlanProgressRange(0);
+    DrainEvents();
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     m_page->OnBnClickedReceivePlans();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LanguageText(TextId::PlansUnsavedLeaveAnyway)});
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(m_page->PlanRowCount(), 1);
     EXPECT_TRUE(g_bPlanModified);
     for (const std::string& line : m_sim->ReceivedLines())
         EXPECT_NE(line.rfind("*?FI", 0), 0u) << line;
+    EXPECT_LT(m_page->ProgressBar()->minimum(), m_page->ProgressBar()->maximum());
+    EXPECT_EQ(m_page->ProgressBar()->value(), m_page->ProgressBar()->minimum());
 }
 
 TEST_F(ReceivePlansWindow, DeleteSelectedRemovesThePlanOnTheInstrumentAndItsRow) {
@@ -152,6 +164,8 @@ TEST_F(ReceivePlansWindow, UnsavedPlansAreDroppedWhenTheUserSaysNo) {
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    ASSERT_FALSE(BoxTexts().empty());
+    ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(listed, 2);
     EXPECT_FALSE(g_bPlanModified);
     EXPECT_EQ(m_page->EditPlanIndex(), -1);
@@ -207,4 +221,92 @@ TEST_F(ReceivePlansWindow, DeleteStopsAtTheFirstRefusalAndKeepsTheRestListed) {
     EXPECT_EQ(m_sim->FolderFiles("01"), std::vector<std::string>{"THIRD"});
     EXPECT_EQ(CountInLog("NAK received for the command : *FD02DEMOTER"), 1);
     EXPECT_EQ(CountInLog(" files deleted successfully  :(SAT)DEMOSAT(MOD)"), 1);
+}
+
+namespace {
+
+// One job of the plan page that ends with an error, the road the user takes to it, and the one
+// box that road shows for a failure.
+struct PlanJobFailure {
+    const char* job;
+    std::function<void(ChannelPlanEditorPage*, DialogScript&)> road;
+    std::string box;
+};
+
+// Runs a step on the receive dialog once its two plans are listed.
+void OnListedDialog(DialogScript& script, std::function<void(ReceivePlans*)> step) {
+    script.Then<ReceivePlans>([step](ReceivePlans* dialog) {
+        ASSERT_TRUE(WaitUntil([dialog] { return dialog->PlanList()->count() == 2; }, 10000));
+        step(dialog);
+    });
+}
+
+} // namespace
+
+// Each job of the page, failing half-way (the progress bar busy), gives back every control its
+// road took, shows that road's one failure box, and leaves one line in the day log.
+TEST_F(ReceivePlansWindow, AJobThatEndsWithAnErrorRestoresThePageAndSaysSo) {
+    const PlanJobFailure cases[] = {
+        {"Plan send",
+         [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedSendOnePlan(); },
+         LanguageText(TextId::SendingPlansFailed)},
+        {"Plan send",
+         [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedSendAllPlans(); },
+         LanguageText(TextId::SendingPlansFailed)},
+        {"Plan listing",
+         [](ChannelPlanEditorPage* page, DialogScript&) { page->OnBnClickedReceivePlans(); },
+         LanguageText(TextId::PlansNotListed)},
+        {"Plan receive",
+         [](ChannelPlanEditorPage* page, DialogScript& script) {
+             OnListedDialog(script, [](ReceivePlans* dialog) {
+                 dialog->PlanList()->selectAll();
+                 dialog->OnBnClickedReceive();
+             });
+             page->OnBnClickedReceivePlans();
+         },
+         LanguageText(TextId::ReceivingFilesFailed)},
+        {"Plan delete",
+         [](ChannelPlanEditorPage* page, DialogScript& script) {
+             OnListedDialog(script, [](ReceivePlans* dialog) {
+                 dialog->PlanList()->item(0)->setSelected(true);
+                 dialog->OnBnClickedDeleteSelected();
+                 ASSERT_TRUE(WaitUntil(
+                     [dialog] { return dialog->findChild<QPushButton*>("Receive")->isEnabled(); }));
+                 dialog->close();
+             });
+             page->OnBnClickedReceivePlans();
+         },
+         "This could not be finished: Plan delete.\nthe link gave way"},
+    };
+    for (const PlanJobFailure& c : cases) {
+        SCOPED_TRACE(c.job);
+        m_page->ClearPage();
+        g_bPlanModified = false;
+        m_page->OnBnClickedNewPlan();
+        m_page->OnBnClickedNewChannel();
+        g_bPlanModified = false;
+        const size_t boxesBefore = BoxTexts().size();
+        const int linesBefore = CountInLog(std::string(c.job) + " ended with an error");
+        SetJobRunHook([&](const Job& job) {
+            if (job.Description() != c.job)
+                return;
+            PlanProgressRange(0);
+            throw std::runtime_error("the link gave way");
+        });
+        DialogScript script;
+        c.road(m_page, script);
+        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsSending(); }, 10000));
+        DrainEvents();
+        SetJobRunHook({});
+        EXPECT_TRUE(script.Done());
+        ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(CountInLog(std::string(c.job) + " ended with an error"), linesBefore + 1);
+        EXPECT_TRUE(m_page->isEnabled());
+        for (const char* name : {"AdvDetect", "AdvExitButton"})
+            EXPECT_TRUE(m_window->Brantix()->findChild<QWidget*>(name)->isEnabled()) << name;
+        EXPECT_FALSE(g_bPlanTransferBusy);
+        EXPECT_LT(m_page->ProgressBar()->minimum(), m_page->ProgressBar()->maximum());
+        EXPECT_EQ(m_page->ProgressBar()->value(), m_page->ProgressBar()->minimum());
+    }
 }

@@ -142,12 +142,32 @@ TEST_F(ReminderDialog, InstrumentNamesInTheListAreShownAsTheyAre) {
     dialog->close();
 }
 
+// The product numbers stand in one column right of the longest name, whatever the font.
 TEST_F(ReminderDialog, NumberedLinesLineUpTheProductNumberColumn) {
-    const QString shortName = ReminderListLine(0, "A", "1");
-    const QString longName = ReminderListLine(11, "ABCDEFGHIJ", "2");
-    EXPECT_TRUE(shortName.startsWith(" 1) T20 A "));
-    EXPECT_TRUE(longName.startsWith("12) T20 ABCDEFGHIJ "));
-    EXPECT_EQ(shortName.indexOf("T21"), longName.indexOf("T21"));
+    for (int i = 0; i < 6; ++i) {
+        const std::string sno = "SN" + std::to_string(i);
+        const std::string name = i == 3 ? "A LONGER INSTRUMENT NAME" : "A";
+        std::ofstream(m_folder / (sno + ".txt"), std::ios::binary)
+            << FormatReminderText(sno, "2.0", name, {1, 1, 2020});
+    }
+    auto dialog = LoadList();
+    std::vector<QLabel*> names, products;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->text().contains(") T20 "))
+            names.push_back(label);
+        else if (label->text().startsWith("T21 SN"))
+            products.push_back(label);
+    }
+    ASSERT_EQ(names.size(), 6u);
+    ASSERT_EQ(products.size(), 6u);
+    EXPECT_EQ(ReminderListName(11, "ABC"), "12) T20 ABC");
+    for (QLabel* product : products) {
+        EXPECT_EQ(product->x(), products.front()->x());
+        for (QLabel* name : names)
+            EXPECT_GT(product->x(),
+                      name->x() + name->fontMetrics().horizontalAdvance(name->text()));
+    }
+    dialog->close();
 }
 
 TEST_F(ReminderDialog, EscapeLeavesTheListOpen) {

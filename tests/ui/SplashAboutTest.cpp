@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,10 @@ TEST_F(LogoFolders, CustomerLogoIsSizedByTheClientSettings) {
     SetClientSetting("False", "Logo_Stretch");
     EXPECT_EQ(SplashLogoSize(), QSize(300, 100));
     SetClientSetting("missing.bmp", "Logo");
+    EXPECT_EQ(SplashLogoSize(), makerLogo);
+    // A FIFO would hold the read for ever: no logo, at once.
+    ASSERT_EQ(::mkfifo((m_root / "program/Image/fifo.bmp").c_str(), 0600), 0);
+    SetClientSetting("fifo.bmp", "Logo");
     EXPECT_EQ(SplashLogoSize(), makerLogo);
 }
 

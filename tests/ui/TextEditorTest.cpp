@@ -1,15 +1,21 @@
-// The text editor: whole files in and out byte for byte, the question before changes are
-// dropped, refusals and failures that keep the text, and printing cut to whole inches.
+// The text editor: whole files in and out byte for byte, read on a job's thread, the question
+// before changes are dropped or a changed file is overwritten, refusals and failures that keep
+// the text or the file, long lines that leave the window idle, and printing cut to whole inches.
 #include "ui/editors/TextEditor.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "link/JobExecution.h"
+#include "support/CpuTime.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
+#include "ui/UiWait.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -19,6 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +70,10 @@ protected:
     void SetUp() override { g_pEquipmentInfo->SetTexts(NumberedTexts(700)); }
 
     std::string PathOf(const std::string& name) const { return (m_folders.Root() / name).string(); }
+    // The file is read on a job's thread: the text is there once the job has reported.
+    static void WaitForText(const CTextEditor& editor) {
+        ASSERT_TRUE(WaitUntil([&] { return !editor.IsLoading(); }, 60000));
+    }
     void Type(CTextEditor& editor, const QString& text) {
         editor.Editor()->moveCursor(QTextCursor::End);
         editor.Editor()->insertPlainText(text);
@@ -80,6 +93,7 @@ TEST_F(TextEditor, ALongFileLoadsWholeAndSavesByteForByte) {
     WriteText(path, bytes);
 
     CTextEditor editor(nullptr, path);
+    WaitForText(editor);
     EXPECT_EQ(editor.windowTitle().toStdString(), path);
     EXPECT_EQ(editor.Editor()->toPlainText().size(),
               static_cast<qsizetype>(bytes.size() - std::count(bytes.begin(), bytes.end(), '\r')));
@@ -112,6 +126,7 @@ TEST_F(TextEditor, TheQuestionBeforeChangesAreDropped) {
         const std::string path = PathOf("question.txt");
         WriteText(path, "first\r\n");
         CTextEditor editor(nullptr, path);
+        WaitForText(editor);
         Type(editor, "typed");
         m_prompts.QueueAnswer(c.answer);
         editor.OnNew();
@@ -161,6 +176,7 @@ TEST_F(TextEditor, RefusalsAndFailuresKeepTheTextAndTheFlag) {
     const std::string path = PathOf("kept.txt");
     WriteText(path, "kept\r\n");
     CTextEditor editor(nullptr, path);
+    WaitForText(editor);
 
     // Above 64 MiB: refused, the text, path and title stay.
     const std::string big = PathOf("big.log");
@@ -193,12 +209,198 @@ TEST_F(TextEditor, RefusalsAndFailuresKeepTheTextAndTheFlag) {
     EXPECT_FALSE(editor.IsModified());
 }
 
+// Whatever a file's line ends (CR LF, LF, lone CRs, mixed), an unchanged file saves byte for
+// byte, and a line typed at its end ends as the file's first line does.
+TEST_F(TextEditor, EveryFileSavesByteForByteAndTypedLinesEndAsItsOwnDo) {
+    std::string allBytes;
+    for (int c = 0; c < 256; ++c)
+        allBytes += static_cast<char>(c);
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* lineEnd;
+    } cases[] = {
+        {"lone CRs", "a\rb\r\nc\nd\r", "\r\n"},
+        {"LF lines", "unix\nlines\r\nwith a CR\rinside\n", "\n"},
+        {"only a CR", "\r", "\r\n"},
+        {"empty", "", "\r\n"},
+        {"every byte", allBytes + "\r\n" + allBytes, "\n"}, // its first LF has no CR
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = PathOf("ends.txt");
+        WriteText(path, c.bytes);
+        CTextEditor editor(nullptr, path);
+        WaitForText(editor);
+        editor.OnSave();
+        EXPECT_EQ(ReadText(path), c.bytes);
+        Type(editor, "\nadded");
+        editor.OnSave();
+        EXPECT_EQ(ReadText(path), c.bytes + c.lineEnd + "added");
+    }
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+}
+
+// A file refused when the editor opens leaves no path behind: Save asks for a name instead of
+// writing the empty editor over the file.
+TEST_F(TextEditor, AFileRefusedAtTheStartIsNeverOverwrittenByASave) {
+    const std::string big = PathOf("Day.log");
+    WriteText(big, "the first line\r\n");
+    fs::resize_file(big, CTextEditor::kMaxFileBytes + 5 * 1024 * 1024);
+    CTextEditor editor(nullptr, big);
+    WaitForText(editor);
+    EXPECT_EQ(m_prompts.Boxes().back().text, "T583");
+    EXPECT_EQ(editor.windowTitle(), "Zorvik - T239");
+    Type(editor, "x");
+    m_prompts.QueueChoice({});
+    editor.OnSave();
+    ASSERT_EQ(m_prompts.Choices().size(), 1u);
+    EXPECT_EQ(m_prompts.Choices()[0].kind, ChoiceKind::SaveFile);
+    EXPECT_EQ(fs::file_size(big),
+              static_cast<uintmax_t>(CTextEditor::kMaxFileBytes) + 5 * 1024 * 1024);
+}
+
+// Lines the program wrote to the day log after the editor read it are not dropped by a save
+// without the user's word; a file nobody touched saves without a question.
+TEST_F(TextEditor, SavingOverAFileChangedSinceItWasReadAsksFirst) {
+    const std::string dayLog = LogFolder() + "/Day.log";
+    fs::create_directories(LogFolder());
+    WriteText(dayLog, "an earlier line\r\n");
+    CTextEditor editor(nullptr, dayLog);
+    WaitForText(editor);
+    WriteLog("a line the program wrote meanwhile");
+    const std::string written = ReadText(dayLog);
+    Type(editor, "\nmy note");
+
+    m_prompts.QueueAnswer(BoxAnswer::No);
+    editor.OnSave();
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T666\n" + dayLog);
+    EXPECT_EQ(m_prompts.Boxes()[0].buttons, BoxButtons::YesNo);
+    EXPECT_EQ(ReadText(dayLog), written);
+    EXPECT_TRUE(editor.IsModified());
+
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    editor.OnSave();
+    EXPECT_EQ(m_prompts.Boxes().size(), 2u);
+    EXPECT_FALSE(editor.IsModified());
+    const std::string saved = ReadText(dayLog);
+    EXPECT_NE(saved.find("my note"), std::string::npos);
+    // Saved by the editor itself: the next save asks nothing.
+    Type(editor, " again");
+    editor.OnSave();
+    EXPECT_EQ(m_prompts.Boxes().size(), 2u);
+    EXPECT_EQ(ReadText(dayLog), saved + " again");
+}
+
+// The file keeps one byte per character: a text it cannot hold is not saved, and the box names
+// what it cannot hold. Text, mark and file stay as they were.
+TEST_F(TextEditor, TextTheFileCannotHoldIsNotSaved) {
+    const std::string path = PathOf("notes.txt");
+    WriteText(path, "start\r\n");
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+    const QString typed = QString::fromUtf8("5\u20AC \u2192 \u4E2D\u6587 \u2713 na\u00EFve");
+    Type(editor, typed);
+    editor.OnSave();
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T665\u2192 \u4E2D \u6587 \u2713");
+    EXPECT_EQ(m_prompts.Boxes()[0].caption, "T99");
+    EXPECT_EQ(ReadText(path), "start\r\n");
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_TRUE(editor.Editor()->toPlainText().endsWith(typed));
+}
+
+// A large file is read on a job's thread: meanwhile the window shows the progress and takes no
+// edits or saves, then the whole text is there. A FIFO is refused at once.
+TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
+    std::string bytes;
+    while (bytes.size() < (24u << 20))
+        bytes += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    const std::string path = PathOf("large.log");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    EXPECT_TRUE(editor.IsLoading());
+    EXPECT_TRUE(editor.Editor()->isReadOnly());
+    EXPECT_FALSE(editor.LoadProgress()->isHidden());
+    EXPECT_FALSE(editor.Command("Save")->isEnabled());
+    std::set<int> shown;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shown.insert(editor.LoadProgress()->value());
+            return !editor.IsLoading();
+        },
+        60000));
+    EXPECT_GT(shown.size(), 2u); // the bar moved on while the text came
+    EXPECT_FALSE(editor.Editor()->isReadOnly());
+    EXPECT_TRUE(editor.LoadProgress()->isHidden());
+    EXPECT_TRUE(editor.Command("Save")->isEnabled());
+    EXPECT_EQ(editor.Editor()->blockCount(),
+              static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    EXPECT_FALSE(editor.IsModified());
+
+    const fs::path fifo = m_folders.Root() / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    m_prompts.QueueChoice({fifo.string()});
+    editor.OnOpen();
+    EXPECT_EQ(m_prompts.Boxes().back().text, fifo.string() + ": Not a regular file");
+    EXPECT_EQ(editor.FilePath(), path);
+}
+
+// A long line laid out anew for every blink of the cursor kept a core busy while it was shown;
+// once shown, the window is idle.
+TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
+    std::string line(2u << 20, 'x');
+    for (size_t i = 0; i < line.size(); i += 7)
+        line[i] = ' ';
+    const std::string path = PathOf("line.txt");
+    WriteText(path, line);
+    CTextEditor editor(nullptr, path);
+    editor.show();
+    editor.activateWindow();
+    WaitForText(editor);
+    editor.Editor()->setFocus();
+    QTest::qWait(500); // the first paint
+    const double cpuStart = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    WaitUntil([] { return false; }, 2500);
+    const double share = (CpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
+    EXPECT_LT(share, 0.1);
+    EXPECT_EQ(editor.Editor()->toPlainText().size(), static_cast<qsizetype>(line.size()));
+}
+
+// A read that ends with an error gives the window back and says why, once.
+TEST_F(TextEditor, AReadThatEndsWithAnErrorGivesTheWindowBack) {
+    const std::string path = PathOf("fails.txt");
+    WriteText(path, "text\r\n");
+    SetJobRunHook([](const Job& job) {
+        if (job.Description() == "Text file load")
+            throw std::runtime_error("the disk went away");
+    });
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+    SetJobRunHook({});
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text,
+              "This could not be finished: Text file load.\nthe disk went away");
+    const std::vector<std::string> log = LogEntries();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Text file load ended with an error : the disk went away"),
+              1);
+    EXPECT_EQ(editor.windowTitle(), "Zorvik - T239");
+    EXPECT_FALSE(editor.Editor()->isReadOnly());
+    EXPECT_TRUE(editor.LoadProgress()->isHidden());
+    EXPECT_TRUE(editor.Command("Save")->isEnabled());
+}
+
 TEST_F(TextEditor, AThreePageTextPrintsOnThreePages) {
     if (CommandOutput("command -v pdfinfo pdftotext").empty())
         GTEST_SKIP() << "poppler-utils is not installed";
     const auto print = [this](const std::string& text, const std::string& pdf) {
         WriteText(PathOf("print.txt"), text);
         CTextEditor editor(nullptr, PathOf("print.txt"));
+        WaitForText(editor);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));

@@ -1,8 +1,10 @@
 #include "ui/widgets/DialogUnits.h"
+#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 
+#include <QAbstractItemView>
 #include <QImage>
 #include <QTest>
 
@@ -118,4 +120,33 @@ TEST(TrayIcon, TipIsCutTo127Characters) {
     CTrayNot tray(nullptr, QIcon());
     tray.SetTip(QString(130, 'y'));
     EXPECT_EQ(tray.Tip().size(), 127);
+}
+
+// A skinned button asks for room for its caption beside the skin's edges, and paints it there.
+TEST(ThemeButtonLook, AsksForItsCaptionsWidthAndPaintsItWithinTheEdges) {
+    ThemeButton button;
+    ASSERT_TRUE(button.SetSkin("Tahoma", 1));
+    for (const char* caption : {"Up", "Delete channel", "Advanced utilities"}) {
+        button.setText(caption);
+        button.resize(button.sizeHint());
+        const int text = button.fontMetrics().horizontalAdvance(caption);
+        EXPECT_GE(button.TextArea().width(), text) << caption;
+        EXPECT_GT(button.TextArea().left(), 0) << caption;
+        EXPECT_LT(button.TextArea().right(), button.width() - 1) << caption;
+    }
+}
+
+TEST(ElidedDropDown, ShowsALongEntryShortenedAndWholeInItsList) {
+    ElidedComboBox combo;
+    combo.addItems({"Short", QString("A report name far longer than the drop-down is wide")});
+    combo.resize(120, 24);
+    combo.setCurrentIndex(0);
+    EXPECT_EQ(combo.ShownText(), "Short");
+    combo.setCurrentIndex(1);
+    EXPECT_TRUE(combo.ShownText().endsWith(QChar(0x2026))) << combo.ShownText().toStdString();
+    EXPECT_LT(combo.fontMetrics().horizontalAdvance(combo.ShownText()), 120);
+    combo.showPopup();
+    EXPECT_GE(combo.view()->width(),
+              combo.view()->fontMetrics().horizontalAdvance(combo.itemText(1)));
+    combo.hidePopup();
 }

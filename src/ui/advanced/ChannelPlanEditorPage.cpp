@@ -4,13 +4,16 @@
 #include "core/DayLog.h"
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
-#include "core/ExactDecimal.h"
 #include "core/Folders.h"
+#include "plans/ChannelEdit.h"
 #include "plans/ChannelPlanEditor.h"
+#include "plans/PlanListOrder.h"
+#include "plans/PlanNames.h"
+#include "plans/PlanRows.h"
 #include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/advanced/DecimalEdit.h"
-#include "ui/advanced/PlanListOrder.h"
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
 #include "ui/advanced/ReceivePlans.h"
@@ -119,10 +122,10 @@ void ChannelPlanEditorPage::BuildControls() {
 
     caption(TextId::PlanListCaption, 6, 4, 190);
     m_planList = list("PlanList", 6, 24, 190, 168);
-    m_newPlan = small("NewPlan", 6, 196, 45);
-    m_deletePlan = small("DeletePlan", 54, 196, 45);
-    m_planUp = small("PlanUp", 102, 196, 45);
-    m_planDown = small("PlanDown", 150, 196, 46);
+    m_newPlan = small("NewPlan", 6, 196, 44);
+    m_deletePlan = small("DeletePlan", 53, 196, 41);
+    m_planUp = small("PlanUp", 97, 196, 38);
+    m_planDown = small("PlanDown", 138, 196, 58);
     caption(TextId::PlanNameCaption, 6, 226, 80);
     m_planName = edit("PlanName", 90, 224, 106, 12);
     caption(TextId::BandCaption, 6, 252, 80);
@@ -134,28 +137,29 @@ void ChannelPlanEditorPage::BuildControls() {
     m_protected = radio("Protected", 6, 278, 95);
     m_modifiable = radio("Modifiable", 102, 278, 95);
 
-    caption(TextId::ChannelsCaption, 206, 4, 190);
-    m_channelList = list("ChannelList", 206, 24, 190, 168);
-    m_newChannel = small("NewChannel", 206, 196, 94);
-    m_deleteChannel = small("DeleteChannel", 302, 196, 94);
+    // The channel column is wide enough for its two buttons' captions side by side.
+    caption(TextId::ChannelsCaption, 206, 4, 222);
+    m_channelList = list("ChannelList", 206, 24, 222, 168);
+    m_newChannel = small("NewChannel", 206, 196, 106);
+    m_deleteChannel = small("DeleteChannel", 314, 196, 114);
     caption(TextId::ChannelNameCaption, 206, 226, 110);
-    m_channelName = edit("ChannelName", 318, 224, 78, 8);
+    m_channelName = edit("ChannelName", 318, 224, 110, 8);
     caption(TextId::FrequencyCaption, 206, 252, 110);
-    m_frequency = edit("Frequency", 318, 250, 78, 0);
+    m_frequency = edit("Frequency", 318, 250, 110, 0);
     m_spacingLabel = caption(TextId::ChannelSpacingCaption, 206, 278, 140);
-    m_spacing = edit("Spacing", 348, 276, 48, 0);
+    m_spacing = edit("Spacing", 348, 276, 80, 0);
     m_video = radio("Video", 206, 300, 90);
     m_centre = radio("Centre", 300, 300, 96);
 
-    caption(TextId::CurrentConfigCaption, 406, 4, 175);
-    m_configList = list("ConfigList", 406, 24, 175, 120);
-    caption(TextId::PlanDefaultsCaption, 588, 4, 180);
-    m_headerList = list("HeaderList", 588, 24, 180, 120);
+    caption(TextId::CurrentConfigCaption, 438, 4, 146);
+    m_configList = list("ConfigList", 438, 24, 146, 120);
+    caption(TextId::PlanDefaultsCaption, 590, 4, 178);
+    m_headerList = list("HeaderList", 590, 24, 178, 120);
     m_messages = new QTextEdit(this);
     m_messages->setObjectName("PlanMessages");
     m_messages->setReadOnly(true);
     m_messages->setAcceptRichText(false);
-    Place(m_messages, 406, 150, 362, 172);
+    Place(m_messages, 438, 150, 330, 172);
 
     const auto transfer = [this](const char* name, int slot) {
         auto* button = new QPushButton(this);
@@ -255,8 +259,14 @@ void ChannelPlanEditorPage::Append(const std::string& text) {
     PostToGui(this, [this, text] { AppendMessage(Q(text)); });
 }
 
+// A range of 0 would turn the bar into a busy indicator that never stops.
 void ChannelPlanEditorPage::ProgressRange(int maximum) {
-    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(0, maximum)); });
+    PostToGui(this, [this, maximum] { m_progress->setRange(0, std::max(1, maximum)); });
+}
+
+void ChannelPlanEditorPage::ShowProgressIdle() {
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
 }
 
 void ChannelPlanEditorPage::ProgressPosition(int position) {
@@ -512,7 +522,7 @@ void ChannelPlanEditorPage::OnBnClickedNewChannel() {
     WriteLog(std::string(terrestrial ? "Added one TER Channel : " : "Added one SAT Channel : ") +
              channel.label);
     AppendMessage(UiText(terrestrial ? TextId::TerChannelAdded : TextId::SatChannelAdded) + "\n");
-    const int row = FindRowForFrequency(m_store->Record(plan), ChannelFrequencyMhz(channel));
+    const int row = FindRowForFrequency(m_store->Record(plan), ChannelVideoKhz(channel));
     m_channelList->insertItem(row, Q(channel.label));
     m_store->AddChannel(plan, row, std::move(channel));
     SelectRow(m_channelList, row);
@@ -573,39 +583,22 @@ void ChannelPlanEditorPage::ShowChannelConfig() {
         m_video->setChecked(true);
         m_centre->setChecked(false);
     }
-    // The name ends at the last "(", as the writer reads it.
-    const size_t open = channel.label.rfind('(');
-    const size_t close = channel.label.find(')', open == std::string::npos ? 0 : open);
-    m_channelName->setText(Q(channel.label.substr(0, open)));
-    m_frequency->setText(
-        open == std::string::npos
-            ? QString()
-            : Q(channel.label.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                          : close - open - 1)));
+    const ChannelLabelParts label = SplitChannelLabel(channel.label);
+    m_channelName->setText(Q(label.name));
+    m_frequency->setText(Q(label.frequency));
     m_settings->ShowSelection();
 }
 
-// Each row goes where InsertRowSorted puts it. While the rows above are in order, a row that
-// already stands between its neighbours is where it would land and needs no scan from the top,
-// so a plan kept in order (as this editor saves them) shows in linear time.
+// The list shows the channels in frequency order, and the store keeps them in that order.
 void ChannelPlanEditorPage::FillChannelList(int plan) {
     PlanRecord& record = m_store->Record(plan);
-    const int count = record.ChannelCount();
-    const auto mhz = [&record](int row) {
-        return ChannelFrequencyMhz(record.m_channels[static_cast<size_t>(row)]);
-    };
-    bool rowsAboveInOrder = true;
-    for (int row = 1; row < count; ++row) {
-        const float own = mhz(row);
-        if (rowsAboveInOrder && mhz(row - 1) < own && (row + 1 == count || mhz(row + 1) >= own))
-            continue;
-        // A row moved down past unsorted ones leaves the rows above it in no known order.
-        rowsAboveInOrder =
-            InsertRowSorted(record, row, rowsAboveInOrder) <= row && rowsAboveInOrder;
-    }
-    m_channelList->clear();
+    SortChannelsByFrequency(record);
+    QStringList labels;
+    labels.reserve(record.ChannelCount());
     for (const PlanChannel& channel : record.m_channels)
-        m_channelList->addItem(Q(channel.label));
+        labels.append(Q(channel.label));
+    m_channelList->clear();
+    m_channelList->addItems(labels);
 }
 
 void ChannelPlanEditorPage::ShowPlan() {
@@ -615,9 +608,9 @@ void ChannelPlanEditorPage::ShowPlan() {
     m_channelName->clear();
     m_frequency->clear();
     const int plan = SelectedPlan();
-    QString label = m_planList->currentItem() ? m_planList->currentItem()->text() : QString();
-    label.remove(' ');
-    const QString name = label.section(')', 1);
+    const QString name = m_planList->currentItem()
+                             ? Q(SplitPlanRow(m_planList->currentItem()->text().toStdString()).name)
+                             : QString();
     const bool terrestrial = plan >= 0 && m_store->Record(plan).m_strBand == "TER";
     m_band->setCurrentIndex(terrestrial ? 1 : 0);
     m_planName->setText(name);
@@ -651,7 +644,7 @@ void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
         m_store->SetProtection(row, listed.protection);
     SetProtectionRadios(listed.protection == "MOD");
     m_band->setCurrentIndex(band == "SAT" ? 0 : 1);
-    m_planList->insertItem(row, Q("(" + band + ")" + listed.name));
+    m_planList->insertItem(row, Q(PlanRowLabel(band, listed.name)));
     m_planName->setText(Q(listed.name));
     ShowSpacingControls(band == "TER");
     if (band == "TER")
@@ -706,12 +699,9 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
         return;
     }
     // Unsaved plans are not dropped without asking: Yes keeps everything as it is.
-    if (g_bPlanModified && m_planList->count() > 0) {
-        if (Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) != BoxAnswer::No)
-            return;
-        g_bPlanModified = false;
+    if (g_bPlanModified && m_planList->count() > 0 && UserKeepsUnsavedPlans()) {
+        ShowProgressIdle();
+        return;
     }
     SetSaveButtonsEnabled(false);
     ClearPage();
@@ -721,7 +711,7 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     g_bPlanTransferBusy = true;
     dialog.exec();
     g_bPlanTransferBusy = false;
-    m_progress->setValue(0);
+    ShowProgressIdle();
     LoadReceivedPlans(dialog.ReceivedPaths());
 }
 
@@ -760,7 +750,7 @@ void ChannelPlanEditorPage::OnBnClickedVideo() {
     if (const int row = SelectedChannel(); row >= 0) {
         const PlanChannel& channel =
             m_store->Record(SelectedPlan()).m_channels[static_cast<size_t>(row)];
-        m_frequency->setText(Q(MhzText(std::atoll(channel.video.c_str()))));
+        m_frequency->setText(Q(MhzText(ChannelVideoKhz(channel))));
     }
 }
 
@@ -774,7 +764,7 @@ void ChannelPlanEditorPage::OnBnClickedCentre() {
 
 // Works on the rows remembered when the edits changed; rows that no longer exist are left alone.
 void ChannelPlanEditorPage::ApplyChannelEdit() {
-    if (!EditedChannelExists())
+    if (!EditedChannelExists() || !TypedChannelNameFits())
         return;
     const int plan = m_nEditPlanIndex;
     m_store->MarkModified(plan);
@@ -789,9 +779,10 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
                              m_spacing->text().toStdString(), m_centre->isChecked());
     if (!edit)
         return;
-    const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->resortMhz);
+    const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->videoKhz);
     if (row < 0)
         return;
+    m_channelList->insertItem(row, m_channelList->takeItem(m_nEditChannelIndex));
     m_nEditChannelIndex = row;
     PlanChannel& channel = record.m_channels[static_cast<size_t>(row)];
     channel.video = std::to_string(edit->videoKhz);
@@ -799,15 +790,24 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     channel.label = ChannelLabel(name.toStdString(), edit->videoKhz);
     if (!edit->editText.empty())
         m_frequency->setText(Q(edit->editText));
-    m_channelList->clear();
-    for (const PlanChannel& listed : record.m_channels)
-        m_channelList->addItem(Q(listed.label));
+    m_channelList->item(row)->setText(Q(channel.label));
     SelectRow(m_channelList, row);
     m_channelList->setFocus();
 }
 
+// A name the plan cannot store is refused and the edit shows the stored one again.
+bool ChannelPlanEditorPage::TypedChannelNameFits() {
+    if (PlanNameFits(m_channelName->text().toStdString()))
+        return true;
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    m_channelName->setText(Q(SplitChannelLabel(channel.label).name));
+    return false;
+}
+
 void ChannelPlanEditorPage::OnEnKillfocusChannelName() {
-    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8)
+    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8 ||
+        !TypedChannelNameFits())
         return;
     m_store->MarkModified(m_nEditPlanIndex);
     const std::string label =
@@ -822,10 +822,15 @@ void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
     if (m_nEditPlanIndex < 0 || m_nEditPlanIndex >= m_store->PlanCount() ||
         m_planName->text().size() > 12)
         return;
+    if (!PlanNameFits(m_planName->text().toStdString())) {
+        if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
+            m_planName->setText(Q(SplitPlanRow(item->text().toStdString()).name));
+        return;
+    }
     m_store->MarkModified(m_nEditPlanIndex);
     if (QListWidgetItem* item = m_planList->item(m_nEditPlanIndex))
-        item->setText(Q("(" + m_store->Record(m_nEditPlanIndex).m_strBand + ")") +
-                      m_planName->text());
+        item->setText(Q(PlanRowLabel(m_store->Record(m_nEditPlanIndex).m_strBand,
+                                     m_planName->text().toStdString())));
 }
 
 // A spacing equal to the channel's own moves nothing; a new one keeps the centre and moves the
@@ -833,22 +838,14 @@ void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
 void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
     if (!EditedChannelExists())
         return;
-    const PlanChannel& channel =
-        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
-    const std::optional<ExactDecimal> centre = ExactDecimal::ReadLeading(channel.centre);
-    const int64_t centreKhz = centre ? centre->ScaledTruncated(3) : 0;
-    const std::optional<ExactDecimal> typed =
-        ExactDecimal::ReadLeading(m_spacing->text().toStdString());
-    int64_t spacingKhz = typed ? typed->ScaledTruncated(3) : 0;
-    if (spacingKhz == (centreKhz - std::atoll(channel.video.c_str()) + 1250) * 2)
+    const std::optional<SpacingEdit> edit = EditChannelSpacing(
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)],
+        m_spacing->text().toStdString(), m_centre->isChecked());
+    if (!edit)
         return;
-    if (spacingKhz < 2000 || spacingKhz > 10000) {
-        spacingKhz = 8000;
-        m_spacing->setText("8.00");
-    }
-    const int64_t videoKhz = centreKhz - (spacingKhz / 2 - 1250);
-    m_frequency->setText(
-        Q(MhzText(m_centre->isChecked() ? videoKhz + spacingKhz / 2 - 1250 : videoKhz)));
+    if (edit->spacingText)
+        m_spacing->setText(Q(*edit->spacingText));
+    m_frequency->setText(Q(edit->frequencyText));
     ApplyChannelEdit();
 }
 
@@ -885,11 +882,8 @@ bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Sending plans and plan sets ----
 
-// The name of a plan row: the text after the first ")", the whole text when there is none.
 std::string ChannelPlanEditorPage::RowName(int row) const {
-    const std::string label = m_planList->item(row)->text().toStdString();
-    const size_t close = label.find(')');
-    return close == std::string::npos ? label : label.substr(close + 1);
+    return SplitPlanRow(m_planList->item(row)->text().toStdString()).name;
 }
 
 std::vector<std::string> ChannelPlanEditorPage::RowLabels() const {
@@ -974,7 +968,7 @@ void ChannelPlanEditorPage::OnBnClickedSendAllPlans() {
         WriteLog("<-----------Check the connectivity of the Equipment---------->");
         Prompts().ShowMessage(LanguageText(TextId::NoResponseFromEquipment),
                               LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
-        m_progress->setValue(0);
+        ShowProgressIdle();
         EndSending();
         return;
     }
@@ -1026,7 +1020,7 @@ void ChannelPlanEditorPage::StartSending(std::vector<PlanToSend> plans, bool all
 }
 
 void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
-    m_progress->setValue(0);
+    ShowProgressIdle();
     if (sent) {
         AppendMessage(UiText(TextId::PlansSent) + "\n");
         WriteLog(all ? "<-----------Channel Plan sent successfully---------->"

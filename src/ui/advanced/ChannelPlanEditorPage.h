@@ -1,8 +1,8 @@
 #pragma once
 // The channel-plan page of the Advanced-utilities window: the plans of the store, the channels of
 // the selected plan, the plan defaults and the message window where every command reports. The
-// rules live in the plan logic (src/plans) and the list order in PlanListOrder; the page shows
-// their results and hands the user's choices over.
+// rules, the list order and the channel edits included, live in the plan logic (src/plans); the
+// page shows their results and hands the user's choices over.
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
@@ -102,6 +102,8 @@ private:
     void Append(const std::string& text) override;
     void ProgressRange(int maximum) override;
     void ProgressPosition(int position) override;
+    // The bar at rest: empty, not a busy indicator.
+    void ShowProgressIdle();
     void LoadReceivedPlans(const std::vector<std::string>& paths);
     void Report(TextId text, const char* logLine, BoxKind kind);
     int SelectedPlan() const;
@@ -116,6 +118,7 @@ private:
     void RememberPlanRow();
     void RememberChannelRows();
     bool EditedChannelExists() const;
+    bool TypedChannelNameFits();
     bool MoveByArrow(QListWidget* list, int key);
     void EmptyChannelFields();
     std::string RowName(int row) const;

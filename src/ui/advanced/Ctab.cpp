@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/UserPrompts.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/widgets/UiText.h"
 
 #include <QSignalBlocker>
@@ -84,9 +85,7 @@ void Ctab::OnTcnSelchange(int index) {
     }
     if (g_bPlanModified) {
         const bool listed = m_planRows && m_planRows() > 0;
-        if (listed && Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                            LanguageText(TextId::Information), BoxKind::Question,
-                                            BoxButtons::YesNo) != BoxAnswer::No) {
+        if (listed && UserKeepsUnsavedPlans()) {
             SelectQuietly(PlanEditorPage);
             return;
         }

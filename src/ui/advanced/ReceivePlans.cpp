@@ -3,6 +3,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Job.h"
+#include "core/JobFailure.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanReceive.h"
 #include "ui/widgets/UiText.h"
@@ -52,6 +53,11 @@ void ShowInformation(TextId text) {
                           BoxKind::Information, BoxButtons::Ok);
 }
 
+void ShowError(TextId text) {
+    Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
+                          BoxButtons::Ok);
+}
+
 } // namespace
 
 ReceivePlans::ReceivePlans(QWidget* parent) : QDialog(parent) {
@@ -85,6 +91,9 @@ void ReceivePlans::StartListing() {
     m_status->setText(UiText(TextId::PleaseWait));
     m_listThread.Start(
         std::make_unique<PlanListingJob>(), [this](PlanListingJob& job, JobOutcome outcome) {
+            // A listing that ended with an error ends as a failed listing does.
+            if (outcome == JobOutcome::Failed)
+                ShowError(TextId::PlansNotListed);
             OnListed(outcome == JobOutcome::Completed && job.listed, job.listing.Rows());
         });
 }
@@ -127,7 +136,9 @@ void ReceivePlans::OnBnClickedReceive() {
     m_arrSelectedRows = SelectedRows();
     m_status->setText(UiText(TextId::ReceivingNow));
     m_receiveThread.Start(std::make_unique<PlanReceiveJob>(m_arrSelectedRows),
-                          [this](PlanReceiveJob& job, JobOutcome) {
+                          [this](PlanReceiveJob& job, JobOutcome outcome) {
+                              if (outcome == JobOutcome::Failed)
+                                  ShowError(TextId::ReceivingFilesFailed);
                               m_strReceivedPaths = job.received;
                               PlanProgressPosition(0);
                               m_status->clear();
@@ -147,7 +158,9 @@ void ReceivePlans::OnBnClickedDeleteSelected() {
     SetButtonsEnabled(false);
     m_status->setText(UiText(TextId::PleaseWait));
     m_deleteThread.Start(std::make_unique<PlanDeleteJob>(SelectedRows()),
-                         [this](PlanDeleteJob& job, JobOutcome) {
+                         [this](PlanDeleteJob& job, JobOutcome outcome) {
+                             if (outcome == JobOutcome::Failed)
+                                 ShowJobFailure(job);
                              // The deleted rows are the first selected ones.
                              for (int done = 0; done < job.deleted; ++done) {
                                  const QList<QListWidgetItem*> selected = m_list->selectedItems();

@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/ListSeparator.h"
+#include "core/RegularFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "ui/widgets/ThemeButton.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +48,8 @@ CCSVEditor::CCSVEditor(QWidget* parent) : QDialog(parent) {
     m_table->setShowGrid(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     auto* open = new ThemeButton(this);
     open->setObjectName("Open");
     open->setText(UiText(TextId::Open));
@@ -73,21 +77,26 @@ CCSVEditor::CCSVEditor(QWidget* parent) : QDialog(parent) {
     WriteLog("CSV Viewer started");
 }
 
-void CCSVEditor::InsertColumns(int position, int count) {
-    for (int i = 0; i < count; ++i) {
-        m_table->insertColumn(position);
-        auto* header = new QTableWidgetItem(QString());
-        header->setTextAlignment(Qt::AlignCenter);
-        m_table->setHorizontalHeaderItem(position, header);
-        m_table->setColumnWidth(position, kColumnWidth);
+// Columns go after the ones there, so every row keeps starting at the first column. Their
+// width and centring come from the header's defaults: nothing is done once per column but
+// giving it its empty title.
+void CCSVEditor::AddColumns(int count) {
+    const int first = m_table->columnCount();
+    m_table->setColumnCount(first + count);
+    {
+        // One notice for all the titles: the header answers each one over all its columns.
+        const QSignalBlocker quiet(m_table->model());
+        for (int column = first; column < first + count; ++column)
+            m_table->setHorizontalHeaderItem(column, new QTableWidgetItem(QString()));
     }
+    m_table->horizontalHeader()->headerDataChanged(Qt::Horizontal, first, first + count - 1);
 }
 
 void CCSVEditor::ResetColumns() {
     m_table->clear();
     m_table->setRowCount(0);
     m_table->setColumnCount(0);
-    InsertColumns(0, kEmptyColumns);
+    AddColumns(kEmptyColumns);
     m_bColumnsAdded = false;
 }
 
@@ -109,9 +118,15 @@ void CCSVEditor::OnBnClickedOpen() {
 }
 
 void CCSVEditor::ShowFile(const std::string& path, char separator) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const std::string reason = path + ": " + std::strerror(errno);
+    std::string problem = RegularFileProblem(path);
+    std::ifstream file;
+    if (problem.empty()) {
+        file.open(path, std::ios::binary);
+        if (!file)
+            problem = std::strerror(errno);
+    }
+    if (!problem.empty()) {
+        const std::string reason = path + ": " + problem;
         WriteLog("Unable to open the CSV file " + reason);
         ShowError(reason);
         return;
@@ -129,8 +144,8 @@ void CCSVEditor::ShowFile(const std::string& path, char separator) {
 
 void CCSVEditor::AddRow(const std::string& line, char separator) {
     const std::vector<std::string> fields = SplitCsvFields(line, separator);
-    if (const size_t lead = LeadingColumnsFor(fields.size(), m_bColumnsAdded)) {
-        InsertColumns(0, static_cast<int>(lead));
+    if (const size_t added = AddedColumnsFor(fields.size(), m_bColumnsAdded)) {
+        AddColumns(static_cast<int>(added));
         m_bColumnsAdded = true;
     }
     const int row = m_table->rowCount();

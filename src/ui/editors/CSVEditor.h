@@ -28,7 +28,7 @@ protected:
 
 private:
     void ResetColumns();
-    void InsertColumns(int position, int count);
+    void AddColumns(int count);
     void ShowFile(const std::string& path, char separator);
     void AddRow(const std::string& line, char separator);
 

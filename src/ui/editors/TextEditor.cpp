@@ -2,9 +2,12 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
+#include "core/RegularFile.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
+#include "ui/editors/TextFileLoad.h"
 #include "ui/widgets/UiText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,18 +19,18 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
-#include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -49,74 +52,41 @@ QIcon CommandIcon(const QString& sign, const QColor& colour) {
     return QIcon(picture);
 }
 
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
-
 std::string FileNameOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
 } // namespace
 
-QString EditorTextFromFileBytes(const std::string& bytes) {
-    const QString decoded = QString::fromStdString(Cp1252ToUtf8(bytes));
-    QString text;
-    text.reserve(decoded.size());
-    for (qsizetype i = 0; i < decoded.size(); ++i) {
-        const QChar c = decoded[i];
-        if (c == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n') {
-            text += u'\n';
-            ++i;
-        } else if (c == u'\n') {
-            text += QChar(QChar::LineSeparator);
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
-std::string FileBytesFromEditorText(const QString& rawText) {
-    QString text;
-    text.reserve(rawText.size() + rawText.size() / 32);
-    for (const QChar c : rawText) {
-        if (c == QChar::ParagraphSeparator)
-            text += u"\r\n";
-        else if (c == QChar::LineSeparator)
-            text += u'\n';
-        else
-            text += c;
-    }
-    return Utf8ToCp1252(text.toStdString());
-}
-
 CTextEditor::CTextEditor(QWidget* parent, const std::string& path) : QDialog(parent) {
     setObjectName("TextEditor");
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName("Editor");
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("LoadProgress");
+    m_progress->setTextVisible(false);
+    m_progress->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     BuildMenu();
     layout->setMenuBar(findChild<QMenuBar*>());
     layout->addWidget(m_editor);
+    layout->addWidget(m_progress);
     resize(640, 480);
-
-    if (path.empty()) {
-        SetUntitled();
-    } else {
-        m_filePath = path;
-        setWindowTitle(QString::fromStdString(path));
-        QString text;
-        if (LoadFile(path, text))
-            ShowText(text);
-    }
-    WriteLog("Text Editor started");
-    connect(m_editor->document(), &QTextDocument::contentsChanged, this, [this] {
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_bLoading)
             m_bModified = true;
     });
+    WatchLongLines();
+
+    SetUntitled();
+    if (!path.empty()) {
+        setWindowTitle(QString::fromStdString(path));
+        if (!StartLoad(path, false))
+            SetUntitled();
+    }
+    WriteLog("Text Editor started");
 }
 
 QAction* CTextEditor::Command(const char* name) const {
@@ -164,12 +134,6 @@ void CTextEditor::UpdateClipboardCommands() {
     Command("Paste")->setEnabled(!QApplication::clipboard()->text().isEmpty());
 }
 
-void CTextEditor::ShowText(const QString& text) {
-    m_bLoading = true;
-    m_editor->setPlainText(text);
-    m_bLoading = false;
-}
-
 void CTextEditor::SetUntitled() {
     m_filePath = "Zorvik - " + LanguageText(TextId::TextEditor);
     setWindowTitle(QString::fromStdString(m_filePath));
@@ -185,38 +149,145 @@ void CTextEditor::ShowFileError(const std::string& logLine, const std::string& r
     Prompts().ShowMessage(reason, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }
 
-bool CTextEditor::LoadFile(const std::string& path, QString& text) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && status.st_size > kMaxFileBytes) {
+// What cannot be read at all is refused at once; the reading itself runs as a job.
+bool CTextEditor::StartLoad(const std::string& path, bool openedByUser) {
+    if (const std::string problem = RegularFileProblem(path); !problem.empty()) {
+        ShowFileError("Unable to open the file " + path, path + ": " + problem);
+        return false;
+    }
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) > static_cast<uintmax_t>(kMaxFileBytes)) {
         WriteLog("Unable to load the file. File too big.");
         Prompts().ShowMessage(LanguageText(TextId::FileTooBigToLoad), LanguageText(TextId::Error),
                               BoxKind::Error, BoxButtons::Ok);
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ShowFileError("Unable to open the file " + path, path + ": " + ErrorText(errno));
-        return false;
-    }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) {
-        ShowFileError("Unable to read the file " + path, path + ": " + ErrorText(errno));
-        return false;
-    }
-    text = EditorTextFromFileBytes(bytes.str());
-    return true;
+    auto job = std::make_unique<TextFileLoadJob>(path, m_editor->font(), thread());
+    const bool started = m_loadSlot.Start(
+        std::move(job),
+        [this, openedByUser](TextFileLoadJob& finished, JobOutcome outcome) {
+            OnLoaded(finished, outcome, openedByUser);
+        },
+        [this](const JobProgress& progress) {
+            m_progress->setRange(0, progress.total);
+            m_progress->setValue(progress.done);
+        });
+    if (started)
+        SetLoading(true);
+    return started;
 }
 
+// A file that could not be read leaves the editor as it was; read when the editor opened, it
+// leaves no path behind, so that a save asks for one instead of emptying the file.
+void CTextEditor::OnLoaded(TextFileLoadJob& job, JobOutcome outcome, bool openedByUser) {
+    SetLoading(false);
+    std::unique_ptr<QTextDocument> document = job.TakeDocument();
+    if (outcome == JobOutcome::Failed)
+        ShowJobFailure(job);
+    else if (!job.Failure().empty())
+        ShowFileError("Unable to read the file " + job.Path(), job.Failure());
+    if (!document) {
+        if (!openedByUser)
+            SetUntitled();
+        return;
+    }
+    m_filePath = job.Path();
+    setWindowTitle(QString::fromStdString(openedByUser ? FileNameOf(m_filePath) : m_filePath));
+    m_stampPath = m_filePath;
+    m_stamp = job.Stamp();
+    ShowDocument(document.release(), job.FileLineEnd(), job.HasLongLines());
+    m_bModified = false;
+}
+
+void CTextEditor::SetLoading(bool loading) {
+    m_editor->setReadOnly(loading);
+    for (const char* name : {"New", "Open", "Save", "SaveAs", "Print"})
+        Command(name)->setEnabled(!loading);
+    m_progress->setValue(0);
+    m_progress->setVisible(loading);
+}
+
+void CTextEditor::ShowDocument(QTextDocument* document, LineEnd lineEnd, bool longLines) {
+    // The wrapping is chosen before the text comes: each change of it lays the text out again.
+    if (longLines) {
+        KeepLongLinesCalm();
+    } else {
+        m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    // The editor's first document goes with the replacement; those read since are ours.
+    const QPointer<QTextDocument> previous = m_editor->document();
+    document->setParent(m_editor);
+    m_bLoading = true;
+    m_editor->setDocument(document);
+    m_bLoading = false;
+    if (previous && previous->parent() == m_editor)
+        delete previous;
+    m_lineEnd = lineEnd;
+    WatchLongLines();
+}
+
+// A line laid out anew for each repaint (every blink of the cursor) would keep a core busy: long
+// lines are wrapped, and their layouts kept.
+void CTextEditor::KeepLongLinesCalm() {
+    // A scroll bar that came with the wrapped lines would narrow the text and lay it out again.
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_editor->setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+// Lines made long by typing or pasting are treated as those read from a file.
+void CTextEditor::WatchLongLines() {
+    QTextDocument* document = m_editor->document();
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, document](int position, int, int added) {
+                const QTextBlock last = document->findBlock(position + added);
+                for (QTextBlock block = document->findBlock(position); block.isValid();
+                     block = block.next()) {
+                    if (block.length() > kLongLineCharacters && !block.layout()->cacheEnabled()) {
+                        block.layout()->setCacheEnabled(true);
+                        KeepLongLinesCalm();
+                    }
+                    if (block == last)
+                        break;
+                }
+            });
+}
+
+// Characters the file cannot hold are named and nothing is written; a file someone else changed
+// since it was read is overwritten only when the user says so.
 bool CTextEditor::SaveFile() {
-    const ReplaceResult saved =
-        ReplaceFileContents(m_filePath, FileBytesFromEditorText(m_editor->document()->toRawText()));
+    const EditorFileBytes file =
+        FileBytesFromEditorText(m_editor->document()->toRawText(), m_lineEnd);
+    if (!file.outside.empty()) {
+        const std::string text =
+            LanguageText(TextId::CharactersCannotBeStored) + CharacterList(file.outside);
+        WriteLog("Unable to save the file " + m_filePath + " : " + text);
+        Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+        return false;
+    }
+    if (!MayOverwrite())
+        return false;
+    const ReplaceResult saved = ReplaceFileContents(m_filePath, file.bytes);
     if (!saved) {
         ShowFileError("Unable to save the file " + m_filePath, saved.reason);
         return false;
     }
+    m_stampPath = m_filePath;
+    m_stamp = StampOfFile(m_filePath);
     m_bModified = false;
     return true;
+}
+
+bool CTextEditor::MayOverwrite() {
+    if (m_stampPath != m_filePath || !m_stamp)
+        return true;
+    const std::optional<FileStamp> now = StampOfFile(m_filePath);
+    if (!now || *now == *m_stamp)
+        return true;
+    return Prompts().ShowMessage(LanguageText(TextId::FileChangedSinceOpened) + "\n" + m_filePath,
+                                 LanguageText(TextId::TextEditor), BoxKind::Question,
+                                 BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
 bool CTextEditor::MayDiscard() {
@@ -236,7 +307,13 @@ bool CTextEditor::MayDiscard() {
 void CTextEditor::OnNew() {
     if (!MayDiscard())
         return;
-    ShowText(QString());
+    m_bLoading = true;
+    m_editor->setPlainText(QString());
+    m_bLoading = false;
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_lineEnd = LineEnd::CrLf;
+    m_stamp.reset();
     SetUntitled();
     m_bModified = false;
 }
@@ -246,17 +323,15 @@ void CTextEditor::OnOpen() {
         return;
     const std::optional<std::string> chosen = Prompts().ChooseOpenFile(
         FileChoice{UiText(TextId::Open).toStdString(), {}, "Text Files(*.txt);;All Files(*)", {}});
-    QString text;
-    if (chosen && LoadFile(*chosen, text)) {
-        m_filePath = *chosen;
-        setWindowTitle(QString::fromStdString(FileNameOf(*chosen)));
-        ShowText(text);
-    }
     m_editor->document()->clearUndoRedoStacks();
     m_bModified = false;
+    if (chosen)
+        StartLoad(*chosen, true);
 }
 
 void CTextEditor::OnSave() {
+    if (IsLoading())
+        return;
     if (IsUntitled())
         OnSaveAs();
     else
@@ -264,6 +339,8 @@ void CTextEditor::OnSave() {
 }
 
 void CTextEditor::OnSaveAs() {
+    if (IsLoading())
+        return;
     const std::optional<std::string> chosen =
         Prompts().ChooseSaveFile(FileChoice{UiText(TextId::EditorSaveAs).toStdString(),
                                             {},
@@ -330,6 +407,7 @@ void CTextEditor::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    m_loadSlot.RequestStop();
     m_bModified = false;
     WriteLog("Text Editor closed");
     QDialog::closeEvent(event);

@@ -1,14 +1,22 @@
 #pragma once
 // The program's plain-text editor: the day log from the notification-area menu, any text from
-// the Advanced-utilities window. Files are Windows-1252 with CR LF line ends; an unchanged file
-// saves byte for byte as it was read.
+// the Advanced-utilities window. Files are Windows-1252; a file is read on a job's thread while
+// the window shows the progress, and an unchanged file saves byte for byte as it was read.
+#include "core/FileStamp.h"
+#include "ui/editors/EditorText.h"
+#include "ui/widgets/JobSlot.h"
+
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QAction;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
+class QTextDocument;
+class TextFileLoadJob;
 
 class CTextEditor : public QDialog {
     Q_OBJECT
@@ -29,7 +37,10 @@ public:
 
     const std::string& FilePath() const { return m_filePath; }
     bool IsModified() const { return m_bModified; }
+    // True while a file is being read; the text cannot be edited or saved meanwhile.
+    bool IsLoading() const { return m_loadSlot.IsRunning(); }
     QPlainTextEdit* Editor() const { return m_editor; }
+    QProgressBar* LoadProgress() const { return m_progress; }
     QAction* Command(const char* name) const;
 
     // Files larger than this are refused.
@@ -41,25 +52,31 @@ protected:
 
 private:
     void BuildMenu();
-    void ShowText(const QString& text);
     // The question before a text with changes is dropped: false when the user cancels (or a
     // save the user asked for did not happen).
     bool MayDiscard();
-    bool LoadFile(const std::string& path, QString& text);
+    // Starts reading the file; false (and the refusal shown) when it cannot be read at all.
+    bool StartLoad(const std::string& path, bool openedByUser);
+    void OnLoaded(TextFileLoadJob& job, JobOutcome outcome, bool openedByUser);
+    void SetLoading(bool loading);
+    void ShowDocument(QTextDocument* document, LineEnd lineEnd, bool longLines);
+    void KeepLongLinesCalm();
+    void WatchLongLines();
     bool SaveFile();
+    bool MayOverwrite();
     void SetUntitled();
     void ShowFileError(const std::string& logLine, const std::string& reason);
     void UpdateClipboardCommands();
     bool IsUntitled() const;
 
     QPlainTextEdit* m_editor = nullptr;
+    QProgressBar* m_progress = nullptr;
     std::string m_filePath;
+    LineEnd m_lineEnd = LineEnd::CrLf;
+    // The file as it was read or last saved, with the path it belongs to.
+    std::string m_stampPath;
+    std::optional<FileStamp> m_stamp;
     bool m_bModified = false;
     bool m_bLoading = false;
+    JobSlot m_loadSlot{this};
 };
-
-// Bytes of a file as the editor shows them: Windows-1252 decoded, CR LF a line break, a lone LF
-// a line separator inside the paragraph (so that it is written back as it was).
-QString EditorTextFromFileBytes(const std::string& bytes);
-// The document's raw text back to file bytes: paragraphs end in CR LF, line separators in LF.
-std::string FileBytesFromEditorText(const QString& rawText);

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkSession.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/advanced/BrantixDetectionView.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
@@ -213,6 +214,7 @@ void BrantixGui::UpdateTexts() {
     RelabelMenu();
     m_tab->RelabelTabs();
     m_portLabel->setText(UiText(TextId::SerialPortCaption));
+    PlacePortControls();
     m_detectButton->setText(UiText(TextId::Detect));
     m_exitButton->setText(UiText(TextId::Exit));
     m_planEditor->RefreshTexts();
@@ -229,6 +231,18 @@ void BrantixGui::PlaceStatusLabelForLanguage() {
     const auto [x, width] = StatusPlaceFor(GetSelectedLanguage());
     m_statusLabel->setGeometry(x, kStatusTop, width, kStatusHeight);
     m_statusText->setGeometry(0, 0, width, kStatusHeight);
+}
+
+// The caption takes the width its text needs; the port list the rest of the way to Detect.
+void BrantixGui::PlacePortControls() {
+    m_portLabel->ensurePolished();
+    const QRect label(kPortLabelArea.topLeft(),
+                      QSize(std::max(kPortLabelArea.width(), m_portLabel->sizeHint().width()),
+                            kPortLabelArea.height()));
+    m_portLabel->setGeometry(label);
+    const int comboLeft = label.right() + 1 + (kPortComboArea.left() - kPortLabelArea.right() - 1);
+    m_portCombo->setGeometry(comboLeft, kPortComboArea.top(),
+                             kPortComboArea.right() + 1 - comboLeft, kPortComboArea.height());
 }
 
 void BrantixGui::LoadLogo() {
@@ -414,13 +428,8 @@ bool BrantixGui::MayClose() {
         m_planEditor->AppendMessage(UiText(TextId::OptionsRefusedWhileRunning) + "\n");
         return false;
     }
-    if (g_bPlanModified) {
-        if (Prompts().ShowMessage(LanguageText(TextId::PlansUnsavedLeaveAnyway),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) != BoxAnswer::No)
-            return false;
-        g_bPlanModified = false;
-    }
+    if (g_bPlanModified && UserKeepsUnsavedPlans())
+        return false;
     return true;
 }
 

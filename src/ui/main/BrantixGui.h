@@ -85,6 +85,7 @@ private:
     void BuildTabs();
     void CreateToolTips();
     void PlaceStatusLabelForLanguage();
+    void PlacePortControls();
     void LoadLogo();
     void StartDetectJob(const std::string& selectedPort);
     // The window takes input again, or the Detect pressed meanwhile starts; a failure is shown.

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/LogoSize.h"
+#include "core/RegularFile.h"
 #include "ui/widgets/UiResources.h"
 
 #include <QGridLayout>
@@ -24,7 +25,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const char* style) {
 
 QPixmap LoadCustomerLogo() {
     const std::string path = LogoFilePath(ReadLogoOptions(), g_strProgramFolder);
-    if (path.empty())
+    if (path.empty() || !RegularFileProblem(path).empty())
         return {};
     QPixmap natural(QString::fromStdString(path));
     if (natural.isNull())

@@ -15,7 +15,11 @@
 namespace {
 
 constexpr int kWidth = 600;
+// The content leaves room for a vertical scroll bar; what it holds stays within it.
+constexpr int kContentWidth = kWidth - 20;
+constexpr int kGroupRight = kContentWidth - 5;
 constexpr int kGroupedLimit = 5;
+constexpr int kProductGap = 30;
 constexpr int kListHeight = 300;
 // In the order of ReminderChoice.
 constexpr TextId kChoiceTexts[3] = {TextId::RemindMeTomorrow, TextId::RemindMeNextMonday,
@@ -32,12 +36,13 @@ QString ReminderGroupCaption(const std::string& name, const std::string& product
            UiText(TextId::ProductNo) + " " + QString::fromStdString(productNumber);
 }
 
-QString ReminderListLine(int index, const std::string& name, const std::string& productNumber) {
-    const QString qname = QString::fromStdString(name);
-    const int pad = std::max(55 - static_cast<int>(qname.size()), 1);
-    return QString("%1) ").arg(index + 1, 2) + UiText(TextId::Model) + " " + qname + " " +
-           QString(" ").rightJustified(pad) + " " + UiText(TextId::ProductNo) + " " +
-           QString::fromStdString(productNumber);
+QString ReminderListName(int index, const std::string& name) {
+    return QString("%1) ").arg(index + 1, 2) + UiText(TextId::Model) + " " +
+           QString::fromStdString(name);
+}
+
+QString ReminderListProduct(const std::string& productNumber) {
+    return UiText(TextId::ProductNo) + " " + QString::fromStdString(productNumber);
 }
 
 CVM3ReminderDlg::CVM3ReminderDlg(QWidget* parent, std::string reminderFolder)
@@ -75,12 +80,11 @@ QRadioButton* CVM3ReminderDlg::ChoiceButton(int item, int choice) const {
 }
 
 void CVM3ReminderDlg::AddChoiceGroup(QWidget* content, const QString& caption, const QRect& box,
-                                     int top, int item, bool narrowMiddle) {
+                                     int top, int item) {
     auto* group = new QGroupBox(caption, content);
     group->setGeometry(box);
     auto* buttons = new QButtonGroup(content);
-    const int middleRight = narrowMiddle ? 330 : 340;
-    const QRect places[3] = {Edges(15, top, 180, top + 45), Edges(195, top, middleRight, top + 45),
+    const QRect places[3] = {Edges(15, top, 180, top + 45), Edges(195, top, 350, top + 45),
                              Edges(355, top, box.right() + 1 - 5, top + 45)};
     for (int choice = 0; choice < 3; ++choice) {
         auto* radio = new QRadioButton(UiText(kChoiceTexts[choice]), content);
@@ -94,13 +98,32 @@ void CVM3ReminderDlg::AddChoiceGroup(QWidget* content, const QString& caption, c
             [this, item](int choice) { m_choices[static_cast<size_t>(item)] = choice; });
 }
 
-void CVM3ReminderDlg::AddNumberedLabel(QWidget* content, int index, const Reminder& reminder) {
-    const int b = 75 + 45 * index;
-    auto* label = new QLabel(
-        ReminderListLine(index, reminder.equipmentName, reminder.productNumber), content);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet("color: rgb(0,0,255); font: bold 18px 'MS Sans Serif';");
-    label->setGeometry(Edges(10, b - 30, 540, b));
+// The names in one column and the product numbers in a column of their own right of the widest
+// name, whatever the font. Returns the width the lines need.
+int CVM3ReminderDlg::AddNumberedLines(QWidget* content) {
+    const auto line = [content](const QString& text, int index) {
+        auto* label = new QLabel(text, content);
+        label->setTextFormat(Qt::PlainText);
+        label->setStyleSheet("color: rgb(0,0,255); font: bold 18px 'MS Sans Serif';");
+        label->adjustSize();
+        const int bottom = 75 + 45 * index;
+        label->move(10, bottom - 30 + (30 - label->height()) / 2);
+        return label;
+    };
+    int column = 0;
+    std::vector<QLabel*> products;
+    for (int i = 0; i < ItemCount(); ++i) {
+        const Reminder& reminder = m_reminders[static_cast<size_t>(i)];
+        column = std::max(column, line(ReminderListName(i, reminder.equipmentName), i)->width());
+        products.push_back(line(ReminderListProduct(reminder.productNumber), i));
+    }
+    column += 10 + kProductGap;
+    int right = 0;
+    for (QLabel* product : products) {
+        product->move(column, product->y());
+        right = std::max(right, product->geometry().right() + 1);
+    }
+    return right;
 }
 
 void CVM3ReminderDlg::BuildContent() {
@@ -110,9 +133,10 @@ void CVM3ReminderDlg::BuildContent() {
     const int count = m_bSingleMode ? 1 : ItemCount();
     m_choices.assign(static_cast<size_t>(std::max(count, 1)), 0);
     int windowHeight = 0;
+    int linesWidth = 0;
     if (m_bSingleMode) {
         AddChoiceGroup(content, ReminderGroupCaption(m_strName, m_strProductNumber),
-                       Edges(10, 40, 585, 115), 60, 0, false);
+                       Edges(10, 40, kGroupRight, 115), 60, 0);
         m_nContentHeight = 75;
         windowHeight = 190;
     } else if (count <= kGroupedLimit) {
@@ -120,15 +144,15 @@ void CVM3ReminderDlg::BuildContent() {
             const int g = 115 + 90 * i;
             const Reminder& r = m_reminders[static_cast<size_t>(i)];
             AddChoiceGroup(content, ReminderGroupCaption(r.equipmentName, r.productNumber),
-                           Edges(10, g - 75, 585, g), g - 55, i, false);
+                           Edges(10, g - 75, kGroupRight, g), g - 55, i);
         }
         m_nContentHeight = 115 + 90 * (count - 1) - 40;
         windowHeight = m_nContentHeight + 115;
     } else {
-        for (int i = 0; i < count; ++i)
-            AddNumberedLabel(content, i, m_reminders[static_cast<size_t>(i)]);
-        AddChoiceGroup(content, QString(), Edges(10, 45 * count + 40, 575, 45 * count + 115),
-                       45 * count + 60, 0, true);
+        linesWidth = AddNumberedLines(content);
+        AddChoiceGroup(content, QString(),
+                       Edges(10, 45 * count + 40, kGroupRight, 45 * count + 115), 45 * count + 60,
+                       0);
         m_nContentHeight = 45 * count + 90;
         windowHeight = kListHeight;
     }
@@ -137,14 +161,15 @@ void CVM3ReminderDlg::BuildContent() {
     ok->setDefault(true);
     ok->adjustSize();
     const int okTop = m_nContentHeight + 40 + (count <= kGroupedLimit ? 10 : 0);
-    ok->move((kWidth - ok->width()) / 2, okTop);
+    ok->move((kContentWidth - ok->width()) / 2, okTop);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* header = new QLabel(UiText(TextId::NewFirmwareAvailableFor), content);
     header->setObjectName("ReminderHeader");
     header->setTextFormat(Qt::PlainText);
     header->setStyleSheet("color: rgb(255,0,0); font: bold 18px 'MS Sans Serif';");
-    header->setGeometry(0, 5, kWidth - 5, 30);
-    content->setFixedSize(kWidth - 20, std::max(m_nContentHeight + 80, okTop + ok->height()));
+    header->setGeometry(0, 5, kContentWidth, 30);
+    content->setFixedSize(std::max(kContentWidth, linesWidth + 10),
+                          std::max(m_nContentHeight + 80, okTop + ok->height()));
     scroll->setWidget(content);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setGeometry(0, 0, kWidth, windowHeight);

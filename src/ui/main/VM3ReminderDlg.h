@@ -42,8 +42,8 @@ protected:
 private:
     void BuildContent();
     void AddChoiceGroup(QWidget* content, const QString& caption, const QRect& box, int top,
-                        int item, bool narrowMiddle);
-    void AddNumberedLabel(QWidget* content, int index, const Reminder& reminder);
+                        int item);
+    int AddNumberedLines(QWidget* content);
     void SaveReminders();
 
     CReminderStore m_store;
@@ -60,5 +60,6 @@ private:
 
 // The caption of an item's group: Model text, name, seven blanks, Product No text, number.
 QString ReminderGroupCaption(const std::string& name, const std::string& productNumber);
-// A line of the numbered list, so that the Product No text starts in one column.
-QString ReminderListLine(int index, const std::string& name, const std::string& productNumber);
+// A line of the numbered list: the number and name, and in a column of its own the product number.
+QString ReminderListName(int index, const std::string& name);
+QString ReminderListProduct(const std::string& productNumber);

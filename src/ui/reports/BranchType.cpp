@@ -14,12 +14,14 @@
 
 namespace {
 
-constexpr int kBranchWidth = 40;
-constexpr int kTypeWidth = 104;
+// Wide enough for the heading and for the longest point type.
+constexpr int kBranchWidth = 50;
+constexpr int kTypeWidth = 124;
 constexpr int kPointsLeft = kBranchWidth + kTypeWidth;
 
+// The page stands beside the report page's grid, from the grid's top: its rows are the grid's.
 int RowTop(int t) {
-    return kRegulatoryGridTop + kRegulatoryHeaderHeight + kRegulatoryRowHeight * t + 3;
+    return kRegulatoryHeaderHeight + kRegulatoryRowHeight * t + 3;
 }
 
 } // namespace
@@ -43,8 +45,8 @@ void BranchType::BuildBranchGrid(const DataloggerStore& store) {
     const int points = static_cast<int>(store.TestPointCount());
     auto* branchHead = new QLabel(UiText(TextId::BranchHeading), this);
     auto* typeHead = new QLabel(UiText(TextId::DataloggerType), this);
-    branchHead->setGeometry(0, kRegulatoryGridTop, kBranchWidth, kRegulatoryHeaderHeight);
-    typeHead->setGeometry(kBranchWidth, kRegulatoryGridTop, kTypeWidth, kRegulatoryHeaderHeight);
+    branchHead->setGeometry(0, 0, kBranchWidth, kRegulatoryHeaderHeight);
+    typeHead->setGeometry(kBranchWidth, 0, kTypeWidth, kRegulatoryHeaderHeight);
     m_built = {branchHead, typeHead};
     const QStringList types = {QString(), UiText(TextId::BestPoint), UiText(TextId::WorstPoint),
                                UiText(TextId::AmplifierInput), UiText(TextId::AmplifierOutput)};
@@ -86,13 +88,12 @@ void BranchType::BuildBranchGrid(const DataloggerStore& store) {
     for (int t = 0; t < points; ++t) {
         m_points->setItem(t, 0, new QTableWidgetItem(QString::fromStdString(store.testPoints[t])));
     }
-    m_points->setGeometry(kPointsLeft, kRegulatoryGridTop, kWidth - kPointsLeft,
-                          RegulatoryGridHeight(points));
+    m_points->setGeometry(kPointsLeft, 0, kWidth - kPointsLeft, RegulatoryGridHeight(points));
     m_built.push_back(m_points);
     for (QWidget* widget : m_built) {
         widget->show();
     }
-    setFixedSize(kWidth, kRegulatoryGridTop + RegulatoryGridHeight(points) + 10);
+    setFixedSize(kWidth, RegulatoryGridHeight(points) + 10);
 }
 
 std::vector<BranchChoice> BranchType::Choices() const {

@@ -14,7 +14,7 @@ class DataloggerStore;
 class BranchType : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 250;
+    static constexpr int kWidth = 272;
 
     explicit BranchType(QWidget* parent = nullptr);
 

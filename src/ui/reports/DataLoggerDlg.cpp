@@ -11,6 +11,7 @@
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/UtilityWindow.h"
 #include "ui/reports/ReportTypes.h"
+#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/UiText.h"
 
@@ -178,7 +179,8 @@ void CDataLoggerDlg::BuildControls() {
     m_generate->setGeometry(204, 296, 20, 20);
     m_generateLabel = label("GenerateReportLabel", 226, 297, 168);
     m_generateLabel->setBuddy(m_generate);
-    m_reportCombo = new QComboBox(this);
+    // The report names of some kinds are longer than the page is wide.
+    m_reportCombo = new ElidedComboBox(this);
     m_reportCombo->setObjectName("ReportType");
     m_reportCombo->setGeometry(204, 320, 190, 24);
     m_view = button("ViewReport", 204, 350, 190);

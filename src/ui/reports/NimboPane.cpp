@@ -34,10 +34,31 @@ NimboPane::NimboPane(NimboPaneSide side, const NimboDataSet& set, NimboSidePanel
     setWidget(m_content);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &NimboPane::OnVerticalAction);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_panel) {
-            m_panel->FollowVertically(value);
+        for (const QPointer<NimboSidePanel>& panel : m_followers) {
+            if (panel) {
+                panel->FollowVertically(value);
+            }
         }
     });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        for (const QPointer<NimboSidePanel>& panel : m_followers) {
+            if (panel) {
+                panel->FollowRange(maximum);
+            }
+        }
+    });
+    if (m_panel) {
+        AddFollower(m_panel);
+    }
+}
+
+void NimboPane::AddFollower(NimboSidePanel* panel) {
+    if (std::find(m_followers.begin(), m_followers.end(), panel) != m_followers.end()) {
+        return;
+    }
+    m_followers.emplace_back(panel);
+    panel->FollowRange(verticalScrollBar()->maximum());
+    panel->FollowVertically(verticalScrollBar()->value());
 }
 
 void NimboPane::BuildFileView() {

@@ -6,6 +6,7 @@
 #include "reports/NimboDataSet.h"
 #include "reports/NimboRules.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
@@ -36,6 +37,9 @@ public:
 
     // The pane whose vertical scrolling follows this one's, and back.
     void SetMirror(NimboPane* other) { m_mirror = other; }
+    // A panel whose rows stand beside this pane's rows: it scrolls as far and as the pane does.
+    // The pane's own side panel follows from the start.
+    void AddFollower(NimboSidePanel* panel);
     // The drop of a dragged row: the row order, the values and the names move together.
     void DropRow(int from, int to);
     void FillMeasurementColumn(int c, int slot);
@@ -61,6 +65,7 @@ private:
     QTableWidget* m_list = nullptr;
     std::vector<QComboBox*> m_selectors;
     NimboPane* m_mirror = nullptr;
+    std::vector<QPointer<NimboSidePanel>> m_followers;
     bool m_mirroring = false;
     int m_dragRow = -1;
     bool m_dragging = false;

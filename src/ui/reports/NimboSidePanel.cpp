@@ -4,24 +4,62 @@
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
 
+namespace {
+
+// The lists' border: drawn by the list itself, one pixel wide whatever the style.
+constexpr int kListFrame = 1;
+
+} // namespace
+
 int NimboShownRows(int testPoints) {
     return std::max(testPoints, 8);
 }
 
+QFont NimboListFont() {
+    return QFont("Courier New", 10);
+}
+
+QFont NimboFlatTypeFont() {
+    QFont font;
+    font.setPointSizeF(7.5);
+    return font;
+}
+
+// A list line needs its text and two pixels above and below; a drop-down its text, its frame
+// and its margins.
+int NimboRowHeight() {
+    const int line = QFontMetrics(NimboListFont()).height() + 4;
+    const int dropDown = QFontMetrics(NimboFlatTypeFont()).height() + 8;
+    return std::max(line, dropDown);
+}
+
+int NimboHeaderHeight() {
+    return QFontMetrics(NimboListFont()).height() + 6;
+}
+
+int NimboRowTop(int row) {
+    return kNimboTableTop + kListFrame + NimboHeaderHeight() + row * NimboRowHeight();
+}
+
 QTableWidget* NewNimboTable(QWidget* parent, int rows, int columns) {
     auto* table = new QTableWidget(rows, columns, parent);
-    table->setFont(QFont("Courier New", 10));
+    table->setFont(NimboListFont());
+    table->setFrameStyle(QFrame::Box | QFrame::Plain);
+    table->setLineWidth(kListFrame);
+    const int rowHeight = NimboRowHeight();
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(kNimboRowHeight);
-    table->verticalHeader()->setMinimumSectionSize(kNimboRowHeight);
-    table->horizontalHeader()->setFixedHeight(kNimboHeaderHeight);
+    // The minimum first: a default below the header's own minimum would not be taken.
+    table->verticalHeader()->setMinimumSectionSize(rowHeight);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->horizontalHeader()->setFixedHeight(NimboHeaderHeight());
     table->horizontalHeader()->setDefaultSectionSize(kNimboColumnWidth);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -33,8 +71,8 @@ QTableWidget* NewNimboTable(QWidget* parent, int rows, int columns) {
     palette.setColor(QPalette::Base, QColor(0, 255, 100));
     palette.setColor(QPalette::Text, Qt::black);
     table->setPalette(palette);
-    table->resize(columns * kNimboColumnWidth + 2,
-                  kNimboHeaderHeight + NimboShownRows(rows) * kNimboRowHeight + 2);
+    table->resize(columns * kNimboColumnWidth + 2 * kListFrame,
+                  NimboHeaderHeight() + NimboShownRows(rows) * rowHeight + 2 * kListFrame);
     return table;
 }
 
@@ -88,10 +126,22 @@ void NimboSidePanel::FollowVertically(int position) {
     verticalScrollBar()->setValue(position);
 }
 
+void NimboSidePanel::FollowRange(int maximum) {
+    m_followedRange = maximum;
+    FitContent();
+}
+
+void NimboSidePanel::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    FitContent();
+}
+
+// As large as what it holds, and tall enough to scroll as far as the pane it follows.
 void NimboSidePanel::FitContent() {
     QRect bounds;
     for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         bounds = bounds.united(child->geometry());
     }
-    m_content->resize(std::max(bounds.right() + 4, width()), bounds.bottom() + 12);
+    m_content->resize(std::max(bounds.right() + 4, width()),
+                      std::max(bounds.bottom() + 12, viewport()->height() + m_followedRange));
 }

@@ -62,11 +62,8 @@ ReportHolder::ReportHolder(CTdt2006Dlg* reportPage, int reportType, QWidget* par
     connect(m_branchArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { MirrorScroll(m_branchArea, m_reportArea, value); });
     reportPage->Start(m_branchPage, m_block);
-    connect(reportPage, &CTdt2006Dlg::GridRebuilt, this, [this] {
-        m_branchArea->widget()->setFixedHeight(
-            std::max(m_branchPage->height(), m_reportPage->height()));
-    });
-    m_branchArea->widget()->setFixedHeight(std::max(m_branchPage->height(), reportPage->height()));
+    connect(reportPage, &CTdt2006Dlg::GridRebuilt, this, [this] { FitLeftSide(); });
+    FitLeftSide();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     setFixedSize(std::min(1200, screen.width() - 40), std::min(760, screen.height() - 60));
 }
@@ -83,8 +80,14 @@ QWidget* ReportHolder::BuildLeftSide() {
     m_block->setToolTip(UiText(TextId::IncludeBlockTip));
     m_block->setGeometry(64, kRegulatorySelectorTop, 24, 22);
     m_branchPage = new BranchType(side);
-    m_branchPage->move(kLeftWidth - BranchType::kWidth, 0);
+    m_branchPage->move(kLeftWidth - BranchType::kWidth, kRegulatoryGridTop);
     return side;
+}
+
+// As tall as the report page, so that both scroll alike.
+void ReportHolder::FitLeftSide() {
+    m_branchArea->widget()->setFixedHeight(
+        std::max(m_branchPage->geometry().bottom() + 1, m_reportPage->height()));
 }
 
 void ReportHolder::MirrorScroll(QScrollArea* from, QScrollArea* to, int value) {

@@ -36,5 +36,6 @@ private:
     bool m_mirroring = false;
 
     QWidget* BuildLeftSide();
+    void FitLeftSide();
     void MirrorScroll(QScrollArea* from, QScrollArea* to, int value);
 };

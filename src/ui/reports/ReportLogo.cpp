@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/LogoSize.h"
+#include "core/RegularFile.h"
 
 #include <QPixmap>
 
@@ -11,7 +12,8 @@ QLabel* ScaledLogoLabel(QWidget* parent) {
     const LogoOptions options = ReadLogoOptions();
     const std::string path = LogoFilePath(options, g_strProgramFolder);
     QPixmap logo;
-    if (path.empty() || !logo.load(QString::fromStdString(path)))
+    if (path.empty() || !RegularFileProblem(path).empty() ||
+        !logo.load(QString::fromStdString(path)))
         return label;
     const LogoSize size =
         ScaledLogoSize({logo.width(), logo.height()}, options.proportional, options.stretch);

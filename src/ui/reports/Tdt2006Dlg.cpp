@@ -21,9 +21,15 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMinimumWidth = 720;
+// The file's serial number and date: where they start, and their widths at the least.
+constexpr QRect kSerialArea(300, 4, 200, 22);
+constexpr int kDateWidth = 210;
+constexpr int kHeaderGap = 10;
 
 void ShowError(TextId text) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
@@ -58,14 +64,13 @@ void CTdt2006Dlg::BuildControls() {
     m_planLabel = new QLabel(this);
     m_planLabel->setGeometry(190, 4, 100, 22);
     m_serial = new QLabel(this);
-    m_serial->setGeometry(300, 4, 200, 22);
     m_date = new QLabel(this);
-    m_date->setGeometry(510, 4, 210, 22);
     QFont bold("Arial", 11, QFont::Bold);
     m_serial->setFont(bold);
     m_date->setFont(bold);
     m_serial->setStyleSheet("color: #848484;");
     m_date->setStyleSheet("color: #848484;");
+    PlaceHeaderLabels();
 
     m_csv = new QCheckBox(UiText(TextId::OutputCsv), this);
     m_csv->setGeometry(0, 30, 60, 22);
@@ -79,11 +84,11 @@ void CTdt2006Dlg::BuildControls() {
     m_all = new QRadioButton(UiText(TextId::AllMeasurement), this);
     m_all->setGeometry(130, 30, 130, 22);
     m_shown = new QRadioButton(UiText(TextId::ShownMeasurement), this);
-    m_shown->setGeometry(262, 30, 140, 22);
+    m_shown->setGeometry(262, 30, 150, 22);
     m_all->setToolTip(UiText(TextId::AllOrShownTip));
     m_shown->setToolTip(UiText(TextId::AllOrShownTip));
     m_ifTest = new QCheckBox(UiText(TextId::SatIfTest), this);
-    m_ifTest->setGeometry(404, 30, 150, 22);
+    m_ifTest->setGeometry(414, 30, 142, 22);
     m_ifTest->setToolTip(UiText(TextId::SatIfTestTip));
     m_generate = new QPushButton(UiText(TextId::GenerateReport), this);
     m_generate->setObjectName("generateButton");
@@ -147,6 +152,21 @@ void CTdt2006Dlg::CheckOutputBoxes() {
 }
 
 void CTdt2006Dlg::UpdateHeaderLabels() {
+    ShowHeaderTexts();
+    PlaceHeaderLabels();
+}
+
+// Each as wide as its text needs.
+void CTdt2006Dlg::PlaceHeaderLabels() {
+    m_serial->setGeometry(kSerialArea.x(), kSerialArea.y(),
+                          std::max(kSerialArea.width(), m_serial->sizeHint().width()),
+                          kSerialArea.height());
+    m_date->setGeometry(m_serial->geometry().right() + 1 + kHeaderGap, kSerialArea.y(),
+                        std::max(kDateWidth, m_date->sizeHint().width()), kSerialArea.height());
+    setFixedWidth(std::max(width(), m_date->geometry().right() + 1));
+}
+
+void CTdt2006Dlg::ShowHeaderTexts() {
     const DataloggerIdentification& id = m_pReport->Store().id;
     if (id.byIdLength == 0) {
         return;
@@ -190,9 +210,13 @@ void CTdt2006Dlg::BuildMeasurementGrid() {
     const int points = static_cast<int>(store.TestPointCount());
     const int width = kRegulatoryColumnWidth * channels;
     m_title = new QLabel(UiText(TextId::ReportChannel), this);
-    m_title->setGeometry(0, kRegulatoryTitleTop, std::max(width, 1), 15);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet("color: #0000FF; font: bold 11pt 'Arial';");
+    // As tall as its font needs, standing on the bar.
+    m_title->ensurePolished();
+    const int titleHeight = std::max(m_title->fontMetrics().height(), 15);
+    m_title->setGeometry(0, kRegulatoryTitleTop + 15 - titleHeight, std::max(width, 1),
+                         titleHeight);
     m_bar = new QLabel(this);
     m_bar->setGeometry(0, kRegulatoryTitleTop + 15, std::max(width, 1), 3);
     m_bar->setStyleSheet("background: #FF0000;");
@@ -233,7 +257,7 @@ void CTdt2006Dlg::BuildMeasurementGrid() {
     for (QWidget* widget : m_selectors) {
         widget->show();
     }
-    setFixedSize(std::max(width + 12, kMinimumWidth),
+    setFixedSize(std::max({width + 12, kMinimumWidth, m_date->geometry().right() + 1}),
                  kRegulatoryGridTop + RegulatoryGridHeight(points) + 10);
     emit GridRebuilt();
 }

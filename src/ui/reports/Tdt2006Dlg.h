@@ -82,6 +82,8 @@ private:
     void ShowPlanKind();
     void CheckOutputBoxes();
     void UpdateHeaderLabels();
+    void ShowHeaderTexts();
+    void PlaceHeaderLabels();
     void DestroyGrid();
     void BuildMeasurementGrid();
     void CreateColumnSelectors();

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kFirstSelectorTop = kNimboTableTop + kNimboHeaderHeight + 2;
 constexpr int kSelectorWidth = 85;
 
 } // namespace
@@ -28,17 +27,14 @@ void VM3FlatType::CreateFlatTypeSelectors(int rows) {
     for (const std::string& name : NimboFlatTypeNames()) {
         names << QString::fromStdString(name);
     }
-    QFont font = Content()->font();
-    font.setPointSizeF(7.5);
     for (int r = 0; r < rows; ++r) {
         auto* combo = new QComboBox(Content());
         combo->setObjectName(QString("flatType%1").arg(r));
-        combo->setFont(font);
+        combo->setFont(NimboFlatTypeFont());
         combo->addItems(names);
         combo->setCurrentIndex(-1);
         combo->setToolTip(UiText(TextId::NimboFlatTypeTip));
-        combo->setGeometry(0, kFirstSelectorTop + kNimboRowHeight * r, kSelectorWidth,
-                           kNimboRowHeight);
+        combo->setGeometry(0, NimboRowTop(r), kSelectorWidth, NimboRowHeight());
         combo->show();
         m_flatTypes.push_back(combo);
     }

@@ -148,6 +148,10 @@ void CVM3NimboDlg::LinkMirrors() {
     }
     if (m_satPane) {
         m_satPane->SetMirror(m_terPane);
+        // Without a terrestrial file the flat types belong to the satellite rows.
+        if (!m_ter->hasFile && m_flatPanel) {
+            m_satPane->AddFollower(m_flatPanel);
+        }
     }
 }
 

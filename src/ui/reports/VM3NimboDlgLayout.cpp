@@ -141,13 +141,14 @@ QWidget* CVM3NimboDlg::BuildSideControls(Side& side, bool terrestrial) {
             UiText(terrestrial ? TextId::NimboTerrestrialFiles : TextId::NimboSatelliteFiles), box),
         0, 0);
     grid->addWidget(files, 0, 1, 1, 3);
-    grid->addWidget(side.serial, 1, 0, 1, 2);
-    grid->addWidget(side.date, 1, 2, 1, 2);
-    grid->addWidget(side.flats, 2, 0, 1, 4);
-    grid->addWidget(new QLabel(UiText(TextId::NimboOffAirOffset), box), 3, 0);
-    grid->addWidget(side.offAir, 3, 1);
-    grid->addWidget(new QLabel(UiText(TextId::NimboLaunchOffset), box), 3, 2);
-    grid->addWidget(side.launch, 3, 3);
+    // The serial number and the date each take a row: side by side they are wider than a side.
+    grid->addWidget(side.serial, 1, 0, 1, 4);
+    grid->addWidget(side.date, 2, 0, 1, 4);
+    grid->addWidget(side.flats, 3, 0, 1, 4);
+    grid->addWidget(new QLabel(UiText(TextId::NimboOffAirOffset), box), 4, 0);
+    grid->addWidget(side.offAir, 4, 1);
+    grid->addWidget(new QLabel(UiText(TextId::NimboLaunchOffset), box), 4, 2);
+    grid->addWidget(side.launch, 4, 3);
     return box;
 }
 

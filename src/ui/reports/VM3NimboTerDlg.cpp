@@ -15,7 +15,6 @@ namespace {
 constexpr int kServiceTop = 30;
 constexpr int kServiceHeight = 20;
 constexpr int kNamesLeft = 85;
-constexpr int kNamesTop = 57;
 constexpr int kWidthWithoutFile = 135;
 
 } // namespace
@@ -37,7 +36,7 @@ CVM3NimboTerDlg::CVM3NimboTerDlg(const NimboDataSet& set, VM3FlatType* flatPanel
     for (int t = 0; t < set.TestPointCount(); ++t) {
         names.push_back(set.TestPointName(t));
     }
-    m_flatPanel->ShowNames(names, QPoint(kNamesLeft, kNamesTop));
+    m_flatPanel->ShowNames(names, QPoint(kNamesLeft, kNimboTableTop));
     m_flatPanel->CreateFlatTypeSelectors(m_rows);
 }
 

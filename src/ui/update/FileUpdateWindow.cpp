@@ -29,7 +29,7 @@ FileUpdateWindow::FileUpdateWindow(QWidget* mainWindow, ReturnMarks& marks,
                                    UpdateProgressRouter& router, UpdateWindowSetup setup,
                                    FileWindowSetup fileSetup)
     : UpdateWindowBase(mainWindow, marks, router, std::move(setup)), m_fileSetup(fileSetup),
-      m_fileCaption(UpdateLabel(this, kCaptionStyle)), m_fileEdit(new QLineEdit(this)),
+      m_fileCaption(UpdateCaption(this)), m_fileEdit(new QLineEdit(this)),
       m_browse(new ThemeButton(this)) {
     m_fileEdit->setObjectName("FileEdit");
     m_fileEdit->setReadOnly(true);

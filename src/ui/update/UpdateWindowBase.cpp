@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kNavButtonSize(104, 30);
@@ -63,6 +65,12 @@ QLabel* UpdateLabel(QWidget* parent, const char* style, const char* name) {
     return label;
 }
 
+QLabel* UpdateCaption(QWidget* parent) {
+    QLabel* caption = UpdateLabel(parent, kCaptionStyle);
+    caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return caption;
+}
+
 UpdateWindowBase::UpdateWindowBase(QWidget* mainWindow, ReturnMarks& marks,
                                    UpdateProgressRouter& router, UpdateWindowSetup setup)
     : QWidget(mainWindow, Qt::Window), m_setup(std::move(setup)), m_marks(marks) {
@@ -105,7 +113,7 @@ QLayout* UpdateWindowBase::BuildNavigationRow() {
         const auto nav = static_cast<UpdateNav>(i);
         auto* button = new ThemeButton(this);
         button->setObjectName(Entry(nav).objectName);
-        button->setFixedSize(kNavButtonSize);
+        button->setFixedHeight(kNavButtonSize.height());
         button->SetSkin("Tahoma", 1);
         connect(button, &QPushButton::clicked, this, [this, nav] {
             if (nav != m_setup.own)
@@ -118,12 +126,12 @@ QLayout* UpdateWindowBase::BuildNavigationRow() {
 }
 
 QLayout* UpdateWindowBase::BuildProgressPage() {
-    m_progressCaption = UpdateLabel(this, kCaptionStyle);
+    m_progressCaption = UpdateCaption(this);
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName("ProgressBar");
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(kRowHeight);
-    m_progressTextCaption = UpdateLabel(this, kCaptionStyle);
+    m_progressTextCaption = UpdateCaption(this);
     m_progressText = UpdateLabel(this,
                                  "color: rgb(0,0,255); background: rgb(192,192,192); "
                                  "font: bold 14px Arial;",
@@ -164,10 +172,22 @@ QLayout* UpdateWindowBase::BuildButtonRow() {
     return row;
 }
 
+// The window is as wide as its rows need, and never narrower than its usual width.
 void UpdateWindowBase::FinishLayout() {
     ApplyTexts();
-    setFixedSize(kWindowWidth, layout()->sizeHint().height());
+    SizeNavigationButtons();
+    const QSize needed = layout()->sizeHint();
+    setFixedSize(std::max(kWindowWidth, needed.width()), needed.height());
     KeepWindowUnmaximised(this);
+}
+
+// One width for the row, that of the widest caption.
+void UpdateWindowBase::SizeNavigationButtons() {
+    int widest = kNavButtonSize.width();
+    for (const ThemeButton* button : m_nav)
+        widest = std::max(widest, button->sizeHint().width());
+    for (ThemeButton* button : m_nav)
+        button->setFixedWidth(widest);
 }
 
 void UpdateWindowBase::LoadLogo() {

@@ -87,6 +87,7 @@ private:
     QLayout* BuildButtonRow();
     void CreateToolTips();
     void LoadLogo();
+    void SizeNavigationButtons();
 
     UpdateWindowSetup m_setup;
     ReturnMarks& m_marks;
@@ -106,6 +107,8 @@ private:
     bool m_busy = false;
 };
 
-// Looks shared by the update windows' labels.
+// Looks shared by the update windows' labels. A label of changing text takes the width its row
+// gives it and cuts what is longer; a caption takes the width its text needs.
 QLabel* UpdateLabel(QWidget* parent, const char* style, const char* name = nullptr);
+QLabel* UpdateCaption(QWidget* parent);
 inline constexpr const char* kCaptionStyle = "color: black; background: rgb(192,192,192);";

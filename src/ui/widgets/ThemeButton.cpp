@@ -6,11 +6,17 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCellWidth = 34;
 constexpr int kCellHeight = 23;
 constexpr int kCaptionPixelHeight = 14;
+// The skin's edges are drawn this far into the button.
+constexpr int kEdgeWidth = 4;
+// Room left around a caption.
+constexpr int kCaptionAir = 6;
 
 bool MarginsForStyle(int style, SkinMargins& margins) {
     switch (style) {
@@ -94,6 +100,18 @@ SkinCell ThemeButton::CurrentCell() const {
     return SkinCellFor(isDown(), !isEnabled(), m_hot);
 }
 
+QSize ThemeButton::sizeHint() const {
+    if (!HasSkin())
+        return QPushButton::sizeHint();
+    const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
+    return QSize(caption.width() + 2 * (kEdgeWidth + kCaptionAir),
+                 std::max(caption.height() + 2 * kEdgeWidth, kCellHeight));
+}
+
+QRect ThemeButton::TextArea() const {
+    return rect().adjusted(kEdgeWidth, 0, -kEdgeWidth, -2);
+}
+
 void ThemeButton::paintEvent(QPaintEvent* event) {
     if (!HasSkin()) {
         QPushButton::paintEvent(event);
@@ -101,10 +119,10 @@ void ThemeButton::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     DrawNineSlice(painter, rect(), m_skin, SkinCellRect(CurrentCell()), m_margins);
-    QRect textRect = rect().adjusted(0, 0, 0, -2);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
+    painter.drawText(TextArea(), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                     text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);

@@ -30,6 +30,10 @@ public:
     bool HasSkin() const { return !m_skin.isNull(); }
     bool IsHot() const { return m_hot; }
     SkinCell CurrentCell() const;
+    // Where the caption is painted: clear of the skin's rounded edges.
+    QRect TextArea() const;
+    // A skinned button needs its caption, a little air and the skin's edges.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,6 +23,10 @@ QSize OuterSize(const QWidget* window, const QWidget* anchor) {
 } // namespace
 
 void CentreOverOnScreen(QWidget* window, const QWidget* anchor) {
+    // A window never shown nor sized yet would take its laid-out size only when shown: it is
+    // centred at that size, not at the default one it has until then.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     const QSize size = OuterSize(window, anchor);
     const QRect over = anchor->frameGeometry();
     const QPoint centred(over.center().x() - size.width() / 2,

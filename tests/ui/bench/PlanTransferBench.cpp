@@ -1,4 +1,4 @@
-// Not a test. Three measurements of the plan page's heavy paths, each beside its reference:
+// Not a test. Two measurements of the plan page's heavy paths, each beside its reference:
 // 1. Send all of a full store (255 plans of a 28-byte header and 32 channels of 81 bytes) through
 //    the page's send job to an instrument paced like a serial line, at 115200 and 230400 baud:
 //    ideal wire time (bytes both ways x 10 / baud) over the measured time (goal 0.8 or more at
@@ -6,10 +6,9 @@
 //    waiting for XON) and the sending thread's CPU (goal 10% or less).
 // 2. Save and load of a largest .CAN (65,535 channels) against a raw write and read of the same
 //    bytes through the same file calls (goal 50 times or less).
-// 3. ShowPlan of growing plans up to that size: the time per doubling tells linear (x2) from
-//    quadratic (x4) growth.
 // Every phase prints as it goes.
 #include "PacedPlanInstrument.h"
+#include "WindowBench.h"
 
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -17,19 +16,16 @@
 #include "link/EquipmentId.h"
 #include "link/JobExecution.h"
 #include "link/Serial.h"
+#include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
-#include "ui/advanced/ChannelPlanEditorPage.h"
-#include "ui/advanced/PlanListOrder.h"
 #include "ui/advanced/PlanSendJob.h"
 
 #include <QApplication>
-#include <QListWidget>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -48,7 +44,6 @@ constexpr int kLargestPlan = 65535;
 constexpr double kRatioGoal = 0.8;
 constexpr double kCpuGoal = 0.10;
 constexpr double kFileGoal = 50.0;
-constexpr double kShowPlanCapSeconds = 20.0;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -224,52 +219,16 @@ bool MeasureFiles(const std::string& folder) {
     return saved && loaded && rawBytes == bytes.size();
 }
 
-// ShowPlan on the page at doubling sizes, until a size takes longer than the cap.
-void MeasureShowPlan() {
-    std::printf("ShowPlan of growing plans (a time per doubling near 2 is linear, near 4 "
-                "quadratic)\n");
-    ChannelPlanEditorPage page(nullptr);
-    double previous = 0;
-    for (int channels = 1024;; channels = std::min(channels * 2, kLargestPlan)) {
-        page.ClearPage();
-        const int row = page.Store().NewPlan();
-        FillPlan(page.Store(), row, channels);
-        page.PlanList()->addItem("(TER)LARGEST");
-        page.PlanList()->setCurrentRow(row);
-        const Clock::time_point start = Clock::now();
-        page.ShowPlan();
-        const double seconds = SecondsSince(start);
-        const double growth = previous > 0 ? seconds / previous : 0;
-        std::printf("  %6d channels: %.3f s", channels, seconds);
-        if (growth > 0)
-            std::printf(", %.2f times the half size", growth);
-        std::printf(" (%d rows listed)\n", page.ChannelList()->count());
-        previous = seconds;
-        if (channels == kLargestPlan)
-            return;
-        if (seconds > kShowPlanCapSeconds) {
-            const double doublings = std::log2(static_cast<double>(kLargestPlan) / channels);
-            std::printf("  stopped above %.0f s; growing alike, %d channels would take about "
-                        "%.0f s\n",
-                        kShowPlanCapSeconds, kLargestPlan,
-                        seconds * std::pow(growth > 0 ? growth : 2.0, doublings));
-            return;
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    StartWindowBench();
     QApplication application(argc, argv);
     const ProcessStateGuard state;
     TestFolders folders("bench-plans");
     g_strUserFolder = folders.Root().string();
     std::filesystem::create_directories(folders.Root() / "BrantixFile/TEMP");
-    std::printf("The machine may be shared with other builds and tests: the figures are of this "
-                "run only.\n");
+    SayTheFiguresAreOfThisRun();
 
     auto store = std::make_unique<PlanStore>();
     for (int row = 0; row < kPlans; ++row)
@@ -283,7 +242,6 @@ int main(int argc, char** argv) {
         rates.push_back(SendFullStore(*store, baud));
 
     const bool files = MeasureFiles(folders.Root().string());
-    MeasureShowPlan();
 
     std::printf("\n  baud  ratio  between plans  CPU\n");
     bool whole = files;

@@ -1,0 +1,118 @@
+#include "ui/editors/TextFileLoad.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kPieceBytes = 1 << 20;
+// Reading is the first tenth of the progress, laying the text out the rest.
+constexpr int kProgressSteps = 1000;
+constexpr int kReadSteps = 100;
+
+int Step(size_t done, size_t total, int first, int last) {
+    return total == 0
+               ? last
+               : first + static_cast<int>(static_cast<double>(done) / total * (last - first));
+}
+
+void ReportStep(JobContext& context, int step) {
+    context.Progress().Report({step, kProgressSteps, {}, {}});
+}
+
+} // namespace
+
+TextFileLoadJob::TextFileLoadJob(std::string path, QFont font, QThread* guiThread)
+    : m_path(std::move(path)), m_font(std::move(font)), m_guiThread(guiThread) {}
+
+TextFileLoadJob::~TextFileLoadJob() = default;
+
+std::unique_ptr<QTextDocument> TextFileLoadJob::TakeDocument() {
+    return std::move(m_document);
+}
+
+void TextFileLoadJob::Run(JobContext& context) {
+    std::string bytes;
+    if (!ReadBytes(context, bytes) || !BuildDocument(context, bytes))
+        return;
+    m_document->moveToThread(m_guiThread);
+}
+
+// The file was checked to be a regular one before the job began; a non-blocking open keeps a
+// file swapped for a FIFO meanwhile from holding the job.
+bool TextFileLoadJob::ReadBytes(JobContext& context, std::string& bytes) {
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        m_failure = m_path + ": " + std::strerror(fd < 0 ? errno : EINVAL);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    m_stamp = StampOf(status);
+    const size_t size = static_cast<size_t>(status.st_size);
+    bytes.resize(size);
+    size_t done = 0;
+    while (done < size && !context.StopRequested()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, std::min(kPieceBytes, size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                m_failure = m_path + ": " + std::strerror(errno);
+            break;
+        }
+        done += static_cast<size_t>(got);
+        ReportStep(context, Step(done, size, 0, kReadSteps));
+    }
+    ::close(fd);
+    // A file cut short meanwhile is shown as far as it was read.
+    bytes.resize(done);
+    return m_failure.empty() && !context.StopRequested();
+}
+
+bool TextFileLoadJob::BuildDocument(JobContext& context, std::string_view bytes) {
+    m_lineEnd = LineEndOf(bytes);
+    // Without a layout while the text goes in: the plain layout would lay a long line out again
+    // for every piece added to it.
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(m_font);
+    document->setUndoRedoEnabled(false);
+    EditorTextDecoder decoder(m_lineEnd);
+    QTextCursor cursor(document.get());
+    for (size_t at = 0; at < bytes.size(); at += kPieceBytes) {
+        if (context.StopRequested())
+            return false;
+        cursor.insertText(decoder.Decode(bytes.substr(at, kPieceBytes)));
+        ReportStep(context, Step(std::min(at + kPieceBytes, bytes.size()), bytes.size(), kReadSteps,
+                                 kProgressSteps));
+    }
+    cursor.insertText(decoder.Finish());
+    m_longLines = decoder.LongestLine() > kLongLineCharacters;
+    // Each line's layout object is made here rather than by the window when it first shows the
+    // text; long lines keep what they laid out.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(block.length() > kLongLineCharacters);
+    // A layout given to a document of one line lays that line out at once, which the window does
+    // again for its own width: for that moment the document has a second line.
+    const bool oneLine = document->blockCount() == 1;
+    if (oneLine)
+        cursor.insertBlock();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    if (oneLine)
+        cursor.deletePreviousChar();
+    document->setUndoRedoEnabled(true);
+    m_document = std::move(document);
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "core/RegularFile.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+// A FIFO (whose open would wait for a writer for ever) and a device are refused without being
+// opened; a regular file, also through a link, passes.
+TEST(RegularFile, OnlyARegularFilePasses) {
+    TestFolders folders("regular-file");
+    const fs::path root = folders.Root();
+    WriteText((root / "plan.CAN").string(), "bytes");
+    fs::create_symlink(root / "plan.CAN", root / "link.CAN");
+    ASSERT_EQ(::mkfifo((root / "fifo.CAN").c_str(), 0600), 0);
+    const struct {
+        fs::path path;
+        std::string problem;
+    } cases[] = {
+        {root / "plan.CAN", ""},
+        {root / "link.CAN", ""},
+        {root / "fifo.CAN", "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
+        {root, "Is a directory"},
+        {root / "missing.CAN", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(RegularFileProblem(c.path.string()), c.problem);
+    }
+}

@@ -1,0 +1,332 @@
+#include "LayoutInspector.h"
+
+#include "ui/widgets/ElidedComboBox.h"
+#include "ui/widgets/ImageButton.h"
+#include "ui/widgets/ThemeButton.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMovie>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+QString Describe(const QWidget* widget) {
+    QString name = widget->objectName();
+    if (name.isEmpty()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            name = '"' + label->text().left(40) + '"';
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            name = '"' + button->text().left(40) + '"';
+    }
+    return QString(widget->metaObject()->className()) + " " + name;
+}
+
+QString SizeText(QSize size) {
+    return QString("%1x%2").arg(size.width()).arg(size.height());
+}
+
+class Inspector {
+public:
+    std::vector<LayoutFault> faults;
+
+    void Fault(const QWidget* widget, const QString& what) {
+        faults.push_back({Describe(widget), what});
+    }
+
+    // The text needs `needed`; the control gives it `room`.
+    void ExpectRoom(const QWidget* widget, const QString& text, QSize needed, QSize room) {
+        if (needed.width() > room.width() || needed.height() > room.height())
+            Fault(widget, QString("text \"%1\" needs %2, has %3")
+                              .arg(text, SizeText(needed), SizeText(room)));
+    }
+
+    // Whole on the area where it stands, and small enough that a title bar and a frame still fit.
+    void CheckWindowOnScreen(const QWidget* window) {
+        const QScreen* screen = window->screen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        const QSize decorated =
+            frame.size() + QSize(2 * kFrameAllowance, kTitleBarAllowance + kFrameAllowance);
+        if (!area.contains(frame))
+            Fault(window, QString("window at %1,%2 size %3 is not whole on the screen area %4")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(SizeText(frame.size()), SizeText(area.size())));
+        else if (decorated.width() > area.width() || decorated.height() > area.height())
+            Fault(window,
+                  QString("window of %1 with a title bar (%2) is larger than the "
+                          "screen area %3")
+                      .arg(SizeText(frame.size()), SizeText(decorated), SizeText(area.size())));
+    }
+
+    void Walk(const QWidget* container, bool scrolled) {
+        QList<const QWidget*> shown;
+        for (const QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow() && child->isVisible())
+                shown.push_back(child);
+        for (const QWidget* child : shown) {
+            const_cast<QWidget*>(child)->ensurePolished();
+            CheckText(child);
+            if (!scrolled && !container->rect().contains(child->geometry()))
+                Fault(child, QString("sticks out of its parent %1: %2,%3 %4 in %5")
+                                 .arg(Describe(container))
+                                 .arg(child->x())
+                                 .arg(child->y())
+                                 .arg(SizeText(child->size()), SizeText(container->size())));
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                CheckApart(shown[i], shown[j]);
+        for (const QWidget* child : shown)
+            WalkInto(child);
+    }
+
+private:
+    void WalkInto(const QWidget* widget) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget)) {
+            if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+                CheckHeaders(view);
+            Walk(area->viewport(), true);
+            return;
+        }
+        if (IsControl(widget))
+            return;
+        Walk(widget, false);
+    }
+
+    static bool IsControl(const QWidget* widget) {
+        return qobject_cast<const QAbstractButton*>(widget) ||
+               qobject_cast<const QLabel*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+               qobject_cast<const QLineEdit*>(widget) ||
+               qobject_cast<const QAbstractSpinBox*>(widget) ||
+               qobject_cast<const QProgressBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+               qobject_cast<const QMenuBar*>(widget) ||
+               qobject_cast<const QAbstractSlider*>(widget) ||
+               qobject_cast<const QFileDialog*>(widget); // Qt's own view, laid out by Qt
+    }
+
+    // A text-less label or a bare frame only paints a background, a strip or a border.
+    static bool IsDecoration(const QWidget* widget) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            return label->text().isEmpty() && label->pixmap().isNull() && !label->movie();
+        return widget->metaObject() == &QFrame::staticMetaObject;
+    }
+
+    // Controls drawn over a background or inside a border, as dialogs of this kind place them,
+    // are not in each other's way; two controls that share pixels are.
+    void CheckApart(const QWidget* a, const QWidget* b) {
+        const QRect overlap = a->geometry().intersected(b->geometry());
+        if (overlap.isEmpty())
+            return;
+        const auto encloses = [](const QWidget* outer, const QWidget* inner) {
+            return (IsDecoration(outer) || qobject_cast<const QGroupBox*>(outer)) &&
+                   outer->geometry().contains(inner->geometry());
+        };
+        if ((IsDecoration(a) && IsDecoration(b)) || encloses(a, b) || encloses(b, a))
+            return;
+        Fault(a, QString("overlaps %1 by %2 at %3,%4")
+                     .arg(Describe(b), SizeText(overlap.size()))
+                     .arg(overlap.x())
+                     .arg(overlap.y()));
+    }
+
+    void CheckText(const QWidget* widget) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            CheckLabel(label);
+        else if (const auto* theme = qobject_cast<const ThemeButton*>(widget);
+                 theme && theme->HasSkin())
+            CheckPainted(theme, theme->TextArea());
+        else if (const auto* image = qobject_cast<const CImageButton*>(widget))
+            CheckImageButton(image);
+        else if (const auto* check = qobject_cast<const QCheckBox*>(widget))
+            CheckStyled(check, QStyle::SE_CheckBoxContents);
+        else if (const auto* radio = qobject_cast<const QRadioButton*>(widget))
+            CheckStyled(radio, QStyle::SE_RadioButtonContents);
+        else if (const auto* push = qobject_cast<const QPushButton*>(widget))
+            CheckStyled(push, QStyle::SE_PushButtonContents);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            CheckCombo(combo);
+        else if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
+            CheckTabs(tabs);
+        else if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+            CheckGroupTitle(group);
+    }
+
+    void CheckLabel(const QLabel* label) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            return;
+        QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                    -label->margin(), -label->margin());
+        if (label->indent() > 0)
+            room.adjust(label->indent(), 0, 0, 0);
+        const bool rich =
+            label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        QSize needed;
+        if (rich) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(label->text());
+            if (label->wordWrap())
+                document.setTextWidth(room.width());
+            needed = QSize(static_cast<int>(document.idealWidth() + 0.99),
+                           static_cast<int>(document.size().height() + 0.99));
+        } else if (label->wordWrap()) {
+            needed = label->fontMetrics()
+                         .boundingRect(QRect(0, 0, room.width(), 100000),
+                                       Qt::TextWordWrap | Qt::TextExpandTabs, label->text())
+                         .size();
+        } else {
+            needed =
+                label->fontMetrics().size(Qt::TextExpandTabs | Qt::TextShowMnemonic, label->text());
+        }
+        ExpectRoom(label, label->text(), needed, room.size());
+    }
+
+    static QSize TextSize(const QAbstractButton* button) {
+        return button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    }
+
+    void CheckPainted(const QAbstractButton* button, const QRect& room) {
+        if (!button->text().isEmpty())
+            ExpectRoom(button, button->text(), TextSize(button), room.size());
+    }
+
+    // The caption is painted centred on its laid-out place, unclipped: across, it must keep clear
+    // of the image; upright, of the button's bevel.
+    void CheckImageButton(const CImageButton* button) {
+        const QRect place =
+            (button->m_nAlignment & kImageButtonShowText) ? button->Layout().text : button->rect();
+        CheckPainted(button, QRect(0, 0, place.width(), button->height() - 4));
+    }
+
+    void CheckStyled(const QAbstractButton* button, QStyle::SubElement contents) {
+        if (button->text().isEmpty())
+            return;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        QSize needed = TextSize(button);
+        if (!button->icon().isNull())
+            needed.rwidth() += button->iconSize().width() + 4;
+        const QRect room = button->style()->subElementRect(contents, &option, button);
+        ExpectRoom(button, button->text(), needed, room.size());
+    }
+
+    // Every entry must be read whole in the field once chosen, unless the drop-down shows a
+    // longer one shortened with an ellipsis (and whole in its list).
+    void CheckCombo(const QComboBox* combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        const auto* elided = qobject_cast<const ElidedComboBox*>(combo);
+        QStringList shown;
+        if (elided)
+            shown << elided->ShownText();
+        else
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+        for (const QString& text : shown)
+            ExpectRoom(
+                combo, text,
+                QSize(combo->fontMetrics().horizontalAdvance(text), combo->fontMetrics().height()),
+                field.size());
+    }
+
+    void CheckTabs(const QTabBar* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            QStyleOptionTab option;
+            option.initFrom(tabs);
+            option.rect = tabs->tabRect(i);
+            option.text = tabs->tabText(i);
+            option.shape = tabs->shape();
+            option.documentMode = tabs->documentMode();
+            const QRect room =
+                tabs->style()->subElementRect(QStyle::SE_TabBarTabText, &option, tabs);
+            ExpectRoom(tabs, tabs->tabText(i),
+                       tabs->fontMetrics().size(Qt::TextShowMnemonic, tabs->tabText(i)),
+                       room.size());
+            if (!tabs->rect().contains(option.rect))
+                Fault(tabs, QString("tab \"%1\" lies outside the tab bar").arg(tabs->tabText(i)));
+        }
+    }
+
+    void CheckGroupTitle(const QGroupBox* group) {
+        if (group->title().isEmpty())
+            return;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect room = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                          QStyle::SC_GroupBoxLabel, group);
+        ExpectRoom(group, group->title(),
+                   group->fontMetrics().size(Qt::TextShowMnemonic, group->title()),
+                   room.intersected(group->rect()).size());
+    }
+
+    void CheckHeaders(const QAbstractItemView* view) {
+        const auto* table = qobject_cast<const QTableView*>(view);
+        const QHeaderView* header = table ? table->horizontalHeader() : nullptr;
+        if (!header || !header->isVisible() || !view->model())
+            return;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString text = view->model()->headerData(section, Qt::Horizontal).toString();
+            if (text.isEmpty())
+                continue;
+            ExpectRoom(view, text,
+                       QSize(header->fontMetrics().horizontalAdvance(text) + 2 * margin,
+                             header->fontMetrics().height()),
+                       QSize(header->sectionSize(section), header->height()));
+        }
+    }
+};
+
+} // namespace
+
+std::vector<LayoutFault> LayoutFaults(const QWidget* window) {
+    Inspector inspector;
+    inspector.CheckWindowOnScreen(window);
+    // Qt's own file dialog lays out its insides itself; only where it opens is the program's.
+    if (!qobject_cast<const QFileDialog*>(window))
+        inspector.Walk(window, false);
+    return inspector.faults;
+}
+
+std::vector<LayoutFault> PlacementFaults(const QWidget* window) {
+    Inspector inspector;
+    inspector.CheckWindowOnScreen(window);
+    return inspector.faults;
+}
