@@ -61,8 +61,8 @@ public:
 };
 
 // A view that shows nothing; its selected port list entry is "Auto". Also the base of views that
-// answer one call and pass over the rest.
-class SilentDetectionView : public IDetectionView {
+// answer one call and pass over the rest, of this interface or of one derived from it.
+template <class View = IDetectionView> class SilentDetectionViewOf : public View {
 public:
     void SetPortList(const std::vector<std::string>&) override {}
     void SelectPortListEntry(const std::string&) override {}
@@ -78,6 +78,7 @@ public:
     void ShowBootModeWindow() override {}
     void RestartPortScan() override {}
 };
+using SilentDetectionView = SilentDetectionViewOf<>;
 
 // The view in force. Without an installed implementation it is a SilentDetectionView.
 IDetectionView& DetectionView();

@@ -584,4 +584,5 @@ enum class TextId : int {
     ParityMark = 558,
     ParitySpace = 559,
     StopBitsOneAndAHalfUnsupported = 664,
+    BytesLeftOut = 668,
 };

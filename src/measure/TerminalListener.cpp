@@ -12,7 +12,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kReturnOnFirstBytesMode = 2;
@@ -23,79 +22,40 @@ milliseconds Scaled(int ms) {
 
 } // namespace
 
-// The pieces not yet handed over, and when the next batch may go.
-class TerminalListener::Batch {
-public:
-    Batch() : m_period(Scaled(kBatchPeriodMs)), m_readWait(Scaled(kReadWaitMs)) {}
-
-    void Add(std::string text) { m_texts.push_back(std::move(text)); }
-    // How long the next read may wait: no longer than until the pieces held are due.
-    milliseconds ReadWait() const {
-        if (m_texts.empty())
-            return m_readWait;
-        const auto due = std::chrono::ceil<milliseconds>(m_nextPost - Clock::now());
-        return std::clamp(due, milliseconds(1), m_readWait);
-    }
-    void PostWhenDue(ITerminalView& view) {
-        if (!m_texts.empty() && Clock::now() >= m_nextPost)
-            Post(view);
-    }
-    void Post(ITerminalView& view) {
-        if (m_texts.empty())
-            return;
-        view.ShowPieces(std::exchange(m_texts, {}));
-        m_nextPost = Clock::now() + m_period;
-    }
-
-private:
-    milliseconds m_period;
-    milliseconds m_readWait;
-    std::vector<std::string> m_texts;
-    Clock::time_point m_nextPost = Clock::now();
-};
-
 TerminalListener::TerminalListener(std::shared_ptr<CSerial> port,
-                                   std::shared_ptr<ITerminalView> view)
-    : m_port(std::move(port)), m_view(std::move(view)) {}
+                                   std::shared_ptr<ITerminalView> view,
+                                   std::shared_ptr<TerminalBacklog> backlog, unsigned session)
+    : m_port(std::move(port)), m_view(std::move(view)), m_backlog(std::move(backlog)),
+      m_session(session) {}
 
 void TerminalListener::Run(const std::stop_token& stop) {
     const ScopedJobStop jobStop(stop);
     WriteLog("Worker thread created to listen the Serial port");
     m_port->SetReadTimeoutMode(kReturnOnFirstBytesMode);
     m_splitter.Reset();
-    Batch batch;
     while (!stop.stop_requested()) {
         if (std::optional<std::string> command = TakeCommand()) {
-            batch.Post(*m_view);
             WriteCommand(*command, stop);
             continue;
         }
-        ReadOnce(batch);
+        ReadOnce();
     }
-    batch.Post(*m_view);
     m_port->Close();
 }
 
 // Reads whatever has arrived; while bytes keep coming it reads again at once, so a fast line
 // never fills the driver's buffer. An empty read has waited, which is the listener's pause.
-void TerminalListener::ReadOnce(Batch& batch) {
+void TerminalListener::ReadOnce() {
     std::array<char, 4096> buffer;
     uint32_t got = 0;
-    const milliseconds wait = batch.ReadWait();
+    const milliseconds wait = Scaled(kReadWaitMs);
     const int32_t result = m_port->Read(buffer.data(), static_cast<uint32_t>(buffer.size()), &got,
                                         static_cast<uint32_t>(wait.count()));
-    for (std::string& piece : m_splitter.Feed({buffer.data(), got}))
-        batch.Add(TerminalDisplayText(piece));
-    // A line that has gone quiet shows what it sent, a prompt without a line end included. A read
-    // cut short for a batch that is due says nothing about the line: quiet is a full read wait
-    // without a byte.
-    const Clock::time_point now = Clock::now();
-    if (got > 0)
-        m_lastArrival = now;
-    else if (result == SerialResult::Timeout && now - m_lastArrival >= Scaled(kReadWaitMs))
+    Pass(m_splitter.Feed({buffer.data(), got}));
+    // A line that has gone quiet shows what it sent, a prompt without a line end included.
+    if (got == 0 && result == SerialResult::Timeout)
         if (std::string unfinished = m_splitter.TakeUnfinished(); !unfinished.empty())
-            batch.Add(TerminalDisplayText(unfinished));
-    batch.PostWhenDue(*m_view);
+            Pass({std::move(unfinished)});
     const bool failed = result != SerialResult::Success && result != SerialResult::Timeout &&
                         result != SerialResult::OperationAborted;
     if (failed && got == 0) {
@@ -103,6 +63,11 @@ void TerminalListener::ReadOnce(Batch& batch) {
             WriteLog("Reading the serial port of the terminal failed : " + std::to_string(result));
         SleepUnlessStopped(wait);
     }
+}
+
+void TerminalListener::Pass(const std::vector<std::string>& pieces) {
+    if (m_backlog->Add(m_session, pieces))
+        m_view->PiecesWaiting();
 }
 
 void TerminalListener::WriteCommand(const std::string& bytes, const std::stop_token& stop) {

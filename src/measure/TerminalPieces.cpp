@@ -2,6 +2,7 @@
 
 #include "core/TextCodec.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -58,9 +59,11 @@ void TerminalPieceSplitter::End(std::vector<std::string>& done) {
 }
 
 // The control bytes are ASCII, so in UTF-8 they stand alone and can be replaced after the
-// conversion.
+// conversion. Plain ASCII, what most lines are, needs no conversion.
 std::string TerminalDisplayText(std::string_view piece) {
-    const std::string converted = Cp1252ToUtf8(piece);
+    const bool ascii = std::all_of(piece.begin(), piece.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string converted = ascii ? std::string(piece) : Cp1252ToUtf8(piece);
     std::string text;
     text.reserve(converted.size() + 8);
     for (char c : converted) {
@@ -71,4 +74,8 @@ std::string TerminalDisplayText(std::string_view piece) {
             text += sign;
     }
     return text;
+}
+
+size_t TerminalPieceWireBytes(std::string_view piece) {
+    return piece.ends_with("\r\n") ? piece.size() - 1 : piece.size();
 }

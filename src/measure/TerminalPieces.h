@@ -38,3 +38,6 @@ inline constexpr std::string_view kNulSign = "\u2400";
 
 // A piece of wire bytes (Windows-1252) as UTF-8 display text, with the signs above.
 std::string TerminalDisplayText(std::string_view piece);
+
+// The received bytes a piece stands for: the splitter adds an LF after each CR or LF it stores.
+size_t TerminalPieceWireBytes(std::string_view piece);

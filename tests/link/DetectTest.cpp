@@ -3,8 +3,11 @@
 
 #include "core/AppFlags.h"
 #include "core/JobStop.h"
+#include "link/BrantixDetection.h"
 #include "link/EquipmentCommands.h"
 #include "link/EquipmentDetector.h"
+#include "link/JobExecution.h"
+#include "link/LinkSession.h"
 #include "support/InstrumentSimulator.h"
 #include "support/ScriptedPrompts.h"
 
@@ -514,6 +517,44 @@ TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
     EXPECT_EQ(m_view.PortList(), std::vector<std::string>{"Auto"});
     EXPECT_FALSE(m_detector.IsScanning());
     EXPECT_FALSE(g_SerialPort.IsOpen());
+}
+
+// The Advanced-utilities window as its detection sees it: only the end of the detection proper
+// counts here.
+class AdvancedDetectionView : public SilentDetectionViewOf<IBrantixDetectionView> {
+public:
+    void EnablePlanTransferButtons(bool) override {}
+    void DetectionEnded() override { ended = true; }
+
+    std::atomic<bool> ended{false};
+};
+
+// The server may keep the check waiting: by then the window has been told that the detection has
+// ended, and the link is free for the other jobs.
+TEST_F(DetectTest, TheAdvancedDetectionFreesTheLinkBeforeItAsksTheServer) {
+    StartSimulators({VardexIIProfile()});
+    WriteText(g_strProgramFolder + "/Server.xml", ConfigText("Server", {{"5", "/Check"}}));
+    auto view = std::make_shared<AdvancedDetectionView>();
+    bool linkFree = false;
+    bool endedBefore = false;
+    int queries = 0;
+    BrantixDetectJob job(
+        view, "Auto",
+        [&](const std::string& servlet, const std::string& version, const std::string&) {
+            ++queries;
+            EXPECT_EQ(servlet, "/Check");
+            endedBefore = view->ended;
+            linkFree = static_cast<bool>(LinkSession::Instance().TryAcquire("other job"));
+            EXPECT_EQ(version, "3.10");
+            return std::string("NOTAVAILABLE");
+        });
+    ASSERT_EQ(job.UsesLink(), LinkUse::WaitForLink);
+    EXPECT_EQ(ExecuteJob(job, {}, SilentProgress()), JobOutcome::Completed);
+    EXPECT_TRUE(job.Detected());
+    EXPECT_EQ(queries, 1);
+    EXPECT_TRUE(endedBefore);
+    EXPECT_TRUE(linkFree);
+    EXPECT_TRUE(Logged("Server reports your equipment is up-to date"));
 }
 
 } // namespace

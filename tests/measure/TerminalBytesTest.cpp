@@ -41,9 +41,15 @@ TEST(TerminalPieces, SplitterTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TerminalPieceSplitter splitter;
-        EXPECT_EQ(splitter.Feed(c.bytes), c.pieces);
+        const Pieces pieces = splitter.Feed(c.bytes);
+        EXPECT_EQ(pieces, c.pieces);
         EXPECT_EQ(splitter.TakeUnfinished(), c.unfinished);
         EXPECT_EQ(splitter.TakeUnfinished(), "");
+        // The pieces stand for every byte received, and for nothing more.
+        size_t received = c.unfinished.size();
+        for (const std::string& piece : pieces)
+            received += TerminalPieceWireBytes(piece);
+        EXPECT_EQ(received, c.bytes.size());
     }
 }
 

@@ -19,15 +19,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// What the page would be shown, with the moment each batch came.
+// What the page would be shown: it takes every step from the backlog as soon as it is told.
 class RecordingView : public ITerminalView {
 public:
-    void ShowPieces(std::vector<std::string> texts) override {
+    explicit RecordingView(std::shared_ptr<TerminalBacklog> backlog)
+        : m_backlog(std::move(backlog)) {}
+
+    void PiecesWaiting() override {
         std::lock_guard lock(m_mutex);
-        m_batchTimes.push_back(Clock::now());
-        for (std::string& text : texts) {
-            m_shown += text;
-            m_pieces.push_back(std::move(text));
+        for (bool more = true; more;) {
+            TerminalBacklog::Step step = m_backlog->TakeStep(Clock::now());
+            for (std::string& text : step.texts) {
+                m_shown += text;
+                m_pieces.push_back(std::move(text));
+            }
+            more = step.nextIn.has_value();
         }
         m_changed.notify_all();
     }
@@ -44,10 +50,6 @@ public:
         std::lock_guard lock(m_mutex);
         return m_pieces;
     }
-    std::vector<Clock::time_point> BatchTimes() const {
-        std::lock_guard lock(m_mutex);
-        return m_batchTimes;
-    }
     bool WaitFor(const std::function<bool(const std::string&, int)>& done, int timeoutMs) const {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, milliseconds(timeoutMs),
@@ -60,11 +62,11 @@ public:
     }
 
 private:
+    std::shared_ptr<TerminalBacklog> m_backlog;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::string m_shown;
     std::vector<std::string> m_pieces;
-    std::vector<Clock::time_point> m_batchTimes;
     int m_commandsWritten = 0;
 };
 
@@ -103,14 +105,20 @@ protected:
     TestFolders m_folders{"terminal"};
     PtyPeer m_peer;
     std::shared_ptr<CSerial> m_port = std::make_shared<CSerial>();
-    std::shared_ptr<RecordingView> m_view = std::make_shared<RecordingView>();
-    std::shared_ptr<TerminalListener> m_listener =
-        std::make_shared<TerminalListener>(m_port, m_view);
+    // No pace: every step is taken at once.
+    std::shared_ptr<TerminalBacklog> m_backlog =
+        std::make_shared<TerminalBacklog>(TerminalBacklog::Clock::duration::zero());
+    std::shared_ptr<RecordingView> m_view = std::make_shared<RecordingView>(m_backlog);
+    std::shared_ptr<TerminalListener> m_listener = NewListener();
+
+    std::shared_ptr<TerminalListener> NewListener() {
+        return std::make_shared<TerminalListener>(m_port, m_view, m_backlog,
+                                                  m_backlog->BeginSession());
+    }
     std::jthread m_thread;
 };
 
-// Every line shows, in order, and batches never come closer together than their period.
-TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrderInSpacedBatches) {
+TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrder) {
     const std::string lines = NumberedLines(200);
     m_peer.Send(lines);
     ASSERT_TRUE(m_view->WaitForText("line 0200\r\n\r\n", 10000)) << m_view->Shown().size();
@@ -119,10 +127,6 @@ TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrderInSpacedBatches) {
         expected += lines.substr(at, lines.find('\r', at) - at) + "\r\n\r\n";
     EXPECT_EQ(m_view->Shown(), expected);
     EXPECT_TRUE(Logged("Worker thread created to listen the Serial port"));
-    const auto times = m_view->BatchTimes();
-    const auto period = milliseconds(TerminalListener::kBatchPeriodMs / kDivisor);
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], period) << "batch " << i;
 }
 
 // Go's line goes out between two reads; nothing is read until the page resumes the listener.
@@ -158,7 +162,7 @@ TEST_F(TerminalListenerTest, StopEndsTheListenerPromptlyAndFreesThePort) {
         SCOPED_TRACE(held ? "held" : "reading");
         if (held) {
             m_port = std::make_shared<CSerial>();
-            m_listener = std::make_shared<TerminalListener>(m_port, m_view);
+            m_listener = NewListener();
             ASSERT_EQ(m_port->Open(m_peer.SlavePath(), 0, 0, true), SerialResult::Success);
             m_thread = std::jthread([this](std::stop_token stop) { m_listener->Run(stop); });
             m_listener->Send("X\r");

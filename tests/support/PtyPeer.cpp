@@ -55,7 +55,7 @@ void PtyPeer::SetByteRate(int bytesPerSecond) {
 bool PtyPeer::WaitUntilSent(int timeoutMs) const {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [this] { return m_queue.empty(); });
+                              [this] { return Queued() == 0; });
 }
 
 std::string PtyPeer::Received() const {
@@ -88,7 +88,7 @@ void PtyPeer::Wake() const {
 void PtyPeer::Run() {
     std::unique_lock lock(m_mutex);
     while (!m_stopRequested) {
-        const bool wantsOut = !m_queue.empty() && AllowedNow() > 0;
+        const bool wantsOut = Queued() > 0 && AllowedNow() > 0;
         pollfd entries[2] = {{m_master, static_cast<short>(POLLIN | (wantsOut ? POLLOUT : 0)), 0},
                              {m_wakeFd, POLLIN, 0}};
         const int timeoutMs = PollTimeoutMs();
@@ -106,28 +106,33 @@ void PtyPeer::Run() {
 
 // Paced bytes that are due but cannot go yet are retried after a short slice.
 int PtyPeer::PollTimeoutMs() const {
-    if (m_queue.empty())
+    if (Queued() == 0)
         return -1;
     return m_byteRate > 0 && AllowedNow() == 0 ? kPaceSliceMs : 100;
 }
 
 size_t PtyPeer::AllowedNow() const {
     if (m_byteRate <= 0)
-        return m_queue.size();
+        return Queued();
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_paceStart).count();
     const auto due = static_cast<size_t>(elapsed * m_byteRate / 1000000);
-    return std::min(m_queue.size(), due > m_pacedSent ? due - m_pacedSent : 0);
+    return std::min(Queued(), due > m_pacedSent ? due - m_pacedSent : 0);
 }
 
 void PtyPeer::SendDue() {
     const size_t allowed = AllowedNow();
     if (allowed == 0)
         return;
-    const ssize_t written = ::write(m_master, m_queue.data(), allowed);
+    const ssize_t written = ::write(m_master, m_queue.data() + m_queueFront, allowed);
     if (written <= 0)
         return;
-    m_queue.erase(0, static_cast<size_t>(written));
+    m_queueFront += static_cast<size_t>(written);
+    // What has gone leaves the queue once it is the larger part: a large send stays linear.
+    if (m_queueFront > m_queue.size() / 2) {
+        m_queue.erase(0, m_queueFront);
+        m_queueFront = 0;
+    }
     m_pacedSent += static_cast<size_t>(written);
 }
 

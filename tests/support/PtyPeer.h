@@ -46,6 +46,7 @@ private:
     size_t AllowedNow() const;
     void TakeInput();
     void Wake() const;
+    size_t Queued() const { return m_queue.size() - m_queueFront; }
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -54,7 +55,8 @@ private:
     int m_slave = -1;
     int m_wakeFd = -1;
     bool m_stopRequested = false;
-    std::string m_queue;
+    std::string m_queue; // sent up to m_queueFront
+    size_t m_queueFront = 0;
     std::string m_received;
     int m_byteRate = 0;
     Clock::time_point m_paceStart;

@@ -2,6 +2,8 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
+#include "link/JobExecution.h"
+#include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "plans/PlanStore.h"
 #include "support/HttpTestServer.h"
@@ -14,8 +16,12 @@
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/ReceivePlans.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/WindowDirectory.h"
+#include "ui/measure/MeasurementPanel.h"
+#include "ui/measure/Monitor.h"
+#include "ui/measure/Terminal.h"
 #include "ui/update/ManualUpdate.h"
 #include "ui/widgets/ThemeButton.h"
 #include "update/ServerQueries.h"
@@ -34,6 +40,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -80,6 +88,7 @@ protected:
         ClearPageFlags();
     }
     void TearDown() override {
+        SetJobRunHook({});
         ClearPageFlags();
         DesktopFixture::TearDown();
     }
@@ -148,16 +157,35 @@ TEST_F(AdvancedUtilities, OpensWithItsTabsMenuAndTexts) {
     EXPECT_EQ(LanguageText(TextId::ToolsMenu).rfind("[P] ", 0), 0u);
 }
 
-TEST_F(AdvancedUtilities, MenuBarIsGreyedAndEnabledByPosition) {
+// Every page reaches the window it lives in by its type, whatever the controls are named; what
+// the window locks for a page is its menu bar, its port list, Detect and Exit.
+TEST_F(AdvancedUtilities, PagesLockTheirWindowThroughItsInterface) {
     BrantixGui& advanced = Open();
+    for (int i = 0; i < Ctab::kPageCount; ++i)
+        EXPECT_EQ(&UtilityWindowOf(*advanced.Tabs()->PageAt(i)),
+                  static_cast<IUtilityWindow*>(&advanced))
+            << i;
     const QList<QAction*> entries = advanced.findChild<QMenuBar*>("AdvMenu")->actions();
-    BrantixGui::DisableMenuBar(&advanced);
-    for (QAction* entry : entries)
-        EXPECT_FALSE(entry->isEnabled());
-    BrantixGui::EnableMenuBar(&advanced);
-    for (QAction* entry : entries)
-        EXPECT_TRUE(entry->isEnabled());
-    BrantixGui::DisableMenuBar(nullptr); // a page without a window changes nothing
+    const QWidget* locked[] = {advanced.PortCombo(), advanced.DetectButton(),
+                               advanced.findChild<QWidget*>("AdvExitButton")};
+    const auto expectEnabled = [&](bool enabled) {
+        for (QAction* entry : entries)
+            EXPECT_EQ(entry->isEnabled(), enabled) << entry->text().toStdString();
+        for (const QWidget* control : locked)
+            EXPECT_EQ(control->isEnabled(), enabled) << control->objectName().toStdString();
+    };
+    IUtilityWindow& window = UtilityWindowOf(*advanced.Tabs()->PageAt(Ctab::MonitorPage));
+    window.DisableMenuBar();
+    window.SetPortControlsEnabled(false);
+    expectEnabled(false);
+    window.EnableMenuBar();
+    window.SetPortControlsEnabled(true);
+    expectEnabled(true);
+
+    QWidget alone; // a page shown on its own locks nothing
+    UtilityWindowOf(alone).DisableMenuBar();
+    UtilityWindowOf(alone).SetPortControlsEnabled(false);
+    expectEnabled(true);
 }
 
 // The guard of a tab switch, in its order: the first flag that is set decides.
@@ -479,6 +507,79 @@ TEST_F(AdvancedUtilities, DetectWhileTheTerminalIsConnectedStartsNothing) {
     EXPECT_EQ(CountInLog("Detection of models started"), 0);
 }
 
+// A job of this window that ends with an error: what its road had locked comes back, one box says
+// which job broke off and why, and the day log has one line for it.
+TEST_F(AdvancedUtilities, AJobThatFailsRestoresTheWindowAndSaysWhy) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    BrantixGui& advanced = Open();
+    Detect();
+    ASSERT_EQ(g_pEquipmentInfo->Identity().name, VardexIIProfile().name);
+    auto* monitor = static_cast<Monitor*>(advanced.Tabs()->PageAt(Ctab::MonitorPage));
+    auto* terminal = static_cast<Terminal*>(advanced.Tabs()->PageAt(Ctab::TerminalPage));
+    const auto monitorButton = [monitor](const char* name) {
+        return monitor->findChild<ThemeButton*>(name);
+    };
+    const QList<QAction*> menu = advanced.findChild<QMenuBar*>("AdvMenu")->actions();
+    const struct {
+        const char* job;
+        int tab;
+        std::function<void()> road;
+        std::function<bool()> ended;
+        std::function<void()> expectRestored;
+    } cases[] = {
+        {"Monitor", Ctab::MonitorPage, [&] { monitorButton("MonitorStart")->click(); },
+         [&] { return monitorButton("MonitorStart")->isEnabled(); },
+         [&] {
+             EXPECT_FALSE(g_bMonitorRunning);
+             EXPECT_FALSE(monitorButton("MonitorStop")->isEnabled());
+             EXPECT_EQ(monitor->Panel(), nullptr);
+             EXPECT_TRUE(advanced.DetectButton()->isEnabled() && advanced.PortCombo()->isEnabled());
+         }},
+        {"Terminal listener", Ctab::TerminalPage,
+         [&] {
+             terminal->PortCombo()->setCurrentIndex(
+                 terminal->PortCombo()->findText(QString::fromStdString(instrument.SlavePath())));
+             terminal->OnBnClickedStart();
+         },
+         [&] { return !terminal->IsListening(); },
+         [&] {
+             EXPECT_FALSE(g_bTerminalConnected);
+             EXPECT_TRUE(terminal->StartButton()->isEnabled());
+             EXPECT_FALSE(terminal->StopButton()->isEnabled() || terminal->GoButton()->isEnabled());
+             EXPECT_EQ(CSerial::ProbePort(instrument.SlavePath()), PortProbe::Available);
+         }},
+        {"Instrument detection (Advanced utilities)", Ctab::PlanEditorPage,
+         [&] { advanced.DetectButton()->click(); }, [&] { return !advanced.IsDetecting(); },
+         [&] {
+             EXPECT_TRUE(advanced.DetectButton()->isEnabled() && advanced.PortCombo()->isEnabled());
+             EXPECT_FALSE(advanced.IsBlinking());
+         }},
+    };
+    const std::string reason = "the port answered nonsense";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        advanced.Tabs()->setCurrentIndex(c.tab);
+        DrainEvents();
+        const std::string job = c.job;
+        SetJobRunHook([job, reason](const Job& running) {
+            if (running.Description() == job)
+                throw std::runtime_error(reason);
+        });
+        const size_t boxes = m_prompts->Boxes().size();
+        c.road();
+        ASSERT_TRUE(WaitUntil([&] { return c.ended() && m_prompts->Boxes().size() > boxes; }));
+        DrainEvents();
+        c.expectRestored();
+        for (QAction* entry : menu)
+            EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+        ASSERT_EQ(m_prompts->Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_prompts->Boxes().back().text,
+                  "This could not be finished: " + job + ".\n" + reason);
+        EXPECT_EQ(CountInLog(job + " ended with an error : " + reason), 1);
+        SetJobRunHook({});
+    }
+}
+
 // The firmware check after a detection, against a servlet stand-in on the loopback interface.
 class AdvancedServerCheck : public AdvancedUtilities {
 protected:
@@ -516,6 +617,18 @@ protected:
         });
     }
     std::string AdvancedStatus() const { return Advanced().StatusText()->text().toStdString(); }
+    // Starts the program with a server that takes the check and never answers, for as long as
+    // the test runs, and detects until the check is under way.
+    void DetectUntilASilentServerIsAsked() {
+        LinkTiming timing = CurrentLinkTiming();
+        timing.httpStallMs = 600000;
+        SetLinkTiming(timing);
+        StartWithServer();
+        m_server.Serve(ServletPath(), HttpTestReply::Silent());
+        Advanced().OnBnClickedDetect();
+        ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
+        DrainEvents();
+    }
     std::string MainStatus() const { return ValueText("StatusText"); }
 
     HttpTestServer m_server;
@@ -582,6 +695,53 @@ TEST_F(AdvancedServerCheck, ADetectionEndsWithTheServersVerdict) {
     EXPECT_EQ(FirmwareRequests(), 1u);
     EXPECT_EQ(AdvancedStatus(), LanguageText(TextId::NewerFirmwareOnServer));
     EXPECT_EQ(MainStatus(), LanguageText(TextId::NewerFirmwareOnServer));
+    EXPECT_TRUE(m_prompts->Boxes().empty());
+}
+
+// A server that accepts the check and never answers keeps only the check waiting: the window takes
+// input again, the Terminal lists the instrument's port and a Monitor run opens its panel.
+TEST_F(AdvancedServerCheck, TheLinkIsFreeWhileTheServerIsAsked) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    DetectUntilASilentServerIsAsked();
+    ASSERT_TRUE(Advanced().IsDetecting());
+    EXPECT_TRUE(Advanced().DetectButton()->isEnabled() && Advanced().PortCombo()->isEnabled());
+    EXPECT_FALSE(Advanced().IsBlinking());
+
+    Advanced().Tabs()->setCurrentIndex(Ctab::TerminalPage);
+    auto* terminal = static_cast<Terminal*>(Advanced().Tabs()->PageAt(Ctab::TerminalPage));
+    EXPECT_GE(terminal->PortCombo()->findText(QString::fromStdString(instrument.SlavePath())), 0);
+
+    Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+    auto* monitor = static_cast<Monitor*>(Advanced().Tabs()->PageAt(Ctab::MonitorPage));
+    monitor->findChild<ThemeButton*>("MonitorStart")->click();
+    ASSERT_TRUE(WaitUntil([monitor] { return monitor->Panel() != nullptr; }, 10000));
+    EXPECT_TRUE(Advanced().IsDetecting()); // the server has still not answered
+    monitor->findChild<ThemeButton*>("MonitorStop")->click();
+
+    m_server.Stop();
+    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+    EXPECT_EQ(CountInLog("Internet down or Server unavailable"), 1);
+}
+
+// Detect pressed while the server is being asked ends that detection and runs a new one.
+TEST_F(AdvancedServerCheck, ANewDetectEndsTheOneThatWaitsForTheServer) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    DetectUntilASilentServerIsAsked();
+
+    Serve("AVAILABLE");
+    Advanced().DetectButton()->click();
+    EXPECT_FALSE(Advanced().DetectButton()->isEnabled());
+    EXPECT_TRUE(Advanced().IsBlinking());
+    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+    DrainEvents();
+    EXPECT_EQ(FirmwareRequests(), 2u);
+    EXPECT_EQ(CountInLog(VardexIIProfile().name +
+                         "equipment detected at port : " + instrument.SlavePath()),
+              2);
+    EXPECT_EQ(AdvancedStatus(), LanguageText(TextId::NewerFirmwareOnServer));
+    EXPECT_EQ(CountInLog("Internet down or Server unavailable"), 0); // the first check just ended
+    EXPECT_TRUE(Advanced().DetectButton()->isEnabled());
+    EXPECT_FALSE(Advanced().IsBlinking());
     EXPECT_TRUE(m_prompts->Boxes().empty());
 }
 

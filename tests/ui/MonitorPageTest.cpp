@@ -20,6 +20,8 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 class MonitorPage : public DesktopFixture {
 protected:
@@ -134,9 +136,9 @@ TEST_F(MonitorPage, AFailedRunShowsItsBoxAndSelectsAutoIdentifyAgain) {
 }
 
 TEST_F(MonitorPage, NotReadyRefusesWithoutLockingOrTouchingTheRadios) {
+    Connect(VardexIIProfile());
+    Find<QRadioButton>("MonitorIdentifyAnalogFm")->click(); // chosen while the instrument was there
     g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
-    Find<QRadioButton>("MonitorAutoIdentify")->setChecked(false);
-    Find<QRadioButton>("MonitorIdentifyAnalogFm")->setChecked(true);
     StartAt("474.25");
     EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::NoEquipmentConnected));
     EXPECT_FALSE(g_bMonitorRunning);
@@ -160,9 +162,20 @@ TEST_F(MonitorPage, StopWhileIdentifyingOpensNoPanelLater) {
 
 TEST_F(MonitorPage, KalderRefusesAnalogFmAndHidesTheFmDeviation) {
     Connect(VardexProfile());
-    Find<QRadioButton>("MonitorIdentifyAnalogFm")->click();
-    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::AnalogFmNotAvailable));
-    EXPECT_TRUE(Find<QRadioButton>("MonitorAutoIdentify")->isChecked());
+    // A click, or a choice that is no click (the keyboard, an assistive tool).
+    auto* analogFm = Find<QRadioButton>("MonitorIdentifyAnalogFm");
+    const std::pair<const char*, std::function<void()>> choices[] = {
+        {"click", [analogFm] { analogFm->click(); }},
+        {"selection", [analogFm] { analogFm->setChecked(true); }},
+    };
+    for (const auto& [how, choose] : choices) {
+        SCOPED_TRACE(how);
+        const size_t boxes = BoxTexts().size();
+        choose();
+        ASSERT_EQ(BoxTexts().size(), boxes + 1);
+        EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::AnalogFmNotAvailable));
+        EXPECT_TRUE(Find<QRadioButton>("MonitorAutoIdentify")->isChecked());
+    }
 
     m_sim->SetMonitorSignalType(0);
     StartAt("474.25");
@@ -170,6 +183,13 @@ TEST_F(MonitorPage, KalderRefusesAnalogFmAndHidesTheFmDeviation) {
     EXPECT_EQ(Page().Panel()->objectName(), "PanelTerrestrial");
     EXPECT_FALSE(Page().Panel()->Control(3741)->isVisible());
     EXPECT_FALSE(Page().Panel()->Control(3742)->isVisible());
+    int units = 0; // the deviation's unit goes with it
+    for (const QLabel* label : Page().Panel()->findChildren<QLabel*>())
+        if (label->text() == "kHz") {
+            ++units;
+            EXPECT_FALSE(label->isVisible());
+        }
+    EXPECT_EQ(units, 1);
     ASSERT_TRUE(WaitUntil([this] { return m_sim->WaitForLine("*?FM", 1, 0); }, 10000));
     const std::vector<std::string> lines = m_sim->ReceivedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "*FR0474250"), 0);

@@ -4,7 +4,9 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
+#include "link/LinkTiming.h"
 #include "link/Serial.h"
+#include "measure/TerminalPieces.h"
 #include "measure/TerminalSettings.h"
 #include "support/PtyPeer.h"
 #include "ui/DesktopFixture.h"
@@ -17,7 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -27,10 +29,13 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -56,6 +61,52 @@ private:
     bool m_refuse;
 };
 
+// A port whose closing takes a while once it is open, as some adapters' do: the listener that
+// closes it ends late.
+class SlowClosingSerial : public CSerial {
+public:
+    int32_t Close() override {
+        if (IsOpen())
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return CSerial::Close();
+    }
+};
+
+// Every text the output is given, in order, whether or not the output has emptied since.
+class InsertedText {
+public:
+    explicit InsertedText(QPlainTextEdit* output) : m_document(output->document()) {
+        QObject::connect(m_document, &QTextDocument::contentsChange, &m_context,
+                         [this](int at, int, int added) { Take(at, added); });
+    }
+    const QString& Text() const { return m_text; }
+    void Clear() { m_text.clear(); }
+
+private:
+    void Take(int at, int added) {
+        QTextCursor cursor(m_document);
+        cursor.setPosition(at);
+        cursor.setPosition(std::min(at + added, m_document->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+        m_text += cursor.selectedText().replace(QChar::ParagraphSeparator, '\n');
+    }
+
+    QTextDocument* m_document;
+    const QObject m_context;
+    QString m_text;
+};
+
+// Numbered lines of seven digits, each ended by CR LF.
+std::string NumberedLines(int count) {
+    std::string lines;
+    char line[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "%07d\r\n", i);
+        lines += line;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TerminalPage : public DesktopFixture {
@@ -75,6 +126,9 @@ protected:
         m_peer.ClearReceived();
     }
     void TearDown() override {
+        if (m_ownPage && m_ownPage->IsListening())
+            StopOwnPage();
+        m_ownPage.reset();
         if (Page().IsListening()) {
             Page().OnBnClickedStop();
             WaitUntil([this] { return !Page().IsListening(); });
@@ -118,8 +172,27 @@ protected:
         DrainEvents();
     }
 
+    // A page of its own on the peer, at the output's real pace (a step every 100 ms), started.
+    Terminal& StartRealPacePage(Terminal::PortFactory makePort = {}) {
+        LinkTiming timing = CurrentLinkTiming();
+        timing.scalePercent = 100;
+        SetLinkTiming(timing);
+        m_ownPage = std::make_unique<Terminal>(nullptr, std::move(makePort));
+        m_ownPage->show();
+        DrainEvents();
+        Choose(m_ownPage->PortCombo(), m_peer.SlavePath());
+        m_ownPage->OnBnClickedStart();
+        EXPECT_TRUE(m_ownPage->IsListening());
+        return *m_ownPage;
+    }
+    void StopOwnPage() {
+        m_ownPage->OnBnClickedStop();
+        ASSERT_TRUE(WaitUntil([this] { return !m_ownPage->IsListening(); }));
+    }
+
     InstrumentSimulator* m_sim = nullptr;
     PtyPeer m_peer;
+    std::unique_ptr<Terminal> m_ownPage;
 };
 
 // The lists start at their defaults on every show, and only free ports are listed.
@@ -325,11 +398,24 @@ TEST_F(TerminalPage, OutputIsEmptiedBeforeThePieceThatWouldPassItsLimit) {
               numbers.join(' ').toStdString());
 }
 
-// The signs need a font that holds them, whichever of the families the machine has.
-TEST_F(TerminalPage, TheOutputFontHoldsTheSigns) {
-    const QFontMetrics metrics(Page().Output()->font());
-    for (const char16_t sign : {u'\u2660', u'\u25C0', u'\u203C', u'\u00A7'})
-        EXPECT_TRUE(metrics.inFont(QChar(sign))) << int(sign);
+// Every sign the output shows for a control byte is drawn from a font that has it, fallbacks
+// included, with the fonts this machine has: no empty box.
+TEST_F(TerminalPage, EverySignOfAControlByteHasAGlyph) {
+    const QString signs =
+        QString::fromStdString(TerminalDisplayText(std::string("\x06\x11\x13\x15\0", 5)));
+    ASSERT_EQ(signs.size(), 5);
+    for (const QChar sign : signs) {
+        SCOPED_TRACE(QString::number(sign.unicode(), 16).toStdString());
+        QTextLayout layout(sign, Page().Output()->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_TRUE(runs.front().rawFont().supportsCharacter(sign))
+            << runs.front().rawFont().familyName().toStdString();
+        EXPECT_NE(runs.front().glyphIndexes().value(0), 0u);
+    }
 }
 
 // Both measurement pages draw the pages' picture from their top-left corner, under their controls.
@@ -347,4 +433,60 @@ TEST_F(TerminalPage, TheMeasurementPagesPaintThePagePicture) {
         for (const QPoint at : {QPoint(0, 0), QPoint(right, bottom), QPoint(right / 2, bottom)})
             EXPECT_EQ(drawn.pixel(at), picture.pixel(at)) << at.x() << "," << at.y();
     }
+}
+
+// A flood faster than the output can show it: what waits is bounded, so the oldest bytes go and a
+// line says how many; every byte received is either shown or counted there, and the newest come
+// last.
+TEST_F(TerminalPage, AFloodShowsTheNewestBytesAndCountsTheOnesLeftOut) {
+    Terminal& page = StartRealPacePage();
+    InsertedText inserted(page.Output());
+    constexpr int kLines = 250000;
+    const std::string flood = NumberedLines(kLines);
+    m_peer.Send(flood);
+    ASSERT_TRUE(WaitUntil([&] { return inserted.Text().endsWith("0249999\n\n"); }, 60000))
+        << inserted.Text().right(40).toStdString();
+
+    const QRegularExpression leftOut(
+        "\n\\[(\\d+) " +
+        QRegularExpression::escape(QString::fromStdString(LanguageText(TextId::BytesLeftOut))) +
+        "\\]\n");
+    long long counted = 0;
+    int lines = 0;
+    for (const QRegularExpressionMatch& match : leftOut.globalMatch(inserted.Text())) {
+        counted += match.captured(1).toLongLong();
+        ++lines;
+    }
+    EXPECT_GE(lines, 1);
+    // A line end shown stands for the one CR or LF received; every other character for its byte.
+    const QString shown = QString(inserted.Text()).remove(leftOut);
+    EXPECT_EQ(shown.size() + counted, static_cast<long long>(flood.size()));
+    int previous = -1;
+    for (const QString& number : shown.split('\n', Qt::SkipEmptyParts)) {
+        ASSERT_GT(number.toInt(), previous) << number.toStdString();
+        previous = number.toInt();
+    }
+}
+
+// Stop ends the output at once, whatever still waits to be shown, even while the listener takes its
+// time to end; Start then shows only what the new connection receives.
+TEST_F(TerminalPage, StopEndsTheOutputAndStartShowsOnlyTheNewSession) {
+    Terminal& page = StartRealPacePage([] { return std::make_shared<SlowClosingSerial>(); });
+    InsertedText inserted(page.Output());
+    m_peer.Send(NumberedLines(250000));
+    ASSERT_TRUE(m_peer.WaitUntilSent(30000));
+    ASSERT_TRUE(WaitUntil([&] { return !inserted.Text().isEmpty(); }));
+    page.OnBnClickedStop();
+    const QString atStop = inserted.Text();
+    EXPECT_FALSE(atStop.contains("0249999"));
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsListening(); }));
+    EXPECT_EQ(inserted.Text().size(), atStop.size());
+
+    inserted.Clear();
+    page.OnBnClickedStart();
+    ASSERT_TRUE(page.IsListening());
+    m_peer.Send("NEWSESSION\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return inserted.Text().contains("NEWSESSION"); }));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(inserted.Text(), "NEWSESSION\n\n");
 }

@@ -2,14 +2,15 @@
 // The Advanced-utilities window as its detection job sees it: both port lists (its own and the
 // main window's), both status texts and the editor's transfer buttons. Every call is posted to
 // the GUI thread; once the window has detached the view, the calls change nothing.
-#include "ui/advanced/BrantixDetection.h"
+#include "link/BrantixDetection.h"
 
 #include <functional>
 #include <memory>
 
 class BrantixGui;
 
-class BrantixDetectionView : public IBrantixDetectionView,
+// The main window's own controls are its business: it shows the record when it is shown.
+class BrantixDetectionView : public SilentDetectionViewOf<IBrantixDetectionView>,
                              public std::enable_shared_from_this<BrantixDetectionView> {
 public:
     explicit BrantixDetectionView(BrantixGui& window) : m_window(&window) {}
@@ -24,16 +25,6 @@ public:
     void SetAdvancedStatusText(const std::string& text) override;
     void EnablePlanTransferButtons(bool enable) override;
     void DetectionEnded() override;
-
-    // The main window's controls are its own business: it shows the record when it is shown.
-    void EnableControl(DetectionControl, bool) override {}
-    void ShowIdentityFields(const IdentityFields&) override {}
-    void ClearIdentityFields() override {}
-    void StopStatusBlinker() override {}
-    void ClearStatusLine() override {}
-    void SetScanning(bool) override {}
-    void ShowBootModeWindow() override {}
-    void RestartPortScan() override {}
 
 private:
     void OnWindow(std::function<void(BrantixGui&)> work);

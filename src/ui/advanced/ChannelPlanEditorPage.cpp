@@ -17,7 +17,7 @@
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
 #include "ui/advanced/ReceivePlans.h"
-#include "ui/main/BrantixGui.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
@@ -669,12 +669,12 @@ void ChannelPlanEditorPage::ClearPage() {
 }
 
 void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    BrantixGui::DisableMenuBar(window);
+    IUtilityWindow& window = UtilityWindowOf(*this);
+    window.DisableMenuBar();
     const std::vector<std::string> paths = Prompts().ChooseOpenFiles(
         {LanguageText(TextId::LoadOnePlan), g_strUserFolder, "Channel Plan (*.CAN *.can)", {}});
     if (paths.empty()) {
-        BrantixGui::EnableMenuBar(window);
+        window.EnableMenuBar();
         AppendMessage(UiText(TextId::LoadingStoppedByUser) + "\n");
         WriteLog("User aborts load file ");
         return;
@@ -689,7 +689,7 @@ void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
         if (step == PlanStore::LoadStep::StoreFull)
             break;
     }
-    BrantixGui::EnableMenuBar(window);
+    window.EnableMenuBar();
 }
 
 void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
@@ -907,19 +907,17 @@ void ChannelPlanEditorPage::ReportPlanWithoutChannels(const std::string& name, B
 // The page and the window's own ways to the port and out: Detect, the port list and Exit.
 void ChannelPlanEditorPage::SetEditorEnabled(bool enable) {
     setEnabled(enable);
-    for (const char* name : {"AdvDetect", "AdvPortCombo", "AdvExitButton"})
-        if (QWidget* control = window()->findChild<QWidget*>(name))
-            control->setEnabled(enable);
+    UtilityWindowOf(*this).SetPortControlsEnabled(enable);
 }
 
 void ChannelPlanEditorPage::DisableEditor() {
     SetEditorEnabled(false);
-    BrantixGui::DisableMenuBar(window());
+    UtilityWindowOf(*this).DisableMenuBar();
 }
 
 void ChannelPlanEditorPage::EnableEditor() {
     SetEditorEnabled(true);
-    BrantixGui::EnableMenuBar(window());
+    UtilityWindowOf(*this).EnableMenuBar();
 }
 
 void ChannelPlanEditorPage::EndSending() {
@@ -1052,9 +1050,8 @@ void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
 }
 
 void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
-    QWidget* parentWindow = window();
     PlanSetPage page;
-    page.enableMenuBar = [parentWindow] { BrantixGui::EnableMenuBar(parentWindow); };
+    page.enableMenuBar = [this] { UtilityWindowOf(*this).EnableMenuBar(); };
     page.checkModifiable = [this] { m_modifiable->setChecked(true); };
     page.clearPage = [this] { ClearPage(); };
     page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };

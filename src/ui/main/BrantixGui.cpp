@@ -5,6 +5,7 @@
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/JobFailure.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkSession.h"
@@ -96,7 +97,6 @@ QLabel* PlainLabel(QWidget* parent, const char* name, const QString& style) {
 
 BrantixGui::BrantixGui(QWidget* mainWindow, const ReturnMarks& marks)
     : QWidget(mainWindow, Qt::Window), m_marks(marks), m_mainWindow(mainWindow),
-      m_view(std::make_shared<BrantixDetectionView>(*this)),
       m_firmwareQuery(&QueryFirmwareServlet) {
     setObjectName("Brantix");
     setWindowTitle("Brantix");
@@ -119,7 +119,8 @@ BrantixGui::BrantixGui(QWidget* mainWindow, const ReturnMarks& marks)
 }
 
 BrantixGui::~BrantixGui() {
-    m_view->Detach();
+    if (m_view)
+        m_view->Detach();
 }
 
 void BrantixGui::BuildControls() {
@@ -281,16 +282,20 @@ void BrantixGui::FillPortCombo() {
     emit MonitorInstrumentChanged(QString::fromStdString(identity.name));
 }
 
-void BrantixGui::DisableMenuBar(QWidget* window) {
-    if (auto* bar = window ? window->findChild<QMenuBar*>("AdvMenu") : nullptr)
-        for (QAction* entry : bar->actions().mid(0, 4))
-            entry->setEnabled(false);
+void BrantixGui::SetPortControlsEnabled(bool enable) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_portCombo, m_detectButton, m_exitButton})
+        control->setEnabled(enable);
 }
 
-void BrantixGui::EnableMenuBar(QWidget* window) {
-    if (auto* bar = window ? window->findChild<QMenuBar*>("AdvMenu") : nullptr)
-        for (QAction* entry : bar->actions().mid(0, 4))
-            entry->setEnabled(true);
+void BrantixGui::DisableMenuBar() {
+    for (QAction* entry : m_menuBar->actions().mid(0, 4))
+        entry->setEnabled(false);
+}
+
+void BrantixGui::EnableMenuBar() {
+    for (QAction* entry : m_menuBar->actions().mid(0, 4))
+        entry->setEnabled(true);
 }
 
 void BrantixGui::OnHelpManual() {
@@ -330,14 +335,13 @@ void BrantixGui::StopBlinker() {
     m_blinkText->clear();
 }
 
-// The window takes no input while it detects; the job reads the port chosen now.
+// The window takes no input while it detects; the job reads the port chosen now. A detection
+// still asking the server is ended first: the new one starts once the old one has reported.
 void BrantixGui::OnBnClickedDetect() {
     if (g_bTerminalConnected) {
         ShowError(TextId::TerminalConnectedStopFirst);
         return;
     }
-    if (m_detectJob.IsRunning())
-        return;
     WriteLog("Detection of models started");
     const std::string selected = m_portCombo->currentText().toStdString();
     if (selected == "Auto")
@@ -345,9 +349,34 @@ void BrantixGui::OnBnClickedDetect() {
     StartBlinker();
     m_client->setEnabled(false);
     m_menuBar->setEnabled(false);
-    m_detectJob.Start(std::make_unique<BrantixDetectJob>(m_view, selected, m_firmwareQuery),
-                      [this](BrantixDetectJob&, JobOutcome) { OnDetectionEnded(); });
+    if (m_detectJob.IsRunning()) {
+        m_view->Detach();
+        m_pendingDetect = selected;
+        m_detectJob.RequestStop();
+    } else {
+        StartDetectJob(selected);
+    }
     m_blinkText->clear();
+}
+
+void BrantixGui::StartDetectJob(const std::string& selectedPort) {
+    if (m_view)
+        m_view->Detach();
+    m_view = std::make_shared<BrantixDetectionView>(*this);
+    const bool started = m_detectJob.Start(
+        std::make_unique<BrantixDetectJob>(m_view, selectedPort, m_firmwareQuery),
+        [this](BrantixDetectJob& job, JobOutcome outcome) { OnDetectJobReported(job, outcome); });
+    if (!started)
+        OnDetectionEnded();
+}
+
+void BrantixGui::OnDetectJobReported(const Job& job, JobOutcome outcome) {
+    if (m_pendingDetect)
+        StartDetectJob(*std::exchange(m_pendingDetect, std::nullopt));
+    else
+        OnDetectionEnded();
+    if (outcome == JobOutcome::Failed && !JobRunner::Instance().IsShuttingDown())
+        ShowJobFailure(job);
 }
 
 void BrantixGui::OnDetectionEnded() {

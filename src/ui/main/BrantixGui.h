@@ -3,7 +3,8 @@
 // It holds the tab control with its four pages, its own port list, Detect and Exit, the status
 // texts and a small menu; the busy flags of the pages decide whether a tab switch or a close
 // may go on.
-#include "ui/advanced/BrantixDetection.h"
+#include "link/BrantixDetection.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/main/ReturnMarks.h"
 #include "ui/widgets/JobSlot.h"
 
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
 class BrantixDetectionView;
 class ChannelPlanEditorPage;
@@ -21,7 +24,7 @@ class QLabel;
 class QMenuBar;
 class ThemeButton;
 
-class BrantixGui : public QWidget {
+class BrantixGui : public QWidget, public IUtilityWindow {
     Q_OBJECT
 public:
     BrantixGui(QWidget* mainWindow, const ReturnMarks& marks);
@@ -43,10 +46,10 @@ public:
     void RelabelMenu();
     // Copies the main window's port list and selects the instrument's port.
     void FillPortCombo();
-    // Greys or enables the top-level entries of the menu bar of `window` (a page passes this
-    // window).
-    static void DisableMenuBar(QWidget* window);
-    static void EnableMenuBar(QWidget* window);
+    // What the pages lock while their jobs run.
+    void SetPortControlsEnabled(bool enable) override;
+    void DisableMenuBar() override;
+    void EnableMenuBar() override;
 
     // Opens Help/<language>.html of the program folder (English.html when that language has no
     // manual) with the desktop's handler; a missing manual is reported in an error box.
@@ -84,6 +87,9 @@ private:
     void PlaceStatusLabelForLanguage();
     void PlacePortControls();
     void LoadLogo();
+    void StartDetectJob(const std::string& selectedPort);
+    // The window takes input again, or the Detect pressed meanwhile starts; a failure is shown.
+    void OnDetectJobReported(const Job& job, JobOutcome outcome);
     void StartBlinker();
     void StopBlinker();
     void ShowTopControls(bool show);
@@ -107,8 +113,10 @@ private:
     QPixmap m_background;
     QTimer m_blinkTimer;
     bool m_blinkShown = false;
-    std::shared_ptr<BrantixDetectionView> m_view;
+    std::shared_ptr<BrantixDetectionView> m_view; // the running detection's, if any
     FirmwareQuery m_firmwareQuery;
+    // The port of a Detect pressed while the previous detection was still ending.
+    std::optional<std::string> m_pendingDetect;
     JobSlot m_detectJob{this};
 };
 

@@ -70,6 +70,12 @@ QLabel* MeasurementPanel::AddLabel(int control, const QString& text, const QStri
     return label;
 }
 
+QLabel* MeasurementPanel::AddUnit(const FieldLabel& field) {
+    QLabel* unit = AddLabel(0, field.unit, kFieldLabelStyle, Qt::AlignRight);
+    m_unitOf[field.valueControl] = unit;
+    return unit;
+}
+
 void MeasurementPanel::BuildLabels(bool kalder, bool dvbSNotDss) {
     const bool vsb = m_spec.name == PanelName::VSB;
     QLabel* title = AddLabel(0, QString::fromStdString(PanelTitleOf(m_spec, kalder, dvbSNotDss)),
@@ -92,8 +98,7 @@ void MeasurementPanel::BuildLabels(bool kalder, bool dvbSNotDss) {
                 Units(20, 98, 58, 12);
             m_units[AddLabel(field.valueControl, {}, kFieldValueStyle, Qt::AlignHCenter)] =
                 Units(80, 98, 87, 12);
-            m_units[AddLabel(0, field.unit, kFieldLabelStyle, Qt::AlignRight)] =
-                Units(182, 98, 24, 12);
+            m_units[AddUnit(field)] = Units(182, 98, 24, 12);
             break;
         case Place::Right: {
             const int top = kRightRowTops[std::min(rightRow++, 4)];
@@ -101,8 +106,7 @@ void MeasurementPanel::BuildLabels(bool kalder, bool dvbSNotDss) {
                 Units(242, top, 67, 12);
             m_units[AddLabel(field.valueControl, {}, kFieldValueStyle, Qt::AlignHCenter)] =
                 Units(313, top, 87, 12);
-            m_units[AddLabel(0, field.unit, kFieldLabelStyle, Qt::AlignRight)] =
-                Units(405, top, 36, 12);
+            m_units[AddUnit(field)] = Units(405, top, 36, 12);
             break;
         }
         case Place::PacketLeft:
@@ -117,9 +121,12 @@ void MeasurementPanel::BuildLabels(bool kalder, bool dvbSNotDss) {
         }
     }
     if (kalder)
-        for (int control : m_spec.hiddenForKalder)
+        for (int control : m_spec.hiddenForKalder) {
             if (QLabel* label = Control(control))
                 label->hide();
+            if (const auto unit = m_unitOf.find(control); unit != m_unitOf.end())
+                unit->second->hide(); // a unit beside no value
+        }
 }
 
 void MeasurementPanel::BuildBar() {

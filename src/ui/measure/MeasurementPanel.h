@@ -34,6 +34,8 @@ private:
     void Show(const ReadingUpdate& update) override;
     void Apply(const ReadingUpdate& update);
     QLabel* AddLabel(int control, const QString& text, const QString& style, Qt::Alignment align);
+    // The unit label beside a field's value.
+    QLabel* AddUnit(const FieldLabel& field);
     void BuildLabels(bool kalder, bool dvbSNotDss);
     void BuildBar();
     void LayOut();
@@ -41,6 +43,7 @@ private:
     const PanelSpec& m_spec;
     std::map<int, QLabel*> m_controls;
     std::map<QWidget*, QRect> m_units; // each widget's place in dialog units
+    std::map<int, QLabel*> m_unitOf;   // by value control
     QProgressBar* m_bar = nullptr;
     std::unique_ptr<PanelPoller> m_poller;
 };

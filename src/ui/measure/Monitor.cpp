@@ -3,9 +3,10 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/UserPrompts.h"
 #include "measure/MonitorRun.h"
-#include "ui/main/BrantixGui.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/measure/MeasurementPanel.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/PageBackground.h"
@@ -114,7 +115,11 @@ void Monitor::BuildControls() {
     m_units[m_frame] = {14, 64, 472, 198};
     connect(m_start, &QPushButton::clicked, this, &Monitor::OnBnClickedStartMonitor);
     connect(m_stop, &QPushButton::clicked, this, &Monitor::OnBnClickedStopMonitor);
-    connect(m_analogFm, &QRadioButton::clicked, this, &Monitor::OnBnClickedIdentifyAnalogFm);
+    // However the choice is made: a click, the keyboard or an assistive tool.
+    connect(m_analogFm, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen)
+            OnBnClickedIdentifyAnalogFm();
+    });
 }
 
 void Monitor::LayOut() {
@@ -180,7 +185,10 @@ void Monitor::OnBnClickedStartMonitor() {
         this,
         std::make_unique<MonitorRunJob>(std::make_shared<MonitorRunView>(this, run),
                                         m_frequency->text().trimmed().toStdString(), mode),
-        [](MonitorRunJob&, JobOutcome) {});
+        [this, run](MonitorRunJob& job, JobOutcome outcome) {
+            if (outcome == JobOutcome::Failed)
+                OnRunFailed(job, run);
+        });
     if (!m_runHandle)
         EnablePage(); // the program is closing
 }
@@ -203,6 +211,16 @@ void Monitor::OnBnClickedIdentifyAnalogFm() {
         ShowError(TextId::AnalogFmNotAvailable);
         m_autoIdentify->setChecked(true);
     }
+}
+
+// As a failure the run reports itself: the page unlocked, and the error in a box.
+void Monitor::OnRunFailed(const Job& job, unsigned run) {
+    if (run == m_run) {
+        EnablePage();
+        ClosePanel();
+    }
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowJobFailure(job);
 }
 
 void Monitor::EnablePageForRun(unsigned run) {
@@ -231,20 +249,14 @@ void Monitor::ClosePanel() {
     WriteLog(PanelClosedLine(m_state));
 }
 
-void Monitor::SetWindowControlsEnabled(bool enabled) {
-    for (const char* name : {"AdvPortCombo", "AdvDetect", "AdvExitButton"})
-        if (QWidget* control = window()->findChild<QWidget*>(name))
-            control->setEnabled(enabled);
-}
-
 void Monitor::DisablePage() {
     for (QWidget* control :
          {static_cast<QWidget*>(m_frequency), static_cast<QWidget*>(m_autoIdentify),
           static_cast<QWidget*>(m_analogFm), static_cast<QWidget*>(m_start)})
         control->setEnabled(false);
-    SetWindowControlsEnabled(false);
+    UtilityWindowOf(*this).SetPortControlsEnabled(false);
     g_bMonitorRunning = true;
-    BrantixGui::DisableMenuBar(window());
+    UtilityWindowOf(*this).DisableMenuBar();
     m_stop->setEnabled(true);
 }
 
@@ -253,9 +265,9 @@ void Monitor::EnablePage() {
          {static_cast<QWidget*>(m_frequency), static_cast<QWidget*>(m_autoIdentify),
           static_cast<QWidget*>(m_analogFm), static_cast<QWidget*>(m_start)})
         control->setEnabled(true);
-    SetWindowControlsEnabled(true);
+    UtilityWindowOf(*this).SetPortControlsEnabled(true);
     g_bMonitorRunning = false;
-    BrantixGui::EnableMenuBar(window());
+    UtilityWindowOf(*this).EnableMenuBar();
     m_stop->setEnabled(false);
     m_autoIdentify->setChecked(true);
 }

@@ -46,10 +46,10 @@ private:
     void OnBnClickedStartMonitor();
     void OnBnClickedStopMonitor();
     void OnBnClickedIdentifyAnalogFm();
+    void OnRunFailed(const Job& job, unsigned run);
     void DisablePage();
     void EnablePage();
     void ClosePanel();
-    void SetWindowControlsEnabled(bool enabled);
     void ShowInstrumentName();
 
     QLineEdit* m_frequency = nullptr;

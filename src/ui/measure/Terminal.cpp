@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/Numbers.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
@@ -10,9 +11,10 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "link/SerialPortList.h"
+#include "measure/TerminalBacklog.h"
 #include "measure/TerminalListener.h"
 #include "measure/TerminalSettings.h"
-#include "ui/main/BrantixGui.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/PageBackground.h"
 #include "ui/widgets/ThemeButton.h"
@@ -35,8 +37,8 @@ public:
     // GUI thread.
     void Detach() { m_page = nullptr; }
 
-    void ShowPieces(std::vector<std::string> texts) override {
-        OnPage([texts = std::move(texts)](Terminal& page) { page.ShowPieces(texts); });
+    void PiecesWaiting() override {
+        OnPage([](Terminal& page) { page.OnPiecesWaiting(); });
     }
     void CommandWritten() override {
         OnPage([](Terminal& page) { page.OnCommandWritten(); });
@@ -68,11 +70,12 @@ void ShowError(TextId text) {
                           BoxButtons::Ok);
 }
 
-// The output font; the fallbacks hold the signs of the control bytes where the first is missing.
+// The output font. Where the first family is missing, FreeSans (Debian's fonts-freefont-ttf) holds
+// every sign of the control bytes; the regular weight, since thin faces lack them.
 QFont OutputFont() {
     QFont font;
-    font.setFamilies({"Lucida Sans Unicode", "DejaVu Sans", "Noto Sans Symbols2", "FreeSerif"});
-    font.setWeight(QFont::Thin);
+    font.setFamilies({"Lucida Sans Unicode", "FreeSans", "DejaVu Sans"});
+    font.setWeight(QFont::Normal);
     font.setStyleStrategy(QFont::PreferOutline);
     font.setPointSize(12);
     return font;
@@ -110,13 +113,15 @@ void CloseSharedPort() {
 } // namespace
 
 Terminal::Terminal(QWidget* window, PortFactory makePort)
-    : QWidget(window), m_makePort(std::move(makePort)) {
+    : QWidget(window), m_makePort(std::move(makePort)),
+      m_backlog(std::make_shared<TerminalBacklog>(
+          std::chrono::milliseconds(CurrentLinkTiming().ScaleMs(TerminalBacklog::kStepPeriodMs)))) {
     setObjectName("TerminalPage");
     if (!m_makePort)
         m_makePort = [] { return std::make_shared<CSerial>(); };
     m_port = m_makePort();
     m_goWait.setSingleShot(true);
-    m_emptyHold.setSingleShot(true);
+    m_nextStep.setSingleShot(true);
     BuildControls();
     Connect();
     ApplyState(State::Disconnected);
@@ -183,7 +188,7 @@ void Terminal::Connect() {
     connect(m_stop, &QPushButton::clicked, this, &Terminal::OnBnClickedStop);
     connect(m_go, &QPushButton::clicked, this, &Terminal::OnBnClickedGo);
     connect(&m_goWait, &QTimer::timeout, this, &Terminal::OnGoWaitOver);
-    connect(&m_emptyHold, &QTimer::timeout, this, &Terminal::ShowWaitingPieces);
+    connect(&m_nextStep, &QTimer::timeout, this, &Terminal::ShowNextStep);
     const auto pending = [this] { m_commandPending = true; };
     connect(m_commandCombo, &QComboBox::editTextChanged, this, pending);
     connect(m_commandCombo, &QComboBox::activated, this, pending);
@@ -308,7 +313,7 @@ void Terminal::OnBnClickedStart() {
     if (IsUnsupportedStopBits(choice.stopBits))
         return RefuseStart("Stop bits 1.5 are not supported on this system",
                            TextId::StopBitsOneAndAHalfUnsupported);
-    BrantixGui::DisableMenuBar(window());
+    UtilityWindowOf(*this).DisableMenuBar();
     g_bTerminalConnected = true;
     const TerminalLineSettings line = TerminalLineSettingsFor(choice);
     if (m_port->Open(port, 0, 0, true) != SerialResult::Success) {
@@ -333,17 +338,22 @@ void Terminal::FailStart(const char* logLine) {
     WriteLog(logLine);
     ShowError(TextId::SerialPortCannotBeOpened);
     g_bTerminalConnected = false;
-    BrantixGui::EnableMenuBar(window());
+    UtilityWindowOf(*this).EnableMenuBar();
 }
 
 void Terminal::StartListener() {
     m_view = std::make_shared<TerminalPageView>(*this);
-    m_listener = std::make_shared<TerminalListener>(m_port, m_view);
+    m_listener =
+        std::make_shared<TerminalListener>(m_port, m_view, m_backlog, m_backlog->BeginSession());
     m_piecesShown = false;
-    const bool started =
-        m_listenJob.Start(std::make_unique<TerminalListenJob>(m_listener),
-                          [this](TerminalListenJob&, JobOutcome) { FinishStop(); });
+    const bool started = m_listenJob.Start(std::make_unique<TerminalListenJob>(m_listener),
+                                           [this](TerminalListenJob& job, JobOutcome outcome) {
+                                               FinishStop();
+                                               if (outcome == JobOutcome::Failed)
+                                                   OnListenerFailed(job);
+                                           });
     if (!started) {
+        EndSession();
         m_port->Close();
         FailStart("Cannot start listening the serial port");
         return;
@@ -351,10 +361,11 @@ void Terminal::StartListener() {
     ApplyState(State::Connected);
 }
 
-// The flag stays set until the listener has ended, so the window cannot go while the port is
-// still in use.
+// The output ends with what it has shown at once; the flag stays set until the listener has ended,
+// so the window cannot go while the port is still in use.
 void Terminal::OnBnClickedStop() {
     m_goWait.stop();
+    EndSession();
     if (!m_listenJob.IsRunning()) {
         ClosePagePort();
         FinishStop();
@@ -365,14 +376,27 @@ void Terminal::OnBnClickedStop() {
     ApplyState(State::Stopping);
 }
 
-void Terminal::FinishStop() {
+void Terminal::EndSession() {
     if (m_view)
         m_view->Detach();
+    m_backlog->EndSession();
+    m_nextStep.stop();
+}
+
+void Terminal::FinishStop() {
+    EndSession();
     m_view.reset();
     m_listener.reset();
     ApplyState(State::Disconnected);
     g_bTerminalConnected = false;
-    BrantixGui::EnableMenuBar(window());
+    UtilityWindowOf(*this).EnableMenuBar();
+}
+
+// A listener that broke off has left the port as it was: the page closes it.
+void Terminal::OnListenerFailed(const Job& job) {
+    m_port->Close();
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowJobFailure(job);
 }
 
 void Terminal::OnBnClickedGo() {
@@ -410,44 +434,33 @@ void Terminal::OnGoWaitOver() {
     m_commandCombo->setFocus();
 }
 
-void Terminal::ShowPieces(const std::vector<std::string>& texts) {
-    for (const std::string& text : texts)
-        m_waitingPieces.push_back(Q(text));
-    if (!m_emptyHold.isActive())
-        ShowWaitingPieces();
-    if (m_state == State::Connected && !m_piecesShown) {
-        m_piecesShown = true;
-        ApplyState(m_state);
-    }
+void Terminal::OnPiecesWaiting() {
+    if (!m_nextStep.isActive())
+        ShowNextStep();
 }
 
-// A batch that reaches the output's limit shows the pieces that still fit first; the output
-// empties for the rest one batch period later, so that no piece goes without being seen.
-void Terminal::ShowWaitingPieces() {
-    std::vector<size_t> lengths;
-    lengths.reserve(m_waitingPieces.size());
-    for (const QString& piece : m_waitingPieces)
-        lengths.push_back(static_cast<size_t>(piece.size()));
-    const TerminalOutputStep step = NextTerminalOutputStep(m_shownChars, lengths);
-    if (step.emptyFirst) {
+void Terminal::ShowNextStep() {
+    const TerminalBacklog::Step step = m_backlog->TakeStep(std::chrono::steady_clock::now());
+    if (step.nextIn)
+        m_nextStep.start(std::chrono::ceil<std::chrono::milliseconds>(*step.nextIn));
+    if (step.emptyFirst)
         m_output->clear();
-        m_shownChars = 0;
-    }
+    if (step.texts.empty())
+        return;
     QString added;
-    for (size_t i = 0; i < step.pieces; ++i) {
-        added += m_waitingPieces.front();
-        m_waitingPieces.pop_front();
-    }
-    m_shownChars += static_cast<size_t>(added.size());
+    for (const std::string& text : step.texts)
+        added += Q(text);
     QTextCursor end(m_output->document());
     end.movePosition(QTextCursor::End);
-    // One edit: the layout follows once for the whole batch, not per line.
+    // One edit: the layout follows once for the whole step, not per line.
     end.beginEditBlock();
     end.insertText(DisplayLines(added));
     end.endEditBlock();
     m_output->verticalScrollBar()->setValue(m_output->verticalScrollBar()->maximum());
-    if (!m_waitingPieces.empty())
-        m_emptyHold.start(CurrentLinkTiming().ScaleMs(TerminalListener::kBatchPeriodMs));
+    if (m_state == State::Connected && !m_piecesShown) {
+        m_piecesShown = true;
+        ApplyState(m_state);
+    }
 }
 
 bool Terminal::eventFilter(QObject* watched, QEvent* event) {

@@ -2,15 +2,14 @@
 // The Terminal page of the Advanced-utilities window: a plain serial terminal on any free port,
 // with a port of its own. While it is connected g_bTerminalConnected is set and the window's
 // menu is greyed; the window then refuses page switches, detection and closing. The line
-// settings and the byte handling live in src/measure; the connection runs as a job that owns the
-// port until it has ended.
+// settings, the byte handling and the output's back-pressure live in src/measure; the connection
+// runs as a job that owns the port until it has ended.
 #include "core/TextIds.h"
 #include "ui/widgets/JobSlot.h"
 
 #include <QTimer>
 #include <QWidget>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@ class CSerial;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class TerminalBacklog;
 class TerminalListener;
 class TerminalPageView;
 class ThemeButton;
@@ -75,27 +75,28 @@ private:
     void RefuseStart(const char* logLine, TextId text);
     void FailStart(const char* logLine);
     void StartListener();
+    void EndSession();
     void FinishStop();
+    void OnListenerFailed(const Job& job);
     void ClosePagePort();
     void RunGoFromEnter();
     void AddToCommandList(const QString& command);
     // From the listener, on the GUI thread.
-    void ShowPieces(const std::vector<std::string>& texts);
-    void ShowWaitingPieces();
+    void OnPiecesWaiting();
     void OnCommandWritten();
+    void ShowNextStep();
     void OnGoWaitOver();
 
     PortFactory m_makePort;
     std::shared_ptr<CSerial> m_port;
     std::shared_ptr<TerminalPageView> m_view;
+    std::shared_ptr<TerminalBacklog> m_backlog;
     std::shared_ptr<TerminalListener> m_listener;
     State m_state = State::Disconnected;
     bool m_piecesShown = false;
     bool m_commandPending = false;
-    size_t m_shownChars = 0;
     QTimer m_goWait;
-    std::deque<QString> m_waitingPieces;
-    QTimer m_emptyHold;
+    QTimer m_nextStep; // the output's next step
     std::vector<std::pair<QLabel*, TextId>> m_captions;
     QComboBox* m_portCombo = nullptr;
     QComboBox* m_baudCombo = nullptr;

@@ -9,7 +9,7 @@
 #include "link/DataloggerTransfer.h"
 #include "reports/DataLoggerParser.h"
 #include "ui/advanced/Ctab.h"
-#include "ui/main/BrantixGui.h"
+#include "ui/advanced/UtilityWindow.h"
 #include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ReportTypes.h"
 #include "ui/widgets/ElidedComboBox.h"
@@ -296,14 +296,12 @@ void CDataLoggerDlg::SetPageEnabled(bool enable) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_pcList, m_reportCombo, m_folder, m_generate, m_instrumentList, m_send, m_browse})
         control->setEnabled(enable);
-    QWidget* advanced = window();
-    for (const char* name : {"AdvDetect", "AdvPortCombo", "AdvExitButton"})
-        if (auto* control = advanced->findChild<QWidget*>(name))
-            control->setEnabled(enable);
+    IUtilityWindow& advanced = UtilityWindowOf(*this);
+    advanced.SetPortControlsEnabled(enable);
     if (enable)
-        BrantixGui::EnableMenuBar(advanced);
+        advanced.EnableMenuBar();
     else
-        BrantixGui::DisableMenuBar(advanced);
+        advanced.DisableMenuBar();
 }
 
 void CDataLoggerDlg::DisablePage() {

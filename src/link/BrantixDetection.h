@@ -1,8 +1,8 @@
 #pragma once
 // Detection from the Advanced-utilities window: the port scan and the identity read of
 // CEquipmentDetector, with this window's own probe (a BOOT-mode instrument is only reported) and,
-// after a successful detection, the firmware check on the update server. No widgets: the job
-// reaches the window through its view and Prompts().
+// after a successful detection, the firmware check on the update server, for which the job no
+// longer holds the link. The job reaches the window through its view and Prompts().
 #include "core/DetectionView.h"
 #include "core/Job.h"
 #include "link/EquipmentDetector.h"
@@ -16,7 +16,8 @@ class IBrantixDetectionView : public IDetectionView {
 public:
     // The editor's three plan-transfer buttons.
     virtual void EnablePlanTransferButtons(bool enable) = 0;
-    // The detection proper is over (before the server check): the window takes input again.
+    // The detection proper is over and the link is free (before the server check): the window
+    // takes input again.
     virtual void DetectionEnded() = 0;
 };
 

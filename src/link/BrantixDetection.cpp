@@ -1,4 +1,4 @@
-#include "ui/advanced/BrantixDetection.h"
+#include "link/BrantixDetection.h"
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
@@ -88,8 +88,12 @@ BrantixDetectJob::BrantixDetectJob(std::shared_ptr<IBrantixDetectionView> view,
     : m_view(std::move(view)), m_detector(*m_view), m_selectedPort(std::move(selectedPort)),
       m_query(std::move(query)) {}
 
-void BrantixDetectJob::Run(JobContext&) {
+// Two stages: the detection on the link, then the server check, which may take as long as the
+// server wants. The link is given up between them, so that other jobs need not wait for the server.
+void BrantixDetectJob::Run(JobContext& context) {
     m_detected = RunDetection();
+    if (LinkLease* lease = context.Lease())
+        lease->Release();
     m_view->DetectionEnded();
     if (m_detected && !Stopped())
         CheckBxServerVersion(*m_view, m_query);
