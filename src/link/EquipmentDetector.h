@@ -102,7 +102,8 @@ private:
     std::optional<int> ProbeForInstrument(const std::string& port,
                                           const std::vector<std::string>& bauds);
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
-    bool ReadCapabilities(const std::string& idCommand);
+    enum class StepResult { Done, Failed, Stopped };
+    StepResult ReadCapabilities(const std::string& idCommand);
     std::string ReadProductNumberFromFile(const std::string& openCommand);
 
     IDetectionView& View() const { return m_view ? *m_view : DetectionView(); }

@@ -270,7 +270,8 @@ TEST_F(ProtocolNumbersTest, EachWaitMakesItsNumberOfReads) {
 }
 
 // The one read after the ACK takes at most the routine's number of bytes, also from an answer
-// that comes after the pause.
+// that comes after the pause. An answer cut by the limit has lost its CR: a routine that removes
+// the echo takes it for garbled.
 TEST_F(ProtocolNumbersTest, AnswerReadTakesItsNumberOfBytes) {
     const std::string value = "3.10" + std::string(80, 'Z');
     const std::string answer = "*?VR" + value + "\r\x11";
@@ -286,10 +287,12 @@ TEST_F(ProtocolNumbersTest, AnswerReadTakesItsNumberOfBytes) {
             LinkSession::Instance().OpenAtRecord();
             AwaitReadyXon();
             const std::string read = answer.substr(0, row.answerLimit);
+            const std::string garbled = std::string(row.name) == "AskEquipment" ? "NAK" : "ERR";
             const std::string expected = row.form == AnswerForm::Raw       ? read
                                          : row.form == AnswerForm::Cleaned ? CleanedAnswer(read)
-                                                                           : read.substr(4);
+                                                                           : garbled;
             EXPECT_EQ(row.run(), expected);
+            EXPECT_EQ(sim.BytesWaitingForHost(), answer.size() - row.answerLimit);
         }
     }
 }
