@@ -321,11 +321,12 @@ TEST_F(DetectTest, AnswerOfTheWrongFormFailsTheIdentityRead) {
         {"*?MN", "TV-VARDEX-II\x82"}, // noise after the name
         {"*?VR", ""},                 // no version
         {"*?VR", "3.1\x05"
-                 "0"},                           // noise inside
-        {"*?ID", "20.0FFFC0\x9e"},               // noise at the end
-        {"*?ID", "TV-V"},                        // not an ID word
-        {"*?RD00000009", "32303033343137"},      // no end pair
-        {"*?RD00000009", "3230303\xe934313700"}, // noise inside
+                 "0"},                      // noise inside
+        {"*?ID", "20.0FFFC0\x9e"},          // noise at the end
+        {"*?ID", "TV-V"},                   // not an ID word
+        {"*?RD00000009", "32303033343137"}, // no end pair
+        {"*?RD00000009", "3230303\xe9"
+                         "34313700"}, // noise inside
     };
     for (const auto& [query, answer] : answers) {
         SCOPED_TRACE(std::string(query) + " " + answer);

@@ -60,7 +60,9 @@ TEST_F(EquipmentIdTest, IdWordFormIsFamilyOptionsAndModel) {
         EXPECT_TRUE(IsEquipmentIdWord(word)) << word;
     }
     for (const char* word : {"", "20.0FFFC003", "2O.1.2", "20.1FFFFC003.1A", "20.0FFFC003.1G",
-                             "20.0FF\x01FC003.1A", "20.1.2.\xe9", "TV-V"}) {
+                             "20.0FF\x01"
+                             "FC003.1A",
+                             "20.1.2.\xe9", "TV-V"}) {
         EXPECT_FALSE(IsEquipmentIdWord(word)) << word;
     }
 }

@@ -185,7 +185,7 @@ TEST_F(LinkSessionTest, OneBaudRuleForTheRecord) {
         SCOPED_TRACE(recordBaud);
         EXPECT_EQ(LinkBaudRate(recordBaud), linkBaud);
         g_pEquipmentInfo->ModifyIdentity(
-            [&](EquipmentIdentity& identity) { identity.baudRate = recordBaud; });
+            [baud = recordBaud](EquipmentIdentity& identity) { identity.baudRate = baud; });
         for (const auto& [name, open] : opens) {
             g_SerialPort.Close();
             open();

@@ -124,7 +124,7 @@ TEST_F(ProtocolAnswersTest, BaudRatesTheLinkConfigures) {
     for (const auto& [recordBaud, configured] : openCases) {
         g_SerialPort.Close();
         g_pEquipmentInfo->ModifyIdentity(
-            [&](EquipmentIdentity& identity) { identity.baudRate = recordBaud; });
+            [baud = recordBaud](EquipmentIdentity& identity) { identity.baudRate = baud; });
         commands.OpenPort(port);
         EXPECT_EQ(g_SerialPort.GetBaudRate(), configured) << recordBaud;
     }
