@@ -12,8 +12,8 @@ export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE := 20G
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install-check format format-check \
-  bench fuzz
+.PHONY: all deps configure build run test sanitize-configure test-sanitize test-tsan install-check \
+  format format-check bench fuzz
 
 all: build
 
@@ -32,10 +32,16 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELMORA3_GUI=OFF \
-	  -DVELMORA3_SANITIZE=ON -DVELMORA3_WERROR=$(WERROR)
+# The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer. The build is
+# clang's, so that the libFuzzer targets of fuzz/ come from the same objects (`make fuzz`); -O1
+# keeps both the tests and the fuzzing quick. Warnings stay warnings here: clang warns about
+# things g++ does not, and the g++ builds hold the line.
+sanitize-configure: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA3_GUI=OFF \
+	  -DVELMORA3_SANITIZE=ON -DVELMORA3_FUZZ=ON
+
+test-sanitize: sanitize-configure
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -75,16 +81,12 @@ bench: build
 	$(BUILD)/tests/resources/bench_ftp_download
 	$(BUILD)/tests/resources/bench_resource_transfer
 
-# The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
-# run for FUZZ_SECONDS; what they find is kept under $(FUZZ_BUILD)/fuzz-crashes/<target>/. Warnings
-# stay warnings here: clang warns about things g++ does not, and the g++ builds hold the line.
-FUZZ_BUILD ?= build-fuzz$(CI_SUFFIX)
+# The libFuzzer targets of fuzz/, from the sanitizer build, each run for FUZZ_SECONDS; what they
+# find is kept under $(SANITIZE_BUILD)/fuzz-crashes/<target>/.
 FUZZ_SECONDS ?= 180
-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA3_GUI=OFF -DVELMORA3_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+fuzz: sanitize-configure
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
