@@ -1,9 +1,10 @@
 #pragma once
-// What the fuzz targets share: the input as text, split into lines, and a check that ends the
-// run with a message libFuzzer keeps beside the crash.
+// What the fuzz targets share: the input as text, split into lines, a check that ends the run
+// with a message libFuzzer keeps beside the crash, and a scratch folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -30,3 +31,21 @@ inline void FuzzCheck(bool holds, const std::string& what) {
         std::abort();
     }
 }
+
+// A folder under /tmp for the run, removed when the fuzzer exits normally.
+class FuzzFolder {
+public:
+    FuzzFolder() {
+        char pattern[] = "/tmp/velmora3-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern))
+            std::abort();
+        m_path = pattern;
+    }
+    ~FuzzFolder() { std::filesystem::remove_all(m_path); }
+    FuzzFolder(const FuzzFolder&) = delete;
+    FuzzFolder& operator=(const FuzzFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
