@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    CVelmora30Dlg window;
+    CVelmora30Dlg window(MainWindowOptions{.splashMs = 2000, .endsEventLoop = true});
     // Every box of the logic, the fatal XML box and the day-log box included, is a real one.
     CGuiPrompts prompts(&window);
     // A start that stopped has told why; it is no success for whoever started the program.

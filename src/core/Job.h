@@ -58,6 +58,13 @@ public:
     virtual std::string Description() const = 0;
     virtual LinkUse UsesLink() const { return LinkUse::None; }
     virtual void Run(JobContext& context) = 0;
+
+    // Why Run ended with an error (it threw); empty when it returned.
+    const std::string& FailureReason() const { return m_failureReason; }
+    void SetFailureReason(std::string reason) { m_failureReason = std::move(reason); }
+
+private:
+    std::string m_failureReason;
 };
 
 // How a job ended, as its runner reports it.
@@ -65,4 +72,5 @@ enum class JobOutcome {
     Completed, // Run returned (whether or not it was asked to stop on the way)
     LinkBusy,  // RefuseWhenBusy and another job held the link: Run was not called
     Stopped,   // asked to stop while it waited for the link: Run was not called
+    Failed,    // Run ended with an error: the job's FailureReason says which
 };

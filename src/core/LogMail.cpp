@@ -11,12 +11,14 @@
 
 namespace {
 
-void ShowBox(TextId text, TextId caption, BoxKind kind) {
-    Prompts().ShowMessage(LanguageText(text), LanguageText(caption), kind, BoxButtons::Ok);
+void ShowBox(const std::string& text, TextId caption, BoxKind kind) {
+    Prompts().ShowMessage(text, LanguageText(caption), kind, BoxButtons::Ok);
 }
 
-void ShowError(TextId text) {
-    ShowBox(text, TextId::Error, BoxKind::Error);
+// A detail goes on a line of its own under the text.
+void ShowError(TextId text, const std::string& detail = {}) {
+    ShowBox(LanguageText(text) + (detail.empty() ? std::string() : "\n" + detail), TextId::Error,
+            BoxKind::Error);
 }
 
 // The name in the Log folder that reads "Day.log" once blanks are trimmed (case counts); empty
@@ -73,7 +75,7 @@ LogMailResult SendMessageWithLog(CSMTPConnection& connection, CSMTPMessage& mess
         return LogMailResult::SendFailed;
     }
     WriteLog("Log file has been sent successfully");
-    ShowBox(TextId::LogSentSuccessfully, TextId::Information, BoxKind::Information);
+    ShowBox(LanguageText(TextId::LogSentSuccessfully), TextId::Information, BoxKind::Information);
     return LogMailResult::Sent;
 }
 
@@ -119,7 +121,9 @@ LogMailResult SendLogByEmail(LogMailRequest& request) {
     request.account.password.Wipe();
     if (!connected) {
         WriteLog("Problem in connecting with server");
-        ShowError(TextId::CannotConnectToServer);
+        // The box tells why: the day log, where the steps are written, is the very file the user
+        // could not send.
+        ShowError(TextId::CannotConnectToServer, connection.FailureReason());
         return LogMailResult::NotConnected;
     }
     CSMTPMessage message;

@@ -2,6 +2,7 @@
 
 #include "core/FileNames.h"
 #include "core/Numbers.h"
+#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 
 #include <algorithm>
@@ -46,14 +47,6 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     content << file.rdbuf();
     bytes = content.str();
     return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file << bytes;
-    return static_cast<bool>(file.flush());
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -202,8 +195,9 @@ bool CReminderStore::SaveForEquipment(const std::string& productNumber, const st
         fs::remove(PathOf(fileName), ignored);
         return true;
     }
-    return WriteFile(PathOf(fileName), FormatReminderText(productNumber, version, equipmentName,
-                                                          NextDueDate(choice, now)));
+    return static_cast<bool>(ReplaceFileContents(
+        PathOf(fileName),
+        FormatReminderText(productNumber, version, equipmentName, NextDueDate(choice, now))));
 }
 
 bool CReminderStore::ApplyChoice(const std::string& fileName, ReminderChoice choice,
@@ -226,5 +220,6 @@ bool CReminderStore::ApplyChoice(const std::string& fileName, ReminderChoice cho
             name = line;
     }
     const std::string date = "Date=" + FormatReminderDate(NextDueDate(choice, now));
-    return WriteFile(PathOf(fileName), JoinLines({sno, version, name, date}));
+    return static_cast<bool>(
+        ReplaceFileContents(PathOf(fileName), JoinLines({sno, version, name, date})));
 }

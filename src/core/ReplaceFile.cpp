@@ -72,7 +72,8 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Fail(ReplaceStatus status, const std::string& what) {
-    m_failure = {status, ErrnoText(what)};
+    const int error = errno;
+    m_failure = {status, ErrnoText(what), error};
 }
 
 bool PendingFile::Write(std::string_view bytes) {

@@ -20,6 +20,7 @@ enum class ReplaceStatus {
 struct ReplaceResult {
     ReplaceStatus status = ReplaceStatus::Replaced;
     std::string reason;
+    int error = 0; // errno of the failed step; 0 when no system call failed
     explicit operator bool() const { return status == ReplaceStatus::Replaced; }
 };
 

@@ -7,11 +7,16 @@
 #include "core/FileStamp.h"
 #include "core/Folders.h"
 #include "core/Numbers.h"
+#include "core/ReplaceFile.h"
+#include "core/UserPrompts.h"
 #include "core/XmlTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -123,8 +128,8 @@ std::string ReadKey(const ConfigFile& file, const std::string& key) {
 // two setters never lose a change; the writer replaces the file whole or not at all.
 enum class MissingKey { Skip, Add };
 
-void WriteKey(const ConfigFile& file, const std::string& key, const std::string& value,
-              MissingKey missing = MissingKey::Skip) {
+ReplaceResult WriteKeyLocked(const ConfigFile& file, const std::string& key,
+                             const std::string& value, MissingKey missing) {
     const FileLock lock = LockFile(file.path);
     FileStamp stamp;
     const XmlTreeNode document = ReadDocument(file, stamp);
@@ -133,10 +138,33 @@ void WriteKey(const ConfigFile& file, const std::string& key, const std::string&
     if (!element && settings && missing == MissingKey::Add)
         element = XmlTreeNode::AddChild(settings, key);
     XmlTreeNode::SetText(element, value);
-    const int code = XmlTreeNode::WriteFile(file.path, document);
-    if (code != kXmlNoError) {
-        WriteLog("Unable to save " + file.path + " : " + XmlErrorText(code));
-    }
+    return ReplaceFileContents(file.path, XmlFileBytes(document));
+}
+
+// A full disk fails every write that follows: the user hears of it once, and again only after a
+// write has succeeded in between. The day log may be on the same full disk, so the report also
+// goes to standard error.
+std::atomic<bool> g_lostWriteReported{false};
+
+void ReportLostWrite(const std::string& path, const ReplaceResult& failure) {
+    WriteLog("Unable to save " + path + " : " + failure.reason);
+    if (g_lostWriteReported.exchange(true))
+        return;
+    const std::string text = "Velmora3 could not save its settings in " + path + ": " +
+                             (failure.error != 0 ? std::strerror(failure.error) : failure.reason) +
+                             ". The change is lost.";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+}
+
+// The box is shown once the file's lock is released: other writers never wait for the user.
+void WriteKey(const ConfigFile& file, const std::string& key, const std::string& value,
+              MissingKey missing = MissingKey::Skip) {
+    const ReplaceResult written = WriteKeyLocked(file, key, value, missing);
+    if (written)
+        g_lostWriteReported = false;
+    else
+        ReportLostWrite(file.path, written);
 }
 
 // Seconds as atoi reads them; a huge number of seconds stops at the largest wait, and anything

@@ -10,7 +10,11 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 const std::string kBoundary = "#BOUNDARY#";
+const std::string kNoEncryption = "The mail server does not offer an encrypted connection";
+const std::string kAccountRefused = "The mail server refused the user name or password";
 
 std::string LocalHostName() {
     char name[256] = {};
@@ -61,9 +65,26 @@ std::string CSMTPConnection::WithError(const std::string& text) const {
     return text + ", GetLastError returns: " + std::to_string(m_nLastError) + "\n";
 }
 
+std::chrono::milliseconds CSMTPConnection::Within(std::chrono::milliseconds wait) const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), wait);
+}
+
+void CSMTPConnection::NoteTimeOut() {
+    if (m_deadlineLogged || Clock::now() < m_deadline)
+        return;
+    m_deadlineLogged = true;
+    WriteLog("The SMTP dialogue did not end within " + std::to_string(m_timeouts.dialogue.count()) +
+             " ms\n");
+}
+
 bool CSMTPConnection::Connect(const std::string& server, const MailAccount& account) {
+    m_deadline = Clock::now() + m_timeouts.dialogue;
+    m_deadlineLogged = false;
+    m_failureReason.clear();
     const MailServerAddress address = ParseMailServer(server);
-    const OpenResult opened = m_socket.Open(address.host, address.port, m_timeouts.connect);
+    const OpenResult opened = m_socket.Open(address.host, address.port, Within(m_timeouts.connect));
     if (opened != OpenResult::Connected) {
         m_nLastError = m_socket.Error();
         if (opened == OpenResult::NoSocket)
@@ -79,9 +100,11 @@ bool CSMTPConnection::Connect(const std::string& server, const MailAccount& acco
         return Fail("An unexpected SMTP login response was received\n", OnFailure::Quit);
     if (!Hello())
         return false;
-    if (!ReplyAdvertises(m_sLastCommandResponse, "STARTTLS"))
+    if (!ReplyAdvertises(m_sLastCommandResponse, "STARTTLS")) {
+        m_failureReason = kNoEncryption;
         return Fail("The SMTP server does not offer STARTTLS, the account is not sent\n",
                     OnFailure::Quit);
+    }
     return StartTls(address.host) && Hello() && Login(account);
 }
 
@@ -94,13 +117,20 @@ bool CSMTPConnection::Hello() {
 bool CSMTPConnection::StartTls(const std::string& host) {
     if (!Command("STARTTLS\r\n", 220,
                  "An unexpected error occurred while sending the STARTTLS command\n",
-                 "An unexpected STARTTLS response was received\n", OnFailure::Quit))
+                 "An unexpected STARTTLS response was received\n", OnFailure::Quit)) {
+        if (m_nLastError == EPROTONOSUPPORT)
+            m_failureReason = kNoEncryption;
         return false;
+    }
     // Bytes that came before the handshake were sent in clear and are not trusted.
     m_received.clear();
     std::string reason;
-    if (m_socket.StartTls(host, m_timeouts.tlsHandshake, reason))
+    const TlsOutcome outcome = m_socket.StartTls(host, Within(m_timeouts.tlsHandshake), reason);
+    if (outcome == TlsOutcome::Encrypted)
         return true;
+    m_failureReason = outcome == TlsOutcome::CertificateRefused
+                          ? "The mail server's certificate is not trusted: " + reason
+                          : "The encrypted connection to the mail server failed: " + reason;
     // The stream is neither clear nor encrypted any more: no QUIT can be sent.
     m_nLastError = m_socket.Error();
     m_bConnected = false;
@@ -115,20 +145,26 @@ bool CSMTPConnection::Login(const MailAccount& account) {
     const std::string replyFailure = "An unexpected AUTH LOGIN response was received\n";
     if (!Command("AUTH LOGIN\r\n", 334, sendFailure, replyFailure, OnFailure::Quit))
         return false;
-    std::string user = EncodeBase64Line(Utf8ToCp1252(account.user)) + "\r\n";
-    if (!Command(user, 334, sendFailure, replyFailure, OnFailure::Quit))
-        return false;
-    std::string password = EncodeBase64Line(account.password.View());
-    password += "\r\n";
-    const bool accepted = Command(password, 235, sendFailure, replyFailure, OnFailure::Quit);
-    WipeString(password);
+    // Both in UTF-8, the encoding servers take for the account.
+    const std::string user = EncodeBase64Line(account.user) + "\r\n";
+    bool accepted = Command(user, 334, sendFailure, replyFailure, OnFailure::Quit);
+    if (accepted) {
+        std::string password = EncodeBase64Line(account.password.View());
+        password += "\r\n";
+        accepted = Command(password, 235, sendFailure, replyFailure, OnFailure::Quit);
+        WipeString(password);
+    }
+    if (!accepted && m_nLastError == EPROTONOSUPPORT)
+        m_failureReason = kAccountRefused;
     return accepted;
 }
 
 bool CSMTPConnection::Send(std::string_view bytes) {
-    const SocketResult result = m_socket.Send(bytes, m_timeouts.sendStall);
+    const SocketResult result = m_socket.Send(bytes, m_timeouts.sendStall, m_deadline);
     if (result == SocketResult::Ok)
         return true;
+    if (result == SocketResult::TimedOut)
+        NoteTimeOut();
     m_nLastError = result == SocketResult::Stopped ? ECANCELED : m_socket.Error();
     return false;
 }
@@ -278,8 +314,12 @@ bool CSMTPConnection::ReadResponse(int expectedCode) {
             m_nLastError = EMSGSIZE;
             return false;
         }
-        // Each piece that arrives gives the server the whole reply time-out again.
-        const SocketResult result = m_socket.Receive(m_received, m_timeouts.reply);
+        // Each piece that arrives gives the server the whole reply time-out again, within the
+        // dialogue's time.
+        const SocketResult result =
+            m_socket.Receive(m_received, std::min(Clock::now() + m_timeouts.reply, m_deadline));
+        if (result == SocketResult::TimedOut)
+            NoteTimeOut();
         if (result != SocketResult::Ok) {
             m_sLastErrorText = m_received;
             m_nLastError = result == SocketResult::TimedOut  ? ETIMEDOUT

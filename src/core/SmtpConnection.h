@@ -5,18 +5,10 @@
 #include "core/SecretText.h"
 #include "core/SmtpMessage.h"
 #include "core/SmtpSocket.h"
+#include "core/SmtpTimeouts.h"
 
 #include <chrono>
 #include <string>
-
-struct SmtpTimeouts {
-    std::chrono::milliseconds connect{10000};
-    // The longest wait for more reply data.
-    std::chrono::milliseconds reply{2000};
-    std::chrono::milliseconds tlsHandshake{10000};
-    // The longest time a send may make no progress.
-    std::chrono::milliseconds sendStall{10000};
-};
 
 struct MailAccount {
     std::string user;
@@ -48,6 +40,9 @@ public:
     const std::string& LastErrorText() const { return m_sLastErrorText; }
     // errno of the last failure.
     int LastError() const { return m_nLastError; }
+    // Why Connect failed, in plain words for the user, when the server refused something the
+    // user can act on (no encryption, an untrusted certificate, the account); else empty.
+    const std::string& FailureReason() const { return m_failureReason; }
 
     // A reply longer than this is refused.
     static constexpr size_t kMaxReplyBytes = 64 * 1024;
@@ -66,6 +61,10 @@ private:
     size_t CompleteReplyLength() const;
     void FinishReply(size_t length, int expectedCode, bool& matched);
     std::string WithError(const std::string& text) const;
+    // The wait, cut to what is left of the dialogue's time.
+    std::chrono::milliseconds Within(std::chrono::milliseconds wait) const;
+    // A wait that timed out because the dialogue's time is up says so in the log, once.
+    void NoteTimeOut();
 
     SmtpTimeouts m_timeouts;
     SmtpSocket m_socket;
@@ -75,6 +74,9 @@ private:
     int m_nLastCommandResponseCode = 0;
     std::string m_sLastCommandResponse;
     int m_nLastError = 0;
+    std::string m_failureReason;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    bool m_deadlineLogged = false;
 };
 
 // True when the EHLO reply lists the extension (a line "250-NAME ..." or "250 NAME").

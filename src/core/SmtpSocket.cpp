@@ -161,8 +161,8 @@ SocketResult SmtpSocket::WaitFor(short events, Clock::time_point deadline) {
     for (;;) {
         if (CurrentJobStopRequested())
             return SocketResult::Stopped;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: a wait never ends before its deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return SocketResult::TimedOut;
         pollfd entry{m_fd, events, 0};
@@ -224,24 +224,26 @@ SocketResult SmtpSocket::SendSome(std::string_view bytes, size_t& sent) {
     return SocketResult::Failed;
 }
 
-SocketResult SmtpSocket::Send(std::string_view bytes, std::chrono::milliseconds stallTimeout) {
+SocketResult SmtpSocket::Send(std::string_view bytes, std::chrono::milliseconds stallTimeout,
+                              Clock::time_point deadline) {
     if (m_fd < 0) {
         m_error = ENOTCONN;
         return SocketResult::Failed;
     }
     size_t sent = 0;
-    Clock::time_point deadline = Clock::now() + stallTimeout;
+    Clock::time_point stalled = Clock::now() + stallTimeout;
     while (sent < bytes.size()) {
         const size_t before = sent;
         const SocketResult step = SendSome(bytes.substr(sent), sent);
         if (step != SocketResult::Ok)
             return step;
         if (sent != before) {
-            deadline = Clock::now() + stallTimeout;
+            stalled = Clock::now() + stallTimeout;
             continue;
         }
         // A TLS write may need to read first (renegotiation); waiting for either is enough.
-        const SocketResult waited = WaitFor(m_ssl ? POLLIN | POLLOUT : POLLOUT, deadline);
+        const SocketResult waited =
+            WaitFor(m_ssl ? POLLIN | POLLOUT : POLLOUT, std::min(stalled, deadline));
         if (waited != SocketResult::Ok) {
             m_error = waited == SocketResult::TimedOut ? ETIMEDOUT : m_error;
             return waited;
@@ -279,12 +281,11 @@ SocketResult SmtpSocket::ReceiveSome(std::string& into, bool& gotData, short& wa
     return SocketResult::Failed;
 }
 
-SocketResult SmtpSocket::Receive(std::string& into, std::chrono::milliseconds timeout) {
+SocketResult SmtpSocket::Receive(std::string& into, Clock::time_point deadline) {
     if (m_fd < 0) {
         m_error = ENOTCONN;
         return SocketResult::Failed;
     }
-    const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         bool gotData = false;
         short waitEvents = POLLIN;
@@ -299,7 +300,7 @@ SocketResult SmtpSocket::Receive(std::string& into, std::chrono::milliseconds ti
     }
 }
 
-bool SmtpSocket::Handshake(Clock::time_point deadline, std::string& reason) {
+TlsOutcome SmtpSocket::Handshake(Clock::time_point deadline, std::string& reason) {
     for (;;) {
         ERR_clear_error();
         errno = 0;
@@ -309,16 +310,19 @@ bool SmtpSocket::Handshake(Clock::time_point deadline, std::string& reason) {
             result = SSL_connect(m_ssl);
         }
         if (result == 1)
-            return true;
+            return TlsOutcome::Encrypted;
         const int error = SSL_get_error(m_ssl, result);
         if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            m_error = EPROTO;
             const long verify = SSL_get_verify_result(m_ssl);
-            reason =
-                verify != X509_V_OK ? X509_verify_cert_error_string(verify) : OpenSslErrorText();
+            if (verify != X509_V_OK) {
+                reason = X509_verify_cert_error_string(verify);
+                return TlsOutcome::CertificateRefused;
+            }
+            reason = OpenSslErrorText();
             if (reason.empty())
                 reason = "the server ended the connection";
-            m_error = EPROTO;
-            return false;
+            return TlsOutcome::Failed;
         }
         const SocketResult waited =
             WaitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
@@ -326,18 +330,18 @@ bool SmtpSocket::Handshake(Clock::time_point deadline, std::string& reason) {
             reason = waited == SocketResult::TimedOut  ? "the handshake timed out"
                      : waited == SocketResult::Stopped ? "stopped"
                                                        : "the connection failed";
-            return false;
+            return TlsOutcome::Failed;
         }
     }
 }
 
-bool SmtpSocket::StartTls(const std::string& host, std::chrono::milliseconds timeout,
-                          std::string& reason) {
+TlsOutcome SmtpSocket::StartTls(const std::string& host, std::chrono::milliseconds timeout,
+                                std::string& reason) {
     m_context = SSL_CTX_new(TLS_client_method());
     if (!m_context || SSL_CTX_set_default_verify_paths(m_context) != 1 ||
         SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION) != 1) {
         reason = "the TLS library cannot be set up: " + OpenSslErrorText();
-        return false;
+        return TlsOutcome::Failed;
     }
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_mode(m_context,
@@ -353,14 +357,14 @@ bool SmtpSocket::StartTls(const std::string& host, std::chrono::milliseconds tim
         reason = "the TLS connection cannot be prepared: " + OpenSslErrorText();
         SSL_free(m_ssl);
         m_ssl = nullptr;
-        return false;
+        return TlsOutcome::Failed;
     }
-    if (!Handshake(Clock::now() + timeout, reason)) {
+    const TlsOutcome outcome = Handshake(Clock::now() + timeout, reason);
+    if (outcome != TlsOutcome::Encrypted) {
         SSL_free(m_ssl);
         m_ssl = nullptr;
-        return false;
     }
-    return true;
+    return outcome;
 }
 
 void SmtpSocket::Close() {

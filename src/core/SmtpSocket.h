@@ -18,6 +18,12 @@ enum class SocketResult {
 
 enum class OpenResult { Connected, NoSocket, Failed };
 
+enum class TlsOutcome {
+    Encrypted,
+    CertificateRefused, // the server's certificate does not chain to a trusted one or name it
+    Failed,
+};
+
 class SmtpSocket {
 public:
     SmtpSocket() = default;
@@ -27,14 +33,17 @@ public:
 
     // Resolves the host (a numeric address is taken as it is) and connects within the time.
     OpenResult Open(const std::string& host, int port, std::chrono::milliseconds timeout);
-    // The whole of the bytes, or a failure once nothing could be written for the time given.
-    SocketResult Send(std::string_view bytes, std::chrono::milliseconds stallTimeout);
-    // Appends what arrives first; waits at most the time given for it.
-    SocketResult Receive(std::string& into, std::chrono::milliseconds timeout);
+    // The whole of the bytes, or a failure once nothing could be written for the stall time or
+    // the deadline has passed.
+    SocketResult Send(std::string_view bytes, std::chrono::milliseconds stallTimeout,
+                      std::chrono::steady_clock::time_point deadline);
+    // Appends what arrives first; waits for it until the deadline at most.
+    SocketResult Receive(std::string& into, std::chrono::steady_clock::time_point deadline);
     // The TLS handshake as a client: the certificate must chain to the system's trust store
-    // (SSL_CERT_FILE and SSL_CERT_DIR are honoured) and name the host or address. False with the
-    // reason on failure.
-    bool StartTls(const std::string& host, std::chrono::milliseconds timeout, std::string& reason);
+    // (SSL_CERT_FILE and SSL_CERT_DIR are honoured) and name the host or address. The reason is
+    // set on failure.
+    TlsOutcome StartTls(const std::string& host, std::chrono::milliseconds timeout,
+                        std::string& reason);
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -48,7 +57,7 @@ private:
     SocketResult SendSome(std::string_view bytes, size_t& sent);
     SocketResult ReceiveSome(std::string& into, bool& gotData, short& waitEvents);
     SocketResult TlsFailure(int sslResult, short& waitEvents);
-    bool Handshake(std::chrono::steady_clock::time_point deadline, std::string& reason);
+    TlsOutcome Handshake(std::chrono::steady_clock::time_point deadline, std::string& reason);
 
     int m_fd = -1;
     int m_error = 0;

@@ -30,8 +30,11 @@ std::string ExitCodeLines(unsigned code) {
     return "Process exit code = " + Hex(code) + "\nThread exit code = " + Hex(code) + "\n";
 }
 
+// Each line goes out at once: the installer writes to the same output, and a file or pipe would
+// otherwise get tovimar's lines only at its end, after the installer's.
 void Print(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 void PrintLastError(const char* call, int code) {

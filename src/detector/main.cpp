@@ -12,7 +12,6 @@ namespace {
 
 // Prints the outcome of one run; false when a step failed.
 bool RunInstaller(const InstallerLocation& location, const char* name) {
-    std::fflush(stdout);
     const StartedInstaller started = StartInstaller(location, name);
     if (started.error != 0) {
         PrintLastError(kStartCall, started.error);
@@ -33,7 +32,6 @@ bool RunInstaller(const InstallerLocation& location, const char* name) {
 // End of input ends the pause at once, so a run without a terminal never hangs here.
 int PauseAfterFailure() {
     Print(kPromptLines);
-    std::fflush(stdout);
     std::getchar();
     return 2;
 }

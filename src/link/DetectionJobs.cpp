@@ -1,5 +1,7 @@
 #include "link/DetectionJobs.h"
 
+#include "link/LinkSession.h"
+
 DetectJob::DetectJob(std::shared_ptr<IDetectionView> view, std::function<void()> checkReminder)
     : m_view(std::move(view)), m_detector(*m_view), m_checkReminder(std::move(checkReminder)) {}
 
@@ -12,4 +14,8 @@ PortScanJob::PortScanJob(std::shared_ptr<IDetectionView> view)
 
 void PortScanJob::Run(JobContext&) {
     m_detector.RunPortScanWorker();
+}
+
+void ReopenPortJob::Run(JobContext&) {
+    LinkSession::Instance().OpenAtRecord();
 }

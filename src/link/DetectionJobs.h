@@ -42,3 +42,12 @@ private:
     std::shared_ptr<IDetectionView> m_view;
     CEquipmentDetector m_detector;
 };
+
+// Opens g_SerialPort afresh at the instrument record's port and baud (LinkSession::OpenAtRecord)
+// on the leased link, as the update windows want it before they start.
+class ReopenPortJob : public Job {
+public:
+    std::string Description() const override { return "Reopening the instrument port"; }
+    LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
+    void Run(JobContext& context) override;
+};

@@ -104,6 +104,11 @@ std::vector<std::string> CEquipmentDetector::FoundPorts() const {
     return m_foundPorts;
 }
 
+std::vector<std::string> CEquipmentDetector::PortsAllBusy() const {
+    std::lock_guard lock(m_mutex);
+    return m_freePortSeen ? std::vector<std::string>() : m_busyPorts;
+}
+
 bool CEquipmentDetector::IsScanning() const {
     std::lock_guard lock(m_mutex);
     return m_scanning;
@@ -148,14 +153,28 @@ bool CEquipmentDetector::DetectModelsAuto() {
     }
     if (ports.empty()) {
         WriteLog("No ZORVIK equipment connected to the PC");
-        Prompts().ShowMessage(LanguageText(TextId::NoEquipmentConnected) + "\n" +
-                                  LanguageText(TextId::SwitchOnAndConnectEquipment),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
+        ShowNoEquipment();
         View().SelectPortListEntry("Auto");
         return false;
     }
     return WalkEntries(ports.front(), true);
+}
+
+// With every port held by another program (a second copy of this program, a modem manager), the
+// instrument is not to blame: the box names the ports instead.
+void CEquipmentDetector::ShowNoEquipment() {
+    const std::vector<std::string> busy = PortsAllBusy();
+    if (busy.empty()) {
+        Prompts().ShowMessage(LanguageText(TextId::NoEquipmentConnected) + "\n" +
+                                  LanguageText(TextId::SwitchOnAndConnectEquipment),
+                              LanguageText(TextId::Information), BoxKind::Information,
+                              BoxButtons::Ok);
+        return;
+    }
+    std::string text;
+    for (const std::string& port : busy)
+        text += (text.empty() ? "" : "\n") + ("Port in use by another program: " + port);
+    Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }
 
 bool CEquipmentDetector::DetectForResources() {
@@ -239,6 +258,8 @@ void CEquipmentDetector::ScanComPorts(const PortScanOptions& options) {
         std::lock_guard lock(m_mutex);
         m_scanning = true;
         m_foundPorts.clear();
+        m_busyPorts.clear();
+        m_freePortSeen = false;
     }
     View().SetScanning(true);
     if (options.fillPortList) {
@@ -298,7 +319,7 @@ std::optional<int> CEquipmentDetector::ProbeForInstrument(const std::string& por
     if (!ForResources()) {
         WriteLog("Scanning port : " + port);
     }
-    if (CSerial::ProbePort(port) != PortProbe::Available) {
+    if (!IsFreePort(port)) {
         return std::nullopt;
     }
     if (!ForResources()) {
@@ -327,6 +348,19 @@ std::optional<int> CEquipmentDetector::ProbeForInstrument(const std::string& por
         }
     }
     return std::nullopt;
+}
+
+bool CEquipmentDetector::IsFreePort(const std::string& port) {
+    const int probe = CSerial::ProbePort(port);
+    if (probe == PortProbe::InUse) {
+        WriteLog("port in use by another program: " + port);
+        std::lock_guard lock(m_mutex);
+        m_busyPorts.push_back(port);
+    } else if (probe == PortProbe::Available) {
+        std::lock_guard lock(m_mutex);
+        m_freePortSeen = true;
+    }
+    return probe == PortProbe::Available;
 }
 
 BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& name,

@@ -65,6 +65,10 @@ public:
     // The same scan for a window that keeps its own finds (PortScanOptions).
     void ScanComPorts(const PortScanOptions& options);
     std::vector<std::string> FoundPorts() const;
+    // The ports of the last scan that another program held, when no port of the scan was free;
+    // empty when a port was free or none exists. Another copy of this program holds the port
+    // then, not a silent instrument.
+    std::vector<std::string> PortsAllBusy() const;
     bool IsScanning() const;
 
     BootModeResult CheckBootMode(int baud, const std::string& name, const std::string& command,
@@ -101,6 +105,9 @@ private:
     void KeepFind(const std::string& port, int baud, const PortScanOptions& options);
     std::optional<int> ProbeForInstrument(const std::string& port,
                                           const std::vector<std::string>& bauds);
+    // Whether the port may be tried: free. A port another program holds is logged and kept.
+    bool IsFreePort(const std::string& port);
+    void ShowNoEquipment();
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
     enum class StepResult { Done, Failed, Stopped };
     StepResult ReadCapabilities(const std::string& idCommand);
@@ -115,5 +122,7 @@ private:
     bool m_bootModeFound = false;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_foundPorts;
+    std::vector<std::string> m_busyPorts;
+    bool m_freePortSeen = false;
     bool m_scanning = false;
 };

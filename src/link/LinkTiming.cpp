@@ -40,6 +40,11 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.httpConnectTimeoutMs,   &timing.httpStallMs}) {
         *field = Divided(*field, divisor);
     }
+    for (std::chrono::milliseconds* wait :
+         {&timing.mail.connect, &timing.mail.reply, &timing.mail.tlsHandshake,
+          &timing.mail.sendStall, &timing.mail.dialogue}) {
+        *wait = std::chrono::milliseconds(Divided(static_cast<int>(wait->count()), divisor));
+    }
     timing.scalePercent = std::max(1, 100 / divisor);
     return timing;
 }

@@ -2,6 +2,7 @@
 // Every wait and pause of the instrument link, in one table. The defaults are the instrument's
 // own timing; tests install a scaled-down table so that the same code runs fast.
 #include "core/Settings.h"
+#include "core/SmtpTimeouts.h"
 
 #include <cstdint>
 
@@ -44,6 +45,9 @@ struct LinkTiming {
     // transfer that receives no byte for this long counts as stalled.
     int httpConnectTimeoutMs = 15000;
     int httpStallMs = 30000;
+
+    // The log e-mail's dialogue with the mail server.
+    SmtpTimeouts mail;
 
     // Percentage applied by ScaleMs to the pauses that other parts of the program define.
     int scalePercent = 100;

@@ -188,7 +188,7 @@ void AutomaticUpdateJob::RunPackage(JobContext& context, const std::string& pack
     g_strActionWord.Set("AutomaticUpdate");
     WriteLog("INI file reading started");
     std::unique_ptr<PackageRunJob> run = PackageRunJob::ForPackage(packageFolder);
-    const JobOutcome outcome = ExecuteJob(*run, context.Stop(), context.Progress());
+    const JobOutcome outcome = ExecuteInnerJob(*run, context);
     g_strActionWord.Set("");
     m_result = outcome == JobOutcome::Completed ? run->Result() : kUpdateAborted;
     ReportResult(context, m_result);

@@ -73,7 +73,7 @@ void ManualUpdateJob::RunPackage(JobContext& context, const std::string& version
     WriteLog("Update to the version : " + version + " started.");
     g_strActionWord.Set("ManualUpdate");
     std::unique_ptr<PackageRunJob> run = PackageRunJob::ForPackage(m_file.folder + "/");
-    const JobOutcome outcome = ExecuteJob(*run, context.Stop(), context.Progress());
+    const JobOutcome outcome = ExecuteInnerJob(*run, context);
     g_strActionWord.Set("");
     m_result = outcome == JobOutcome::Completed ? run->Result() : kUpdateAborted;
     m_action = &ReportRunResult(context, UpdatePage::Manual, m_result, version,

@@ -1,6 +1,7 @@
 #include "core/ReminderStore.h"
 #include "core/FileNames.h"
 #include "support/LocalTime.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
@@ -190,4 +191,21 @@ TEST_F(ReminderFolder, ListChoiceKeepsWholeLinesAndRewritesOnlyTheDate) {
     EXPECT_FALSE(fs::exists(m_folder / "K.txt"));
     EXPECT_FALSE(store.ApplyChoice("K.txt", ReminderChoice::OneDayLater, LocalTime(2024, 2, 28)));
     EXPECT_FALSE(fs::exists(m_folder / "K.txt"));
+}
+
+// Rewritten on a full disk (a file-size limit fails the write part way), a reminder keeps its
+// old content whole and no temporary file stays behind.
+TEST_F(ReminderFolder, AFailedRewriteKeepsTheOldFileWhole) {
+    CReminderStore store(m_folder.string());
+    const std::string old = "Sno=K\r\nVersion=9.9\r\nEqname=TV-VARDEX-II\r\nDate=01-01-2000";
+    Write("K.txt", old);
+    const std::time_t day = LocalTime(2024, 2, 28);
+    {
+        const ScopedFileSizeLimit limit(16);
+        EXPECT_FALSE(store.ApplyChoice("K.txt", ReminderChoice::OneDayLater, day));
+        EXPECT_FALSE(
+            store.SaveForEquipment("K", "9.9", "TV-VARDEX-II", ReminderChoice::NextMonday, day));
+    }
+    EXPECT_EQ(Read("K.txt"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
 }

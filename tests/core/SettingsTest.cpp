@@ -4,15 +4,15 @@
 #include "core/DataFolderFixture.h"
 #include "core/EquipmentInfo.h"
 #include "core/TextCodec.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -255,22 +255,79 @@ TEST_F(SettingsTest, TwoThreadsSettingDifferentKeysNeverLoseAChange) {
     EXPECT_EQ(GetClientSetting("From"), "From39");
 }
 
-TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
+// What the process writes to standard error while it lives, through a pipe: a capture file
+// would itself meet the file-size limit of the test.
+class StandardErrorPipe {
+public:
+    StandardErrorPipe() {
+        std::fflush(stderr);
+        if (::pipe(m_pipe) == 0) {
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_pipe[1], STDERR_FILENO);
+        }
+    }
+    ~StandardErrorPipe() { Take(); }
+    StandardErrorPipe(const StandardErrorPipe&) = delete;
+    StandardErrorPipe& operator=(const StandardErrorPipe&) = delete;
+
+    // Puts standard error back and returns what was written meanwhile (a few lines at most).
+    std::string Take() {
+        if (m_saved < 0)
+            return {};
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        ::close(m_pipe[1]);
+        m_saved = -1;
+        std::string text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(m_pipe[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(m_pipe[0]);
+        return text;
+    }
+
+private:
+    int m_pipe[2] = {-1, -1};
+    int m_saved = -1;
+};
+
+// A file-size limit below the file's size fails the write as a full disk would; the day log on
+// the same disk is lost too, so the user learns of it from a box and from standard error, once
+// for a run of failures and again after a write has succeeded in between.
+TEST_F(SettingsTest, AFailedWriteKeepsTheOldFileAndIsReportedOnceInABoxAndOnStandardError) {
     ScriptedPrompts prompts;
-    WriteClient({{"From", "kept@example.com"}, {"Subject", "Log of the day"}});
+    WriteClient({{"From", ""}, {"Subject", "Log of the day"}});
+    SetClientSetting("kept@example.com", "From");
     const std::string before = ReadText(Data("Client.xml"));
-    // A file-size limit below the file's size fails the write as a full disk would.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 32;
-    ::setrlimit(RLIMIT_FSIZE, &tiny);
-    SetClientSetting("lost@example.com", "From");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
-    EXPECT_EQ(ReadText(Data("Client.xml")), before);
-    EXPECT_EQ(GetClientSetting("From"), "kept@example.com");
+    const std::string report = "Velmora3 could not save its settings in " + Data("Client.xml") +
+                               ": File too large. The change is lost.";
+    const auto settingsBoxes = [&prompts, &report] {
+        std::vector<ShownBox> boxes;
+        for (const ShownBox& box : prompts.Boxes())
+            if (box.text == report)
+                boxes.push_back(box);
+        return boxes;
+    };
+
+    for (const char* round : {"first failures", "a failure after a successful write"}) {
+        SCOPED_TRACE(round);
+        std::string standardError;
+        {
+            StandardErrorPipe pipe;
+            const ScopedFileSizeLimit limit(32);
+            SetClientSetting("lost@example.com", "From");
+            SetClientSetting("Lost subject", "Subject");
+            standardError = pipe.Take();
+        }
+        EXPECT_EQ(standardError, report + "\n");
+        EXPECT_EQ(ReadText(Data("Client.xml")), before);
+        SetClientSetting("kept@example.com", "From");
+    }
+    const std::vector<ShownBox> boxes = settingsBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(GetClientSetting("Subject"), "Log of the day");
 }
 
 TEST_F(SettingsTest, UserFoldersGetEveryFamilyTreeAndKeepWhatExists) {

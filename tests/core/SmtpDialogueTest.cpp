@@ -110,7 +110,7 @@ TEST_P(SmtpStepFailure, LogsItsLineShowsItsBoxAndNeverSendsTheAccountInClear) {
         EXPECT_THAT(log, Contains(c.logLine));
     else
         EXPECT_TRUE(LoggedStartingWith(c.logLine)) << WholeLog();
-    const bool connecting = std::string(c.box) == "T65 / T99";
+    const bool connecting = std::string(c.box).rfind("T65", 0) == 0;
     EXPECT_EQ(Logged("Problem in connecting with server"), connecting);
     EXPECT_EQ(Logged("Failed to send Log file"), !connecting);
     EXPECT_THAT(BoxTexts(), ElementsAre(c.box));
@@ -131,19 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "An unexpected HELO response was received\n", "T65 / T99", true},
         StepFailure{"NoStartTls", SmtpStep::Ehlo, nullptr,
                     "The SMTP server does not offer STARTTLS, the account is not sent\n",
-                    "T65 / T99", true},
+                    "T65\nThe mail server does not offer an encrypted connection / T99", true},
         StepFailure{"StartTls", SmtpStep::StartTls, "454 4.7.0 TLS not available\r\n",
-                    "An unexpected STARTTLS response was received\n", "T65 / T99", true},
-        StepFailure{"UntrustedCertificate", SmtpStep::StartTls, nullptr,
-                    "TLS negotiation with the SMTP server failed: ", "T65 / T99", false},
+                    "An unexpected STARTTLS response was received\n",
+                    "T65\nThe mail server does not offer an encrypted connection / T99", true},
+        StepFailure{
+            "UntrustedCertificate", SmtpStep::StartTls, nullptr,
+            "TLS negotiation with the SMTP server failed: ",
+            "T65\nThe mail server's certificate is not trusted: self-signed certificate / T99",
+            false},
         StepFailure{"EhloInTls", SmtpStep::EhloInTls, "550 no\r\n",
                     "An unexpected HELO response was received\n", "T65 / T99", true},
         StepFailure{"Auth", SmtpStep::Auth, "504 5.5.4 unrecognised\r\n",
                     "An unexpected AUTH LOGIN response was received\n", "T65 / T99", true},
         StepFailure{"User", SmtpStep::User, "535 5.7.8 refused\r\n",
-                    "An unexpected AUTH LOGIN response was received\n", "T65 / T99", true},
+                    "An unexpected AUTH LOGIN response was received\n",
+                    "T65\nThe mail server refused the user name or password / T99", true},
         StepFailure{"Password", SmtpStep::Password, "535 5.7.8 refused\r\n",
-                    "An unexpected AUTH LOGIN response was received\n", "T65 / T99", true},
+                    "An unexpected AUTH LOGIN response was received\n",
+                    "T65\nThe mail server refused the user name or password / T99", true},
         StepFailure{"Mail", SmtpStep::Mail, "550 5.1.0 sender refused\r\n",
                     "An unexpected MAIL response was received\n", "T359 / T99", true},
         StepFailure{"Rcpt", SmtpStep::Rcpt, "550 5.1.1 no such user\r\n",
@@ -153,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailure{"End", SmtpStep::End, "552 5.3.4 too big\r\n",
                     "An unexpected end of message response was received\n", "T359 / T99", true}),
     [](const ::testing::TestParamInfo<StepFailure>& info) { return info.param.name; });
+
+// Servers take the account in UTF-8; the base64 forms were computed apart from the program.
+TEST_F(SmtpDialogue, TheUserNameAndThePasswordGoOutInUtf8) {
+    StartPeer();
+    LogMailRequest request{"text",
+                           {"t\xC3\xA9"
+                            "cnico@example.org",
+                            SecretText("Gr\xC3\xBC\xC3\x9F"
+                                       "e-\xE2\x82\xAC")},
+                           FastTimeouts()};
+    ASSERT_EQ(SendLogByEmail(request), LogMailResult::Sent);
+    ASSERT_TRUE(m_peer->WaitForSessionEnd());
+    const std::string inTls = m_peer->Received().substr(m_peer->TlsStart());
+    EXPECT_NE(inTls.find("AUTH LOGIN\r\ndMOpY25pY29AZXhhbXBsZS5vcmc=\r\nR3LDvMOfZS3igqw=\r\n"),
+              std::string::npos)
+        << inTls.substr(0, 200);
+}
 
 TEST_F(SmtpDialogue, AControlCharacterInToSubjectOrFromSendsNothing) {
     for (const char* key : {"To", "Subject", "From"}) {
@@ -292,6 +315,27 @@ TEST_F(SmtpReplies, AStopRequestEndsASilentWaitAtOnce) {
     worker.join();
     EXPECT_FALSE(connected);
     EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+// A greeting that comes a byte at a time, each well inside the reply time-out, would renew the
+// wait for as long as the server likes: the dialogue's own time ends it.
+TEST_F(SmtpReplies, AGreetingDrippingByteByByteEndsAtTheDialoguesDeadline) {
+    SmtpTimeouts timeouts = FastTimeouts();
+    timeouts.reply = std::chrono::milliseconds(1000);
+    timeouts.dialogue = std::chrono::milliseconds(2500);
+    PeerReply drip;
+    drip.pieces.assign(600, "2"); // 60 seconds at one byte every 100 ms
+    drip.gap = std::chrono::milliseconds(100);
+    StartPeer().SetReply(SmtpStep::Greeting, drip);
+    CSMTPConnection connection(timeouts);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Connect(connection));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, timeouts.dialogue);
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_EQ(connection.LastError(), ETIMEDOUT);
+    EXPECT_THAT(LogEntries(), Contains("The SMTP dialogue did not end within 2500 ms\n"));
+    EXPECT_THAT(LogEntries(), Contains("An unexpected SMTP login response was received\n"));
 }
 
 TEST(ParseMailServer, HostAndOptionalPort) {

@@ -1,10 +1,9 @@
 #include "XmlTreeTestFiles.h"
 #include "core/XmlTree.h"
+#include "support/ScopedFileSizeLimit.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,15 +136,11 @@ TEST(XmlTreeWrite, FailedWriteKeepsTheOldFileWhole) {
     XmlTreeNode::SetText(XmlTreeNode::AddChild(root, "Big"), std::string(4096, 'x'));
 
     // A file-size limit makes the write fail part way, as a full disk would.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    int code = XmlTreeNode::WriteFile(path, root);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldSignal);
+    int code = 0;
+    {
+        const ScopedFileSizeLimit limit(1000);
+        code = XmlTreeNode::WriteFile(path, root);
+    }
 
     EXPECT_EQ(code, 16);
     EXPECT_EQ(ReadBytes(path), "previous contents");

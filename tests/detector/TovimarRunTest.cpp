@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,4 +202,29 @@ TEST_F(Tovimar, AFailedWaitIsReportedAfterTheInstallerRan) {
                                    "\nHit enter to exit.\n");
     EXPECT_EQ(child->Wait(), 2);
     EXPECT_TRUE(Ran("ran"));
+}
+
+// Sent to a file, as in "tovimar > out.txt": the installer shares the file, and writes its line
+// only once tovimar's line about its start is there (or after ten seconds, so a tovimar that
+// holds its lines back shows up as lines out of order).
+TEST_F(Tovimar, WrittenToAFileItsLinesAndTheInstallersStayInOrder) {
+    const fs::path out = Root() / "out.txt";
+    WriteInstaller(ProgramFolder() / "dpinstx64.exe", "ran",
+                   "i=0\n"
+                   "until grep -q 'CreateProcess succeeded' '" +
+                       out.string() +
+                       "' || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                       "echo 'the installer speaks'\n"
+                       "exit 0");
+    const TovimarRun run =
+        Run({"/bin/sh", "-c", "exec \"$0\" > \"$1\"", Program().string(), out.string()});
+
+    EXPECT_EQ(run.exitCode, 0);
+    std::ifstream file(out);
+    const std::string written((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    std::string expected = CleanRunOutput(true, "0x0");
+    const std::string started = "CreateProcess succeeded\n";
+    expected.insert(expected.find(started) + started.size(), "the installer speaks\n");
+    EXPECT_EQ(written, expected);
 }

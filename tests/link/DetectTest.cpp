@@ -235,6 +235,43 @@ TEST_F(DetectTest, NoPortsMeansNoInstrument) {
     }
 }
 
+// A second copy of the program holds the ports: the box names them in place of the missing
+// instrument. One free port without an instrument keeps the usual box.
+TEST_F(DetectTest, PortsHeldByAnotherProgramAreNamedInPlaceOfAMissingInstrument) {
+    const struct {
+        const char* name;
+        bool holdSecond;
+    } cases[] = {{"every port held", true}, {"one port free", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sims.clear();
+        std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
+        const size_t boxesBefore = m_prompts.Boxes().size();
+        StartSimulators({VardexIIProfile(), VardexIIProfile()});
+        Sim(1).SetNoXoff(true);
+        CSerial first;
+        CSerial second;
+        ASSERT_EQ(first.Open(Sim(0).SlavePath(), 0, 0, true), 0);
+        if (c.holdSecond)
+            ASSERT_EQ(second.Open(Sim(1).SlavePath(), 0, 0, true), 0);
+
+        EXPECT_FALSE(DetectAuto());
+        EXPECT_TRUE(Logged("port in use by another program: " + Sim(0).SlavePath()));
+        EXPECT_EQ(Logged("port in use by another program: " + Sim(1).SlavePath()), c.holdSecond);
+        EXPECT_TRUE(Logged("No ZORVIK equipment connected to the PC"));
+        ASSERT_EQ(m_prompts.Boxes().size(), boxesBefore + 1);
+        const ShownBox box = m_prompts.Boxes().back();
+        if (c.holdSecond) {
+            EXPECT_EQ(box.text, "Port in use by another program: " + Sim(0).SlavePath() +
+                                    "\nPort in use by another program: " + Sim(1).SlavePath());
+            EXPECT_EQ(box.caption, "T99");
+            EXPECT_EQ(box.kind, BoxKind::Error);
+        } else {
+            EXPECT_EQ(box.text, "T69\nT76");
+        }
+    }
+}
+
 TEST_F(DetectTest, BootModeAsksAndOpensTheBootWindowOnYes) {
     for (const BoxAnswer answer : {BoxAnswer::Yes, BoxAnswer::No}) {
         SCOPED_TRACE(answer == BoxAnswer::Yes ? "Yes" : "No");

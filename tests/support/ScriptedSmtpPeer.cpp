@@ -231,7 +231,7 @@ bool ScriptedSmtpPeer::SendReply(SmtpStep step) {
     for (size_t i = 0; i < reply.pieces.size(); ++i) {
         if (i > 0)
             std::this_thread::sleep_for(reply.gap);
-        if (!SendBytes(reply.pieces[i]))
+        if (m_stop || !SendBytes(reply.pieces[i]))
             return false;
     }
     if (reply.close)

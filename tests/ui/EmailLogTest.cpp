@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/SmtpMessage.h"
+#include "link/LinkTiming.h"
 #include "support/MailTestSetup.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
@@ -184,8 +185,14 @@ TEST_F(EmailLog, CancellingTheAccountSendsNothing) {
     EXPECT_EQ(GetClientSetting("From"), "me@example.org");
 }
 
-TEST_F(EmailLog, OneAtATimeAndTheExitDoesNotWaitForASilentServer) {
-    m_peer->SetReply(SmtpStep::Greeting, PeerReply{{}, {}, true, false});
+// The server drips its greeting a byte at a time, each inside the reply time-out: only the
+// dialogue's deadline, far beyond the wait allowed here, would end the sending by itself.
+TEST_F(EmailLog, OneAtATimeAndTheExitStopsTheSendingOfASlowServer) {
+    PeerReply drip;
+    drip.pieces.assign(2000, "2");
+    drip.gap = CurrentLinkTiming().mail.reply / 4;
+    ASSERT_GT(CurrentLinkTiming().mail.dialogue, std::chrono::seconds(20));
+    m_peer->SetReply(SmtpStep::Greeting, drip);
     EmailLogCommand();
     ASSERT_TRUE(m_window->IsSendingEmail());
     DialogScript second;
@@ -202,7 +209,6 @@ TEST_F(EmailLog, OneAtATimeAndTheExitDoesNotWaitForASilentServer) {
     ASSERT_TRUE(WaitUntil(
         [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; },
         20000));
-    // Well inside the server's reply time-out of 2 seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(LogHoldsPassword());
 }

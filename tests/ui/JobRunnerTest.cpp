@@ -16,6 +16,8 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -133,6 +135,25 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     EXPECT_EQ(Runner().RunningCount(), 0);
     EXPECT_TRUE(slot.Start(std::make_unique<CountingJob>(1)));
     EXPECT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }, 5000));
+}
+
+// A job that throws reaches its window as a failure with its reason, not as a finished run.
+TEST_F(JobRunnerTest, AJobThatThrowsReportsAFailureWithItsReason) {
+    class ThrowingJob : public Job {
+    public:
+        std::string Description() const override { return "Throwing"; }
+        void Run(JobContext&) override { throw std::out_of_range("basic_string::substr"); }
+    };
+    JobSlot slot(&m_window);
+    std::optional<JobOutcome> outcome;
+    std::string reason;
+    ASSERT_TRUE(slot.Start(std::make_unique<ThrowingJob>(), [&](ThrowingJob& job, JobOutcome end) {
+        outcome = end;
+        reason = job.FailureReason();
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ(*outcome, JobOutcome::Failed);
+    EXPECT_EQ(reason, "basic_string::substr");
 }
 
 // The wait for a job that takes a second to stop costs the GUI thread (almost) nothing, and

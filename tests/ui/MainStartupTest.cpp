@@ -2,20 +2,15 @@
 // status and says why, and the boxes before any language is loaded are readable.
 #include "core/EquipmentInfo.h"
 #include "ui/DesktopFixture.h"
+#include "ui/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,11 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kProgram = VELMORA3_BINARY_DIR "/src/app/velmora3";
-
-struct ProgramRun {
-    std::optional<int> exitStatus; // none: it did not end by itself
-    std::string output;            // standard error (with the boxes read out) and output
-};
 
 int CountOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -64,52 +54,7 @@ protected:
         };
         for (const auto& [name, value] : caseEnvironment)
             environment[name] = value;
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : environment)
-            entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        const std::string outputPath = (m_root / "output.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        pid_t child = 0;
-        const int spawned =
-            posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << program;
-        ProgramRun run;
-        if (spawned != 0)
-            return run;
-        run.exitStatus = WaitForExit(child);
-        std::ifstream file(outputPath, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        run.output = text.str();
-        return run;
-    }
-
-    // A program stuck on a box nobody answers is ended and reported as not ending.
-    static std::optional<int> WaitForExit(pid_t child) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!WIFEXITED(status))
-            return -WTERMSIG(status);
-        return WEXITSTATUS(status);
+        return RunProgram({program}, environment, m_root / "output.txt", std::chrono::seconds(60));
     }
 
     fs::path m_root;

@@ -6,6 +6,8 @@
 #include "core/ReminderPrompt.h"
 #include "core/ReminderStore.h"
 #include "core/Settings.h"
+#include "link/LinkSession.h"
+#include "link/Serial.h"
 #include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
 #include "ui/UiWait.h"
@@ -290,6 +292,27 @@ TEST_F(MainWindow, UpdateButtonsWithAutoSelectedShowBox466AndOpenNothing) {
               (std::vector<std::string>{LanguageText(TextId{466}), LanguageText(TextId{466})}));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(manual.isVisible());
+}
+
+// The update buttons reopen the port through the link session from a job: while another job
+// holds the link the window neither opens the port itself nor waits; the port opens once the
+// link is free.
+TEST_F(MainWindow, TheUpdateButtonsReopenThePortOnceTheLinkIsFree) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->OnDetect();
+    WaitForDetection();
+    ASSERT_EQ(ValueText("PortValue"), instrument.SlavePath());
+    LinkSession::Instance().Close();
+    LinkLease held = LinkSession::Instance().TryAcquire("another window's job");
+    ASSERT_TRUE(held);
+
+    m_window->OnManualUpdate();
+    EXPECT_TRUE(m_window->ManualWindow()->isVisible());
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+    held.Release();
+    EXPECT_TRUE(WaitUntil([] { return g_SerialPort.IsOpen(); }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return LinkSession::Instance().Holder().empty(); }, 10000));
 }
 
 TEST_F(MainWindow, HandOverShowsTheWindowFoundByNameAndAdvancedUtilitiesReturns) {

@@ -113,6 +113,7 @@ TEST_F(ProgramOfferWindow, AnHttpsInstallerIsSavedAndHandedToTheDesktop) {
     ASSERT_EQ(m_prompts->Choices().size(), 1u);
     EXPECT_EQ(fs::path(m_prompts->Choices().front().choice.startPath).filename(),
               "velmora3-setup.bin");
+    EXPECT_EQ(m_prompts->Choices().front().choice.filter, "All Files (*)");
     EXPECT_EQ(ReadFile(m_target), "demo installer");
     EXPECT_FALSE(IsExecutable());
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{

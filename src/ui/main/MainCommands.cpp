@@ -10,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
-#include "link/LinkSession.h"
 #include "ui/editors/TextEditor.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/AutoUpdateCheckJob.h"
@@ -43,11 +42,17 @@ void CVelmora30Dlg::OnDetect() {
         g_strActionWord.Set("Detect");
     StartStatusBlinker();
     m_detectJob.Start(std::make_unique<DetectJob>(m_view, m_reminderCheck),
-                      [this](DetectJob&, JobOutcome) { StartPendingRescan(); });
+                      [this](DetectJob& job, JobOutcome outcome) {
+                          OnJobReported(job, outcome);
+                          StartPendingRescan();
+                      });
 }
 
+// Through the link session, from a job: a job of another window may hold the port.
 void CVelmora30Dlg::ReopenSharedPort() {
-    LinkSession::Instance().OpenAtRecord();
+    m_reopenJob.Start(
+        std::make_unique<ReopenPortJob>(),
+        [this](ReopenPortJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }
 
 void CVelmora30Dlg::OnAutomaticUpdate() {
@@ -68,7 +73,9 @@ void CVelmora30Dlg::OnAutomaticUpdate() {
         return;
     g_strActionWord.Set("Automatic");
     StartStatusBlinker();
-    m_autoCheckJob.Start(std::make_unique<AutoUpdateCheckJob>(m_view, m_autoUpdateCheck));
+    m_autoCheckJob.Start(
+        std::make_unique<AutoUpdateCheckJob>(m_view, m_autoUpdateCheck),
+        [this](AutoUpdateCheckJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }
 
 void CVelmora30Dlg::HandOver(const char* logLine, const QString& name) {

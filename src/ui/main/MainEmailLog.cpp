@@ -1,4 +1,5 @@
 #include "core/DayLog.h"
+#include "link/LinkTiming.h"
 #include "ui/main/EmailLogJob.h"
 #include "ui/main/SendEmail.h"
 #include "ui/main/Velmora30Dlg.h"
@@ -11,7 +12,10 @@ void CVelmora30Dlg::OnEmailLog() {
     CMailAccountDlg account(this);
     if (account.exec() != QDialog::Accepted)
         return;
-    LogMailRequest request{dialog.Description(), {account.UserName(), account.TakePassword()}, {}};
+    LogMailRequest request{dialog.Description(),
+                           {account.UserName(), account.TakePassword()},
+                           CurrentLinkTiming().mail};
     WriteLog("Worker thread created to send the log file through e-mail");
-    m_emailJob.Start(std::make_unique<EmailLogJob>(std::move(request)));
+    m_emailJob.Start(std::make_unique<EmailLogJob>(std::move(request)),
+                     [this](EmailLogJob& job, JobOutcome outcome) { OnJobReported(job, outcome); });
 }

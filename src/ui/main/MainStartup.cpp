@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/JobFailure.h"
 #include "core/ServerCheckView.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
@@ -130,7 +131,8 @@ void CVelmora30Dlg::SetProgramVersionOffer(std::function<void(const std::string&
 // Timer 15: the reply goes to the offer once, a moment after the check has found it due.
 void CVelmora30Dlg::StartProgramVersionCheck() {
     m_versionJob.Start(std::make_unique<ProgramVersionJob>(),
-                       [this](ProgramVersionJob& job, JobOutcome) {
+                       [this](ProgramVersionJob& job, JobOutcome outcome) {
+                           OnJobReported(job, outcome);
                            m_programVersionReply = job.Check().reply;
                            if (!job.Check().offerDue)
                                return;
@@ -145,7 +147,29 @@ void CVelmora30Dlg::StartPortScan() {
     if (m_bClosing)
         return;
     m_scanJob.Start(std::make_unique<PortScanJob>(m_view),
-                    [this](PortScanJob&, JobOutcome) { StartPendingRescan(); });
+                    [this](PortScanJob& job, JobOutcome outcome) {
+                        OnJobReported(job, outcome);
+                        StartPendingRescan();
+                    });
+}
+
+void CVelmora30Dlg::OnJobReported(const Job& job, JobOutcome outcome) {
+    if (outcome == JobOutcome::Failed && !m_bClosing)
+        RestoreAfterFailedJob(job);
+}
+
+void CVelmora30Dlg::RestoreAfterFailedJob(const Job& job) {
+    StopStatusBlinker();
+    m_statusLine->clear();
+    m_bScanning = false;
+    RefreshTrayTip();
+    for (DetectionControl control :
+         {DetectionControl::PortList, DetectionControl::MainMenu, DetectionControl::Detect,
+          DetectionControl::RunProFile, DetectionControl::AdvancedUtilities,
+          DetectionControl::AdvancedDetect})
+        EnableControl(control, true);
+    ShowIdentityFromRecord();
+    ShowJobFailure(job);
 }
 
 void CVelmora30Dlg::RestartPortScan() {
@@ -294,7 +318,7 @@ void CVelmora30Dlg::BeginExit(ExitRoute route) {
     m_bClosing = true;
     m_exitRoute = route;
     if (route == ExitRoute::TrayExit)
-        hide();
+        HideAllWindows();
     else
         setEnabled(false);
     StopStatusBlinker();
@@ -314,13 +338,21 @@ void CVelmora30Dlg::WriteExitLine() {
         WriteLog("<--------->EXITING VELMORA<-------->");
 }
 
+// The event loop ends here whatever the other windows would answer to a close: a window that
+// keeps itself open on close (the update and resource windows do) never holds the process.
 void CVelmora30Dlg::FinishExit() {
     WriteExitLine();
     m_bExited = true;
-    hide();
+    HideAllWindows();
     ShowSplash();
-    close();
-    QCoreApplication::quit();
+    if (m_options.endsEventLoop)
+        QCoreApplication::quit();
+}
+
+void CVelmora30Dlg::HideAllWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
 }
 
 // A job that does not stop cannot be joined, and leaving main normally would destroy the serial

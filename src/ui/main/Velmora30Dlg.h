@@ -36,6 +36,9 @@ class UpdateProgressRouter;
 
 struct MainWindowOptions {
     int splashMs = 2000; // 0: no splash box (tests)
+    // The exit ends the application's event loop. Off for windows built inside a test program,
+    // whose later event loops would all return at once after it.
+    bool endsEventLoop = false;
 };
 
 class CVelmora30Dlg : public QMainWindow {
@@ -146,6 +149,10 @@ private:
     void ReopenSharedPort();
     void HandOver(const char* logLine, const QString& name);
     void StartPendingRescan();
+    // A job of this window that ended with an error: the controls its run disables come back,
+    // the blinker stops, and the user sees why.
+    void RestoreAfterFailedJob(const Job& job);
+    void OnJobReported(const Job& job, JobOutcome outcome);
 
     // The exit: asks what runs to stop, waits (the window stays responsive) and ends.
     enum class ExitRoute { Close, TrayExit };
@@ -153,6 +160,7 @@ private:
     bool MayBeginExit();
     void BeginExit(ExitRoute route);
     void FinishExit();
+    void HideAllWindows();
     [[noreturn]] void EndDespiteStuckJobs(const std::vector<std::string>& stillRunning,
                                           std::chrono::milliseconds bound);
     void WriteExitLine();
@@ -211,6 +219,7 @@ private:
     JobSlot m_autoCheckJob{this};
     JobSlot m_emailJob{this};
     JobSlot m_versionJob{this};
+    JobSlot m_reopenJob{this};
     QTimer m_blinkTimer;
     QString m_blinkText;
     bool m_blinkShown = false;

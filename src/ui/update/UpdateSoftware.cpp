@@ -116,7 +116,8 @@ void UpdateSoftware::OnBnClickedOk() {
 
 void UpdateSoftware::DownloadNewVersion() {
     const std::optional<std::string> target = Prompts().ChooseSaveFile(
-        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_address)), "All File(*)", ""});
+        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_address)), "All Files (*)",
+         ""});
     if (!target) {
         deleteLater();
         return;

@@ -1,12 +1,10 @@
 #include "ui/widgets/JobRunner.h"
 
-#include "core/DayLog.h"
 #include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 
 #include <QMetaObject>
 
-#include <exception>
 #include <thread>
 #include <utility>
 
@@ -97,12 +95,7 @@ JobHandle JobRunner::Launch(QObject* context, std::unique_ptr<Job> job,
     record->thread =
         std::jthread([this, running = record.get(),
                       posted = std::weak_ptr<JobRecord>(record)](std::stop_token stop) {
-            JobOutcome outcome = JobOutcome::Completed;
-            try {
-                outcome = ExecuteJob(*running->job, stop, *running->progress);
-            } catch (const std::exception& error) {
-                WriteLog(running->description + " ended with an error : " + error.what());
-            }
+            const JobOutcome outcome = ExecuteJob(*running->job, stop, *running->progress);
             QMetaObject::invokeMethod(
                 this, [this, posted, outcome] { OnReported(posted.lock(), outcome); },
                 Qt::QueuedConnection);

@@ -1,0 +1,396 @@
+// The desktop program as main() runs it (its own event loop, real message boxes), driven like a
+// user against a simulated instrument: it opens one window, starts one kind of job, then leaves
+// by the notification-area Exit or by closing the main window. The exit test runs it as a child
+// process and waits for the process to end.
+//
+//   velmora3_exit_probe <scene> <tray|close> <work folder>
+//
+// Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
+// <ms>" when the user leaves (with the stop bound of the exit), "event loop ended" when exec() has
+// returned. A scene that cannot be set up ends with status 3 and says which step did not come.
+#include "core/AppFlags.h"
+#include "core/EquipmentInfo.h"
+#include "core/Folders.h"
+#include "plans/PlanStore.h"
+#include "support/FirmwareImages.h"
+#include "support/InstrumentSimulator.h"
+#include "ui/advanced/ChannelPlanEditorPage.h"
+#include "ui/advanced/Ctab.h"
+#include "ui/advanced/PlanListOrder.h"
+#include "ui/main/BrantixGui.h"
+#include "ui/main/Velmora30Dlg.h"
+#include "ui/main/WindowDirectory.h"
+#include "ui/measure/Monitor.h"
+#include "ui/resources/Resource_Update.h"
+#include "ui/update/ProfileUpdate.h"
+#include "ui/widgets/GuiPrompts.h"
+#include "ui/widgets/JobRunner.h"
+#include "ui/widgets/ThemeButton.h"
+#include "ui/widgets/UiText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long long MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The user's file choice of the PRO-file window; boxes are real.
+class ProbePrompts : public CGuiPrompts {
+public:
+    using CGuiPrompts::CGuiPrompts;
+    std::string chosenFile;
+
+protected:
+    std::vector<std::string> ChoosePaths(ChoiceKind, const FileChoice&) override {
+        return {chosenFile};
+    }
+};
+
+// Answers every message box the way a user who wants out does: Yes where it is offered.
+void AnswerBoxes() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    Say("box: " + box->text().toStdString());
+    QAbstractButton* button = box->button(QMessageBox::Yes);
+    if (!button)
+        button = box->defaultButton();
+    if (!button && !box->buttons().isEmpty())
+        button = box->buttons().first();
+    if (button)
+        button->click();
+}
+
+// Steps that each wait for their condition, then act; one after the other on the event loop.
+class Steps : public QObject {
+public:
+    struct Step {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    void Add(std::string name, std::function<bool()> ready, std::function<void()> act = {}) {
+        m_steps.push_back({std::move(name), std::move(ready), std::move(act)});
+    }
+    void Start() {
+        connect(&m_timer, &QTimer::timeout, this, [this] { Advance(); });
+        m_timer.start(10);
+        m_stepStart = MonotonicMs();
+    }
+
+private:
+    static constexpr long long kStepBoundMs = 30000;
+
+    void Advance() {
+        if (m_next >= m_steps.size()) {
+            m_timer.stop();
+            return;
+        }
+        Step& step = m_steps[m_next];
+        if (!step.ready()) {
+            if (MonotonicMs() - m_stepStart > kStepBoundMs) {
+                Say("step never came: " + step.name);
+                std::exit(3);
+            }
+            return;
+        }
+        ++m_next;
+        m_stepStart = MonotonicMs();
+        if (step.act)
+            step.act();
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QTimer m_timer;
+    long long m_stepStart = 0;
+};
+
+class Probe {
+public:
+    Probe(CVelmora30Dlg& window, ProbePrompts& prompts, InstrumentSimulator& instrument,
+          fs::path work)
+        : m_window(window), m_prompts(prompts), m_sim(instrument), m_work(std::move(work)) {}
+
+    bool Build(const std::string& scene, const std::string& route) {
+        const std::map<std::string, std::function<void()>> scenes = {
+            {"main", [] {}},
+            {"advanced", [this] { OpenAdvanced(); }},
+            {"monitor", [this] { RunMonitor(); }},
+            {"terminal", [this] { ConnectTerminal(); }},
+            {"plan-send", [this] { SendPlan(); }},
+            {"resource", [this] { OpenWindow("Resource"); }},
+            {"resource-receive", [this] { ReceiveResource(); }},
+            {"automatic", [this] { OpenWindow("Automatic"); }},
+            {"manual", [this] { OpenWindow("Manual"); }},
+            {"boot", [this] { OpenWindow("Boot"); }},
+            {"profile-run", [this] { RunProfile(); }},
+        };
+        const auto found = scenes.find(scene);
+        if (found == scenes.end() || (route != "tray" && route != "close"))
+            return false;
+        m_steps.Add("start-up scan", [this] {
+            return !m_window.IsScanning() && m_window.PortCombo()->count() >= 2;
+        });
+        m_steps.Add(
+            "detection", [this] { return !m_window.IsDetecting(); }, [this] { Detect(); });
+        m_steps.Add("instrument detected", [this] {
+            return !m_window.IsDetecting() && !g_pEquipmentInfo->Identity().name.empty();
+        });
+        found->second();
+        m_steps.Add(
+            "scene stands", [] { return true; }, [this, route] { Leave(route); });
+        m_steps.Start();
+        return true;
+    }
+
+private:
+    void Detect() {
+        m_window.PortCombo()->setCurrentIndex(1);
+        m_window.OnDetect();
+    }
+
+    void Leave(const std::string& route) {
+        Say("job running");
+        Say("exit requested " + std::to_string(MonotonicMs()) + " bound " +
+            std::to_string(StopWaitBound().count()));
+        if (route == "close") {
+            m_window.close();
+            return;
+        }
+        for (QMenu* menu : m_window.findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == UiText(TextId::Exit)) {
+                    action->trigger();
+                    return;
+                }
+        Say("no Exit in the notification-area menu");
+        std::exit(4);
+    }
+
+    void OpenWindow(const char* name) {
+        m_steps.Add(
+            std::string("open ") + name, [] { return true; },
+            [this, name] { HandOverTo(&m_window, name); });
+        m_steps.Add(std::string(name) + " shown", [name] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == name && top->isVisible())
+                    return true;
+            return false;
+        });
+    }
+
+    BrantixGui& Advanced() const { return *m_window.Brantix(); }
+
+    void OpenAdvanced() {
+        m_steps.Add(
+            "open Advanced utilities", [] { return true; },
+            [this] { m_window.OnAdvancedUtilities(); });
+        m_steps.Add("Advanced utilities shown", [this] { return Advanced().isVisible(); });
+    }
+
+    void ShowTab(Ctab::Page page) {
+        OpenAdvanced();
+        m_steps.Add(
+            "tab", [] { return true; }, [this, page] { Advanced().Tabs()->setCurrentIndex(page); });
+    }
+
+    template <class T> T* Find(const char* name) const { return Advanced().findChild<T*>(name); }
+
+    void RunMonitor() {
+        ShowTab(Ctab::MonitorPage);
+        m_steps.Add(
+            "monitor start", [] { return true; },
+            [this] {
+                Find<QLineEdit>("MonitorFrequency")->setText("474.25");
+                Find<ThemeButton>("MonitorStart")->click();
+            });
+        m_steps.Add("monitor panel", [this] {
+            auto* page = static_cast<Monitor*>(Advanced().Tabs()->PageAt(Ctab::MonitorPage));
+            return g_bMonitorRunning && page->Panel() != nullptr;
+        });
+    }
+
+    void ConnectTerminal() {
+        ShowTab(Ctab::TerminalPage);
+        m_steps.Add("terminal port listed", [this] {
+            return Find<QComboBox>("TerminalPort")
+                       ->findText(QString::fromStdString(m_sim.SlavePath())) >= 0;
+        });
+        m_steps.Add(
+            "terminal start", [] { return true; },
+            [this] {
+                auto* ports = Find<QComboBox>("TerminalPort");
+                ports->setCurrentIndex(ports->findText(QString::fromStdString(m_sim.SlavePath())));
+                Find<ThemeButton>("TerminalStart")->click();
+            });
+        m_steps.Add("terminal connected", [] { return g_bTerminalConnected.load(); });
+    }
+
+    // The instrument never acknowledges the plan's announcement: the send waits on the link.
+    void SendPlan() {
+        ShowTab(Ctab::PlanEditorPage);
+        m_steps.Add(
+            "plan send", [] { return true; },
+            [this] {
+                ChannelPlanEditorPage& page = *Advanced().PlanEditor();
+                PlanStore& store = page.Store();
+                const int row = store.NewPlan();
+                store.Record(row).m_strBand = "TER";
+                store.SetProtection(row, "MOD");
+                PlanChannel channel;
+                channel.video = "474000";
+                channel.centre = MhzText(476750);
+                channel.label = ChannelLabel("CH0", 474000);
+                store.AddChannel(row, 0, channel);
+                page.AddPlanToList(row, (m_work / "SLOW.CAN").string());
+                page.UpdateTransferButtons();
+                m_sim.SetNoXoff(true);
+                page.findChild<QAbstractButton*>("SendOnePlan")->click();
+            });
+        m_steps.Add("plan announced", [this] { return Received("*FL"); });
+    }
+
+    // The instrument stops in the middle of the file's frame.
+    void ReceiveResource() {
+        m_sim.AddInstrumentFile("0A", "LOG1", std::string(5000, 'x'));
+        m_sim.SetStallFrameAfter(200);
+        OpenWindow("Resource");
+        m_steps.Add(
+            "equipment listing", [this] { return !ResourceWindow().IsBusy(); },
+            [this] { OpenEquipmentFolder("Equipment"); });
+        m_steps.Add(
+            "datalogger listing", [this] { return !ResourceWindow().IsBusy(); },
+            [this] { OpenEquipmentFolder("Datalogger"); });
+        m_steps.Add(
+            "file listed", [this] { return !ResourceWindow().IsBusy() && SelectLog(); },
+            [this] { ResourceWindow().OnEquipmentToPc(); });
+        m_steps.Add("file asked for", [this] { return Received("*?FL0ALOG1"); });
+    }
+
+    Resource_Update& ResourceWindow() const { return *m_window.ResourceWindow(); }
+
+    void OpenEquipmentFolder(const char* name) {
+        QListWidget* pane = ResourceWindow().PaneList(ResourcePane::Equipment);
+        const auto found = pane->findItems(name, Qt::MatchExactly);
+        if (!found.isEmpty())
+            emit pane->itemDoubleClicked(found.front());
+    }
+
+    bool SelectLog() {
+        QListWidget* pane = ResourceWindow().PaneList(ResourcePane::Equipment);
+        const auto found = pane->findItems("LOG1", Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        pane->clearSelection();
+        found.front()->setSelected(true);
+        return true;
+    }
+
+    // A long image; once its first record is on the wire the instrument stops answering.
+    void RunProfile() {
+        const fs::path folder = fs::path(g_strUserFolder) / "Firmware/VARDEX-II";
+        fs::create_directories(folder);
+        std::ofstream(folder / "run.pro", std::ios::binary) << "SENDHEX IMAGE.HEX *UF\r\n";
+        std::ofstream(folder / "image.hex", std::ios::binary) << BuildIntelHexImage(2000);
+        m_prompts.chosenFile = (folder / "run.pro").string();
+        m_steps.Add(
+            "open PRO file window", [] { return true; }, [this] { m_window.OnRunProFile(); });
+        m_steps.Add(
+            "PRO file window shown", [this] { return m_window.ProfileWindow()->isVisible(); },
+            [this] { m_window.ProfileWindow()->BrowseButton()->click(); });
+        m_steps.Add(
+            "update", [] { return true; },
+            [this] { m_window.ProfileWindow()->UpdateButton()->click(); });
+        m_steps.Add(
+            "image on the wire", [this] { return !m_sim.ImageRecords().empty(); },
+            [this] { m_sim.SetNoXoff(true); });
+    }
+
+    bool Received(const std::string& start) const {
+        for (const std::string& line : m_sim.ReceivedLines())
+            if (line.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    CVelmora30Dlg& m_window;
+    ProbePrompts& m_prompts;
+    InstrumentSimulator& m_sim;
+    fs::path m_work;
+    Steps m_steps;
+};
+
+// A data folder of its own, the program files of the source tree, the simulator as the one port.
+void PrepareFolders(const fs::path& work, const InstrumentSimulator& instrument) {
+    const fs::path program = work / "program";
+    fs::create_directories(program);
+    fs::copy(fs::path(VELMORA3_SOURCE_DIR) / "data/program", program,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ::setenv("VELMORA3_DATA", (work / "data").c_str(), 1);
+    ::setenv("VELMORA3_TEMPLATE", VELMORA3_SOURCE_DIR "/data/template", 1);
+    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    ::setenv("VELMORA3_PORTS", instrument.SlavePath().c_str(), 1);
+    g_strProgramFolder = program.string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fputs("usage: velmora3_exit_probe <scene> <tray|close> <work folder>\n", stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setQuitOnLastWindowClosed(false);
+    const fs::path work = argv[3];
+    InstrumentSimulator instrument(VardexIIProfile());
+    PrepareFolders(work, instrument);
+
+    CVelmora30Dlg window(MainWindowOptions{.splashMs = 300, .endsEventLoop = true});
+    ProbePrompts prompts(&window);
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, &AnswerBoxes);
+    answerer.start(20);
+    if (!window.OnInitDialog())
+        return 5;
+    window.show();
+    Probe probe(window, prompts, instrument, work);
+    if (!probe.Build(argv[1], argv[2])) {
+        std::fputs("unknown scene or route\n", stderr);
+        return 2;
+    }
+    const int code = app.exec();
+    Say("event loop ended");
+    return code;
+}
