@@ -11,6 +11,11 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE := 20G
 WERROR := $(if $(CI),ON,OFF)
+# CI builds from scratch, where precompiled headers save most; ccache must be told to take them.
+PCH := $(if $(CI),ON,OFF)
+ifdef CI
+export CCACHE_SLOPPINESS := pch_defines,time_macros
+endif
 
 .PHONY: all deps configure build run test sanitize-configure test-sanitize test-tsan install-check \
   format format-check bench fuzz
@@ -21,7 +26,8 @@ deps:
 	@tools/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_WERROR=$(WERROR) \
+	  -DVELMORA3_PCH=$(PCH)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,14 +38,15 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer. The build is
+# The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer (the benchmarks
+# run from the main build only). The build is
 # clang's, so that the libFuzzer targets of fuzz/ come from the same objects (`make fuzz`); -O1
 # keeps both the tests and the fuzzing quick. Warnings stay warnings here: clang warns about
 # things g++ does not, and the g++ builds hold the line.
 sanitize-configure: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA3_GUI=OFF \
-	  -DVELMORA3_SANITIZE=ON -DVELMORA3_FUZZ=ON
+	  -DVELMORA3_SANITIZE=ON -DVELMORA3_FUZZ=ON -DVELMORA3_BENCHES=OFF -DVELMORA3_PCH=$(PCH)
 
 test-sanitize: sanitize-configure
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -54,7 +61,7 @@ test-sanitize: sanitize-configure
 NO_ASLR := $(shell setarch $(shell uname -m) -R true 2>/dev/null && echo setarch $(shell uname -m) -R)
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_GUI=OFF \
-	  -DVELMORA3_TSAN=ON -DVELMORA3_WERROR=$(WERROR)
+	  -DVELMORA3_TSAN=ON -DVELMORA3_WERROR=$(WERROR) -DVELMORA3_BENCHES=OFF -DVELMORA3_PCH=$(PCH)
 	$(NO_ASLR) cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
@@ -81,12 +88,12 @@ bench: build
 	$(BUILD)/tests/resources/bench_ftp_download
 	$(BUILD)/tests/resources/bench_resource_transfer
 
-# The libFuzzer targets of fuzz/, from the sanitizer build, each run for FUZZ_SECONDS; what they
-# find is kept under $(SANITIZE_BUILD)/fuzz-crashes/<target>/.
+# The libFuzzer targets of fuzz/, from the sanitizer build, each run for FUZZ_SECONDS, JOBS of
+# them at a time; what they find is kept under $(SANITIZE_BUILD)/fuzz-crashes/<target>/.
 FUZZ_SECONDS ?= 180
 fuzz: sanitize-configure
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzz_targets
-	fuzz/run.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+	fuzz/run.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -2,6 +2,7 @@
 #include "support/InstrumentSimulator.h"
 
 #include <algorithm>
+#include <thread>
 
 SimProfile InstrumentSimulator::Profile() const {
     std::lock_guard lock(m_mutex);
@@ -126,6 +127,17 @@ bool InstrumentSimulator::WaitForLine(const std::string& line, size_t occurrence
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return static_cast<size_t>(std::count(m_lines.begin(), m_lines.end(), line)) >= occurrence;
     });
+}
+
+bool InstrumentSimulator::WaitForBytesWaiting(size_t count, int timeoutMs) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (BytesWaitingForHost() >= count)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::vector<std::string> InstrumentSimulator::ImageRecords() const {
