@@ -43,12 +43,12 @@ std::vector<std::string> ScanPorts(size_t count) {
     return ports;
 }
 
-// False, with its log line, when the instrument refused the password. A stop is no refusal: the
-// next step ends the read.
 std::string UnexpectedAnswerLine(const std::string& command) {
     return "The answer is not of the expected form for the command :" + command;
 }
 
+// False, with its log line, when the instrument refused the password. A stop is no refusal: the
+// next step ends the read.
 bool SendPasswordCommand(int commandType) {
     if (CEquipmentCommands().SendTestCommand(PasswordCommandFor(commandType)) == "ACK" ||
         Stopped()) {
