@@ -9,14 +9,6 @@
 
 namespace {
 
-bool IsOnePlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](char c) {
-               const auto byte = static_cast<unsigned char>(c);
-               return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
-           });
-}
-
 bool Listed(const std::vector<FtpEntry>& entries, const FtpEntry& wanted) {
     return std::any_of(entries.begin(), entries.end(), [&](const FtpEntry& entry) {
         return entry.name == wanted.name && entry.isFolder == wanted.isFolder &&

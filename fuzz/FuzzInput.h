@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: the input as text, split into lines, a check that ends the run
 // with a message libFuzzer keeps beside the crash, and a scratch folder.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,16 @@ inline std::vector<std::string> FuzzLines(std::string_view text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// One name that stays in the folder it is put in: no separator, no control character, not "." or
+// "..". Written here apart from the program's own rule, which the targets check.
+inline bool IsOnePlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
+           });
 }
 
 inline void FuzzCheck(bool holds, const std::string& what) {

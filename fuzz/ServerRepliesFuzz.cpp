@@ -14,14 +14,6 @@
 
 namespace {
 
-bool IsOnePlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](char c) {
-               const auto byte = static_cast<unsigned char>(c);
-               return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
-           });
-}
-
 int HexValue(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
 }
