@@ -11,9 +11,21 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE := 20G
 WERROR := $(if $(CI),ON,OFF)
+# CI builds from scratch, where precompiled headers save most; ccache must be told to take them.
+# CI builds also leave out the full debug information, which changes no code and costs a quarter
+# of such a build; the sanitizer lanes keep the line tables their reports need.
+PCH := $(if $(CI),ON,OFF)
+ifdef CI
+export CCACHE_SLOPPINESS := pch_defines,time_macros
+MAIN_FLAGS := -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+SANITIZE_FLAGS := -O1 -gline-tables-only
+TSAN_FLAGS := -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+else
+SANITIZE_FLAGS := -O1 -g
+endif
 
-.PHONY: all deps configure build run test test-sanitize test-tsan install-check format format-check \
-  bench fuzz
+.PHONY: all deps configure build run test sanitize-configure test-sanitize test-tsan install-check \
+  format format-check bench fuzz
 
 all: build
 
@@ -21,7 +33,8 @@ deps:
 	@tools/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_WERROR=$(WERROR) \
+	  -DVELMORA3_PCH=$(PCH) $(MAIN_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,10 +45,18 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELMORA3_GUI=OFF \
-	  -DVELMORA3_SANITIZE=ON -DVELMORA3_WERROR=$(WERROR)
+# The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer (the benchmarks
+# run from the main build only). The build is clang's, so that the libFuzzer targets of fuzz/
+# come from the same objects (`make fuzz`); -O1 keeps both the tests and the fuzzing quick.
+# Warnings stay warnings here: clang warns about things g++ does not, and the g++ builds hold
+# the line.
+sanitize-configure: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(SANITIZE_FLAGS)" -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA3_GUI=OFF -DVELMORA3_SANITIZE=ON -DVELMORA3_FUZZ=ON \
+	  -DVELMORA3_BENCHES=OFF -DVELMORA3_PCH=$(PCH)
+
+test-sanitize: sanitize-configure
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -48,7 +69,8 @@ test-sanitize: deps
 NO_ASLR := $(shell setarch $(shell uname -m) -R true 2>/dev/null && echo setarch $(shell uname -m) -R)
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA3_GUI=OFF \
-	  -DVELMORA3_TSAN=ON -DVELMORA3_WERROR=$(WERROR)
+	  -DVELMORA3_TSAN=ON -DVELMORA3_WERROR=$(WERROR) -DVELMORA3_BENCHES=OFF -DVELMORA3_PCH=$(PCH) \
+	  $(TSAN_FLAGS)
 	$(NO_ASLR) cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
@@ -76,16 +98,12 @@ bench: build
 	$(BUILD)/tests/resources/bench_ftp_download
 	$(BUILD)/tests/resources/bench_resource_transfer
 
-# The libFuzzer targets of fuzz/ (clang, AddressSanitizer and UndefinedBehaviorSanitizer), each
-# run for FUZZ_SECONDS; what they find is kept under $(FUZZ_BUILD)/fuzz-crashes/<target>/. Warnings
-# stay warnings here: clang warns about things g++ does not, and the g++ builds hold the line.
-FUZZ_BUILD ?= build-fuzz$(CI_SUFFIX)
+# The libFuzzer targets of fuzz/, from the sanitizer build, each run for FUZZ_SECONDS, JOBS of
+# them at a time; what they find is kept under $(SANITIZE_BUILD)/fuzz-crashes/<target>/.
 FUZZ_SECONDS ?= 180
-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA3_GUI=OFF -DVELMORA3_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+fuzz: sanitize-configure
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzz_targets
+	fuzz/run.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

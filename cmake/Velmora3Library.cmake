@@ -13,6 +13,13 @@ function(velmora3_logic_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
+# Headers that most sources of the windows and of the tests include. With VELMORA3_PCH each
+# target precompiles them once instead of parsing them again for every source: most of the time
+# of a build from scratch, which is what CI does.
+set(VELMORA3_QT_PCH <QApplication> <QComboBox> <QDialog> <QHBoxLayout> <QKeyEvent> <QLabel>
+    <QLineEdit> <QPainter> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
+set(VELMORA3_TEST_PCH <gtest/gtest.h> <gmock/gmock.h>)
+
 # One GoogleTest program per test folder, registered with CTest case by case.
 function(velmora3_test_program name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;ENVIRONMENT" ${ARGN})
@@ -22,6 +29,9 @@ function(velmora3_test_program name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(VELMORA3_PCH)
+    target_precompile_headers(${name} PRIVATE ${VELMORA3_TEST_PCH})
+  endif()
   target_compile_definitions(${name} PRIVATE
     VELMORA3_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELMORA3_BINARY_DIR="${PROJECT_BINARY_DIR}")

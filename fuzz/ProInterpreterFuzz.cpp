@@ -1,29 +1,28 @@
-// The script interpreter on any script, against a link that answers from the input: the script,
-// a NUL byte, then the link's answers, one per line, used in turn. A run never crashes, ends in a
-// known code and stops within its time when the script loops or waits.
+// The script interpreter on any script, against a link that answers from the input at once: the
+// script, a NUL byte, then the link's answers, one per line, used in turn. Every pause of the
+// timing table lasts a millisecond, and a run that has executed kMaxLines lines is asked to stop,
+// as a user would stop a script that loops. A run never crashes, ends in a known code, and ends
+// with the line during which it was asked to stop.
 #include "FuzzInput.h"
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/Folders.h"
 #include "core/JobStop.h"
+#include "core/UpdateProgress.h"
 #include "link/LinkTiming.h"
 #include "update/ProInterpreter.h"
 #include "update/UpdateCodes.h"
 #include "update/UpdateLink.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <set>
-#include <thread>
+#include <stop_token>
 
 namespace {
 
-// A looping or waiting script is cut off after this long.
-constexpr auto kRunTime = std::chrono::milliseconds(100);
+constexpr int kMaxLines = 400;
 
 class AnsweringLink : public IUpdateLink {
 public:
@@ -57,40 +56,45 @@ private:
     size_t m_next = 0;
 };
 
-// The run's package folder, made once and removed when the fuzzer exits.
+// The run's package folder and settings, made once.
 class PackageFolder {
 public:
     PackageFolder() {
-        char pattern[] = "/tmp/velmora3-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern))
-            std::abort();
-        m_path = pattern;
-        g_strUserFolder = m_path;
+        g_strUserFolder = m_folder.Path().string();
         g_bLogEnabled = false;
         g_strActionWord.Set("ManualUpdate");
-        SetLinkTiming(LinkTiming::Scaled(1000));
+        LinkTiming timing = LinkTiming::Scaled(1000);
+        timing.scalePercent = 0;
+        SetLinkTiming(timing);
     }
-    ~PackageFolder() { std::filesystem::remove_all(m_path); }
-    std::string Path() const { return m_path + "/"; }
+    std::string Path() const { return m_folder.Path().string() + "/"; }
 
 private:
-    std::string m_path;
+    FuzzFolder m_folder;
 };
 
-// Asks the run to stop once its time is up; ends at once when the run ended first.
-class Watchdog {
+// Counts the lines the run executes (each moves the progress bar) and asks the run to stop at
+// the line budget.
+class LineBudget : public IUpdateProgress {
 public:
-    explicit Watchdog(std::stop_source& run)
-        : m_thread([&run](std::stop_token ended) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              wake.wait_for(lock, ended, kRunTime, [] { return false; });
-              run.request_stop();
-          }) {}
+    explicit LineBudget(std::stop_source& run) : m_run(run) { SetUpdateProgress(this); }
+    ~LineBudget() override { SetUpdateProgress(nullptr); }
+    LineBudget(const LineBudget&) = delete;
+    LineBudget& operator=(const LineBudget&) = delete;
+
+    void SetProgressBar(UpdatePage, int) override {
+        if (++m_lines == kMaxLines)
+            m_run.request_stop();
+    }
+    void SetProgressRange(UpdatePage, int) override {}
+    void SetProgressText(UpdatePage, const std::string&) override {}
+    void SetStatusLine(UpdatePage, const std::string&) override {}
+    void Beep(int, int) override {}
+    int Lines() const { return m_lines; }
 
 private:
-    std::jthread m_thread;
+    std::stop_source& m_run;
+    int m_lines = 0;
 };
 
 const std::set<int> kKnownCodes = {kUpdateLinkFailure,
@@ -130,14 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::stop_source stop;
     const ScopedJobStop scoped(stop.get_token());
     AnsweringLink link(answers);
-    int result = 0;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        const Watchdog watchdog(stop);
-        result = CProInterpreter(link).RunProFile(folder, "fuzz.pro");
-    }
+    const LineBudget budget(stop);
+    const int result = CProInterpreter(link).RunProFile(folder, "fuzz.pro");
     FuzzCheck(kKnownCodes.count(result) == 1, "unknown result code " + std::to_string(result));
-    FuzzCheck(std::chrono::steady_clock::now() - start < kRunTime + std::chrono::seconds(2),
-              "the run outlived its stop request");
+    FuzzCheck(budget.Lines() <= kMaxLines, "the run went on after its stop request");
     return 0;
 }

@@ -73,21 +73,31 @@ struct EchoQuery {
     HandshakeFailures failures;
     size_t maxBytes;
     const char* emptyLine;   // logged, with the command, for an empty answer...
-    const char* emptyResult; // ...which gives this result
+    const char* emptyResult; // ...which gives this result, as does a garbled answer
 };
 
-std::string QueryWithoutEcho(const std::string& command, const EchoQuery& query) {
+ValueAnswer QueryWithoutEcho(const std::string& command, const EchoQuery& query) {
     const std::string trimmed = TrimmedText(command);
-    if (auto failure = SendOpened(trimmed, query.steps, query.failures)) {
-        return *failure;
+    OpenWhenClosed();
+    const HandshakeOutcome outcome = RunHandshake(CommandLine(trimmed), query.steps);
+    if (auto failure = FailureResult(outcome, query.failures, trimmed)) {
+        return {*failure,
+                outcome == HandshakeOutcome::Nak ? ValueFault::Refused : ValueFault::NoValue};
     }
-    const std::string answer = ReadCleanedAnswer(CurrentLinkTiming().answerPauseMs, query.maxBytes);
+    PauseMs(CurrentLinkTiming().answerPauseMs);
+    const std::string raw = AnswerText(ReadOnce(query.maxBytes));
+    const std::string answer = CleanedAnswer(raw);
     if (answer.empty()) {
         LogLinkLine(query.emptyLine + trimmed);
-        return query.emptyResult;
+        return {query.emptyResult, ValueFault::NoValue};
     }
     LogCommandResult(trimmed, answer);
-    return EchoRemoved(answer);
+    std::optional<std::string> value = AnswerValue(raw, trimmed);
+    if (!value) {
+        LogLinkLine("Garbled answer received for the command :" + trimmed);
+        return {query.emptyResult, ValueFault::NoValue};
+    }
+    return {std::move(*value), ValueFault::None};
 }
 
 // A command whose success is logged as SUCCESS.
@@ -107,8 +117,9 @@ std::string CEquipmentCommands::SendTestCommand(const std::string& command) {
 }
 
 std::string CEquipmentCommands::AskEquipment(const std::string& command) {
-    return QueryWithoutEcho(
-        command, {kAskSteps, kProtocolFailures, 30, "Serial port error for the command : ", "NAK"});
+    return QueryWithoutEcho(command, {kAskSteps, kProtocolFailures, 30,
+                                      "Serial port error for the command : ", "NAK"})
+        .value;
 }
 
 std::string CEquipmentCommands::SendCommand(const std::string& command) {
@@ -120,6 +131,10 @@ std::string CEquipmentCommands::QueryEquipment(const std::string& command) {
 }
 
 std::string CEquipmentCommands::QueryValue(const std::string& command) {
+    return QueryValueAnswer(command).value;
+}
+
+ValueAnswer CEquipmentCommands::QueryValueAnswer(const std::string& command) {
     return QueryWithoutEcho(command, {kCommandSteps, kValueFailures, 50,
                                       "NULL value received for the command :", "ERR"});
 }

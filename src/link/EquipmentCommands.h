@@ -44,6 +44,14 @@ void LogCommandResult(const std::string& command, const std::string& result);
 // Opens g_SerialPort again at the record's port and baud (LinkSession::OpenAtRecord).
 void ReopenSerialPort();
 
+// Why a query with an echo gave no value: the instrument refused the command (NAK), or the
+// exchange failed or brought no answer of the instrument's form.
+enum class ValueFault { None, Refused, NoValue };
+struct ValueAnswer {
+    std::string value; // the result word when there is a fault
+    ValueFault fault = ValueFault::None;
+};
+
 class CEquipmentCommands {
 public:
     virtual ~CEquipmentCommands() = default;
@@ -61,18 +69,22 @@ public:
     //                     an empty answer is NAK)
     //   SendCommand       PROTXON / PROTXFF / NAK / ERR / SUCCESS
     //   QueryEquipment    PROTXON / PROTXFF / NAK / NAK / cleaned answer (15 bytes after 250 ms)
-    //   QueryValue        ERR on every failure and for an empty answer; else the answer, echo gone
+    //   QueryValue        ERR on every failure and for an empty or garbled answer; else the
+    //                     answer, echo gone
     //   QueryMeasurement  as QueryEquipment (23 bytes after 300 ms)
     //   SendDataLine      PROTXON / PROTXOFF / NAK / "" / SUCCESS (the line goes as it is)
     //   SendForcedCommand (no XON step) PROTXFF / NAK / ERR / SUCCESS
     // Commands are trimmed unless noted; one longer than kMaxCommandBytes is not sent and gives
     // the no-XON result. Answers are cleaned of CR and XON; "echo" answers lose the instrument's
-    // echo (3 characters for command type 0, 4 otherwise).
+    // echo (3 characters for command type 0, 4 otherwise) and must be the echo, the value and a
+    // CR (LinkIo.h AnswerValue): any other answer is garbled, logged and counted as empty.
     std::string SendTestCommand(const std::string& command);
     std::string AskEquipment(const std::string& command);
     std::string SendCommand(const std::string& command);
     std::string QueryEquipment(const std::string& command);
     std::string QueryValue(const std::string& command);
+    // QueryValue that also tells a refused command from one that brought no value.
+    ValueAnswer QueryValueAnswer(const std::string& command);
     std::string QueryMeasurement(const std::string& command);
     std::string SendDataLine(const std::string& line);
     std::string SendForcedCommand(const std::string& command);

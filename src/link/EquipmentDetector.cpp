@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/JobStop.h"
 #include "core/Numbers.h"
 #include "core/Settings.h"
@@ -42,6 +43,10 @@ std::vector<std::string> ScanPorts(size_t count) {
     return ports;
 }
 
+std::string UnexpectedAnswerLine(const std::string& command) {
+    return "The answer is not of the expected form for the command :" + command;
+}
+
 // False, with its log line, when the instrument refused the password. A stop is no refusal: the
 // next step ends the read.
 bool SendPasswordCommand(int commandType) {
@@ -54,16 +59,42 @@ bool SendPasswordCommand(int commandType) {
     return false;
 }
 
-// QueryValue with its log line: the error line for "ERR", else the prefix and the answer.
+// QueryValue with its log line: the error line for "ERR", else the prefix and the answer. An
+// answer that is not of the form the query asks for is "ERR" too, after a line that says so.
 // Nothing when the job was stopped meanwhile.
 std::optional<std::string> QueryLogged(const std::string& command, const std::string& errorLine,
-                                       const std::string& answerPrefix) {
+                                       const std::string& answerPrefix,
+                                       const std::function<bool(const std::string&)>& wellFormed) {
     const std::string answer = CEquipmentCommands().QueryValue(command);
     if (Stopped()) {
         return std::nullopt;
     }
-    WriteLog(answer == "ERR" ? errorLine : answerPrefix + answer);
+    if (answer == "ERR") {
+        WriteLog(errorLine);
+        return answer;
+    }
+    WriteLog(answerPrefix + answer);
+    if (!wellFormed(answer)) {
+        WriteLog(UnexpectedAnswerLine(command));
+        return "ERR";
+    }
     return answer;
+}
+
+// A name is the Name of an entry of Equipment.xml that asks for it with this command: the mode
+// check compared the same answer with it.
+bool IsKnownName(const std::string& nameCommand, const std::string& name) {
+    const std::vector<EquipmentEntry> entries = ReadEquipmentEntries();
+    return std::any_of(entries.begin(), entries.end(), [&](const EquipmentEntry& entry) {
+        return entry.command == nameCommand && entry.name == name;
+    });
+}
+
+// A version is printable text.
+bool IsVersionText(const std::string& version) {
+    return !TrimWhitespace(version).empty() &&
+           std::all_of(version.begin(), version.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 } // namespace
@@ -420,7 +451,8 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
     // read at once.
     bool failed = !SendPasswordCommand(commandType);
     const std::optional<std::string> name =
-        QueryLogged(nameCommand, " Error while getting the equipment name", " Equipment Name : ");
+        QueryLogged(nameCommand, " Error while getting the equipment name", " Equipment Name : ",
+                    [&](const std::string& answer) { return IsKnownName(nameCommand, answer); });
     if (!name) {
         return false;
     }
@@ -430,17 +462,20 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
         g_pEquipmentInfo->ModifyIdentity(
             [&](EquipmentIdentity& identity) { identity.port = port; });
     }
-    const std::optional<std::string> version = QueryLogged(
-        versionCommand, " Error while getting the equipment version", " Equipment version : ");
+    const std::optional<std::string> version =
+        QueryLogged(versionCommand, " Error while getting the equipment version",
+                    " Equipment version : ", IsVersionText);
     if (!version) {
         return false;
     }
     failed = *version == "ERR" || failed;
     std::string productNumber;
     failed = !ReadProductNumberFor(*name, productNumber) || failed;
-    if (!ReadCapabilities(idCommand)) {
+    const StepResult capabilities = ReadCapabilities(idCommand);
+    if (capabilities == StepResult::Stopped) {
         return false;
     }
+    failed = capabilities == StepResult::Failed || failed;
     if (failed) {
         g_pEquipmentInfo->ModifyIdentity(
             [](EquipmentIdentity& identity) { identity.commandType = -1; });
@@ -457,21 +492,30 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
 }
 
 // The ID word of this instrument, or none: the capability word of an instrument detected before
-// never stands for this one. False when the job was stopped.
-bool CEquipmentDetector::ReadCapabilities(const std::string& idCommand) {
+// never stands for this one. An instrument that refuses the query has no ID word, which is no
+// failure; an answer that is lost or garbled on the way is.
+CEquipmentDetector::StepResult CEquipmentDetector::ReadCapabilities(const std::string& idCommand) {
     g_pEquipmentInfo->ModifyIdentity(
         [](EquipmentIdentity& identity) { identity.capabilities = 0; });
-    const std::optional<std::string> idWord = QueryLogged(
-        idCommand, " Error while getting the equipment ID details", " Equipment ID No. : ");
-    if (!idWord) {
-        return false;
+    const ValueAnswer idWord = CEquipmentCommands().QueryValueAnswer(idCommand);
+    if (Stopped()) {
+        return StepResult::Stopped;
     }
-    if (*idWord == "ERR") {
+    if (idWord.fault != ValueFault::None) {
+        WriteLog(" Error while getting the equipment ID details");
+        if (idWord.fault == ValueFault::NoValue) {
+            return StepResult::Failed;
+        }
         WriteLog("No capability word from the equipment : no option is taken as present");
-    } else {
-        ParseEquipmentId(*idWord);
+        return StepResult::Done;
     }
-    return true;
+    WriteLog(" Equipment ID No. : " + idWord.value);
+    if (!IsEquipmentIdWord(idWord.value)) {
+        WriteLog(UnexpectedAnswerLine(idCommand));
+        return StepResult::Failed;
+    }
+    ParseEquipmentId(idWord.value);
+    return StepResult::Done;
 }
 
 // The product-number reads that the name calls for; false when one of them failed or the job
@@ -499,9 +543,23 @@ bool CEquipmentDetector::ReadProductNumberFor(const std::string& name, std::stri
     return ok;
 }
 
+namespace {
+
+// A product number that did not decode is a failed read, with a line that says why.
+std::string DecodedOrError(const std::optional<std::string>& number, const std::string& command) {
+    if (!number) {
+        WriteLog(UnexpectedAnswerLine(command));
+        return "ERR";
+    }
+    return *number;
+}
+
+} // namespace
+
 std::string CEquipmentDetector::ReadProductNumberPP() {
-    const std::string answer = CEquipmentCommands().QueryValue("*?PP5700000F");
-    return answer == "ERR" ? answer : DecodeProductNumberPP(answer);
+    const std::string command = "*?PP5700000F";
+    const std::string answer = CEquipmentCommands().QueryValue(command);
+    return answer == "ERR" ? answer : DecodedOrError(DecodeProductNumberPP(answer), command);
 }
 
 std::string CEquipmentDetector::ReadProductNumberCfg() {
@@ -532,7 +590,7 @@ std::string CEquipmentDetector::ReadProductNumberFromFile(const std::string& ope
         WriteLog("Error while closing equipment.cfg for getting product number");
         return "ERR";
     }
-    return DecodeProductNumberRD(answer);
+    return DecodedOrError(DecodeProductNumberRD(answer), "*?RD00000009");
 }
 
 void CEquipmentDetector::ResetIdentity() {

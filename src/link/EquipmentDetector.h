@@ -109,7 +109,8 @@ private:
     bool IsFreePort(const std::string& port);
     void ShowNoEquipment();
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
-    bool ReadCapabilities(const std::string& idCommand);
+    enum class StepResult { Done, Failed, Stopped };
+    StepResult ReadCapabilities(const std::string& idCommand);
     std::string ReadProductNumberFromFile(const std::string& openCommand);
 
     IDetectionView& View() const { return m_view ? *m_view : DetectionView(); }

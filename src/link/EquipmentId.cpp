@@ -8,25 +8,44 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace {
 
-std::string DecodeHexPairs(std::string_view digits) {
-    std::u16string decoded;
+bool IsPrintableAscii(char c) {
+    return c >= 0x20 && c <= 0x7E;
+}
+
+bool IsHexDigits(std::string_view text, size_t maxDigits) {
+    return !text.empty() && text.size() <= maxDigits &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool IsDecimalDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The characters of the pairs up to the pair "00"; nothing when a pair before it is no printable
+// character written in two hexadecimal digits, or when there is no such end.
+std::optional<std::string> DecodeHexPairs(std::string_view digits) {
+    std::string decoded;
     for (size_t i = 0; i + 2 <= digits.size(); i += 2) {
         const std::string_view pair = digits.substr(i, 2);
         if (pair == "00") {
-            break;
+            return decoded;
         }
-        // A pair that is not hexadecimal has no character to give.
-        const uint32_t code = HexLeading(pair);
-        if (code != 0) {
-            decoded += static_cast<char16_t>(code);
+        const char code = static_cast<char>(HexLeading(pair));
+        if (!IsHexDigits(pair, 2) || !IsPrintableAscii(code)) {
+            return std::nullopt;
         }
+        decoded += code;
     }
-    return Utf16ToUtf8(decoded);
+    return std::nullopt;
 }
 
 std::vector<std::string> IdFields(std::string_view idWord) {
@@ -113,13 +132,23 @@ void ParseEquipmentId(const std::string& idWord) {
     WriteLog(text);
 }
 
-std::string DecodeProductNumberPP(std::string_view answer) {
+bool IsEquipmentIdWord(std::string_view idWord) {
+    const std::string_view trimmed = TrimWhitespace(idWord);
+    if (!std::all_of(trimmed.begin(), trimmed.end(), IsPrintableAscii)) {
+        return false;
+    }
+    const std::vector<std::string> fields = IdFields(trimmed);
+    return IsDecimalDigits(TrimWhitespace(fields[0])) && IsHexDigits(fields[1], 8) &&
+           IsHexDigits(fields[2], 8);
+}
+
+std::optional<std::string> DecodeProductNumberPP(std::string_view answer) {
     std::string digits(TrimWhitespace(answer));
     std::erase_if(digits, [](char c) { return c == '*' || c == 'P'; });
     return DecodeHexPairs(digits);
 }
 
-std::string DecodeProductNumberRD(std::string_view answer) {
+std::optional<std::string> DecodeProductNumberRD(std::string_view answer) {
     static constexpr std::string_view echo = "*?RD";
     std::string_view digits = TrimWhitespace(answer);
     for (size_t start = 0; start < echo.size(); ++start) {

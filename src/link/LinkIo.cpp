@@ -51,11 +51,18 @@ std::optional<bool> XonAfterLastCr(const std::string& bytes) {
     return lastCr + 1 < bytes.size() && bytes[lastCr + 1] == kXon;
 }
 
-std::string EchoRemoved(const std::string& answer) {
+std::optional<std::string> AnswerValue(const std::string& answer, const std::string& command) {
+    std::string text = answer;
+    std::erase(text, kXon);
+    if (text.empty() || text.find(kCr) != text.size() - 1) {
+        return std::nullopt;
+    }
+    text.pop_back();
     const size_t echoLength = g_pEquipmentInfo->Identity().commandType == 0 ? 3 : 4;
-    const std::u16string characters = Utf8ToUtf16(answer);
-    if (characters.size() <= echoLength) {
-        return std::string();
+    const std::u16string characters = Utf8ToUtf16(text);
+    const std::u16string echo = Utf8ToUtf16(command).substr(0, echoLength);
+    if (echo.size() < echoLength || !characters.starts_with(echo)) {
+        return std::nullopt;
     }
     return Utf16ToUtf8(characters.substr(echoLength));
 }

@@ -21,8 +21,11 @@ std::string CleanedAnswer(std::string answer);
 // Whether XON follows the last CR among the bytes (a CR at the end is not followed by XON);
 // nothing when there is no CR.
 std::optional<bool> XonAfterLastCr(const std::string& bytes);
-// The instrument's echo of the command removed: 3 characters for command type 0, 4 otherwise.
-std::string EchoRemoved(const std::string& answer);
+// The value of an answer as the instrument sends it: the command's echo (its first 3 characters
+// for command type 0, 4 otherwise), the value and one CR, with XON bytes anywhere. Nothing when the
+// answer has another form: an echo that is not the command's, no CR (cut short), or bytes other
+// than XON after the CR.
+std::optional<std::string> AnswerValue(const std::string& answer, const std::string& command);
 
 // A day-log line of the link, with password commands masked.
 void LogLinkLine(const std::string& line);

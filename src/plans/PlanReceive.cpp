@@ -31,12 +31,13 @@ std::optional<int> NumberAt3(std::string_view answer, int base) {
         return std::nullopt;
     }
     const std::string_view digits = answer.substr(3, 2);
-    int value = 0;
+    // Unsigned: a sign is no digit.
+    unsigned value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + 2, value, base);
     if (error != std::errc() || end != digits.data() + 2) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<int>(value);
 }
 
 bool IsErrorWord(const std::string& answer) {

@@ -148,12 +148,20 @@ std::string ArchiveFileName(const std::string& address) {
     return std::string(TrimWhitespace(name));
 }
 
+// The archive's name without ".zip", which names its unpack folder.
+std::string_view ArchiveStem(std::string_view name) {
+    return name.substr(0, name.size() - 4);
+}
+
 bool IsAcceptableArchiveName(const std::string& name) {
-    return IsPlainFileName(name) && EndsWithZip(name);
+    return IsPlainFileName(name) && EndsWithZip(name) && IsPlainFileName(ArchiveStem(name));
 }
 
 std::string UnpackFolder(const std::string& archivePath) {
-    return EndsWithZip(archivePath) ? archivePath.substr(0, archivePath.size() - 4) : archivePath;
+    const std::string_view name = std::string_view(archivePath).substr(archivePath.rfind('/') + 1);
+    if (!EndsWithZip(name) || !IsPlainFileName(ArchiveStem(name)))
+        return archivePath;
+    return archivePath.substr(0, archivePath.size() - 4);
 }
 
 std::string FirmwareFolderFor(const std::string& userFolder, int familyId) {

@@ -56,11 +56,14 @@ std::string NewUserPageAddress(const std::string& reply, const std::string& lang
 std::string ArchiveAddress(const std::string& reply);
 // The text after the last "/" of the address, trimmed.
 std::string ArchiveFileName(const std::string& address);
-// One plain file name ending in ".zip" (any case) with a name before it: no "/" or "\", no
-// control character, not "." or "..". Anything else gets text 346 before any download.
+// One plain file name ending in ".zip" (any case) with a plain name before it: no "/" or "\",
+// no control character, neither the name nor the name before ".zip" "." or "..". Anything else
+// gets text 346 before any download.
 bool IsAcceptableArchiveName(const std::string& name);
 // The folder the archive is unpacked into and the package folder handed to the update engine:
-// the archive path without its ".zip".
+// the archive path without its ".zip". An archive whose name before ".zip" is no plain name
+// ("..zip", "...zip") keeps its own path, which no folder can take, so it is never unpacked
+// into the folder it lies in or above it.
 std::string UnpackFolder(const std::string& archivePath);
 
 // <userFolder>/Firmware/<family folder>; empty for any other family.

@@ -2,6 +2,7 @@
 // STARTTLS and AUTH LOGIN required: Python's e-mail parser must find the text and Day.log whole.
 #include "MailDialogueFixture.h"
 #include "core/DayLog.h"
+#include "support/EventBound.h"
 #include "support/TestFolders.h"
 
 #include <gmock/gmock.h>
@@ -116,7 +117,12 @@ TEST_F(AiosmtpdServer, TheParserFindsTheDescriptionAndDayLogByteForByte) {
     WriteText(LogFolder() + "/Day.log", log);
 
     const std::string description = "The monitor froze.\n.\n\xCE\x93\xCE\xB5\xCE\xB9\xCE\xAC\n";
-    ASSERT_EQ(Send(description), LogMailResult::Sent) << WholeLog();
+    // A real server in another process, on a machine that may be busy: its replies are waited
+    // for with the generous bound, not the fast time-outs of the scripted peer.
+    SmtpTimeouts generous;
+    generous.connect = generous.reply = generous.tlsHandshake = generous.sendStall =
+        std::chrono::milliseconds(kEventBoundMs);
+    ASSERT_EQ(Send(description, generous), LogMailResult::Sent) << WholeLog();
     ASSERT_TRUE(WaitForFile(out + "/envelope.txt"));
 
     std::string text = ReadText(out + "/text.txt");

@@ -30,7 +30,12 @@ SmtpTimeouts MailDialogueFixture::FastTimeouts() const {
 }
 
 LogMailResult MailDialogueFixture::Send(const std::string& description) {
-    LogMailRequest request{description, {kUser, SecretText(kPassword)}, FastTimeouts()};
+    return Send(description, FastTimeouts());
+}
+
+LogMailResult MailDialogueFixture::Send(const std::string& description,
+                                        const SmtpTimeouts& timeouts) {
+    LogMailRequest request{description, {kUser, SecretText(kPassword)}, timeouts};
     const LogMailResult result = SendLogByEmail(request);
     EXPECT_TRUE(request.account.password.Empty()) << "the password outlived the login";
     if (m_peer) {

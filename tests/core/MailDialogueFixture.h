@@ -24,6 +24,7 @@ protected:
     ScriptedSmtpPeer&
     StartPeer(ScriptedSmtpPeer::Certificate certificate = ScriptedSmtpPeer::Certificate::Trusted);
     LogMailResult Send(const std::string& description = "The monitor froze.");
+    LogMailResult Send(const std::string& description, const SmtpTimeouts& timeouts);
     SmtpTimeouts FastTimeouts() const;
     std::vector<std::string> BoxTexts() const;
     // What travelled before TLS, or everything when TLS never started.

@@ -354,6 +354,38 @@ TEST_F(DetectTest, IdWordsAndProductNumberFromTheInstrument) {
     }
 }
 
+// An identity answer that came but is not of its query's form fails the identity read: no
+// part of it is taken for the instrument's.
+TEST_F(DetectTest, AnswerOfTheWrongFormFailsTheIdentityRead) {
+    const std::pair<const char*, const char*> answers[] = {
+        {"*?MN", "TV-V"},             // cut short
+        {"*?MN", "TV-VARDEX-II\x82"}, // noise after the name
+        {"*?VR", ""},                 // no version
+        {"*?VR", "3.1\x05"
+                 "0"},                      // noise inside
+        {"*?ID", "20.0FFFC0\x9e"},          // noise at the end
+        {"*?ID", "TV-V"},                   // not an ID word
+        {"*?RD00000009", "32303033343137"}, // no end pair
+        {"*?RD00000009", "3230303\xe9"
+                         "34313700"}, // noise inside
+    };
+    for (const auto& [query, answer] : answers) {
+        SCOPED_TRACE(std::string(query) + " " + answer);
+        g_SerialPort.Close();
+        m_sims.clear();
+        std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
+        StartSimulators({VardexIIProfile()});
+        Sim().SetQueryAnswer(query, answer);
+        EXPECT_FALSE(
+            m_detector.GetEquipmentDetails(Sim().SlavePath(), 115200, "*?MN", "*?ID", "*?VR", "1"));
+        EXPECT_TRUE(Logged(std::string("The answer is not of the expected form for the command :") +
+                           query));
+        EXPECT_TRUE(Logged("Error in getting the details of the equipment"));
+        EXPECT_TRUE(g_pEquipmentInfo->Identity().version.empty());
+        EXPECT_EQ(g_pEquipmentInfo->Identity().commandType, -1);
+    }
+}
+
 TEST_F(DetectTest, FailedNameQueryShowsBoxAndRescans) {
     StartSimulators({VardexIIProfile()});
     // Scan "*", mode check "*" and name, identity read "*" and password: the name

@@ -55,6 +55,18 @@ TEST_F(EquipmentIdTest, BlankIdWordChangesNothing) {
     EXPECT_TRUE(Logged("Error while getting equipment identification details"));
 }
 
+TEST_F(EquipmentIdTest, IdWordFormIsFamilyOptionsAndModel) {
+    for (const char* word : {"20.0FFFC003.1A", "99.F.3", " 10..0003F003.2. ", "60.0.3C.x"}) {
+        EXPECT_TRUE(IsEquipmentIdWord(word)) << word;
+    }
+    for (const char* word : {"", "20.0FFFC003", "2O.1.2", "20.1FFFFC003.1A", "20.0FFFC003.1G",
+                             "20.0FF\x01"
+                             "FC003.1A",
+                             "20.1.2.\xe9", "TV-V"}) {
+        EXPECT_FALSE(IsEquipmentIdWord(word)) << word;
+    }
+}
+
 TEST_F(EquipmentIdTest, OptionTextOnlyForNamedSetBits) {
     const std::tuple<int, int, std::string> cases[] = {
         {4, 1, "\tDSS is set\n"},
@@ -77,8 +89,10 @@ TEST_F(EquipmentIdTest, OptionTextOnlyForNamedSetBits) {
 TEST_F(EquipmentIdTest, ProductNumberDecoding) {
     EXPECT_EQ(DecodeProductNumberPP("3132330033"), "123");
     EXPECT_EQ(DecodeProductNumberPP(" *P31323300 "), "123");
-    EXPECT_EQ(DecodeProductNumberPP("313233"), "123");  // no end pair: all pairs
-    EXPECT_EQ(DecodeProductNumberPP("3132330"), "123"); // a lone last digit is left
+    // Anything but a run of printable pairs ended by "00" is no product number.
+    for (const char* malformed : {"313233", "3132330", "31G23300", "3102330033", "3F1323300"}) {
+        EXPECT_EQ(DecodeProductNumberPP(malformed), std::nullopt) << malformed;
+    }
     EXPECT_EQ(DecodeProductNumberPP("00313233"), "");
     EXPECT_EQ(DecodeProductNumberRD("3132330033"), "123");
     EXPECT_EQ(DecodeProductNumberRD("D3132330033"), "123");    // rest of a 3-character echo

@@ -95,7 +95,8 @@ TEST_F(LinkSessionTest, StaleHandshakeBytesAreNoAnswer) {
               BootModeResult::NoAnswer);
 
     WriteText(g_strProgramFolder + "/Equipment.xml",
-              "<?xml version=\"1.0\"?>\n<Equipment><A><Baud>115200</Baud></A></Equipment>\n");
+              "<?xml version=\"1.0\"?>\n<Equipment><A><Name>TV-VARDEX-II</Name><Baud>115200</Baud>"
+              "<Command>*?MN</Command></A></Equipment>\n");
     ::setenv("VELMORA3_PORTS", terminal.Path().c_str(), 1);
     WriteClientXml({{"ComPort", "1"}});
     g_SerialPort.Close();
@@ -130,7 +131,8 @@ TEST_F(LinkSessionTest, IdleXonsKeptFromBeforeTheOpenDoNotHideTheInstrument) {
     ScriptedPrompts prompts;
     CEquipmentDetector detector(view);
     WriteText(g_strProgramFolder + "/Equipment.xml",
-              "<?xml version=\"1.0\"?>\n<Equipment><A><Baud>115200</Baud></A></Equipment>\n");
+              "<?xml version=\"1.0\"?>\n<Equipment><A><Name>TV-VARDEX-II</Name><Baud>115200</Baud>"
+              "<Command>*?MN</Command></A></Equipment>\n");
     ::setenv("VELMORA3_PORTS", sims[0]->SlavePath().c_str(), 1);
     WriteClientXml({{"ComPort", "1"}});
     detector.ScanComPorts();
@@ -183,7 +185,7 @@ TEST_F(LinkSessionTest, OneBaudRuleForTheRecord) {
         SCOPED_TRACE(recordBaud);
         EXPECT_EQ(LinkBaudRate(recordBaud), linkBaud);
         g_pEquipmentInfo->ModifyIdentity(
-            [&](EquipmentIdentity& identity) { identity.baudRate = recordBaud; });
+            [baud = recordBaud](EquipmentIdentity& identity) { identity.baudRate = baud; });
         for (const auto& [name, open] : opens) {
             g_SerialPort.Close();
             open();

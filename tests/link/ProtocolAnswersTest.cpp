@@ -23,9 +23,10 @@ protected:
 };
 
 TEST_F(ProtocolAnswersTest, QueryValueDropsTheEchoOfTheCommandType) {
-    // The simulator echoes 3 characters as a type-0 instrument and 4 as a type-1 one.
+    // The simulator echoes 3 characters as a type-0 instrument and 4 as a type-1 one; a type-1
+    // record finds no 4-character echo in a type-0 answer.
     const std::tuple<int, int, std::string> cases[] = {
-        {0, 0, "3.10"}, {1, 1, "3.10"}, {-1, 1, "3.10"}, {0, 1, "R3.10"}, {1, 0, ".10"},
+        {0, 0, "3.10"}, {1, 1, "3.10"}, {-1, 1, "3.10"}, {0, 1, "R3.10"}, {1, 0, "ERR"},
     };
     for (const auto& [recordType, instrumentType, expected] : cases) {
         SCOPED_TRACE(std::to_string(recordType) + " / " + std::to_string(instrumentType));
@@ -37,15 +38,24 @@ TEST_F(ProtocolAnswersTest, QueryValueDropsTheEchoOfTheCommandType) {
     }
 }
 
+// An answer is the command's echo, the value and a CR, with XON bytes anywhere; the echo goes
+// only when it is the command's. Any other answer is garbled, and no value.
 TEST_F(ProtocolAnswersTest, AnswersAreCleanedBeforeTheEchoGoes) {
+    const std::string garbled = "Garbled answer received for the command :*?XY";
     const std::tuple<std::string, int, std::string, std::string> cases[] = {
-        {"abc12\r\x11", 0, "12", "Result for the command *?XY : abc12"},
-        {"abc12\r\x11", 1, "2", "Result for the command *?XY : abc12"},
-        {"a\rb\x11\r", 0, "", "Result for the command *?XY : ab"}, // short: empty, not ERR
+        {"*?X12\r\x11", 0, "12", "Result for the command *?XY : *?X12"},
+        {"*?XY12\r\x11", 1, "12", "Result for the command *?XY : *?XY12"},
+        {"*?\x11XY12\r", 1, "12", "Result for the command *?XY : *?XY12"},
+        {"*?XY\r\x11", 1, "", "Result for the command *?XY : *?XY"}, // no value: empty, not ERR
         {"\r\x11\r", 1, "ERR", "NULL value received for the command :*?XY"},
+        {"abc12\r\x11", 0, "ERR", garbled},       // not the command's echo
+        {"*?XY12", 1, "ERR", garbled},            // cut short
+        {"*?\r\x11", 0, "ERR", garbled},          // shorter than the echo
+        {"*?XY12\r\x11Q\x82", 1, "ERR", garbled}, // more after the CR
+        {"*?XY1\r2\r", 1, "ERR", garbled},
     };
     for (const auto& [answer, commandType, expected, logLine] : cases) {
-        SCOPED_TRACE(commandType);
+        SCOPED_TRACE(answer);
         ScriptedPeer peer(std::string{kXoff, kAck} + answer);
         ASSERT_TRUE(peer.Ok());
         UsePort(peer.Path(), commandType);
@@ -114,7 +124,7 @@ TEST_F(ProtocolAnswersTest, BaudRatesTheLinkConfigures) {
     for (const auto& [recordBaud, configured] : openCases) {
         g_SerialPort.Close();
         g_pEquipmentInfo->ModifyIdentity(
-            [&](EquipmentIdentity& identity) { identity.baudRate = recordBaud; });
+            [baud = recordBaud](EquipmentIdentity& identity) { identity.baudRate = baud; });
         commands.OpenPort(port);
         EXPECT_EQ(g_SerialPort.GetBaudRate(), configured) << recordBaud;
     }

@@ -270,7 +270,8 @@ TEST_F(ProtocolNumbersTest, EachWaitMakesItsNumberOfReads) {
 }
 
 // The one read after the ACK takes at most the routine's number of bytes, also from an answer
-// that comes after the pause.
+// that comes after the pause. An answer cut by the limit has lost its CR: a routine that removes
+// the echo takes it for garbled.
 TEST_F(ProtocolNumbersTest, AnswerReadTakesItsNumberOfBytes) {
     const std::string value = "3.10" + std::string(80, 'Z');
     const std::string answer = "*?VR" + value + "\r\x11";
@@ -286,44 +287,53 @@ TEST_F(ProtocolNumbersTest, AnswerReadTakesItsNumberOfBytes) {
             LinkSession::Instance().OpenAtRecord();
             AwaitReadyXon();
             const std::string read = answer.substr(0, row.answerLimit);
+            const std::string garbled = std::string(row.name) == "AskEquipment" ? "NAK" : "ERR";
             const std::string expected = row.form == AnswerForm::Raw       ? read
                                          : row.form == AnswerForm::Cleaned ? CleanedAnswer(read)
-                                                                           : read.substr(4);
+                                                                           : garbled;
             EXPECT_EQ(row.run(), expected);
+            // Idle XONs may have joined the rest: at least the rest of the answer is unread.
+            EXPECT_GE(sim.BytesWaitingForHost(), answer.size() - row.answerLimit);
         }
     }
 }
 
 // Each routine pauses by its own entry of the timing table, and the instrument's table holds the
-// specified values. The table installed here gives every pause a duration of its own.
+// specified values. The table installed here gives the routine's own entries a pause that shows
+// and every other pause one far longer, so a routine that took another entry's pause would
+// outlast any slowness of a busy machine.
 TEST_F(ProtocolNumbersTest, EachRoutinePausesByItsOwnEntry) {
-    LinkTiming distinct = LinkTiming::Scaled(30);
-    distinct.queryWithAnswerPauseMs = 50;
-    distinct.answerPauseMs = 200;
-    distinct.queryEquipmentPauseMs = 350;
-    distinct.measurementPauseMs = 500;
-    distinct.receiveAckPauseMs = 650;
-    distinct.receiveStartPauseMs = 800;
-    SetLinkTiming(distinct);
-    constexpr long long kSlackMs = 120; // less than the steps between the entries
+    constexpr int kOwnMs = 400;
+    constexpr int kOtherMs = 8000;
+    int LinkTiming::*const pauses[] = {
+        &LinkTiming::queryWithAnswerPauseMs, &LinkTiming::answerPauseMs,
+        &LinkTiming::queryEquipmentPauseMs,  &LinkTiming::measurementPauseMs,
+        &LinkTiming::receiveAckPauseMs,      &LinkTiming::receiveStartPauseMs,
+    };
     const LinkTiming instrument;
     for (const ProtocolRow& row : Rows()) {
         SCOPED_TRACE(row.name);
-        const int beforeWriteMs = row.pauseBeforeWrite ? distinct.*row.pauseBeforeWrite : 0;
-        const int afterAckMs = row.pauseAfterAck ? distinct.*row.pauseAfterAck : 0;
         if (row.pauseBeforeWrite) {
             EXPECT_EQ(instrument.*row.pauseBeforeWrite, row.specifiedPauseBeforeWriteMs);
         }
         if (row.pauseAfterAck) {
             EXPECT_EQ(instrument.*row.pauseAfterAck, row.specifiedPauseAfterAckMs);
         }
+        LinkTiming timing = LinkTiming::Scaled(30);
+        for (int LinkTiming::*pause : pauses) {
+            timing.*pause =
+                pause == row.pauseBeforeWrite || pause == row.pauseAfterAck ? kOwnMs : kOtherMs;
+        }
+        SetLinkTiming(timing);
+        const int beforeWriteMs = row.pauseBeforeWrite ? kOwnMs : 0;
+        const int afterAckMs = row.pauseAfterAck ? kOwnMs : 0;
 
         RawTerminal terminal;
         ASSERT_TRUE(terminal.Ok());
         Prepare(terminal, Script(row, 0, 0, 0));
         const auto start = Clock::now();
         auto written = std::async(std::launch::async, [&terminal] {
-            terminal.Received(3000);
+            terminal.Received(kOtherMs);
             return Clock::now();
         });
         EXPECT_EQ(row.run(), row.success);
@@ -333,9 +343,9 @@ TEST_F(ProtocolNumbersTest, EachRoutinePausesByItsOwnEntry) {
         };
         const long long writtenMs = ms(written.get());
         EXPECT_GE(writtenMs, beforeWriteMs) << "the command went out before the pause";
-        EXPECT_LT(writtenMs, beforeWriteMs + kSlackMs);
+        EXPECT_LT(writtenMs, kOtherMs) << "the command waited for another pause";
         EXPECT_GE(ms(done), beforeWriteMs + afterAckMs);
-        EXPECT_LT(ms(done), beforeWriteMs + afterAckMs + kSlackMs);
+        EXPECT_LT(ms(done), kOtherMs) << "the routine took another entry's pause";
     }
 }
 

@@ -3,13 +3,14 @@
 #include "ProtocolTestFixture.h"
 
 #include "core/AppFlags.h"
+#include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
 
 #include <memory>
 
 // SendQueryWithAnswer writes before it reads its XON: the instrument's XON must be waiting.
 inline void AwaitReadyXon() {
-    g_SerialPort.WaitForEvent(500);
+    g_SerialPort.WaitForEvent(kEventBoundMs);
 }
 
 class ProtocolSimFixture : public ProtocolTestFixture {

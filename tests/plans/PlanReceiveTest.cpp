@@ -33,6 +33,8 @@ TEST(PlanReceiveRows, ListingAnswersAreReadByPosition) {
     EXPECT_EQ(FolderCountOfAnswer("Err\r"), -1);
     EXPECT_EQ(FileTypeOfEntry("*FI0500000010NAME\r"), 5);
     EXPECT_EQ(FileTypeOfEntry("*FI1a"), -1);
+    EXPECT_EQ(FolderCountOfAnswer("*FI-F\r"), -1); // no count, not a negative one
+    EXPECT_EQ(FileTypeOfEntry("*FI-500000010NAME\r"), -1);
     // Blanks stay, CR and DC1 go; the name ends after sixteen characters.
     EXPECT_EQ(NameOfEntry("*FI0100000010 MY PLAN\r\x11"), " MY PLAN");
     EXPECT_EQ(NameOfEntry("*FI0100000010ABCDEFGHIJKLMNOPQRS"), "ABCDEFGHIJKLMNOP");

@@ -102,7 +102,8 @@ TEST_F(PlanSend, NamesTheInstrumentCannotTakeAreRefusedBeforeTheWire) {
     for (const auto& [family, name, box] : cases) {
         SCOPED_TRACE(name);
         sim.ClearRecords();
-        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& id) { id.familyId = family; });
+        g_pEquipmentInfo->ModifyIdentity(
+            [familyId = family](EquipmentIdentity& id) { id.familyId = familyId; });
         const size_t boxesBefore = m_prompts.Boxes().size();
         EXPECT_FALSE(SendPlans(m_store, {{plan, name, "TER", "PROT"}}));
         EXPECT_TRUE(sim.ReceivedLines().empty());
@@ -147,7 +148,8 @@ TEST_F(PlanSend, TwelveCharactersFitTheFirstFamilies) {
     InstrumentSimulator& sim = StartInstrument();
     const int plan = AddPlan("TER", "PROT", 1);
     for (const int family : {10, 20}) {
-        g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& id) { id.familyId = family; });
+        g_pEquipmentInfo->ModifyIdentity(
+            [familyId = family](EquipmentIdentity& id) { id.familyId = familyId; });
         EXPECT_TRUE(SendPlans(m_store, {{plan, "TWELVECHARSX", "TER", "PROT"}})) << family;
     }
     EXPECT_TRUE(sim.FileContent("01", "TWELVECHARSX").has_value());

@@ -1,3 +1,4 @@
+#include "link/LinkTiming.h"
 #include "resources/EquipmentJobs.h"
 #include "resources/ResourceFixture.h"
 #include "support/HttpTestServer.h"
@@ -77,15 +78,20 @@ TEST_F(PreCheckTest, ACompleteIdentityPassesEvenWhenThePasswordIsRefused) {
 }
 
 TEST_F(PreCheckTest, AnIncompleteIdentityIsDetectedAgainAndTheServerAsked) {
+    // The instrument's own time-outs: every wait of this detection ends with its answer, which a
+    // busy machine may delay beyond a scaled-down time-out.
+    SetLinkTiming(LinkTiming{});
     InstrumentSimulator& sim = StartInstrument();
     std::filesystem::copy_file(std::string(VELMORA3_SOURCE_DIR) + "/data/program/Equipment.xml",
                                g_strProgramFolder + "/Equipment.xml");
     ::setenv("VELMORA3_PORTS", sim.SlavePath().c_str(), 1);
     g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
     m_server.Serve("/servlet/Check", HttpTestReply::Text("NOTAVAILABLE"));
-    EXPECT_TRUE(Detection().CheckEquipmentBeforeTransfer());
+    ASSERT_TRUE(Detection().CheckEquipmentBeforeTransfer());
     EXPECT_EQ(g_pEquipmentInfo->Identity().name, "TV-VARDEX-II");
-    EXPECT_EQ(m_view->MainStatusTexts().back(), "T30");
+    const std::vector<std::string> statuses = m_view->MainStatusTexts();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "T30");
     EXPECT_FALSE(LoggedStartingWith("Scanning port : "));
 }
 

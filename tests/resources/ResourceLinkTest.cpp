@@ -2,12 +2,15 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "resources/FolderCode.h"
+#include "support/EventBound.h"
+#include "support/PtyPeer.h"
 #include "support/SimImageRecords.h"
 #include "update/UpdateTestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,44 +35,64 @@ protected:
         g_bResTransferActive = false;
         g_bResXonSeen = false;
         UpdateTestFixture::TearDown();
+        m_peer.reset();
     }
+
+    // A bare terminal in place of the instrument, with the port open at it.
+    PtyPeer& StartPeer() {
+        m_peer = std::make_unique<PtyPeer>();
+        EXPECT_TRUE(m_peer->IsOpen());
+        g_pEquipmentInfo->ModifyIdentity(
+            [&](EquipmentIdentity& identity) { identity.port = m_peer->SlavePath(); });
+        CEquipmentCommands().OpenPort(m_peer->SlavePath());
+        return *m_peer;
+    }
+
+    // The bytes wait at the port before the test goes on.
+    static void SendFromPeer(PtyPeer& peer, const std::string& bytes) {
+        peer.Send(bytes);
+        ASSERT_TRUE(peer.WaitUntilSent(kEventBoundMs));
+        ASSERT_EQ(g_SerialPort.WaitForEvent(kEventBoundMs), SerialResult::Success);
+    }
+
+    std::unique_ptr<PtyPeer> m_peer;
 };
 
+// The waits count their reads by the bytes they take: stray bytes stand before an XON, so each
+// read shows, whatever the machine's load.
 TEST_F(ResourceLinkTest, AbortableXonWaitReadsOnceMoreThanItsCountUntilStopped) {
-    InstrumentSimulator& instrument = StartInstrument();
-    instrument.SetNoXon(true);
+    PtyPeer& peer = StartPeer();
     const int xonTimeout = g_nXonTimeoutMs;
-
-    Clock::time_point start = Clock::now();
-    EXPECT_EQ(ResWaitForXonAbortable(5), "ERR");
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(ResWaitForXonAbortable(5), "ERR"); // six reads of silence
     EXPECT_GE(ElapsedMs(start), 6 * xonTimeout - 10);
 
-    g_bResTransferActive = false;
-    start = Clock::now();
-    EXPECT_EQ(ResWaitForXonAbortable(5), "ERR");
-    // One read instead of six; the bound leaves room for a loaded machine.
-    EXPECT_LT(ElapsedMs(start), 4 * xonTimeout);
+    SendFromPeer(peer, "jjjjjj\x11");
+    EXPECT_EQ(ResWaitForXonAbortable(5), "ERR"); // six stray bytes, the XON left unread
+    EXPECT_EQ(ResWaitForXonAbortable(0), "XON");
 
-    instrument.SetNoXon(false);
+    g_bResTransferActive = false;
+    SendFromPeer(peer, "j\x11");
+    EXPECT_EQ(ResWaitForXonAbortable(5), "ERR"); // one read instead of six
     EXPECT_EQ(ResWaitForXonAbortable(0), "XON"); // one read, whatever the flag
 }
 
 TEST_F(ResourceLinkTest, AbortableXoffWaitEndsWhenTheTransferStops) {
-    InstrumentSimulator& instrument = StartInstrument();
-    instrument.SetNoXon(true);
-    Clock::time_point start = Clock::now();
-    EXPECT_EQ(ResWaitForXoffAbortable(), "ERR");
-    int fullWait = ElapsedMs(start);
+    PtyPeer& peer = StartPeer();
+    SendFromPeer(peer, std::string(51, 'j') + "\x13");
+    EXPECT_EQ(ResWaitForXoffAbortable(), "ERR"); // 51 reads, the XOFF left unread
+    EXPECT_EQ(ResWaitForXoffAbortable(), "XOFF");
+
     g_bResTransferActive = false;
-    start = Clock::now();
-    EXPECT_EQ(ResWaitForXoffAbortable(), "ERR");
-    EXPECT_LT(ElapsedMs(start) * 3, fullWait);
+    SendFromPeer(peer, "j\x13");
+    EXPECT_EQ(ResWaitForXoffAbortable(), "ERR"); // one read
+    EXPECT_EQ(ResWaitForXoffAbortable(), "XOFF");
 }
 
 TEST_F(ResourceLinkTest, AckWaitTakesOneByteOnly) {
-    StartInstrument(); // idle XON bytes come
-    EXPECT_EQ(ResWaitForAck(), "ERR");
-    EXPECT_EQ(ResWaitForXon(), "XON");
+    SendFromPeer(StartPeer(), "\x11\x11");
+    EXPECT_EQ(ResWaitForAck(), "ERR"); // an XON is no ACK
+    EXPECT_EQ(ResWaitForXon(), "XON"); // the second one is still there
 }
 
 TEST_F(ResourceLinkTest, QueryAnswerDropsCrAndXonAndRemembersTheTrailingXon) {

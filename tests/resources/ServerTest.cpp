@@ -3,6 +3,7 @@
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
 #include "resources/ServerJobs.h"
+#include "support/EventBound.h"
 #include "support/FtpTestServer.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,17 @@ protected:
         Put("VARDEX-HD/Video/clip.tsi", "index");
         Put("VARDEX-HD/Video/lone.ts", "lone");
         StartServer(0);
+    }
+    // Waits until a download has begun to write into the folder (its temporary file is there).
+    static void AwaitWritingInto(const fs::path& folder) {
+        const auto writing = [&folder] {
+            std::error_code error;
+            return fs::exists(folder, error) && !fs::is_empty(folder, error);
+        };
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
+        while (!writing() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     void StartServer(int writeLimit) {
         m_server = std::make_unique<FtpTestServer>(m_serverRoot, writeLimit);
@@ -201,14 +213,7 @@ TEST_F(ServerTest, AServerStoppedMidDownloadLeavesNoPartialFile) {
     Browse("Datalogger");
     // The server goes once the download is writing, however long the login took.
     std::thread stopper([&] {
-        const fs::path folder = Store("VARDEX-II/Datalogger");
-        const auto writing = [&folder] {
-            std::error_code error;
-            return fs::exists(folder, error) && !fs::is_empty(folder, error);
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!writing() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        AwaitWritingInto(Store("VARDEX-II/Datalogger"));
         m_server->Stop();
     });
     EXPECT_EQ(Download({"big.dl"}), 0);
@@ -227,7 +232,7 @@ TEST_F(ServerTest, AStoppedDownloadLeavesNoPartialFile) {
     std::stop_source stop;
     ServerToPcJob job(Context(), m_state, {"big.dl"});
     std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    AwaitWritingInto(Store("VARDEX-II/Datalogger"));
     stop.request_stop();
     runner.join();
     EXPECT_EQ(job.FilesDownloaded(), 0);

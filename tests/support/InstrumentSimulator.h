@@ -162,6 +162,8 @@ public:
     int HostBaud() const;
     // Bytes sent that the host has not read yet.
     size_t BytesWaitingForHost() const;
+    // Waits until at least count bytes wait for the host; false on time-out.
+    bool WaitForBytesWaiting(size_t count, int timeoutMs) const;
 
 private:
     using Clock = std::chrono::steady_clock;

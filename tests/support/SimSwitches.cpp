@@ -2,6 +2,7 @@
 #include "support/InstrumentSimulator.h"
 
 #include <algorithm>
+#include <thread>
 
 SimProfile InstrumentSimulator::Profile() const {
     std::lock_guard lock(m_mutex);
@@ -138,6 +139,17 @@ bool InstrumentSimulator::WaitForBlocks(int blocks, int timeoutMs) const {
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return !m_receivedFiles.empty() && m_receivedFiles.back().blocks >= blocks;
     });
+}
+
+bool InstrumentSimulator::WaitForBytesWaiting(size_t count, int timeoutMs) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (BytesWaitingForHost() >= count)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::vector<std::string> InstrumentSimulator::ImageRecords() const {

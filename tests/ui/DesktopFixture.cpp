@@ -108,11 +108,20 @@ InstrumentSimulator& DesktopFixture::AddInstrument(SimProfile profile) {
     return *m_instruments.back();
 }
 
+// The start-up scan gives each instrument about a second to answer its probe, where the test's
+// table gives it a few hundred milliseconds: on a busy machine an answering instrument must
+// not be missed. The test's own table holds again once the scan is over.
 void DesktopFixture::StartWindow() {
+    const LinkTiming testTiming = CurrentLinkTiming();
+    SetLinkTiming(LinkTiming::Scaled(3));
     m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
-    ASSERT_TRUE(m_window->OnInitDialog());
-    m_window->show();
-    WaitForScan();
+    const bool started = m_window->OnInitDialog();
+    if (started) {
+        m_window->show();
+        WaitForScan();
+    }
+    SetLinkTiming(testTiming);
+    ASSERT_TRUE(started);
 }
 
 void DesktopFixture::WaitForScan() {

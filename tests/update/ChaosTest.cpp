@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -24,6 +26,31 @@ auto Bounded(const char* what, std::chrono::milliseconds bound, Call call) {
     auto result = call();
     EXPECT_LT(Clock::now() - start, bound) << what;
     return result;
+}
+
+// The identity as one printable line, so that a mismatch shows every field.
+std::string Fields(const EquipmentIdentity& identity) {
+    std::ostringstream fields;
+    fields << "name " << identity.name << ", version " << identity.version << ", product "
+           << identity.productNumber << ", port " << identity.port << ", baud " << identity.baudRate
+           << ", type " << identity.commandType << ", family " << identity.familyId << ", model "
+           << identity.modelId << ", options " << std::hex << identity.capabilities;
+    return fields.str();
+}
+
+// The simulated instrument as its profile describes it (ID word 20.0FFFC003.1A).
+std::string InstrumentFields(const std::string& port) {
+    EquipmentIdentity identity;
+    identity.name = kProfile.name;
+    identity.version = kProfile.version;
+    identity.productNumber = kProfile.productNumber;
+    identity.port = port;
+    identity.baudRate = kProfile.baud;
+    identity.commandType = kProfile.commandType;
+    identity.familyId = 20;
+    identity.modelId = 0x1A;
+    identity.capabilities = 0x0FFFC003;
+    return Fields(identity);
 }
 
 std::vector<std::string> FilesUnder(const fs::path& folder) {
@@ -62,20 +89,17 @@ protected:
         return sim;
     }
 
-    void Detect() {
+    // True when the instrument was found; a found identity is the instrument's, field for field.
+    bool Detect(const InstrumentSimulator& sim) {
         DetectRecordingView view;
         view.SelectPortListEntry("Auto");
         CEquipmentDetector detector(view);
         const bool found =
             Bounded("detection", m_bound, [&] { return detector.DetectEquipment(); });
         EXPECT_TRUE(found || !m_calm);
-        if (found) {
-            const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
-            EXPECT_EQ(identity.name, kProfile.name);
-            // A family word lost on the way leaves the family unknown, never another one.
-            EXPECT_TRUE(identity.familyId == kProfile.familyId || identity.familyId == -1)
-                << identity.familyId;
-        }
+        if (found)
+            EXPECT_EQ(Fields(g_pEquipmentInfo->Identity()), InstrumentFields(sim.SlavePath()));
+        return found;
     }
 
     void RunPackage(InstrumentSimulator& sim) {
@@ -124,7 +148,7 @@ TEST_F(ChaosTest, EveryCallEndsInItsBoundAndNoSuccessRestsOnWrongData) {
         // Seed 0 is a calm instrument: everything must work there.
         m_calm = seed == 0;
         InstrumentSimulator& sim = StartChaos(seed);
-        Detect();
+        Detect(sim);
         RunPackage(sim);
         Receive(sim);
         EXPECT_TRUE(FilesUnder(m_root / "cwd").empty());
@@ -135,4 +159,21 @@ TEST_F(ChaosTest, EveryCallEndsInItsBoundAndNoSuccessRestsOnWrongData) {
                         file.rfind((m_root / "cwd").string(), 0) == 0)
                 << file;
     }
+}
+
+// Detection alone, for many seeds: a mangled answer may cost the detection, never its truth.
+TEST_F(ChaosTest, DetectionFindsTheInstrumentsOwnIdentityOrNothing) {
+    constexpr uint32_t kSeeds = 100;
+    ASSERT_EQ(kProfile.idWord, "20.0FFFC003.1A");
+    std::vector<uint32_t> missed;
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        if (!Detect(StartChaos(seed)))
+            missed.push_back(seed);
+    }
+    std::cout << "Chaos detection: found in " << kSeeds - missed.size() << " of " << kSeeds
+              << " seeds\n";
+    // One chunk in nine goes wrong and a detection takes some forty: about one seed in nine
+    // finds the instrument. A detection that gave up on sound answers would find none.
+    EXPECT_LT(missed.size(), kSeeds);
 }

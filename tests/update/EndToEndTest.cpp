@@ -53,6 +53,9 @@ protected:
 };
 
 TEST_F(EndToEnd, PackageUpdatesTheSimulatedInstrument) {
+    // Every wait of this run ends with the instrument's answer: time-outs ten times those of the
+    // scaled table keep a busy machine from outlasting them, at no cost to the run.
+    SetLinkTiming(LinkTiming::Scaled(2));
     InstrumentSimulator& instrument = StartInstrument();
     instrument.AddInstrumentFile("0A", "report.txt", "measured 42\r\n");
     WritePackage();

@@ -56,6 +56,8 @@ protected:
     InstrumentSimulator& StartInstrument(SimProfile profile = VardexIIProfile()) {
         m_simulator = std::make_unique<InstrumentSimulator>(profile);
         EXPECT_TRUE(m_simulator->IsRunning());
+        // Idle XONs come well within the scaled XON time-out, also on a busy machine.
+        m_simulator->SetXonIntervalMs(10);
         EquipmentIdentity identity;
         identity.name = profile.name;
         identity.port = m_simulator->SlavePath();

@@ -134,7 +134,8 @@ TEST(ServerRulesTest, ArchiveNameIsOnePlainNameEndingInZip) {
     const std::vector<std::pair<std::string, bool>> names = {
         {"FW.ZIP", true},      {"fw_2.30.zip", true}, {"Fw.Zip", true},    {"", false},
         {"..", false},         {".zip", false},       {"fw.exe", false},   {"a\\b.zip", false},
-        {"fw.zip?x=1", false}, {"fw.zip.exe", false}, {"f\tw.zip", false},
+        {"fw.zip?x=1", false}, {"fw.zip.exe", false}, {"f\tw.zip", false}, {"..zip", false},
+        {"...zip", false},     {"....zip", true},
     };
     for (const auto& [name, accepted] : names)
         EXPECT_EQ(IsAcceptableArchiveName(name), accepted) << name;
@@ -142,6 +143,9 @@ TEST(ServerRulesTest, ArchiveNameIsOnePlainNameEndingInZip) {
     EXPECT_EQ(ArchiveFileName("https://h/path/"), "");
     EXPECT_EQ(ArchiveFileName("https://h/a/..%2F..%2Fx.zip"), "..%2F..%2Fx.zip");
     EXPECT_EQ(UnpackFolder("/d/Firmware/VARDEX-II/FW.ZIP"), "/d/Firmware/VARDEX-II/FW");
+    // "...zip" would unpack into the Firmware folder above the family's, "..zip" into the family's.
+    EXPECT_EQ(UnpackFolder("/d/Firmware/VARDEX-II/...zip"), "/d/Firmware/VARDEX-II/...zip");
+    EXPECT_EQ(UnpackFolder("/d/Firmware/VARDEX-II/..zip"), "/d/Firmware/VARDEX-II/..zip");
 }
 
 TEST(ServerRulesTest, FirmwareFoldersFollowTheFamily) {
