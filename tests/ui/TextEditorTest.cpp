@@ -10,6 +10,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
 #include "ui/UiWait.h"
+#include "ui/editors/EditorText.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,6 +65,23 @@ std::string NumberedLines(int count) {
         text += "Line " + std::to_string(i) + " of the text\r\n";
     return text;
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -347,8 +367,8 @@ TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
     EXPECT_EQ(editor.FilePath(), path);
 }
 
-// A long line laid out anew for every blink of the cursor kept a core busy while it was shown;
-// once shown, the window is idle.
+// A long line laid out anew for every blink of the cursor kept a core busy while it was shown,
+// and laid out whole it held the window for seconds; once shown, the window is idle.
 TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     std::string line(2u << 20, 'x');
     for (size_t i = 0; i < line.size(); i += 7)
@@ -356,18 +376,78 @@ TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     const std::string path = PathOf("line.txt");
     WriteText(path, line);
     CTextEditor editor(nullptr, path);
+    PaintCounter painted(editor.Editor()->viewport());
     editor.show();
     editor.activateWindow();
     WaitForText(editor);
     editor.Editor()->setFocus();
-    QTest::qWait(500); // the first paint
+    ASSERT_TRUE(WaitUntil([&] { return painted.Count() > 0; }, 60000));
     const double cpuStart = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
     WaitUntil([] { return false; }, 2500);
     const double share = (CpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
     EXPECT_LT(share, 0.1);
-    EXPECT_EQ(editor.Editor()->toPlainText().size(), static_cast<qsizetype>(line.size()));
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), line);
+}
+
+// A line is shown in paragraphs of at most kDisplayLineCharacters characters, each but the last
+// ending in a continuation sign that stands for no bytes. Edits land where they are made; a sign
+// moved inside a line cannot be stored and is named like any such character.
+TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
+    const size_t display = static_cast<size_t>(kDisplayLineCharacters);
+    std::string line;
+    for (size_t i = 0; i < 2 * display + display / 2; ++i)
+        line += static_cast<char>('a' + i % 26);
+    line[display - 1] = '\r'; // a lone CR ends the first paragraph
+    line[display] = '\xE9';   // and an e acute starts the second
+    const std::string head = "first\r\n";
+    const std::string bytes = head + line + "\r\nlast";
+    const std::string path = PathOf("wide.txt");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+
+    const QString sign(QChar(0x21AA));
+    const auto shown = [&](size_t from, size_t count) {
+        QString text = QString::fromLatin1(line.substr(from, count));
+        return text.replace(QChar('\r'), QChar(0x240D));
+    };
+    QTextDocument* document = editor.Editor()->document();
+    ASSERT_EQ(document->blockCount(), 5);
+    EXPECT_EQ(document->findBlockByNumber(1).text(), shown(0, display) + sign);
+    EXPECT_EQ(document->findBlockByNumber(2).text(), shown(display, display) + sign);
+    EXPECT_EQ(document->findBlockByNumber(3).text(), shown(2 * display, display / 2));
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), bytes);
+
+    const auto at = [&](int block, int offset) {
+        QTextCursor cursor(document->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
+        editor.Editor()->setTextCursor(cursor);
+    };
+    at(2, 10);
+    QTest::keyClicks(editor.Editor(), "X");
+    at(3, 5);
+    QTest::keyClick(editor.Editor(), Qt::Key_Return);
+    std::string expected = bytes;
+    expected.insert(head.size() + 2 * display + 5, "\r\n");
+    expected.insert(head.size() + display + 10, "X");
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), expected);
+
+    // The paragraph end after the first sign is deleted: the sign now stands inside the line.
+    at(1, static_cast<int>(display) + 1);
+    QTest::keyClick(editor.Editor(), Qt::Key_Delete);
+    editor.OnSave();
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T665" + sign.toStdString());
+    EXPECT_TRUE(editor.IsModified());
+    QTest::keyClick(editor.Editor(), Qt::Key_Backspace);
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), expected);
+    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
 }
 
 // A read that ends with an error gives the window back and says why, once.
