@@ -9,6 +9,7 @@
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
+#include "support/WatchedFifo.h"
 #include "ui/UiWait.h"
 #include "ui/editors/EditorText.h"
 
@@ -30,7 +31,6 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -359,12 +359,14 @@ TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
               static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     EXPECT_FALSE(editor.IsModified());
 
-    const fs::path fifo = m_folders.Root() / "fifo.txt";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    m_prompts.QueueChoice({fifo.string()});
+    const WatchedFifo fifo((m_folders.Root() / "fifo.txt").string());
+    ASSERT_TRUE(fifo.Made());
+    m_prompts.QueueChoice({fifo.Path()});
     editor.OnOpen();
-    EXPECT_EQ(m_prompts.Boxes().back().text, fifo.string() + ": Not a regular file");
+    WaitForText(editor);
+    EXPECT_EQ(m_prompts.Boxes().back().text, fifo.Path() + ": Not a regular file");
     EXPECT_EQ(editor.FilePath(), path);
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 // A long line laid out anew for every blink of the cursor kept a core busy while it was shown,
