@@ -8,7 +8,7 @@ build=${1:?build folder}
 seconds=${2:?seconds per target}
 here="$(cd "$(dirname "$0")" && pwd)"
 targets=(xml_read xml_round_trip package_description pro_line pro_interpreter image_lines frame_header
-  identity_answers plain_file_name)
+  identity_answers plain_file_name datalogger_read)
 failed=()
 for target in "${targets[@]}"; do
   seeds="$here/seeds/$target"

@@ -26,7 +26,9 @@ case "$target" in
 /*) fail "$link points at the absolute path $target: it breaks when the tree moves" ;;
 esac
 [ -x "$link" ] || fail "$link points at $target, which is no program"
-for file in "$prefix/share/ZORVIK/Velmora3/Client.xml" "$prefix/lib/velmora3/Language/English.xml"; do
+for file in "$prefix/share/ZORVIK/Velmora3/Client.xml" "$prefix/lib/velmora3/Language/English.xml" \
+    "$prefix/lib/velmora3/Recovery/VARDEX-II/Package.INI" \
+    "$prefix/lib/velmora3/Recovery/VARDEX-HD/Package.INI"; do
     [ -f "$file" ] || fail "the install has no $file"
 done
 

@@ -3,7 +3,9 @@
 # and no VELMORA3_PORTS) a simulated instrument is started first and the program pointed at it,
 # so that Detect finds something out of the box, with a demo update server beside it (unless
 # VELMORA3_SERVER names one), so that Automatic update has firmware to offer.
-# VELMORA3_OFFER_PROGRAM=1 makes that demo server offer a newer program at start-up. A demo FTP
+# VELMORA3_SIM_PROFILE names the simulated instrument (VARDEX-II by default; VARDEX-II-BOOT
+# tries the BOOT-mode recovery). VELMORA3_OFFER_PROGRAM=1 makes that demo server offer a newer
+# program at start-up. A demo FTP
 # resource server (tests/support/ftp_server.py, with the accounts of the program's Server.xml) is
 # started too unless VELMORA3_FTP_ADDRESS names one.
 set -euo pipefail
@@ -22,7 +24,8 @@ if [ -n "${VELMORA3_PORTS:-}" ] || has_serial_device || [ ! -x "$simulator" ]; t
     exec "$program" "${@:2}"
 fi
 
-coproc SIM { exec "$simulator" VARDEX-II 2>/dev/null; }
+sim_profile=${VELMORA3_SIM_PROFILE:-VARDEX-II}
+coproc SIM { exec "$simulator" "$sim_profile" 2>/dev/null; }
 sim_pid=$SIM_PID
 program_pid=
 server_pid=
@@ -33,7 +36,10 @@ ftp_root=
 trap 'kill $program_pid "$sim_pid" $server_pid $ftp_pid 2>/dev/null || true; [ -z "$ftp_root" ] || rm -rf "$ftp_root"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
-read -r port <&"${SIM[0]}"
+if ! read -r port <&"${SIM[0]}"; then
+    echo "The simulator did not start with the profile $sim_profile (see velmora3-sim)." >&2
+    exit 1
+fi
 
 # The first line a demo server prints (its address or port), waiting up to five seconds for it.
 first_line_of() {
@@ -76,7 +82,7 @@ if [ -z "${VELMORA3_FTP_ADDRESS:-}" ] && /usr/bin/python3 -c 'import pyftpdlib' 
         server_note="$server_note, a demo FTP resource server on $VELMORA3_FTP_ADDRESS"
     fi
 fi
-echo "No instrument connected: using a simulated VARDEX-II on $port (velmora3-sim)$server_note."
+echo "No instrument connected: using a simulated $sim_profile on $port (velmora3-sim)$server_note."
 VELMORA3_PORTS="$port" "$program" "${@:2}" &
 program_pid=$!
 wait "$program_pid"

@@ -3,14 +3,13 @@
 #include "core/Folders.h"
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
+#include "core/TemporaryNames.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,46 +51,35 @@ bool ReplaceFromTemplate(const std::string& from, const std::string& to) {
     return static_cast<bool>(result);
 }
 
-// A temporary file of a settings write: the settings file's name, the temporary suffix, the
-// writer's process id, "-" and a counter. Gives the process id; none for any other name.
-std::optional<pid_t> TemporaryWriter(const std::string& name, const std::string& settingsFile) {
-    const std::string prefix = settingsFile + std::string(kTemporarySuffix);
-    if (!name.starts_with(prefix))
-        return std::nullopt;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    const size_t dash = rest.find('-');
-    auto allDigits = [](std::string_view text) {
-        return !text.empty() && text.size() <= 10 &&
-               std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
-        !allDigits(rest.substr(dash + 1)))
-        return std::nullopt;
-    const long long pid = std::stoll(std::string(rest.substr(0, dash)));
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return std::nullopt;
-    return static_cast<pid_t>(pid);
-}
-
 bool ProcessRuns(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-// A write that was killed leaves its temporary file behind; the writer being gone, nobody
-// else will ever remove it.
-void RemoveStaleTemporaryFiles(const std::string& dataFolder) {
+bool IsStaleTemporary(const fs::directory_entry& entry) {
+    const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string());
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder, error)) {
-        const std::string name = entry.path().filename().string();
-        for (const char* settingsFile : kSettingsFiles) {
-            const std::optional<pid_t> writer = TemporaryWriter(name, settingsFile);
-            if (!writer || ProcessRuns(*writer) || !entry.is_regular_file(error) ||
-                entry.is_symlink(error))
-                continue;
-            if (fs::remove(entry.path(), error))
-                WriteLog("Removed a temporary file left by an interrupted settings write : " +
-                         entry.path().string());
-        }
+    return owner && !ProcessRuns(*owner) && !entry.is_symlink(error);
+}
+
+// A write, download or unpack that was killed leaves its temporary file or folder behind; the
+// writer being gone, nobody else will ever remove it. Symbolic links are neither followed nor
+// removed.
+void RemoveStaleTemporaries(const std::string& dataFolder) {
+    std::error_code error;
+    fs::recursive_directory_iterator walk(dataFolder, fs::directory_options::skip_permission_denied,
+                                          error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::directory_entry entry = *walk;
+        if (!IsStaleTemporary(entry))
+            continue;
+        const bool folder = entry.is_directory(error);
+        if (folder)
+            walk.disable_recursion_pending();
+        std::error_code removal;
+        if (fs::remove_all(entry.path(), removal) == static_cast<std::uintmax_t>(-1) || removal)
+            continue;
+        WriteLog(std::string("Removed a temporary ") + (folder ? "folder" : "file") +
+                 " left by an interrupted write : " + entry.path().string());
     }
 }
 
@@ -136,7 +124,7 @@ DataFolderSetup SetupUserDataFolder() {
     g_strUserFolder = dataFolder;
     std::error_code error;
     if (fs::is_directory(dataFolder, error)) {
-        RemoveStaleTemporaryFiles(dataFolder);
+        RemoveStaleTemporaries(dataFolder);
         RefreshUserConfigFiles(templateFolder);
         ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
         CopyConfigFiles(templateFolder, dataFolder);

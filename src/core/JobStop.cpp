@@ -25,6 +25,10 @@ ScopedJobStop::~ScopedJobStop() {
     t_jobStop = std::move(m_previous);
 }
 
+ScopedExtraStop::ScopedExtraStop(const std::stop_token& extra)
+    : m_job(CurrentJobStop(), Request{m_source}), m_extra(extra, Request{m_source}),
+      m_scope(m_source.get_token()) {}
+
 bool SleepUnlessStopped(std::chrono::milliseconds duration) {
     if (duration <= std::chrono::milliseconds::zero())
         return !CurrentJobStopRequested();

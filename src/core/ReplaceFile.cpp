@@ -1,6 +1,7 @@
 #include "core/ReplaceFile.h"
 
-#include <atomic>
+#include "core/TemporaryNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,10 +26,8 @@ int CreateExclusive(const std::string& name) {
 
 // A new file beside the target, created with the usual permissions (umask applied).
 int CreateSibling(const std::string& target, std::string& name) {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + std::string(kTemporarySuffix) + std::to_string(::getpid()) + "-" +
-               std::to_string(++counter);
+        name = TemporaryPathFor(target);
         int fd = CreateExclusive(name);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -42,9 +41,8 @@ std::string ErrnoText(const std::string& what) {
 
 } // namespace
 
-PendingFile::PendingFile(std::string target, std::string temporaryPath, Durability durability)
-    : m_target(ResolvedTarget(target)), m_temporary(std::move(temporaryPath)),
-      m_durability(durability) {
+PendingFile::PendingFile(std::string target, Durability durability)
+    : m_target(ResolvedTarget(target)), m_durability(durability) {
     struct stat existing {};
     m_hadTarget = ::stat(m_target.c_str(), &existing) == 0;
     // Only a plain file is replaced; a device or a folder must never be renamed over.
@@ -57,12 +55,7 @@ PendingFile::PendingFile(std::string target, std::string temporaryPath, Durabili
         return;
     }
     m_targetMode = existing.st_mode & 07777;
-    if (m_temporary.empty()) {
-        m_fd = CreateSibling(m_target, m_temporary);
-    } else {
-        ::unlink(m_temporary.c_str());
-        m_fd = CreateExclusive(m_temporary);
-    }
+    m_fd = CreateSibling(m_target, m_temporary);
     if (m_fd < 0)
         Fail(ReplaceStatus::CannotOpen, m_temporary);
 }

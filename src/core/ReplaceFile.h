@@ -1,13 +1,9 @@
 #pragma once
-// Files are replaced in one step: the new content goes to a temporary file beside the target,
-// which takes the target's name only once it is whole. A failed or stopped write leaves the old
-// file as it was and no half file under the target's name.
+// Files are replaced in one step: the new content goes to a temporary file beside the target
+// (named as TemporaryPathFor names it), which takes the target's name only once it is whole. A
+// failed or stopped write leaves the old file as it was and no half file under the target's name.
 #include <string>
 #include <string_view>
-
-// Temporary names are the target's name followed by this, the process id, "-" and a counter;
-// start-up may remove those a killed process left behind.
-inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 enum class ReplaceStatus {
     Replaced,
@@ -34,9 +30,8 @@ enum class Durability { Flushed, Cached };
 // For writers that produce their content piece by piece (downloads, unpacking, receives).
 class PendingFile {
 public:
-    // The temporary file is made beside the target, or at temporaryPath when one is given.
-    explicit PendingFile(std::string target, std::string temporaryPath = {},
-                         Durability durability = Durability::Flushed);
+    // The temporary file is made beside the target.
+    explicit PendingFile(std::string target, Durability durability = Durability::Flushed);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -44,6 +39,8 @@ public:
     // False when the temporary file could not be made (the reason says why).
     bool IsOpen() const { return m_fd >= 0; }
     bool Write(std::string_view bytes);
+    // The committed file carries no execute bit, also where the file it replaces had one.
+    void NeverExecutable() { m_targetMode &= ~0111U; }
     // Flushes the content to disk and renames it over the target. After a failure nothing is
     // left under either name.
     ReplaceResult Commit();

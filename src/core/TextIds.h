@@ -367,6 +367,7 @@ enum class TextId : int {
     NotADataloggerFile = 320, // begins with a blank
     ReportGenerated = 337,
     ReportNotGenerated = 339,
+    ReportHasNoPage = 667,
     CertificateDone = 380,
     CertificatePrompt = 383,
     CertificateLoadFromFile = 384,

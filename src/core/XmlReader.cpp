@@ -4,6 +4,7 @@
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "core/XmlNodeRecord.h"
+#include "core/XmlText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -183,6 +184,13 @@ std::optional<char16_t> DecodeNamed(std::u16string_view& rest) {
             return character;
         }
     return std::nullopt;
+}
+
+// What XML 1.0 cannot hold never enters a tree: the writer could not put it back.
+std::string XmlCharacters(std::string_view text) {
+    std::string kept;
+    AppendXmlRaw(kept, text);
+    return kept;
 }
 
 // Entity references of texts and attribute values; none when an "&" begins no valid reference.
@@ -423,7 +431,9 @@ private:
         std::optional<std::string> text = DecodeEntities(raw);
         if (!text)
             return Fail(kXmlUnknownEntity);
-        AppendText(*open.node, std::move(*text));
+        std::string kept = XmlCharacters(*text);
+        if (!kept.empty())
+            AppendText(*open.node, std::move(kept));
         return true;
     }
 
@@ -457,7 +467,7 @@ private:
         if (end == std::u16string_view::npos)
             return Fail(kXmlUnmatchedClearTagEnd);
         AddXmlClearSection(*m_open.back().node, kXmlClearMarkers[marker].kind,
-                           ToUtf8(m_text.substr(start, end - start)), closer, -1);
+                           XmlCharacters(ToUtf8(m_text.substr(start, end - start))), closer, -1);
         m_tokens.MoveTo(end + closer.size());
         return true;
     }
@@ -580,6 +590,7 @@ private:
             decoded = DecodeEntities(*value);
             if (!decoded)
                 return Fail(kXmlUnknownEntity);
+            decoded = XmlCharacters(*decoded);
         }
         node.attributes.push_back({ToUtf8(name), std::move(decoded)});
         return true;

@@ -1,8 +1,10 @@
 #include "core/XmlTree.h"
 
+#include "core/DayLog.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/XmlNodeRecord.h"
+#include "core/XmlText.h"
 
 #include <algorithm>
 #include <string>
@@ -11,56 +13,13 @@ namespace {
 
 constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
 
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-bool IsXmlSpace(char c) {
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-void AppendSpaceReferences(std::string& out, std::string_view spaces) {
-    for (char c : spaces)
-        out.append("&#").append(std::to_string(static_cast<int>(c))).append(";");
-}
-
-// The reader drops white space at both ends of a text; written as references it comes back.
-void AppendText(std::string& out, std::string_view text) {
-    size_t first = 0;
-    while (first < text.size() && IsXmlSpace(text[first]))
-        ++first;
-    size_t end = text.size();
-    while (end > first && IsXmlSpace(text[end - 1]))
-        --end;
-    AppendSpaceReferences(out, text.substr(0, first));
-    AppendEscaped(out, text.substr(first, end - first));
-    AppendSpaceReferences(out, text.substr(end));
-}
-
 // Serialises a tree, one tab per level, every line ending in a line feed. Nodes waiting for
 // their remaining items are kept on an explicit stack.
 class XmlSerialiser {
 public:
+    // Characters left out of the texts written so far.
+    size_t Dropped() const { return m_dropped; }
+
     std::string Run(const XmlNodeRecord& root) {
         Begin(root, 0);
         while (!m_open.empty()) {
@@ -93,14 +52,16 @@ private:
         case XmlItemKind::Text:
             if (!node.texts[index].empty()) {
                 Indent(level + 1);
-                AppendText(m_out, node.texts[index]);
+                m_dropped += AppendXmlText(m_out, node.texts[index]);
                 m_out += '\n';
             }
             break;
         case XmlItemKind::ClearSection: {
             const XmlClearSection& section = node.clearSections[index];
             Indent(level + 1);
-            m_out.append(section.opener).append(section.content).append(section.closer);
+            m_out.append(section.opener);
+            m_dropped += AppendXmlRaw(m_out, section.content);
+            m_out.append(section.closer);
             m_out += '\n';
             break;
         }
@@ -122,7 +83,7 @@ private:
             m_out += attribute.name;
             if (attribute.value) {
                 m_out += "=\"";
-                AppendEscaped(m_out, *attribute.value);
+                m_dropped += AppendXmlEscaped(m_out, *attribute.value);
                 m_out += '"';
             }
             m_out += ' ';
@@ -137,7 +98,7 @@ private:
             XmlOrderKind(node.order.front()) == XmlItemKind::Text) {
             Indent(level);
             StartTag(node, ">");
-            AppendText(m_out, node.texts.front());
+            m_dropped += AppendXmlText(m_out, node.texts.front());
             m_out.append("</").append(*node.name).append(">\n");
             return;
         }
@@ -159,6 +120,7 @@ private:
 
     std::string m_out;
     std::vector<OpenNode> m_open;
+    size_t m_dropped = 0;
 };
 
 // A document node that holds a declaration anywhere gets no line of its own: a declaration line
@@ -184,21 +146,30 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
     return kXmlCannotWrite;
 }
 
-} // namespace
-
-std::string XmlFileBytes(const XmlTreeNode& node) {
+// The file's bytes and how many characters its texts lost.
+std::pair<std::string, size_t> SerialiseFile(const XmlTreeNode& node) {
     const XmlNodeRecord* record = XmlNodeAccess::Record(node);
     if (!record)
         return {};
     std::string text;
     if (NeedsDeclarationLine(*record))
         text = kDeclarationLine;
-    text += XmlSerialiser().Run(*record);
-    return "\xFF\xFE" + Utf16LeToBytes(Utf8ToUtf16(text));
+    XmlSerialiser serialiser;
+    text += serialiser.Run(*record);
+    return {"\xFF\xFE" + Utf16LeToBytes(Utf8ToUtf16(text)), serialiser.Dropped()};
+}
+
+} // namespace
+
+std::string XmlFileBytes(const XmlTreeNode& node) {
+    return SerialiseFile(node).first;
 }
 
 int XmlTreeNode::WriteFile(const std::string& path, const XmlTreeNode& node) {
     if (node.IsEmpty())
         return kXmlCannotWrite;
-    return ReplaceFile(path, XmlFileBytes(node));
+    const auto [bytes, dropped] = SerialiseFile(node);
+    if (dropped != 0)
+        WriteLog(XmlCharactersLeftOutLine(path, dropped));
+    return ReplaceFile(path, bytes);
 }

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -383,14 +382,11 @@ std::string CFileReceive::ReadTail(bool& stopped) {
     return tail;
 }
 
-// The content goes to a hidden file beside the target, which takes the target's name only once it
-// is whole.
+// The content goes to a temporary file beside the target, which takes the target's name only once
+// it is whole.
 bool CFileReceive::StoreContent() const {
-    const std::filesystem::path target(m_request.targetPath);
-    const std::filesystem::path partial =
-        target.parent_path() / ("." + target.filename().string() + ".part");
     const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
-    PendingFile file(m_request.targetPath, partial.string());
+    PendingFile file(m_request.targetPath);
     if (!file.Write(std::string_view(m_frame).substr(m_header.contentOffset, contentBytes))) {
         return false;
     }
@@ -399,24 +395,6 @@ bool CFileReceive::StoreContent() const {
 }
 
 namespace {
-
-// The stop of the job on this thread and the request's own stop, as one token.
-class CombinedStop {
-public:
-    explicit CombinedStop(const std::stop_token& extra)
-        : m_job(CurrentJobStop(), Request{m_source}), m_extra(extra, Request{m_source}),
-          m_scope(m_source.get_token()) {}
-
-private:
-    struct Request {
-        std::stop_source& source;
-        void operator()() const noexcept { source.request_stop(); }
-    };
-    std::stop_source m_source;
-    std::stop_callback<Request> m_job;
-    std::stop_callback<Request> m_extra;
-    ScopedJobStop m_scope;
-};
 
 bool StopNow(const FileFrameRequest& request) {
     return CurrentJobStopRequested() || (request.keepRunning != nullptr && !*request.keepRunning);
@@ -442,7 +420,7 @@ std::optional<std::string> RequestFrame(const FileFrameRequest& request) {
 
 std::string ReceiveFileFrame(const FileFrameRequest& request) {
     const FileFrameWording& words = request.wording;
-    const CombinedStop stop(request.stop);
+    const ScopedExtraStop stop(request.stop);
     if (!words.startLine.empty()) {
         LogLinkLine(words.startLine + request.command);
     }

@@ -49,6 +49,8 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.interruptedSendSettleMs,
                        &timing.httpConnectTimeoutMs,
                        &timing.httpStallMs,
+                       &timing.httpQueryDeadlineMs,
+                       &timing.httpRateWindowMs,
                        &timing.ftpConnectTimeoutMs,
                        &timing.ftpStallMs,
                        &timing.ftpDeadlineMs}) {

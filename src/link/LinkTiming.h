@@ -50,6 +50,20 @@ struct LinkTiming {
     // transfer that receives no byte for this long counts as stalled.
     int httpConnectTimeoutMs = 15000;
     int httpStallMs = 30000;
+    // A servlet query (one reply of at most 1000 bytes) that has not ended by then fails.
+    int httpQueryDeadlineMs = 30000;
+    // A download that brings fewer than httpMinimumBytesPerSecond on average over a window of
+    // httpRateWindowMs fails as too slow.
+    int httpMinimumBytesPerSecond = 100;
+    int httpRateWindowMs = 30000;
+    // The largest download, announced or not; a body longer than its announced length fails too.
+    int64_t downloadLimitBytes = int64_t{1} << 30;
+    // The largest unpacked archive (the sum its entries declare); an entry may declare at most
+    // unpackRatioLimit times its compressed size unless it declares less than
+    // unpackRatioFloorBytes.
+    int64_t unpackLimitBytes = int64_t{1} << 30;
+    int unpackRatioLimit = 200;
+    int64_t unpackRatioFloorBytes = int64_t{4} << 20;
 
     // The FTP resource server: setting up a connection, a transfer that receives no byte for this
     // long counts as stalled, and the overall deadline of a listing. A download's deadline is that
@@ -72,7 +86,7 @@ struct LinkTiming {
     int ScaleMs(int pauseMs) const;
 
     // The default table with every duration divided by the divisor (at least 1 ms each); counts
-    // such as loneXonLimit stay.
+    // such as loneXonLimit, rates and byte limits stay.
     static LinkTiming Scaled(int divisor);
 };
 

@@ -84,7 +84,7 @@ std::string ReplaceFailureText(const ReplaceResult& result) {
 // and thrown away, so waiting for the disk would only stretch the gap between two plans.
 ReplaceResult WriteToDisk(const std::string& path, const std::string& image,
                           Durability durability) {
-    PendingFile file(path, {}, durability);
+    PendingFile file(path, durability);
     if (!file.IsOpen() || !file.Write(image)) {
         return file.Failure();
     }

@@ -12,6 +12,7 @@ constexpr size_t kShownRowsPerPage = 5;
 constexpr size_t kTestPointsPerPage = 4;
 constexpr float kGridLineWidth = 0.5f;
 constexpr float kVerticals[] = {40, 80, 120, 160, 221, 261, 320, 380, 440, 500};
+constexpr float kHeadGap = 1.5f; // between a column head and the grid line after it
 
 size_t PagesFor(size_t items, size_t perPage) {
     return (items + perPage - 1) / perPage;
@@ -19,9 +20,10 @@ size_t PagesFor(size_t items, size_t perPage) {
 
 } // namespace
 
-bool CBrantixReports::Load(const std::string& folder, const std::string& fileName) {
-    m_loaded = ParseDataloggerFile(folder, fileName);
-    return m_loaded;
+DataloggerRead CBrantixReports::Load(const std::string& folder, const std::string& fileName) {
+    DataloggerRead read = ParseDataloggerFile(folder, fileName);
+    m_loaded = static_cast<bool>(read);
+    return read;
 }
 
 void CBrantixReports::AskCertificateInfo(ICertificateDialog& dialog) {
@@ -53,6 +55,9 @@ int CBrantixReports::WriteShownMeasurementPdf(const std::string& blockName,
 
 int CBrantixReports::WritePdf(Layout layout, const std::string& blockName,
                               const std::string& path) {
+    if (layout.rows.empty() || Store().TestPointCount() == 0) {
+        return m_nResult = kPdfNoPage;
+    }
     PdfDocument pdf("Encoding list");
     if (!pdf.IsOpen()) {
         return m_nResult = -1;
@@ -139,11 +144,18 @@ void CBrantixReports::DrawPage(PdfDocument& pdf, const Layout& layout, size_t fi
     const bool withId = !layout.shown && store.id.byIdLength != 0;
     const float h = static_cast<float>(m_nPageHeight);
     const float headY = h - (withId ? 195 : 165);
-    pdf.Text(43, headY, layout.texts.channels);
-    pdf.Text(86, headY, layout.texts.frequency);
-    pdf.Text(123, headY, layout.texts.type + ":");
-    pdf.Text(163, headY, layout.texts.measurement);
-    pdf.Text(223, headY, layout.texts.unit);
+    // Each head ends before the grid line on its right, whatever the language.
+    const struct {
+        float x;
+        std::string text;
+    } heads[] = {{43, layout.texts.channels},
+                 {86, layout.texts.frequency},
+                 {123, layout.texts.type + ":"},
+                 {163, layout.texts.measurement},
+                 {223, layout.texts.unit}};
+    for (size_t k = 0; k < std::size(heads); ++k) {
+        pdf.FittedText(heads[k].x, headY, kVerticals[k + 1] - kHeadGap - heads[k].x, heads[k].text);
+    }
     for (size_t j = 0; j < testPointCount; ++j) {
         pdf.Text(263 + 60.0f * j, headY, store.testPoints[firstTestPoint + j]);
     }
@@ -157,7 +169,7 @@ void CBrantixReports::DrawPage(PdfDocument& pdf, const Layout& layout, size_t fi
         pdf.Text(161, y, store.KindName(c, slot));
         pdf.Text(223, y, store.Unit(c, slot));
         for (size_t j = 0; j < testPointCount; ++j) {
-            pdf.Text(263 + 60.0f * j, y, store.Value(c, slot, firstTestPoint + j));
+            pdf.Text(263 + 60.0f * j, y, store.ReportValue(c, slot, firstTestPoint + j));
         }
     }
 }

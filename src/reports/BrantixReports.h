@@ -24,8 +24,8 @@ public:
     // Asks the three rows; a cancelled dialog empties them.
     void AskCertificateInfo(ICertificateDialog& dialog);
 
-    // 0 when written; -1 when no document could be made; else the libharu or file error (the
-    // old file is then kept).
+    // 0 when written; -1 when no document could be made; kPdfNoPage, and nothing written, for a
+    // file without test points or rows; else the libharu or file error (the old file is kept).
     int WriteAllMeasurementPdf(const std::string& blockName, const std::string& path);
     int WriteShownMeasurementPdf(const std::string& blockName, const std::string& path);
     // 0 when written; 15 or 16 as the XML writer gives them; 16 when no file is loaded.
@@ -39,7 +39,7 @@ public:
     const std::vector<PdfDrawing>& LastPdfDrawings() const { return m_lastDrawings; }
 
     bool IsLoaded() const { return m_loaded; }
-    bool Load(const std::string& folder, const std::string& fileName);
+    DataloggerRead Load(const std::string& folder, const std::string& fileName);
 
 private:
     using Row = std::pair<size_t, size_t>; // channel, slot

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a datalogger file (.dl) into a measurement store. A parse builds a fresh store and puts
 // it in place only when the whole file was read; a refused file leaves the old one as it was.
+// Nothing here speaks to the user: a failure is returned, and the caller tells the user.
 #include "reports/DataloggerStore.h"
 
 #include <cstdint>
@@ -20,17 +21,29 @@ enum class PlanBlockResult {
     TooManyRecords,
 };
 
+// How reading a datalogger file ended.
+struct DataloggerRead {
+    enum class Status {
+        Read,
+        CannotOpen, // no such regular file, or it cannot be read
+        Refused,    // not a datalogger file, or one that breaks its own counts or the limits
+    };
+    Status status = Status::Read;
+    std::string reason; // Refused: what was wrong, for the day log
+    explicit operator bool() const { return status == Status::Read; }
+};
+
 class CDataLoggerParser {
 public:
     CDataLoggerParser();
     virtual ~CDataLoggerParser();
 
-    // Reads folder/fileName. False without a message when the file cannot be opened; false with
-    // the "not a datalogger file" box when its marker is wrong or it breaks the store's limits.
-    bool ParseDataloggerFile(const std::string& folder, const std::string& fileName);
-    // Reads only the plan kind (5 satellite, 7 terrestrial) into PlanKind().
-    bool ReadPlanKind(const std::string& folder, const std::string& fileName);
-    // A regular file of that exact name ending ".dl" in any case; else the "file not found" box.
+    // Reads folder/fileName. Every byte of the file must be accounted for: the counts, lengths
+    // and the end of the file agree, else the file is refused.
+    DataloggerRead ParseDataloggerFile(const std::string& folder, const std::string& fileName);
+    // Reads the same file and keeps only its plan kind (5 satellite, 7 terrestrial) in PlanKind().
+    DataloggerRead ReadPlanKind(const std::string& folder, const std::string& fileName);
+    // A regular file of that exact name ending ".dl" in any case.
     static bool DataloggerFileExists(const std::string& folder, const std::string& fileName);
 
     // Channels, their attribute texts and the plan texts from a plan block (.CAN layout).

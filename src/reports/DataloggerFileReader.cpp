@@ -13,6 +13,7 @@ class ByteWalk {
 public:
     explicit ByteWalk(std::string_view bytes) : m_bytes(bytes) {}
 
+    size_t Left() const { return m_at <= m_bytes.size() ? m_bytes.size() - m_at : 0; }
     bool Has(size_t count) const {
         return m_at <= m_bytes.size() && count <= m_bytes.size() - m_at;
     }
@@ -157,6 +158,8 @@ std::string ReadTestPoints(ByteWalk& walk, DataloggerStore& store) {
                 NoteValueSort(store, store.Slot(c, i), unitCode);
             }
         }
+        store.mixedLevelUnits =
+            store.mixedLevelUnits || LevelUnitText(unitCode) != LevelUnitText(store.unitCodes[0]);
     }
     return {};
 }
@@ -193,13 +196,23 @@ std::string ReadDataloggerBytes(std::string_view bytes, DataloggerStore& store) 
         return "the plan block is shorter than its channel count and kind";
     }
     const std::string_view plan = walk.Take(planLength);
-    if (CDataLoggerParser::DecodePlanBlock(plan, store) == PlanBlockResult::TooManyRecords) {
+    switch (CDataLoggerParser::DecodePlanBlock(plan, store)) {
+    case PlanBlockResult::TooManyRecords:
         return "more than 255 plan records";
+    case PlanBlockResult::Stopped:
+        return "the plan block breaks off (" + std::to_string(store.attributes.size()) +
+               " records read)";
+    case PlanBlockResult::Decoded:
+        break;
     }
     const size_t channelCount =
         static_cast<uint8_t>(plan[0]) | (static_cast<uint8_t>(plan[1]) << 8);
     if (channelCount > kMaxDataloggerChannels) {
         return "more than 255 channels";
+    }
+    if (channelCount != store.attributes.size()) {
+        return "the plan counts " + std::to_string(channelCount) + " channels but holds " +
+               std::to_string(store.attributes.size()) + " records";
     }
     store.planKind = static_cast<uint8_t>(plan[2]);
     store.channels.resize(channelCount);
@@ -209,5 +222,11 @@ std::string ReadDataloggerBytes(std::string_view bytes, DataloggerStore& store) 
     if (std::string reason = ReadDescriptors(walk, store); !reason.empty()) {
         return reason;
     }
-    return ReadTestPoints(walk, store);
+    if (std::string reason = ReadTestPoints(walk, store); !reason.empty()) {
+        return reason;
+    }
+    if (walk.Left() != 0) {
+        return std::to_string(walk.Left()) + " bytes follow the last test point";
+    }
+    return {};
 }

@@ -30,7 +30,9 @@ std::string SoundWord(uint8_t code) {
     return code < std::size(kWords) ? kWords[code] : std::string();
 }
 
-float SoundOffsetOf(const std::string& word) {
+} // namespace
+
+float SoundCarrierOffset(const std::string& word) {
     if (word == "BG") {
         return 5.5f;
     }
@@ -42,6 +44,8 @@ float SoundOffsetOf(const std::string& word) {
     }
     return word == "M" || word == "N" ? 4.5f : 0.0f;
 }
+
+namespace {
 
 std::string SupplyText(uint8_t code) {
     static const char* const kSupplies[] = {"[EXTERNAL", "[5V", "[13V", "[15V", "[18V", "[24V"};
@@ -74,7 +78,7 @@ std::string ChannelEntryText(const PlanEntry& entry, DataloggerChannel& channel)
         const std::string sound = SoundWord(b2);
         if (!sound.empty()) {
             channel.strSoundSystem = sound;
-            channel.fSoundOffset = SoundOffsetOf(sound);
+            channel.fSoundOffset = SoundCarrierOffset(sound);
         }
         return "[" + ColourSystem(b1) + sound + "]";
     }
@@ -202,5 +206,6 @@ PlanBlockResult CDataLoggerParser::DecodePlanBlock(std::string_view plan, Datalo
         store.attributes.push_back(std::move(attributes));
         start = area->terminator + kPlanRecordTerminatorBytes;
     }
-    return PlanBlockResult::Decoded;
+    // The last record's tail, or the header's, must end where the block ends.
+    return start == plan.size() ? PlanBlockResult::Decoded : PlanBlockResult::Stopped;
 }

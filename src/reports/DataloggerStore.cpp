@@ -1,8 +1,5 @@
 #include "reports/DataloggerStore.h"
 
-#include "core/EquipmentInfo.h"
-#include "core/TextIds.h"
-
 #include <charconv>
 #include <numeric>
 
@@ -70,47 +67,7 @@ std::string Cell(int kind, const ValueTriple& triple, const DataloggerTexts& tex
     return prefix + (IsErrorRateKind(kind) ? ErrorRate(triple) : SignedNumber(kind, triple));
 }
 
-std::string KindNameOf(int kind, const std::string& standard, const DataloggerTexts& texts) {
-    switch (kind) {
-    case MK_LEVEL:
-        return texts.level;
-    case MK_VA:
-        return "V/A";
-    case MK_CN:
-        return "C/N";
-    case MK_POWER:
-        return texts.power;
-    case MK_MER:
-        return "MER";
-    case MK_CBER:
-        return "CBER";
-    case MK_VBER:
-        return "VBER";
-    case MK_OFFSET:
-        return "OFFSET(kHz)";
-    case MK_MPEG2:
-        return "MPEG-2";
-    case MK_MARGIN:
-        return standard == "DVB-S2" || standard == "DVB-T2" ? "LINK MARGIN" : "NOISE MARGIN";
-    case MK_REF_ICT:
-        return "REF ICT";
-    case MK_CN_AUTO:
-        return "C/N Auto";
-    case MK_SER:
-        return "SER";
-    case MK_LBER:
-        return "LBER";
-    default:
-        return {};
-    }
-}
-
 } // namespace
-
-DataloggerTexts DataloggerTexts::Current() {
-    return {LanguageText(TextId::DataloggerLevel), LanguageText(TextId::DataloggerPower),
-            LanguageText(TextId::DataloggerLocked), LanguageText(TextId::DataloggerUnlocked)};
-}
 
 std::string LevelUnitText(uint8_t unitCode) {
     switch (unitCode) {
@@ -123,6 +80,10 @@ std::string LevelUnitText(uint8_t unitCode) {
     default:
         return {};
     }
+}
+
+bool IsAnalogStandard(const std::string& standard) {
+    return SameTextIgnoringCase(standard, "Anologic");
 }
 
 std::string MonthName(int month) {
@@ -145,19 +106,13 @@ int DataloggerStore::Slot(size_t c, size_t i) const {
 
 std::string DataloggerStore::KindName(size_t c, size_t i) const {
     const int kind = Slot(c, i);
-    return kind == MK_NONE ? std::string() : KindNameOf(kind, channels[c].strStandard, texts);
+    return kind == MK_NONE ? std::string() : ::KindName(kind, channels[c].strStandard, texts);
 }
 
 std::string DataloggerStore::Unit(size_t c, size_t i) const {
     const int kind = Slot(c, i);
     if (IsLevelKind(kind)) {
-        // The unit of the last test point that named one.
-        for (auto code = unitCodes.rbegin(); code != unitCodes.rend(); ++code) {
-            if (!LevelUnitText(*code).empty()) {
-                return LevelUnitText(*code);
-            }
-        }
-        return {};
+        return mixedLevelUnits || unitCodes.empty() ? std::string() : LevelUnitText(unitCodes[0]);
     }
     if (IsDbKind(kind)) {
         return "dB";
@@ -168,6 +123,15 @@ std::string DataloggerStore::Unit(size_t c, size_t i) const {
 std::string DataloggerStore::Value(size_t c, size_t i, size_t t) const {
     const ValueTriple* triple = FindTriple(c, i, t);
     return triple ? Cell(Slot(c, i), *triple, texts) : std::string();
+}
+
+std::string DataloggerStore::ReportValue(size_t c, size_t i, size_t t) const {
+    const std::string value = Value(c, i, t);
+    if (!mixedLevelUnits || !IsLevelKind(Slot(c, i)) || t >= unitCodes.size()) {
+        return value;
+    }
+    const std::string unit = LevelUnitText(unitCodes[t]);
+    return unit.empty() ? value : value + " " + unit;
 }
 
 std::string DataloggerStore::KindText(int kind, size_t t, size_t c) const {

@@ -31,6 +31,11 @@ struct DataloggerChannel {
 // Level units of a test point: 1 dBµV, 2 dBmV, 3 dBm; others: none.
 std::string LevelUnitText(uint8_t unitCode);
 
+// Vision-to-sound carrier spacing in MHz of a sound system ("BG", "DK", ...); case-sensitive.
+float SoundCarrierOffset(const std::string& soundSystem);
+// An analogue channel: the standard word "Anologic" in any case.
+bool IsAnalogStandard(const std::string& standard);
+
 // "January" .. "December" for 1-12, else empty.
 std::string MonthName(int month);
 
@@ -46,12 +51,6 @@ struct DataloggerIdentification {
     uint8_t byMinute = 0;
 };
 
-// Language texts of the kind names and MPEG-2 states, taken once per parse.
-struct DataloggerTexts {
-    std::string level, power, locked, unlocked;
-    static DataloggerTexts Current();
-};
-
 class DataloggerStore {
 public:
     DataloggerTexts texts;
@@ -64,6 +63,8 @@ public:
     std::vector<std::string> attributes;     // bracketed texts per plan record
     std::string planAttributes;              // bracketed texts of the plan header
 
+    // Set by the parse when the test points' level units differ (dBµV at one, dBm at another).
+    bool mixedLevelUnits = false;
     // Set when the parse met a value of that sort.
     bool hasLevel = false, hasVa = false, hasOffset = false;
     bool hasDbm = false, hasDbmv = false, hasDbuv = false;
@@ -75,9 +76,14 @@ public:
     int Slot(size_t c, size_t i) const;
     // Empty outside the channel's slots (and for codes outside the kind table).
     std::string KindName(size_t c, size_t i) const;
+    // The unit of slot i of channel c; for a level kind the test points' one unit, and none when
+    // their units differ (each value then carries its own, see ReportValue).
     std::string Unit(size_t c, size_t i) const;
     // The value text without unit, flags included (">", "<", "!!").
     std::string Value(size_t c, size_t i, size_t t) const;
+    // The value as the PDF and XML reports write it beside the Unit column: a level value of a
+    // file whose test points differ in unit carries its own test point's unit.
+    std::string ReportValue(size_t c, size_t i, size_t t) const;
     // The value with its unit, as the kind tables hold it: the last slot of kind k in channel c.
     std::string KindText(int kind, size_t t, size_t c) const;
 

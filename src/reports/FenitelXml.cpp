@@ -19,13 +19,6 @@ struct BranchRow {
     std::optional<int> worst;
 };
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 Node Add(const Node& parent, std::string_view name) {
     return Node::AddChild(parent, name);
 }
@@ -46,7 +39,7 @@ public:
     // The first slot of that name (any case); none when the channel has no such slot.
     std::optional<std::string> Value(const std::string& kindName, int testPoint) const {
         for (int i = 0; i < m_store.KindCount(m_channel); ++i) {
-            if (!EqualIgnoringCase(m_store.KindName(m_channel, i), kindName)) {
+            if (!SameTextIgnoringCase(m_store.KindName(m_channel, i), kindName)) {
                 continue;
             }
             if (testPoint < 0 || static_cast<size_t>(testPoint) >= m_store.TestPointCount()) {

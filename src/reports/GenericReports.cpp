@@ -12,6 +12,26 @@ namespace {
 
 const std::string kHashes(50, '#');
 
+// A field that holds the separator, a quotation mark or a line break goes in quotation marks,
+// its own marks doubled, as spreadsheets read it; every other field stays as it is.
+std::string Field(const std::string& text, const std::string& separator) {
+    const bool plain = text.find_first_of("\"\r\n") == std::string::npos &&
+                       (separator.empty() || text.find(separator) == std::string::npos);
+    if (plain) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+// A line of one field.
+std::string Line(const std::string& text, const std::string& separator) {
+    return Field(text, separator) + "\n";
+}
+
 std::string TitleLine() {
     return TrimBlanks("## " + LanguageText(TextId::MeasurementReport) +
                       ReportDateText(ReportNow()));
@@ -21,26 +41,36 @@ std::string FileLine(const std::string& blockName) {
     return LanguageText(TextId::DataloggerFileLabel) + ": " + blockName;
 }
 
-std::string IdentificationLines(const DataloggerIdentification& id) {
-    return "Serial number: " + id.strSerial + "\nDay: " + std::to_string(id.byDay) +
-           "\nMonth: " + id.strMonth + "\nYear: " + std::to_string(id.nYear) +
-           "\nhours: " + std::to_string(id.byHour) + "\nMinutes: " + std::to_string(id.byMinute) +
-           "\n";
+std::string IdentificationLines(const DataloggerIdentification& id, const std::string& s) {
+    return Line("Serial number: " + id.strSerial, s) + Line("Day: " + std::to_string(id.byDay), s) +
+           Line("Month: " + id.strMonth, s) + Line("Year: " + std::to_string(id.nYear), s) +
+           Line("hours: " + std::to_string(id.byHour), s) +
+           Line("Minutes: " + std::to_string(id.byMinute), s);
 }
 
 std::string UnitsRow(const DataloggerStore& store, const std::string& lead,
                      const std::string& separator) {
     std::string row = kHashes + lead;
+    const std::string units = Field(UnitsHeader(store), separator);
     for (size_t t = 0; t < store.TestPointCount(); ++t) {
-        row += UnitsHeader(store) + separator;
+        row += units + separator;
     }
     return row + "\n";
+}
+
+// The fields, each followed by the separator.
+std::string Fields(std::initializer_list<std::string> texts, const std::string& separator) {
+    std::string fields;
+    for (const std::string& text : texts) {
+        fields += Field(text, separator) + separator;
+    }
+    return fields;
 }
 
 std::string TestPointNames(const DataloggerStore& store, const std::string& separator) {
     std::string names;
     for (const std::string& name : store.testPoints) {
-        names += name + separator;
+        names += Field(name, separator) + separator;
     }
     return names;
 }
@@ -49,7 +79,7 @@ std::string Values(const DataloggerStore& store, size_t c, size_t slot,
                    const std::string& separator) {
     std::string values;
     for (size_t t = 0; t < store.TestPointCount(); ++t) {
-        values += store.Value(c, slot, t) + separator;
+        values += Field(store.Value(c, slot, t), separator) + separator;
     }
     return values;
 }
@@ -63,13 +93,15 @@ int WriteCsv(const std::string& path, const std::string& text) {
 std::string CGenericReports::ListSeparatedText(const std::string& blockName,
                                                const std::string& s) const {
     const DataloggerStore& store = Store();
-    std::string text = TitleLine() + "\n" + FileLine(blockName) + "\n";
+    std::string text = Line(TitleLine(), s) + Line(FileLine(blockName), s);
     if (store.id.byIdLength != 0) {
-        text += IdentificationLines(store.id);
+        text += IdentificationLines(store.id, s);
     }
     text += "\n" + UnitsRow(store, s + s + s, s);
-    text += LanguageText(TextId::ReportStandard) + s + LanguageText(TextId::ReportChannel) + s +
-            LanguageText(TextId::ReportMeasurementHead) + s + TestPointNames(store, s) + "\n";
+    text += Fields({LanguageText(TextId::ReportStandard), LanguageText(TextId::ReportChannel),
+                    LanguageText(TextId::ReportMeasurementHead)},
+                   s) +
+            TestPointNames(store, s) + "\n";
     for (size_t c = 0; c < store.ChannelCount(); ++c) {
         const DataloggerChannel& channel = store.channels[c];
         for (int i = 0; i < store.KindCount(c); ++i) {
@@ -83,28 +115,32 @@ std::string CGenericReports::ListSeparatedText(const std::string& blockName,
                 first = store.attributes[c];
             }
             text +=
-                first + s + second + s + store.KindName(c, i) + s + Values(store, c, i, s) + "\n";
+                Fields({first, second, store.KindName(c, i)}, s) + Values(store, c, i, s) + "\n";
         }
     }
-    return text + "## " + LanguageText(TextId::ReportEnd);
+    return text + Field("## " + LanguageText(TextId::ReportEnd), s);
 }
 
 std::string CGenericReports::CommaSeparatedText(const std::string& blockName) const {
     const DataloggerStore& store = Store();
     const std::string s = ",";
-    std::string text = TitleLine() + "\n" + FileLine(blockName) + "\n\n";
+    std::string text = Line(TitleLine(), s) + Line(FileLine(blockName), s) + "\n";
     text += UnitsRow(store, ",,,,", s);
-    text += LanguageText(TextId::ReportStandard) + s + LanguageText(TextId::ReportChannel) + s +
-            LanguageText(TextId::ReportFrequency) + s +
-            LanguageText(TextId::ReportMeasurementHead) + s + TestPointNames(store, s) + "\n";
+    text +=
+        Fields({LanguageText(TextId::ReportStandard), LanguageText(TextId::ReportChannel),
+                LanguageText(TextId::ReportFrequency), LanguageText(TextId::ReportMeasurementHead)},
+               s) +
+        TestPointNames(store, s) + "\n";
     for (size_t c = 0; c < store.ChannelCount(); ++c) {
         const DataloggerChannel& channel = store.channels[c];
         const size_t slot = static_cast<size_t>(m_nShownKind[c]);
-        text += StandardText(channel.strStandard) + s + channel.strName + s +
-                TwoDecimals(ChannelFrequencyMhz(channel)) + " MHz" + s + store.KindName(c, slot) +
-                s + Values(store, c, slot, s) + "\n";
+        text +=
+            Fields({StandardText(channel.strStandard), channel.strName,
+                    TwoDecimals(ChannelFrequencyMhz(channel)) + " MHz", store.KindName(c, slot)},
+                   s) +
+            Values(store, c, slot, s) + "\n";
     }
-    return text + "## " + LanguageText(TextId::ReportEnd);
+    return text + Field("## " + LanguageText(TextId::ReportEnd), s);
 }
 
 int CGenericReports::ExportListSeparated(const std::string& blockName,

@@ -1,15 +1,5 @@
 #include "reports/NimboDataSet.h"
 
-#include <algorithm>
-#include <cctype>
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 NimboDataSet::NimboDataSet(std::shared_ptr<const DataloggerStore> store)
     : m_store(std::move(store)) {
     if (!m_store) {
@@ -17,7 +7,7 @@ NimboDataSet::NimboDataSet(std::shared_ptr<const DataloggerStore> store)
     }
     m_planKind = m_store->planKind;
     for (const DataloggerChannel& channel : m_store->channels) {
-        const bool analogue = SameTextIgnoringCase(channel.strStandard, "ANOLOGIC");
+        const bool analogue = IsAnalogStandard(channel.strStandard);
         m_frequency.push_back(analogue ? channel.fFrequency1 : channel.fFrequency2);
     }
 }
@@ -47,7 +37,7 @@ std::string NimboDataSet::Standard(int c) const {
 }
 
 bool NimboDataSet::IsAnalogue(int c) const {
-    return SameTextIgnoringCase(Standard(c), "ANOLOGIC");
+    return IsAnalogStandard(Standard(c));
 }
 
 uint8_t NimboDataSet::OffsetKind(int c) const {

@@ -42,6 +42,3 @@ private:
     uint8_t m_planKind = 0;
     std::vector<float> m_frequency;
 };
-
-// Compares ASCII letters without regard to case.
-bool SameTextIgnoringCase(const std::string& a, const std::string& b);

@@ -123,35 +123,6 @@ std::vector<std::string> NimboFlatTypeNames() {
             LanguageText(TextId::NimboLaunch)};
 }
 
-std::string NimboMeasurementName(int kindCode, const std::string& standard) {
-    switch (kindCode) {
-    case MK_LEVEL:
-        return LanguageText(TextId::DataloggerLevel);
-    case MK_POWER:
-        return LanguageText(TextId::DataloggerPower);
-    case MK_OFFSET:
-        return "OFFSET";
-    default:
-        break;
-    }
-    static const char* const kNames[] = {"",        "V/A",      "C/N", "",       "MER",
-                                         "CBER",    "VBER",     "",    "MPEG-2", "",
-                                         "REF ICT", "C/N Auto", "SER", "LBER"};
-    if (kindCode == MK_MARGIN) {
-        return standard == "DVB-S2" || standard == "DVB-T2" ? "LINK MARGIN" : "NOISE MARGIN";
-    }
-    return kindCode >= 0 && kindCode < kMeasurementKindCount ? kNames[kindCode] : std::string();
-}
-
-bool NimboMeasurementMatches(const std::string& entry, int kindCode) {
-    if (kindCode == MK_MARGIN) {
-        return SameTextIgnoringCase(entry, "NOISE MARGIN") ||
-               SameTextIgnoringCase(entry, "LINK MARGIN");
-    }
-    const std::string name = NimboMeasurementName(kindCode, {});
-    return !name.empty() && SameTextIgnoringCase(entry, name);
-}
-
 NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
                                   const std::string& standard, const std::string& measurement,
                                   const std::string& service, const NimboLimits& limits) {
@@ -169,7 +140,7 @@ NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
         }
         return cn ? RangeColour(w < limits.satDigitalCnMin) : NimboCellColour::Normal;
     }
-    if (SameTextIgnoringCase(standard, "ANOLOGIC")) {
+    if (IsAnalogStandard(standard)) {
         return RangeColour(Outside(w, limits.terAnalogMin, limits.terAnalogMax));
     }
     if (power) {
@@ -244,9 +215,8 @@ std::string LevelWithOffset(const std::string& valueText, const std::string& off
 }
 
 std::optional<int> TenthsOf(const std::string& valueText) {
-    const CertificateValue value = ReadCertificateValue(valueText);
-    if (!value.number) {
+    if (valueText.empty()) {
         return std::nullopt;
     }
-    return Truncated(*value.number * 10);
+    return Truncated(ReadCertificateValue(valueText).number.value_or(0.0) * 10);
 }

@@ -31,10 +31,6 @@ NimboLimits ReadNimboLimits();
 const std::vector<std::string>& NimboServiceNames();
 // The flat types: the empty name, then residential, off-air and launch (language texts).
 std::vector<std::string> NimboFlatTypeNames();
-// The name a measurement drop-down shows for a kind code; empty for codes outside the table.
-std::string NimboMeasurementName(int kindCode, const std::string& standard);
-// Whether a drop-down entry names that kind (kind 9 answers to both margin names).
-bool NimboMeasurementMatches(const std::string& entry, int kindCode);
 
 enum class NimboPaneSide { Terrestrial, Satellite };
 enum class NimboCellColour {
@@ -84,5 +80,6 @@ CertificateValue ReadCertificateValue(const std::string& text);
 // A level plus the offset typed in the window ("%.1f", the sign kept); a value without a
 // number is written as it stands.
 std::string LevelWithOffset(const std::string& valueText, const std::string& offsetText);
-// The value x 10, truncated: what the limits are compared with. Nothing without a number.
+// The value x 10, truncated: what the limits are compared with. A text that does not begin with
+// a number ("!!", an invalid reading) counts as 0; an empty place has nothing to compare.
 std::optional<int> TenthsOf(const std::string& valueText);

@@ -6,11 +6,13 @@
 #include <hpdf.h>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-constexpr const char* kEncoding = "ISO8859-3";
+// The base fonts' encoding that holds every character of Windows-1252.
+constexpr const char* kEncoding = "WinAnsiEncoding";
+// The title every page's outline entry carries.
+constexpr const char* kPageOutlineTitle = "ISO8859-3";
 
 HPDF_Doc Doc(void* handle) {
     return static_cast<HPDF_Doc>(handle);
@@ -19,41 +21,13 @@ HPDF_Page Page(void* handle) {
     return static_cast<HPDF_Page>(handle);
 }
 
-// The code points of ISO-8859-3 bytes 0xA0..0xFF (0: no character).
-constexpr std::array<char16_t, 96> kUpperHalf = {
-    0x00A0, 0x0126, 0x02D8, 0x00A3, 0x00A4, 0,      0x0124, 0x00A7, 0x00A8, 0x0130, 0x015E, 0x011E,
-    0x0134, 0x00AD, 0,      0x017B, 0x00B0, 0x0127, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x0125, 0x00B7,
-    0x00B8, 0x0131, 0x015F, 0x011F, 0x0135, 0x00BD, 0,      0x017C, 0x00C0, 0x00C1, 0x00C2, 0,
-    0x00C4, 0x010A, 0x0108, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0,      0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x0120, 0x00D6, 0x00D7, 0x011C, 0x00D9, 0x00DA, 0x00DB,
-    0x00DC, 0x016C, 0x015C, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0,      0x00E4, 0x010B, 0x0109, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0,      0x00F1, 0x00F2, 0x00F3,
-    0x00F4, 0x0121, 0x00F6, 0x00F7, 0x011D, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x016D, 0x015D, 0x02D9,
-};
-
-char IsoByte(char16_t unit) {
-    if (unit < 0xA0) {
-        return static_cast<char>(unit);
-    }
-    for (size_t i = 0; i < kUpperHalf.size(); ++i) {
-        if (kUpperHalf[i] == unit) {
-            return static_cast<char>(0xA0 + i);
-        }
-    }
-    return '?';
-}
-
 } // namespace
 
-std::string ToIso8859_3(std::string_view utf8) {
+std::string ToWinAnsi(std::string_view utf8) {
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
         return std::string(utf8);
     }
-    std::string bytes;
-    for (char16_t unit : Utf8ToUtf16(utf8)) {
-        bytes += IsoByte(unit);
-    }
-    return bytes;
+    return Utf8ToCp1252(utf8);
 }
 
 void PdfDocument::OnError(unsigned long error, unsigned long, void* self) {
@@ -92,7 +66,7 @@ void PdfDocument::AddPage(float width, float height) {
     HPDF_Page_SetHeight(Page(m_page), height);
     if (m_outlineRoot) {
         HPDF_Outline entry = HPDF_CreateOutline(
-            Doc(m_doc), static_cast<HPDF_Outline>(m_outlineRoot), kEncoding, nullptr);
+            Doc(m_doc), static_cast<HPDF_Outline>(m_outlineRoot), kPageOutlineTitle, nullptr);
         HPDF_Destination destination = HPDF_Page_CreateDestination(Page(m_page));
         HPDF_Destination_SetXYZ(destination, 0, height, 1);
         HPDF_Outline_SetDestination(entry, destination);
@@ -123,13 +97,33 @@ void PdfDocument::Text(float x, float y, std::string_view utf8) {
     if (!m_page) {
         return;
     }
-    const std::string bytes = ToIso8859_3(utf8);
+    const std::string bytes = ToWinAnsi(utf8);
     HPDF_Page_SetRGBFill(Page(m_page), m_textColour[0], m_textColour[1], m_textColour[2]);
     HPDF_Page_BeginText(Page(m_page));
     HPDF_Page_TextOut(Page(m_page), x, y, bytes.c_str());
     HPDF_Page_EndText(Page(m_page));
     Record({PdfDrawing::Kind::Text, m_pageCount, x, y, 0, 0, std::string(utf8), m_fontName,
             m_fontSize});
+}
+
+float PdfDocument::TextWidth(std::string_view utf8) const {
+    if (!m_page) {
+        return 0;
+    }
+    return HPDF_Page_TextWidth(Page(m_page), ToWinAnsi(utf8).c_str());
+}
+
+void PdfDocument::FittedText(float x, float y, float width, std::string_view utf8) {
+    const float natural = TextWidth(utf8);
+    if (natural <= width || natural <= 0) {
+        Text(x, y, utf8);
+        return;
+    }
+    const std::string font = m_fontName;
+    const float size = m_fontSize;
+    SetFont(font, size * width / natural);
+    Text(x, y, utf8);
+    SetFont(font, size);
 }
 
 void PdfDocument::Line(float x1, float y1, float x2, float y2, float width) {
@@ -165,23 +159,36 @@ int PdfDocument::Save(const std::string& path) {
     if (!m_doc) {
         return -1;
     }
+    if (m_pageCount == 0) {
+        return kPdfNoPage;
+    }
     HPDF_SetPageMode(Doc(m_doc), HPDF_PAGE_MODE_USE_NONE);
     if (HPDF_SaveToStream(Doc(m_doc)) != HPDF_OK) {
         return static_cast<int>(m_firstError ? m_firstError : HPDF_FILE_IO_ERROR);
     }
-    std::string bytes(HPDF_GetStreamSize(Doc(m_doc)), '\0');
-    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
     HPDF_ResetStream(Doc(m_doc));
-    if (HPDF_ReadFromStream(Doc(m_doc), reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) !=
-            HPDF_OK &&
-        size != bytes.size()) {
-        return static_cast<int>(m_firstError ? m_firstError : HPDF_FILE_IO_ERROR);
+    // Copied in pieces: the document is already whole in libharu's stream.
+    PendingFile file(path);
+    std::string piece(1 << 16, '\0');
+    for (;;) {
+        HPDF_UINT32 size = static_cast<HPDF_UINT32>(piece.size());
+        const HPDF_STATUS read =
+            HPDF_ReadFromStream(Doc(m_doc), reinterpret_cast<HPDF_BYTE*>(piece.data()), &size);
+        if (size > 0 && !file.Write(std::string_view(piece).substr(0, size))) {
+            break;
+        }
+        if (read == HPDF_STREAM_EOF) {
+            const ReplaceResult written = file.Commit();
+            if (written) {
+                return 0;
+            }
+            return written.status == ReplaceStatus::CannotOpen ? HPDF_FILE_OPEN_ERROR
+                                                               : HPDF_FILE_IO_ERROR;
+        }
+        if (read != HPDF_OK) {
+            break;
+        }
     }
-    bytes.resize(size);
-    const ReplaceResult written = ReplaceFileContents(path, bytes);
-    if (!written) {
-        return written.status == ReplaceStatus::CannotOpen ? HPDF_FILE_OPEN_ERROR
-                                                           : HPDF_FILE_IO_ERROR;
-    }
-    return 0;
+    file.Discard();
+    return file.IsOpen() ? HPDF_FILE_IO_ERROR : HPDF_FILE_OPEN_ERROR;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// One PDF being written, over libharu: pages, base-14 fonts in ISO-8859-3, texts, lines and
+// One PDF being written, over libharu: pages, base-14 fonts in WinAnsiEncoding, texts, lines and
 // filled boxes. Saved whole through a temporary file and a rename. It can record what it draws,
 // so layout tests read positions without parsing the PDF.
 #include <map>
@@ -18,8 +18,11 @@ struct PdfDrawing {
     float size = 0;
 };
 
-// UTF-8 to ISO-8859-3, the encoding of the fonts; characters it lacks become "?".
-std::string ToIso8859_3(std::string_view utf8);
+// UTF-8 to the fonts' encoding, which holds Windows-1252; characters it lacks become "?".
+std::string ToWinAnsi(std::string_view utf8);
+
+// The result of a report that would have no page: nothing is written (a PDF needs one page).
+inline constexpr int kPdfNoPage = -2;
 
 class PdfDocument {
 public:
@@ -40,11 +43,15 @@ public:
     // The colour of the texts that follow (0-1 each); black until set.
     void SetTextColour(float red, float green, float blue);
     void Text(float x, float y, std::string_view utf8);
+    // The width of a text in the current font and size.
+    float TextWidth(std::string_view utf8) const;
+    // A text that must end within `width` (a column head): drawn smaller when it is wider.
+    void FittedText(float x, float y, float width, std::string_view utf8);
     void Line(float x1, float y1, float x2, float y2, float width);
     void FillBox(float x, float y, float width, float height, float red, float green, float blue);
 
-    // 0 when written; else libharu's error code, or the file error codes of libharu when the
-    // file could not be replaced (the old file is then kept).
+    // 0 when written; kPdfNoPage without a page; else libharu's error code, or the file error
+    // codes of libharu when the file could not be replaced (the old file is then kept).
     int Save(const std::string& path);
 
 private:

@@ -28,12 +28,6 @@ KindTexts TextsOf(int reportKind) {
     }
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 struct PointTypes {
     std::string input = LanguageText(TextId::AmplifierInput);
     std::string output = LanguageText(TextId::AmplifierOutput);
@@ -158,35 +152,6 @@ bool ShowsIfTestBox(int reportKind, int planKind) {
            (reportKind == kIctReport || reportKind == kFenitelIctReport);
 }
 
-std::string ColumnKindName(int kind, const std::string& standard) {
-    switch (kind) {
-    case MK_LEVEL:
-        return LanguageText(TextId::DataloggerLevel);
-    case MK_POWER:
-        return LanguageText(TextId::DataloggerPower);
-    case MK_MARGIN:
-        return standard == "DVB-S2" || standard == "DVB-T2" ? "LINK MARGIN" : "NOISE MARGIN";
-    default:
-        break;
-    }
-    static const std::array<const char*, kMeasurementKindCount> kNames = {
-        "",       "V/A",    "C/N", "",        "MER",      "CBER", "VBER",
-        "OFFSET", "MPEG-2", "",    "REF ICT", "C/N Auto", "SER",  "LBER"};
-    return kind >= 0 && kind < kMeasurementKindCount ? kNames[static_cast<size_t>(kind)] : "";
-}
-
-int KindOfColumnName(const std::string& name) {
-    if (name == "NOISE MARGIN" || name == "LINK MARGIN") {
-        return MK_MARGIN;
-    }
-    for (int kind = 0; kind < kMeasurementKindCount; ++kind) {
-        if (kind != MK_MARGIN && !name.empty() && ColumnKindName(kind, {}) == name) {
-            return kind;
-        }
-    }
-    return -1;
-}
-
 std::vector<std::string> SplitFileList(const std::string& fileList) {
     std::vector<std::string> names;
     size_t at = 0;
@@ -196,17 +161,6 @@ std::vector<std::string> SplitFileList(const std::string& fileList) {
         at = end + 1;
     }
     return names;
-}
-
-std::string ReportBaseName(const std::string& chosenPath) {
-    std::string base = TrimBlanks(chosenPath);
-    if (base.size() >= 4) {
-        const std::string ending = Lower(base.substr(base.size() - 4));
-        if (ending == ".csv" || ending == ".pdf" || ending == ".xml") {
-            base.resize(base.size() - 4);
-        }
-    }
-    return base;
 }
 
 int ValidateGridInput(CTdtReports& report, const std::vector<BranchChoice>& rows, bool ifTest) {
@@ -270,7 +224,9 @@ std::vector<ReportBox> GenerateBoxes(int reportKind, bool valid, int result,
         boxes.push_back({*csvError + " : " + csvPath, TextId::Error, BoxKind::Error});
     }
     const KindTexts texts = TextsOf(reportKind);
-    if (result != 0) {
+    if (result == kPdfNoPage) {
+        boxes.push_back({LanguageText(TextId::ReportHasNoPage), TextId::Error, BoxKind::Error});
+    } else if (result != 0) {
         boxes.push_back({LanguageText(texts.failure), TextId::Error, BoxKind::Error});
     } else if (valid) {
         boxes.push_back({LanguageText(texts.success), TextId::DoneCaption, BoxKind::Information});

@@ -25,17 +25,9 @@ bool WritesXml(int reportKind);
 // The IF-test box: satellite files of kinds 1 and 2 only.
 bool ShowsIfTestBox(int reportKind, int planKind);
 
-// The measurement name a column selector shows for a kind code; empty for unknown codes.
-std::string ColumnKindName(int kind, const std::string& standard);
-// The kind code of a display name; -1 when none has it.
-int KindOfColumnName(const std::string& name);
-
 // The file names of the page's list: each name followed by ";" (a last name without it is not
 // taken), up to the first empty one.
 std::vector<std::string> SplitFileList(const std::string& fileList);
-
-// The chosen path trimmed of blanks and of a final ".csv", ".pdf" or ".xml" in any case.
-std::string ReportBaseName(const std::string& chosenPath);
 
 // One row of the branch page: the branch text ("" for none) and the type text ("" for none).
 struct BranchChoice {

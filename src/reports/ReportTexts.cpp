@@ -1,20 +1,9 @@
 #include "reports/ReportTexts.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <utility>
 
-namespace {
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string StandardText(const std::string& standardWord) {
     static const std::pair<const char*, const char*> kTexts[] = {
@@ -23,7 +12,7 @@ std::string StandardText(const std::string& standardWord) {
         {"DVB-T2", "DVB-T2"}, {"ISDB-T", "ISDB-T"},
     };
     for (const auto& [word, text] : kTexts) {
-        if (EqualIgnoringCase(standardWord, word)) {
+        if (SameTextIgnoringCase(standardWord, word)) {
             return text;
         }
     }
@@ -31,8 +20,8 @@ std::string StandardText(const std::string& standardWord) {
 }
 
 double ChannelFrequencyMhz(const DataloggerChannel& channel) {
-    const float khz = EqualIgnoringCase(channel.strStandard, "Anologic") ? channel.fFrequency1
-                                                                         : channel.fFrequency2;
+    const float khz =
+        IsAnalogStandard(channel.strStandard) ? channel.fFrequency1 : channel.fFrequency2;
     return khz / 1000.0;
 }
 
@@ -54,6 +43,26 @@ std::string UnitsHeader(const DataloggerStore& store) {
         header += " dB";
     }
     return header + " )";
+}
+
+std::string ReportBaseName(const std::string& chosenPath,
+                           std::initializer_list<std::string_view> suffixes) {
+    constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
+    const size_t first = chosenPath.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos) {
+        return {};
+    }
+    std::string base =
+        chosenPath.substr(first, chosenPath.find_last_not_of(kWhiteSpace) - first + 1);
+    for (std::string_view suffix : suffixes) {
+        if (base.size() >= suffix.size() &&
+            SameTextIgnoringCase(std::string_view(base).substr(base.size() - suffix.size()),
+                                 suffix)) {
+            base.resize(base.size() - suffix.size());
+            break;
+        }
+    }
+    return base;
 }
 
 std::string TrimBlanks(const std::string& text) {

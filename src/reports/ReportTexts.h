@@ -3,7 +3,9 @@
 // units header.
 #include "reports/DataloggerStore.h"
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // "DVB-T/H" for "Cofdm" and so on (the word compared without regard to case); empty for others.
 std::string StandardText(const std::string& standardWord);
@@ -15,3 +17,7 @@ std::string TwoDecimals(double value);
 std::string UnitsHeader(const DataloggerStore& store);
 // Leading and trailing blanks removed.
 std::string TrimBlanks(const std::string& text);
+// The output path the user chose, white space trimmed at both ends and the first of the suffixes
+// it ends with (in any case) cut off: the base of the report's file names.
+std::string ReportBaseName(const std::string& chosenPath,
+                           std::initializer_list<std::string_view> suffixes);

@@ -12,13 +12,6 @@ int PagesFor(int items, int perPage) {
     return (items + perPage - 1) / perPage;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string Prompt(const std::string& table, const std::string& subject) {
     return "Ahora puede a\u00F1adir anotaciones a la tabla " + table + " (" + subject + "):";
 }
@@ -42,23 +35,6 @@ std::string BandNameFromFrequency(float mhz) {
         return "VHF BIII";
     }
     return mhz > 68 ? "FM" : "VHF BI";
-}
-
-float SoundCarrierOffset(const std::string& soundSystem) {
-    if (soundSystem == "BG") {
-        return 5.5f;
-    }
-    if (soundSystem == "DK" || soundSystem == "L") {
-        return 6.5f;
-    }
-    if (soundSystem == "I") {
-        return 6.0f;
-    }
-    return soundSystem == "M" || soundSystem == "N" ? 4.5f : 0.0f;
-}
-
-bool IsAnalogStandard(const std::string& standard) {
-    return EqualIgnoringCase(standard, "Anologic");
 }
 
 bool CTdtReports::IsAnalog(int c) const {
@@ -110,7 +86,7 @@ int CTdtReports::FindBranchIndex(int k) const {
         return -1;
     }
     for (size_t j = 0; j < m_WorstPoints.size(); ++j) {
-        if (EqualIgnoringCase(m_WorstPoints[j].strBranch, m_BestPoints[k].strBranch)) {
+        if (SameTextIgnoringCase(m_WorstPoints[j].strBranch, m_BestPoints[k].strBranch)) {
             return static_cast<int>(j);
         }
     }
@@ -171,6 +147,9 @@ int CTdtReports::WriteTerrestrialPdf(const ReportLayout& layout,
                                      const std::vector<std::string>& tables, int outputPoint,
                                      int inputPoint, const std::string& path) {
     m_nRowsPerPage = 10;
+    if (Store().ChannelCount() == 0) {
+        return kPdfNoPage;
+    }
     PageRun run{layout, nullptr, PairBranches(), outputPoint, inputPoint};
     if (!OpenDocument(run)) {
         return -1;
@@ -212,11 +191,11 @@ int CTdtReports::WriteIctTerrestrialPdf(const std::string& path, int outputPoint
 
 int CTdtReports::WriteTdtSatellitePdf(int outputPoint, int inputPoint, const std::string& path) {
     m_nRowsPerPage = 10;
-    AskObservations({Prompt("4.2", kLevels), Prompt("4.3", kBer)});
     const int digital = CountChannels(false);
     if (digital == 0) {
-        return -1;
+        return kPdfNoPage;
     }
+    AskObservations({Prompt("4.2", kLevels), Prompt("4.3", kBer)});
     PageRun run{TdtSatelliteLayout(), nullptr, PairBranches(), outputPoint, inputPoint};
     if (!OpenDocument(run)) {
         return -1;
@@ -235,14 +214,17 @@ int CTdtReports::WriteTdtSatellitePdf(int outputPoint, int inputPoint, const std
 
 int CTdtReports::WriteIctSatellitePdf(const std::string& path, int outputPoint, int inputPoint) {
     m_nRowsPerPage = 10;
+    const int digital = CountChannels(false);
+    const int levelRows = m_bIfTest ? CountChannels(true) : digital;
+    if (levelRows == 0 && digital == 0) {
+        return kPdfNoPage;
+    }
     AskObservations(
         {m_bIfTest ? Prompt("3.3B-b", kIfTest) : Prompt("4.3", kLevels), Prompt("4.4", kBer)});
     PageRun run{IctSatelliteLayout(), nullptr, PairBranches(), outputPoint, inputPoint};
     const int pairs = static_cast<int>(run.pairs.size());
     m_nBranchesPerGroup = 4;
     m_bFirstPage = true;
-    const int digital = CountChannels(false);
-    const int levelRows = m_bIfTest ? CountChannels(true) : digital;
     if (levelRows > 0) {
         if (!OpenDocument(run)) {
             return -1;
@@ -259,5 +241,5 @@ int CTdtReports::WriteIctSatellitePdf(const std::string& path, int outputPoint, 
         m_nTablePages = PagesFor(digital, 10);
         DrawGroups(run, 2, PagesFor(BerColumnCount(run), 12), false);
     }
-    return run.pdf ? Finish(run, path) : -1;
+    return Finish(run, path);
 }

@@ -27,10 +27,6 @@ struct TableObservation {
 
 // "UHF BV" above 606 MHz, "UHF BIV" above 230, "VHF BIII" above 110, "FM" above 68, else "VHF BI".
 std::string BandNameFromFrequency(float mhz);
-// Vision-to-sound carrier spacing in MHz of a sound system ("BG", "DK", ...); case-sensitive.
-float SoundCarrierOffset(const std::string& soundSystem);
-// "Anologic" in any case.
-bool IsAnalogStandard(const std::string& standard);
 
 class TdtLayoutTable;
 struct ReportLayout;
@@ -64,7 +60,8 @@ public:
     // Where the observations are asked; without one every table gets none.
     void SetObservationSource(IObservationSource* source) { m_observations = source; }
 
-    // 0 when written; -1 when nothing was written; else the error of saving.
+    // 0 when written; kPdfNoPage, before any prompt, when the file has no channel for the
+    // report's tables; -1 when no document could be made; else the error of saving.
     int WriteTdtTerrestrialPdf(int outputPoint, int inputPoint, const std::string& path);
     int WriteTdtSatellitePdf(int outputPoint, int inputPoint, const std::string& path);
     int WriteIctTerrestrialPdf(const std::string& path, int outputPoint, int inputPoint);

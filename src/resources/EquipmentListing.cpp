@@ -3,24 +3,13 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/JobStop.h"
-#include "core/Numbers.h"
 #include "core/UserPrompts.h"
 #include "link/LinkIo.h"
 #include "resources/FolderCode.h"
 #include "resources/ResourceLink.h"
 #include "resources/ResourceStore.h"
 
-#include <cstdio>
-
 namespace {
-
-constexpr size_t kCountAnswerLength = 5;
-constexpr size_t kEntryAnswerLength = 14;
-constexpr size_t kErrWindow = 13;
-
-bool IsLinkFailure(const std::string& answer) {
-    return answer == "ErrXON" || answer == "ErrXOFF" || answer == "ErrNAK";
-}
 
 std::string ListingFailureLine(const std::string& answer) {
     if (answer == "ErrXON")
@@ -28,20 +17,6 @@ std::string ListingFailureLine(const std::string& answer) {
     if (answer == "ErrXOFF")
         return "XOFF not received for the command : ";
     return "NAK  for the command : ";
-}
-
-// The entry name: CR, DC1 and U+FFDC removed, blanks trimmed.
-std::string CleanedEntryName(std::string name) {
-    std::string cleaned;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name.compare(i, 3, "\xEF\xBF\x9C") == 0) {
-            i += 2;
-            continue;
-        }
-        if (name[i] != '\r' && name[i] != '\x11')
-            cleaned.push_back(name[i]);
-    }
-    return TrimmedText(cleaned);
 }
 
 std::string Text(TextId id) {
@@ -68,36 +43,6 @@ std::string InstrumentName() {
 }
 
 } // namespace
-
-bool ListingAnswerFailed(const std::string& answer, size_t neededLength) {
-    return IsLinkFailure(answer) || answer.substr(0, kErrWindow).find("Err") != std::string::npos ||
-           answer.size() < neededLength;
-}
-
-std::optional<int> ListingCount(const std::string& answer) {
-    if (ListingAnswerFailed(answer, kCountAnswerLength))
-        return std::nullopt;
-    const std::string digits = answer.substr(3, 2);
-    if (!IsHexText(digits))
-        return std::nullopt;
-    return static_cast<int>(HexLeading(digits));
-}
-
-std::optional<ListedEntry> ListingEntry(const std::string& answer) {
-    if (ListingAnswerFailed(answer, kEntryAnswerLength))
-        return std::nullopt;
-    ListedEntry entry;
-    entry.code = AtoiLeading(answer.substr(3, 2));
-    entry.size = HexLeading(answer.substr(5, 8));
-    entry.name = CleanedEntryName(answer.substr(13, 16));
-    return entry;
-}
-
-std::string EntryQuery(const std::string& countQuery, int index) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%02x", index & 0xFF);
-    return countQuery + digits;
-}
 
 std::string KindPathLabel(const std::string& kind) {
     return kind == "Sat" || kind == "Ter" ? "ChannelPlan/" + kind : kind;
@@ -291,7 +236,7 @@ bool EquipmentListing::ListCodeTwice(const std::string& countQuery) {
 
 bool EquipmentListing::ListFolderCode(const std::string& countQuery) {
     const std::string answer = ResSendQuery(countQuery);
-    if (IsLinkFailure(answer)) {
+    if (IsLinkFailureAnswer(answer)) {
         WriteLog(ListingFailureLine(answer) + countQuery + "<-->");
         return false;
     }
@@ -336,7 +281,7 @@ std::string EquipmentListing::VideoIndexExists(const std::string& videoName) {
     const std::string target = videoName + "I";
     const std::string query = "*?FI" + std::string(FolderCode::VideoIndex);
     const std::string answer = ResSendQuery(query);
-    if (IsLinkFailure(answer)) {
+    if (IsLinkFailureAnswer(answer)) {
         WriteLog(ListingFailureLine(answer) + query + "<-->");
         return "Error";
     }

@@ -4,6 +4,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/JobStop.h"
+#include "core/PercentEncoding.h"
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
 #include "link/LinkTiming.h"
@@ -67,11 +68,6 @@ int CheckStop(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return CurrentJobStopRequested() ? 1 : 0;
 }
 
-bool IsUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
 FtpFailure FailureOf(CURLcode code) {
     return {static_cast<int>(code), curl_easy_strerror(code)};
 }
@@ -104,19 +100,12 @@ std::string ConfiguredFtpAddress() {
 }
 
 std::string PercentEncodedPath(const std::string& serverPath) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string encoded;
-    for (const char c : serverPath) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || IsUnreserved(c)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kDigits[byte >> 4];
-            encoded += kDigits[byte & 0x0F];
-        }
-    }
-    return encoded;
+    size_t start = 0;
+    for (size_t slash; (slash = serverPath.find('/', start)) != std::string::npos;
+         start = slash + 1)
+        encoded += PercentEncode(std::string_view(serverPath).substr(start, slash - start)) + "/";
+    return encoded + PercentEncode(std::string_view(serverPath).substr(start));
 }
 
 std::string InternetErrorMessage(const FtpFailure& failure) {
@@ -216,7 +205,7 @@ DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std
                                         const std::function<void(uint64_t)>& progress) {
     // Like the update downloads: the server keeps the original, so the copy is not forced to
     // the disk before it takes its name.
-    PendingFile file(localPath, {}, Durability::Cached);
+    PendingFile file(localPath, Durability::Cached);
     if (!file.IsOpen())
         return {DownloadResult::CannotWrite, {}, 0};
     const LinkTiming timing = CurrentLinkTiming();

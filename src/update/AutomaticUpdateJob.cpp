@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/JobStop.h"
 #include "core/Settings.h"
 #include "core/TextIds.h"
 #include "core/UpdateProgress.h"
@@ -11,6 +12,7 @@
 #include "update/FirmwareDownload.h"
 #include "update/HttpClient.h"
 #include "update/PackageRunJob.h"
+#include "update/RunResult.h"
 #include "update/ServerQueries.h"
 #include "update/ServerRules.h"
 #include "update/UpdateCodes.h"
@@ -42,18 +44,6 @@ std::string CleanReply(std::string reply) {
 AutomaticUpdateJob::AutomaticUpdateJob(std::shared_ptr<IAutomaticUpdateView> view,
                                        std::string availableVersion)
     : m_view(std::move(view)), m_version(std::move(availableVersion)) {}
-
-bool AutomaticUpdateJob::IsDownloading() const {
-    std::lock_guard lock(m_downloadMutex);
-    return m_downloading;
-}
-
-void AutomaticUpdateJob::AbortDownload() {
-    std::lock_guard lock(m_downloadMutex);
-    m_downloading = false;
-    if (m_downloadAbort.stop_possible())
-        m_downloadAbort.request_stop();
-}
 
 void AutomaticUpdateJob::Run(JobContext& context) {
     WriteLog("Automatic Update worker thread started");
@@ -91,7 +81,16 @@ void AutomaticUpdateJob::RunAutomaticUpdate(JobContext& context) {
         return;
     }
     const std::string archivePath = folder + "/" + name;
-    if (!FetchArchive(context, address, archivePath))
+    const std::string failure = "Error while downloading file from Server to PC :" + address;
+    if (!m_gate.Enter(AutomaticStage::Download, context.Stop())) {
+        m_view->SetBusy(false);
+        return;
+    }
+    const bool fetched = FetchArchive(context, address, archivePath);
+    if (!MayGoOn(context, fetched, AutomaticStage::Unpack, archivePath, failure))
+        return;
+    const bool unpacked = UnpackFetchedArchive(context, archivePath);
+    if (!MayGoOn(context, unpacked, AutomaticStage::Run, archivePath, failure))
         return;
     RunPackage(context, UnpackFolder(archivePath) + "/");
 }
@@ -157,58 +156,62 @@ bool AutomaticUpdateJob::FetchArchive(JobContext& context, const std::string& ad
         shownPercent = percent;
         UpdateProgress().SetProgressBar(UpdatePage::Automatic, percent);
     });
-    {
-        std::lock_guard lock(m_downloadMutex);
-        m_downloading = true;
-        m_downloadAbort = download.AbortHandle();
-    }
+    const std::stop_callback userAbort(m_gate.AbortToken(), [&download] { download.Abort(); });
     UpdateProgress().SetProgressRange(UpdatePage::Automatic, 100);
     m_view->SetDownloadBlink(true);
-    const std::string result = DownloadFirmware(download);
+    const bool downloaded = static_cast<bool>(DownloadFirmware(download));
     m_view->SetDownloadBlink(false);
-    {
-        std::lock_guard lock(m_downloadMutex);
-        m_downloading = false;
-        m_downloadAbort = std::stop_source(std::nostopstate);
-    }
     UpdateProgress().SetProgressBar(UpdatePage::Automatic, 0);
-    if (download.AbortRequested() || context.StopRequested()) {
+    return downloaded && !context.StopRequested();
+}
+
+bool AutomaticUpdateJob::UnpackFetchedArchive(JobContext& context, const std::string& archivePath) {
+    const ScopedExtraStop userAbort(m_gate.AbortToken());
+    m_unpacked = static_cast<bool>(UnzipFirmware(archivePath));
+    return m_unpacked && !context.StopRequested();
+}
+
+bool AutomaticUpdateJob::MayGoOn(JobContext& context, bool stageDone, AutomaticStage next,
+                                 const std::string& archivePath, const std::string& failureLine) {
+    if (stageDone && m_gate.Enter(next, context.Stop()))
+        return true;
+    std::error_code ignored;
+    std::filesystem::remove(archivePath, ignored);
+    if (m_unpacked)
+        std::filesystem::remove_all(UnpackFolder(archivePath), ignored);
+    if (m_gate.Aborted() && !context.StopRequested())
+        WriteLog(next == AutomaticStage::Unpack
+                     ? "User abort in Automatic Update while downloading the firmware file"
+                     : "User abort in Automatic Update while unzipping the firmware file");
+    if (m_gate.Aborted() || context.StopRequested())
         m_view->SetBusy(false);
-        return false;
-    }
-    if (result != kFirmwareFetchSuccess) {
-        FailAndHandBack(context, "Error while downloading file from Server to PC :" + address,
-                        TextId::CannotConnectToServer);
-        return false;
-    }
-    return true;
+    else
+        FailAndHandBack(context, failureLine, TextId::CannotConnectToServer);
+    return false;
 }
 
 void AutomaticUpdateJob::RunPackage(JobContext& context, const std::string& packageFolder) {
     g_strActionWord.Set("AutomaticUpdate");
     WriteLog("INI file reading started");
     std::unique_ptr<PackageRunJob> run = PackageRunJob::ForPackage(packageFolder);
-    const JobOutcome outcome = ExecuteInnerJob(*run, context);
+    JobOutcome outcome;
+    {
+        // Cancel's question may still be open as the run starts: its Yes ends the run too.
+        const ScopedExtraStop userAbort(m_gate.AbortToken());
+        JobContext runContext(CurrentJobStop(), context.Progress(), context.Prompts(),
+                              context.Lease());
+        outcome = ExecuteInnerJob(*run, runContext);
+    }
     g_strActionWord.Set("");
     m_result = outcome == JobOutcome::Completed ? run->Result() : kUpdateAborted;
     ReportResult(context, m_result);
 }
 
 void AutomaticUpdateJob::ReportResult(JobContext& context, int code) {
-    const ResultAction& action = ResultActionFor(UpdatePage::Automatic, code);
-    if (action.box == ResultBox::Success)
-        context.Prompts().ShowMessage(Text(TextId::FirmwareUpdateSuccessful) + " " + m_version +
-                                          ".\n" + Text(TextId::SwitchOffAndOn),
-                                      Text(TextId::Information), BoxKind::Information,
-                                      BoxButtons::Ok);
-    else if (action.box == ResultBox::CodeMessage)
-        ShowError(context, MessageForUpdateCode(code).languageText);
-    if (!action.logLine.empty())
-        WriteLog(action.logLine + (action.withVersion ? m_version : std::string()));
-    if (action.dropReminder) {
-        std::error_code ignored;
-        std::filesystem::remove(g_strUserFolder + "/Reminder/" + m_productNumber + ".txt", ignored);
-    }
+    const ResultAction& action =
+        ReportRunResult(context.Prompts(), UpdatePage::Automatic, code, m_version,
+                        Text(TextId::FirmwareUpdateSuccessful) + " " + m_version + ".\n" +
+                            Text(TextId::SwitchOffAndOn));
     m_view->SetBusy(false);
     m_view->ClearOffer();
     if (action.follow == ResultFollow::Stay)
@@ -217,8 +220,7 @@ void AutomaticUpdateJob::ReportResult(JobContext& context, int code) {
     if (action.follow == ResultFollow::StayAndRedetect)
         return;
     m_view->HandBack();
-    if (action.box == ResultBox::CodeMessageLate)
-        ShowError(context, MessageForUpdateCode(code).languageText);
+    ShowLateResultBox(context.Prompts(), action, code);
 }
 
 void AutomaticUpdateJob::FailAndHandBack(JobContext& context, const std::string& logLine,

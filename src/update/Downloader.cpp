@@ -4,6 +4,8 @@
 #include "core/JobStop.h"
 #include "core/ReplaceFile.h"
 
+#include <cstdio>
+
 namespace {
 
 DownloadStatus StatusOf(HttpError error) {
@@ -14,6 +16,8 @@ DownloadStatus StatusOf(HttpError error) {
         return DownloadStatus::Aborted;
     case HttpError::Rejected:
         return DownloadStatus::CannotWrite;
+    case HttpError::TooLarge:
+        return DownloadStatus::TooLarge;
     default:
         return DownloadStatus::Failed;
     }
@@ -21,13 +25,21 @@ DownloadStatus StatusOf(HttpError error) {
 
 } // namespace
 
+std::string DownloadErrorCode(const DownloadResult& result) {
+    const long code = result.curlCode != 0 ? result.curlCode : result.httpStatus;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code) & 0xFFFFFFFFUL);
+    return text;
+}
+
 Downloader::Downloader(std::string address, std::string target)
     : m_address(std::move(address)), m_target(std::move(target)) {}
 
 DownloadResult Downloader::Run() {
-    PendingFile file(m_target, PartPath(), Durability::Cached);
+    PendingFile file(m_target, Durability::Cached);
     if (!file.IsOpen())
-        return {DownloadStatus::CannotWrite, 0, 0, file.Failure().reason, 0, false};
+        return {DownloadStatus::CannotWrite, 0, 0, file.Failure().reason, 0, false, {}};
+    file.NeverExecutable();
 
     // The job's stop reaches this download through its own abort; g_bDownloadAbort is polled.
     std::stop_callback jobStop(CurrentJobStop(), [this] { m_abort.request_stop(); });
@@ -40,11 +52,12 @@ DownloadResult Downloader::Run() {
             m_progress(received, total);
     };
     callbacks.isCancelled = [] { return g_bDownloadAbort.load(); };
-    const HttpResult http = HttpGet(m_address, callbacks, m_abort.get_token());
+    const HttpResult http =
+        HttpGet(m_address, callbacks, m_abort.get_token(), HttpTransfer::Download);
 
     m_received = http.bytes;
-    DownloadResult result{StatusOf(http.error), http.status,   http.bytes,
-                          http.message,         http.curlCode, http.secure};
+    DownloadResult result{StatusOf(http.error), http.status, http.bytes,       http.message,
+                          http.curlCode,        http.secure, http.finalAddress};
     if (result.status == DownloadStatus::CannotWrite && !file.Failure())
         result.reason = file.Failure().reason;
     if (result && http.status >= 400) {
@@ -54,6 +67,7 @@ DownloadResult Downloader::Run() {
     if (!result)
         return result;
     if (const ReplaceResult committed = file.Commit(); !committed)
-        return {DownloadStatus::CannotWrite, http.status, http.bytes, committed.reason, 0, false};
+        return {
+            DownloadStatus::CannotWrite, http.status, http.bytes, committed.reason, 0, false, {}};
     return result;
 }

@@ -4,7 +4,6 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "update/ServerRules.h"
-#include "update/Unpacker.h"
 
 #include <filesystem>
 
@@ -19,19 +18,26 @@ std::string GetFirmwareFolder() {
     return folder;
 }
 
-std::string DownloadFirmware(Downloader& download) {
-    if (download.Address().empty())
-        return kFirmwareFetchError;
+DownloadResult DownloadFirmware(Downloader& download) {
+    if (download.Address().empty()) {
+        DownloadResult none;
+        none.status = DownloadStatus::Failed;
+        none.reason = "no archive address";
+        return none;
+    }
     const DownloadResult fetched = download.Run();
-    if (!fetched) {
-        WriteLog("Error in downloading firmware file from Server to PC");
-        return kFirmwareFetchError;
+    if (!fetched && fetched.status != DownloadStatus::Aborted) {
+        WriteLog("Error in downloading firmware file from Server to PC : " + fetched.reason);
     }
+    return fetched;
+}
+
+UnpackResult UnzipFirmware(const std::string& archivePath) {
     WriteLog("Unzipping the downloaded firmware file");
-    if (!UnpackArchive(download.Target(), UnpackFolder(download.Target()))) {
-        WriteLog("Error in Unzipping");
-        return kFirmwareFetchError;
-    }
-    WriteLog("Unzipping successful");
-    return kFirmwareFetchSuccess;
+    const UnpackResult unpacked = UnpackArchive(archivePath, UnpackFolder(archivePath));
+    if (unpacked)
+        WriteLog("Unzipping successful");
+    else if (unpacked.status != UnpackStatus::Stopped)
+        WriteLog("Error in Unzipping : " + UnpackFailureText(unpacked));
+    return unpacked;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The download and unpacking steps of the automatic update window (its worker runs them).
+// The download and unpacking steps of the automatic update, each with its day-log lines.
 #include "update/Downloader.h"
+#include "update/Unpacker.h"
 
 #include <string>
 
@@ -9,10 +10,11 @@
 // downloading firmware file from the server" and returns an empty text.
 std::string GetFirmwareFolder();
 
-inline constexpr const char* kFirmwareFetchSuccess = "SUCCEESS";
-inline constexpr const char* kFirmwareFetchError = "ERROR";
+// Downloads the archive to the downloader's target. A failure writes "Error in downloading firmware
+// file from Server to PC : " and its reason; an abort writes nothing (whoever aborted says why).
+// An empty address fails at once.
+DownloadResult DownloadFirmware(Downloader& download);
 
-// Downloads the archive (the downloader's target) and unpacks it into UnpackFolder(target),
-// with the day-log lines of each step. "SUCCEESS" or "ERROR"; an empty address is "ERROR" at
-// once. Whether Cancel ended it is the downloader's AbortRequested().
-std::string DownloadFirmware(Downloader& download);
+// Unpacks the archive into UnpackFolder(archivePath): "Unzipping the downloaded firmware file",
+// then "Unzipping successful", or "Error in Unzipping : " and the reason (nothing when stopped).
+UnpackResult UnzipFirmware(const std::string& archivePath);

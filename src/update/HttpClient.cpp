@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -33,16 +34,27 @@ struct MultiCleanup {
 struct ListCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct UrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 
 // The state one transfer's callbacks share with its loop.
 struct Transfer {
+    Transfer(const HttpCallbacks& callbacks, std::stop_token stop, HttpTransfer kind,
+             uint64_t limit)
+        : callbacks(callbacks), stop(std::move(stop)), kind(kind), limit(limit) {}
+
     const HttpCallbacks& callbacks;
     std::stop_token stop;
+    HttpTransfer kind;
+    uint64_t limit; // downloads: the most bytes taken
     CURL* easy = nullptr;
     bool secure = true;
     uint64_t bytes = 0;
     bool rejected = false;
     bool cancelled = false;
+    std::optional<uint64_t> announced; // Content-Length of the response under way
+    std::string tooLarge;              // why the body was refused as too large
     Clock::time_point lastByte = Clock::now();
 
     bool ShouldEnd() {
@@ -50,13 +62,68 @@ struct Transfer {
             cancelled = true;
         return cancelled;
     }
+    // A download may take neither more than it announced nor more than the limit.
+    bool TooLarge(size_t length) {
+        if (kind != HttpTransfer::Download)
+            return false;
+        if (announced && *announced > limit)
+            tooLarge = "the server announced " + std::to_string(*announced) +
+                       " bytes, more than the download limit of " + std::to_string(limit);
+        else if (announced && bytes + length > *announced)
+            tooLarge = "the server sent more than the " + std::to_string(*announced) +
+                       " bytes it announced";
+        else if (bytes + length > limit)
+            tooLarge =
+                "the download is larger than the limit of " + std::to_string(limit) + " bytes";
+        return !tooLarge.empty();
+    }
+};
+
+// A query that has not ended by its deadline, or a download that brought too little over the last
+// rate window, is too slow. A download's first window opens with its first byte: before it, the
+// time-outs of the connection apply.
+class SlowTransferCheck {
+public:
+    SlowTransferCheck(const LinkTiming& timing, HttpTransfer kind)
+        : m_kind(kind),
+          m_deadline(Clock::now() + std::chrono::milliseconds(timing.httpQueryDeadlineMs)),
+          m_window(std::chrono::milliseconds(timing.httpRateWindowMs)),
+          m_bytesPerWindow(static_cast<uint64_t>(timing.httpMinimumBytesPerSecond) *
+                           static_cast<uint64_t>(timing.httpRateWindowMs) / 1000) {}
+
+    bool TooSlow(uint64_t bytes) {
+        const Clock::time_point now = Clock::now();
+        if (m_kind == HttpTransfer::Query)
+            return now > m_deadline;
+        if (bytes == 0)
+            m_windowStart = now;
+        if (now - m_windowStart < m_window)
+            return false;
+        if (bytes - m_windowBytes < m_bytesPerWindow)
+            return true;
+        m_windowStart = now;
+        m_windowBytes = bytes;
+        return false;
+    }
+    std::string Reason() const {
+        return m_kind == HttpTransfer::Query ? "no whole answer within the deadline"
+                                             : "the server sends too slowly";
+    }
+
+private:
+    HttpTransfer m_kind;
+    Clock::time_point m_deadline;
+    Clock::duration m_window;
+    uint64_t m_bytesPerWindow;
+    Clock::time_point m_windowStart = Clock::now();
+    uint64_t m_windowBytes = 0;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
     transfer.lastByte = Clock::now();
-    if (transfer.ShouldEnd())
+    if (transfer.ShouldEnd() || transfer.TooLarge(length))
         return 0;
     if (transfer.callbacks.onBody && !transfer.callbacks.onBody({data, length})) {
         transfer.rejected = true;
@@ -67,15 +134,30 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // Called for each header line of each response; the address it answers is the current one.
-size_t OnHeader(char*, size_t size, size_t count, void* user) {
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+    return text.size() >= lowerPrefix.size() &&
+           std::equal(lowerPrefix.begin(), lowerPrefix.end(), text.begin(), [](char lower, char c) {
+               return std::tolower(static_cast<unsigned char>(c)) == lower;
+           });
+}
+
+// The length a response announces, as sent: libcurl sets it aside when the body comes in chunks.
+void NoteAnnouncedLength(Transfer& transfer, std::string_view line) {
+    constexpr std::string_view kField = "content-length:";
+    if (StartsWithIgnoringCase(line, "http/"))
+        transfer.announced.reset(); // a new response, after a redirect or an interim one
+    else if (StartsWithIgnoringCase(line, kField))
+        transfer.announced =
+            std::strtoull(std::string(line.substr(kField.size())).c_str(), nullptr, 10);
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
+    NoteAnnouncedLength(transfer, {data, size * count});
     const char* scheme = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_SCHEME, &scheme);
     const std::string_view name = scheme ? scheme : "";
-    const bool https =
-        name.size() == 5 && std::equal(name.begin(), name.end(), "https", [](char c, char lower) {
-            return std::tolower(static_cast<unsigned char>(c)) == lower;
-        });
+    const bool https = name.size() == 5 && StartsWithIgnoringCase(name, "https");
     if (!https)
         transfer.secure = false;
     return size * count;
@@ -135,15 +217,25 @@ void Configure(CURL* easy, const std::string& address, Transfer& transfer, curl_
 }
 
 HttpResult Finish(CURL* easy, CURLcode code, const Transfer& transfer, bool stalled,
-                  const char* errorBuffer) {
+                  const std::string& tooSlow, const char* errorBuffer) {
     HttpResult result;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
     result.bytes = transfer.bytes;
     result.curlCode = code;
     result.secure = transfer.secure && result.status != 0;
+    const char* effective = nullptr;
+    if (result.status != 0 &&
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        result.finalAddress = effective;
     if (transfer.cancelled) {
         result.error = HttpError::Stopped;
         result.message = "stopped";
+    } else if (!transfer.tooLarge.empty()) {
+        result.error = HttpError::TooLarge;
+        result.message = transfer.tooLarge;
+    } else if (!tooSlow.empty()) {
+        result.error = HttpError::TooSlow;
+        result.message = tooSlow;
     } else if (stalled || code == CURLE_OPERATION_TIMEDOUT) {
         result.error = HttpError::Stalled;
         result.message = "no answer from the server";
@@ -164,29 +256,39 @@ HttpResult Finish(CURL* easy, CURLcode code, const Transfer& transfer, bool stal
 
 bool IsHttpAddress(std::string_view address) {
     auto hasScheme = [&](std::string_view scheme) {
-        if (address.size() <= scheme.size())
-            return false;
-        return std::equal(scheme.begin(), scheme.end(), address.begin(), [](char lower, char c) {
-            return std::tolower(static_cast<unsigned char>(c)) == lower;
-        });
+        return address.size() > scheme.size() && StartsWithIgnoringCase(address, scheme);
     };
     return hasScheme("http://") || hasScheme("https://");
 }
 
-HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
-                   std::stop_token stop) {
+std::string HostOf(const std::string& address) {
+    std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    char* host = nullptr;
+    if (!url || !IsHttpAddress(address) ||
+        curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return {};
+    std::string text(host);
+    curl_free(host);
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks, std::stop_token stop,
+                   HttpTransfer kind) {
     InitCurlOnce();
     const LinkTiming timing = CurrentLinkTiming();
-    Transfer transfer{callbacks, stop};
+    Transfer transfer(callbacks, stop, kind, static_cast<uint64_t>(timing.downloadLimitBytes));
     if (!IsHttpAddress(address))
-        return {HttpError::Refused, 0, 0, "not an http or https address: " + address, 0, false};
+        return {HttpError::Refused, 0, 0, "not an http or https address: " + address, 0, false, {}};
     if (transfer.ShouldEnd())
-        return {HttpError::Stopped, 0, 0, "stopped", 0, false};
+        return {HttpError::Stopped, 0, 0, "stopped", 0, false, {}};
 
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
     if (!easy || !multi)
-        return {HttpError::Failed, 0, 0, "libcurl could not be initialised", 0, false};
+        return {HttpError::Failed, 0, 0, "libcurl could not be initialised", 0, false, {}};
     auto headers = NoCacheHeaders();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.easy = easy.get();
@@ -197,6 +299,8 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
 
     const auto stallLimit = std::chrono::milliseconds(timing.httpStallMs);
     const auto connectLimit = std::chrono::milliseconds(timing.httpConnectTimeoutMs);
+    SlowTransferCheck slow(timing, kind);
+    std::string tooSlow;
     CURLcode code = CURLE_OK;
     bool stalled = false;
     int running = 1;
@@ -216,6 +320,10 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
             stalled = true;
             break;
         }
+        if (slow.TooSlow(transfer.bytes)) {
+            tooSlow = slow.Reason();
+            break;
+        }
         curl_multi_poll(multi.get(), nullptr, 0, std::max(1, timing.stopCheckMs), nullptr);
     }
     int queued = 0;
@@ -223,7 +331,7 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
         if (message->msg == CURLMSG_DONE)
             code = message->data.result;
     }
-    HttpResult result = Finish(easy.get(), code, transfer, stalled, errorBuffer);
+    HttpResult result = Finish(easy.get(), code, transfer, stalled, tooSlow, errorBuffer);
     curl_multi_remove_handle(multi.get(), easy.get());
     return result;
 }

@@ -4,8 +4,11 @@
 // proxy comes from the environment (http_proxy, https_proxy, no_proxy); certificates are
 // checked, against SSL_CERT_FILE and SSL_CERT_DIR when set; only http and https are spoken,
 // redirects included. The connect and stall time-outs come from the timing table
-// (LinkTiming::httpConnectTimeoutMs, httpStallMs). A transfer looks at its stop token and its
-// cancel test at least every LinkTiming::stopCheckMs (100 ms) and wakes at once on a stop request.
+// (LinkTiming::httpConnectTimeoutMs, httpStallMs), and so do the bounds of each kind of transfer:
+// a query has an overall deadline (httpQueryDeadlineMs); a download a minimum rate
+// (httpMinimumBytesPerSecond over httpRateWindowMs), a size limit (downloadLimitBytes) and never
+// more bytes than it announced. A transfer looks at its stop token and its cancel test at least
+// every LinkTiming::stopCheckMs (100 ms) and wakes at once on a stop request.
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -19,7 +22,11 @@ enum class HttpError {
     Refused,  // the address or a redirect is not http/https, or is malformed
     Failed,   // name lookup, connection, TLS, protocol or a cut body
     Rejected, // the body callback refused the bytes (it returned false)
+    TooSlow,  // a query past its deadline, a download below the minimum rate
+    TooLarge, // a download longer than it announced, or than the limit
 };
+
+enum class HttpTransfer { Query, Download };
 
 struct HttpResult {
     HttpError error = HttpError::None;
@@ -30,6 +37,8 @@ struct HttpResult {
     // Every response, redirects included, came over https (whose chain and host name are
     // always verified).
     bool secure = false;
+    // The address that answered last (after redirects); empty when none answered.
+    std::string finalAddress;
     explicit operator bool() const { return error == HttpError::None; }
 };
 
@@ -42,9 +51,11 @@ struct HttpCallbacks {
     std::function<bool()> isCancelled;
 };
 
-// A GET of the address, on the calling thread.
-HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks,
-                   std::stop_token stop);
+// A GET of the address, on the calling thread, with the bounds of its kind.
+HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks, std::stop_token stop,
+                   HttpTransfer kind);
 
 // True for an address that begins "http://" or "https://" (scheme in any case) with a host.
 bool IsHttpAddress(std::string_view address);
+// The host of an http or https address in small letters; empty for any other text.
+std::string HostOf(const std::string& address);

@@ -76,7 +76,7 @@ void ManualUpdateJob::RunPackage(JobContext& context, const std::string& version
     const JobOutcome outcome = ExecuteInnerJob(*run, context);
     g_strActionWord.Set("");
     m_result = outcome == JobOutcome::Completed ? run->Result() : kUpdateAborted;
-    m_action = &ReportRunResult(context, UpdatePage::Manual, m_result, version,
+    m_action = &ReportRunResult(context.Prompts(), UpdatePage::Manual, m_result, version,
                                 Text(TextId::FirmwareUpdateSuccessful) + " " + version + ".\n" +
                                     Text(TextId::SwitchOffAndOn));
 }

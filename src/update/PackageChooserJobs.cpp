@@ -10,7 +10,6 @@
 #include "update/Unpacker.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -19,11 +18,8 @@ bool Contains(const std::string& text, std::string_view word) {
 }
 
 std::string DownloadFailedLine(const DownloadResult& result) {
-    const long code = result.curlCode != 0 ? result.curlCode : result.httpStatus;
-    char line[64];
-    std::snprintf(line, sizeof line, "Download failed.  Error = 0x%08lX\n\n",
-                  static_cast<unsigned long>(code) & 0xFFFFFFFFUL);
-    return line + (result.reason.empty() ? std::string("No message available.") : result.reason);
+    return "Download failed.  Error = " + DownloadErrorCode(result) + "\n\n" +
+           (result.reason.empty() ? std::string("No message available.") : result.reason);
 }
 
 } // namespace
@@ -104,7 +100,7 @@ void ArchiveFetchJob::Unpack() {
     }
     if (!unpacked) {
         WriteLog("Unable to unzip the downloaded firmware file");
-        WriteLog(unpacked.reason);
+        WriteLog(UnpackFailureText(unpacked));
         m_verdict = Verdict::UnpackFailed;
         return;
     }

@@ -1,6 +1,7 @@
 #include "update/PackageChooserRules.h"
 
 #include "core/FileNames.h"
+#include "core/PercentEncoding.h"
 #include "core/Settings.h"
 
 #include <cstdlib>
@@ -8,11 +9,6 @@
 namespace {
 
 constexpr std::string_view kListDelimiters = "<*>";
-
-bool IsUnreservedInPath(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
 
 } // namespace
 
@@ -37,24 +33,8 @@ FileListNames ListableNames(const std::vector<std::string>& names) {
     return result;
 }
 
-std::string EncodePathSegment(std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreservedInPath(byte)) {
-            encoded += c;
-            continue;
-        }
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0x0F];
-    }
-    return encoded;
-}
-
 std::string ArchiveAddressFor(const ArchiveServer& server, const std::string& name) {
-    return server.root + server.folder + EncodePathSegment(name);
+    return server.root + server.folder + PercentEncode(name);
 }
 
 ArchiveServer ConfiguredArchiveServer() {

@@ -15,11 +15,8 @@ struct FileListNames {
 // The names the chooser may show and save under the firmware folder.
 FileListNames ListableNames(const std::vector<std::string>& names);
 
-// The name percent-encoded for a path segment (letters, digits, "-", ".", "_", "~" stay).
-std::string EncodePathSegment(std::string_view name);
-
 // The parts of an archive address: Server.xml "14" (scheme) and "8" (host) form the root, then
-// "9" and "10" (folders), then the encoded name.
+// "9" and "10" (folders), then the name percent-encoded (PercentEncode).
 struct ArchiveServer {
     std::string root;
     std::string folder;

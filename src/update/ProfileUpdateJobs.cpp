@@ -77,7 +77,7 @@ void ProfileRunJob::Run(JobContext& context) {
     UpdateProgress().SetProgressText(UpdatePage::Profile, "");
     UpdateProgress().SetProgressBar(UpdatePage::Profile, 0);
     g_strActionWord.Set("");
-    m_action = &ReportRunResult(context, UpdatePage::Profile, m_result, m_file.name,
+    m_action = &ReportRunResult(context.Prompts(), UpdatePage::Profile, m_result, m_file.name,
                                 m_file.name + " " + Text(TextId::PatchExecuted) + "\n" +
                                     Text(TextId::CheckEquipmentWorks));
 }

@@ -3,8 +3,8 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
-
-#include <cstdio>
+#include "core/Settings.h"
+#include "update/HttpClient.h"
 
 namespace {
 
@@ -38,24 +38,30 @@ std::string SuggestedInstallerName(const std::string& address) {
 }
 
 std::string OfferFailureMessage(const DownloadResult& result) {
-    const long code = result.curlCode != 0 ? result.curlCode : result.httpStatus;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08lX", static_cast<unsigned long>(code) & 0xFFFFFFFFUL);
     return LanguageText(TextId::ProgramDownloadFailed) + "  " + LanguageText(TextId::Error) +
-           " = 0x" + hex + "\n\n" + (result.reason.empty() ? std::string(".") : result.reason);
+           " = " + DownloadErrorCode(result) + "\n\n" +
+           (result.reason.empty() ? std::string(".") : result.reason);
 }
 
-ProgramDownloadJob::ProgramDownloadJob(std::string address, std::string target)
-    : m_address(std::move(address)), m_target(std::move(target)) {}
+bool MayOpenInstaller(const ServerReply& offer, const DownloadResult& download,
+                      const std::string& serverAddress) {
+    const std::string server = HostOf(serverAddress);
+    return offer.fromServerOverHttps && download && download.secure && !server.empty() &&
+           HostOf(offer.text) == server && HostOf(download.finalAddress) == server;
+}
+
+ProgramDownloadJob::ProgramDownloadJob(ServerReply offer, std::string target)
+    : m_offer(std::move(offer)), m_target(std::move(target)) {}
 
 void ProgramDownloadJob::Run(JobContext& context) {
     SoftwareDownloadActive active;
     context.Prompts().ShowMessage(
         "New version of Velmora software is downloading in the background", "Velmora 3",
         BoxKind::Information, BoxButtons::Ok);
-    Downloader download(m_address, m_target);
+    Downloader download(m_offer.text, m_target);
     m_result = download.Run();
     if (!m_result)
-        WriteLog("Download of the new program version failed : " + m_address + " : " +
+        WriteLog("Download of the new program version failed : " + m_offer.text + " : " +
                  m_result.reason);
+    m_mayOpen = MayOpenInstaller(m_offer, m_result, GetClientSetting("Server_Location"));
 }

@@ -4,6 +4,7 @@
 #include "core/Job.h"
 #include "core/ReminderStore.h"
 #include "update/Downloader.h"
+#include "update/ServerQueries.h"
 
 #include <string>
 
@@ -20,23 +21,31 @@ std::string SuggestedInstallerName(const std::string& address);
 // the HTTP status) as eight upper-case hexadecimal digits, two line breaks, the reason or ".".
 std::string OfferFailureMessage(const DownloadResult& result);
 
-// Downloads the installer to the chosen path while g_bSoftwareDownloadActive is set. It has its
-// own abort: only its job's stop or the shutdown's g_bDownloadAbort ends it. The file is never
-// made executable; whether it may be handed to the desktop is Secure(): it came whole over
-// https with a verified certificate chain and host name, redirects included.
+// Whether a saved installer may be handed to the desktop: the reply that named it is the update
+// server's own (it came over verified https from the host of serverAddress, Client.xml
+// "Server_Location"), and the installer came whole over verified https from that same host,
+// redirects included.
+bool MayOpenInstaller(const ServerReply& offer, const DownloadResult& download,
+                      const std::string& serverAddress);
+
+// Downloads the installer that the program-version reply names to the chosen path while
+// g_bSoftwareDownloadActive is set. It has its own abort: only its job's stop or the shutdown's
+// g_bDownloadAbort ends it. The file is never made executable; whether it may be handed to the
+// desktop is MayOpen() (MayOpenInstaller).
 class ProgramDownloadJob : public Job {
 public:
-    ProgramDownloadJob(std::string address, std::string target);
+    ProgramDownloadJob(ServerReply offer, std::string target);
 
-    std::string Description() const override { return "Program download " + m_address; }
+    std::string Description() const override { return "Program download " + m_offer.text; }
     void Run(JobContext& context) override;
 
     const DownloadResult& Result() const { return m_result; }
-    bool Secure() const { return m_result && m_result.secure; }
+    bool MayOpen() const { return m_mayOpen; }
     const std::string& Target() const { return m_target; }
 
 private:
-    std::string m_address;
+    ServerReply m_offer;
     std::string m_target;
     DownloadResult m_result;
+    bool m_mayOpen = false;
 };

@@ -19,14 +19,14 @@ void ShowUpdateError(IUserPrompts& prompts, const std::string& text) {
     prompts.ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }
 
-const ResultAction& ReportRunResult(JobContext& context, UpdatePage page, int code,
+const ResultAction& ReportRunResult(IUserPrompts& prompts, UpdatePage page, int code,
                                     const std::string& subject, const std::string& successText) {
     const ResultAction& action = ResultActionFor(page, code);
     if (action.box == ResultBox::Success)
-        context.Prompts().ShowMessage(successText, LanguageText(TextId::Information),
-                                      BoxKind::Information, BoxButtons::Ok);
+        prompts.ShowMessage(successText, LanguageText(TextId::Information), BoxKind::Information,
+                            BoxButtons::Ok);
     else if (action.box == ResultBox::CodeMessage)
-        ShowUpdateError(context.Prompts(), LanguageText(ResultText(action, code)));
+        ShowUpdateError(prompts, LanguageText(ResultText(action, code)));
     if (const std::string line = ResultLogLine(action, subject); !line.empty())
         WriteLog(line);
     if (action.dropReminder) {
@@ -35,4 +35,9 @@ const ResultAction& ReportRunResult(JobContext& context, UpdatePage page, int co
         fs::remove(g_strUserFolder + "/Reminder/" + productNumber + ".txt", ignored);
     }
     return action;
+}
+
+void ShowLateResultBox(IUserPrompts& prompts, const ResultAction& action, int code) {
+    if (action.box == ResultBox::CodeMessageLate)
+        ShowUpdateError(prompts, LanguageText(ResultText(action, code)));
 }

@@ -155,10 +155,10 @@ void CheckFirmwareForAutomaticUpdate() {
 ProgramVersionCheck CheckSoftwareVersion(const ReminderDate& today) {
     const std::string path = GetClientSetting("Servlet_Path") + GetServerSetting("15");
     ProgramVersionCheck check;
-    check.reply =
-        std::string(TrimWhitespace(QueryVersionServlet(path, GetClientSetting("Version"))));
-    if (!IsProgramVersionOffer(check.reply)) {
-        if (NamesNewProgramVersion(check.reply))
+    check.reply = QueryVersionServlet(path, GetClientSetting("Version"));
+    check.reply.text = std::string(TrimWhitespace(check.reply.text));
+    if (!IsProgramVersionOffer(check.reply.text)) {
+        if (NamesNewProgramVersion(check.reply.text))
             WriteLog("Velmora software reply ignored: not a web address");
         return check;
     }

@@ -4,6 +4,7 @@
 // ServerCheckView() (core/ServerCheckView.h), Prompts() and ReminderPrompt(). Queries observe the
 // stop request of the job they run in.
 #include "core/ReminderStore.h"
+#include "update/ServerQueries.h"
 #include "update/ServerRules.h"
 
 #include <string>
@@ -30,10 +31,10 @@ void CheckFirmwareForAutomaticUpdate();
 // the day-log line that says which. False for the verdicts that are no failure.
 bool ReportServerFailure(AvailabilityVerdict verdict);
 
-// The program-version check at start-up. The reply (trimmed) is kept by the caller as the
+// The program-version check at start-up. The reply (its text trimmed) is kept by the caller as the
 // program-version reply whatever it says; offerDue tells whether timer 15 is to start.
 struct ProgramVersionCheck {
-    std::string reply;
+    ServerReply reply;
     bool offerDue = false;
 };
 ProgramVersionCheck CheckSoftwareVersion(const ReminderDate& today);

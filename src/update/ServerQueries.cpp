@@ -3,17 +3,13 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/JobStop.h"
+#include "core/PercentEncoding.h"
 #include "core/Settings.h"
 #include "core/TextCodec.h"
 #include "update/HttpClient.h"
 #include "update/ServerRules.h"
 
 namespace {
-
-bool IsUnreserved(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= '0' && byte <= '9') || byte == '.' || byte == '-';
-}
 
 int InstrumentFamily() {
     return g_pEquipmentInfo ? g_pEquipmentInfo->Identity().familyId : -1;
@@ -23,24 +19,18 @@ std::string FirstCharacters(const std::string& text, size_t count) {
     return text.substr(0, std::min(count, text.size()));
 }
 
+// Every response came over verified https, and the last one from the host asked.
+bool FromAskedHostOverHttps(const HttpResult& result, const std::string& address) {
+    return result.secure && !HostOf(address).empty() &&
+           HostOf(result.finalAddress) == HostOf(address);
+}
+
 } // namespace
 
 std::string EncodeQueryValue(const std::string& value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : Utf8ToCp1252(value)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == ' ')
-            continue;
-        if (IsUnreserved(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        }
-    }
-    return encoded;
+    std::string bytes = Utf8ToCp1252(value);
+    std::erase(bytes, ' ');
+    return PercentEncode(bytes);
 }
 
 std::string BuildQueryString(const QueryFields& fields) {
@@ -52,7 +42,7 @@ std::string BuildQueryString(const QueryFields& fields) {
     return query;
 }
 
-std::string AskServer(const std::string& servletPath, const QueryFields& fields) {
+ServerReply AskServerReply(const std::string& servletPath, const QueryFields& fields) {
     const std::string address =
         GetClientSetting("Server_Location") + servletPath + BuildQueryString(fields);
     std::string body;
@@ -61,28 +51,29 @@ std::string AskServer(const std::string& servletPath, const QueryFields& fields)
         body.append(bytes.substr(0, kServerReplyLimit - body.size()));
         return body.size() < kServerReplyLimit;
     };
-    const HttpResult result = HttpGet(address, callbacks, CurrentJobStop());
+    const HttpResult result = HttpGet(address, callbacks, CurrentJobStop(), HttpTransfer::Query);
     const bool cutAtLimit = result.error == HttpError::Rejected && body.size() == kServerReplyLimit;
     if (!result && !cutAtLimit)
-        return std::string(kServerError);
-    return Cp1252ToUtf8(body);
+        return {std::string(kServerError), false};
+    return {Cp1252ToUtf8(body), FromAskedHostOverHttps(result, address)};
 }
 
 std::string QueryFirmwareServlet(const std::string& pathSuffix, const std::string& firmwareVersion,
                                  const std::string& productNumber) {
     const std::string path(TrimWhitespace(GetClientSetting("Servlet_Path") + pathSuffix));
-    return AskServer(path, {{"equip", ModelWord(InstrumentFamily())},
-                            {"version", FirstCharacters(firmwareVersion, 4)},
-                            {"SNo", productNumber}});
+    return AskServerReply(path, {{"equip", ModelWord(InstrumentFamily())},
+                                 {"version", FirstCharacters(firmwareVersion, 4)},
+                                 {"SNo", productNumber}})
+        .text;
 }
 
-std::string QueryVersionServlet(const std::string& servletPath, const std::string& programVersion) {
-    return AskServer(servletPath, {{"Version", programVersion}});
+ServerReply QueryVersionServlet(const std::string& servletPath, const std::string& programVersion) {
+    return AskServerReply(servletPath, {{"Version", programVersion}});
 }
 
 std::string QueryFirmwareFileList(const std::string& servletPath) {
     const int family = InstrumentFamily();
     if (!IsFirmwareFamily(family))
         return {};
-    return AskServer(servletPath, {{"equip", ModelWord(family)}});
+    return AskServerReply(servletPath, {{"equip", ModelWord(family)}}).text;
 }

@@ -2,17 +2,23 @@
 
 #include "core/FileNames.h"
 #include "core/JobStop.h"
-#include "core/ReplaceFile.h"
+#include "core/TemporaryNames.h"
+#include "link/LinkTiming.h"
 
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,6 +41,10 @@ struct Entry {
 
 UnpackResult Failure(UnpackStatus status, std::string entry, std::string reason) {
     return {status, std::move(entry), std::move(reason), 0};
+}
+
+std::string ErrnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
 }
 
 bool IsSymbolicLink(const unz_file_info64& info) {
@@ -76,6 +86,27 @@ UnpackResult ListEntries(unzFile archive, std::vector<Entry>& entries) {
     return {};
 }
 
+// What the entries declare, against the bounds of the timing table.
+UnpackResult CheckDeclaredSizes(const std::vector<Entry>& entries) {
+    const LinkTiming timing = CurrentLinkTiming();
+    const auto limit = static_cast<uint64_t>(timing.unpackLimitBytes);
+    const auto ratio = static_cast<uint64_t>(timing.unpackRatioLimit);
+    uint64_t total = 0;
+    for (const Entry& entry : entries) {
+        const uint64_t size = entry.info.uncompressed_size;
+        if (size > limit - total)
+            return Failure(UnpackStatus::TooLarge, entry.name,
+                           "the archive declares more than " + std::to_string(limit) + " bytes");
+        total += size;
+        if (size >= static_cast<uint64_t>(timing.unpackRatioFloorBytes) &&
+            size / ratio > entry.info.compressed_size)
+            return Failure(UnpackStatus::TooLarge, entry.name,
+                           "the entry declares " + std::to_string(size) + " bytes from " +
+                               std::to_string(entry.info.compressed_size) + " compressed");
+    }
+    return {};
+}
+
 void ApplyEntryTime(const std::string& path, const tm_unz& stored) {
     std::tm local{};
     local.tm_sec = static_cast<int>(stored.tm_sec);
@@ -92,45 +123,143 @@ void ApplyEntryTime(const std::string& path, const tm_unz& stored) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+bool WriteAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The current entry's bytes into a new file of the temporary folder, never more than it declared.
+UnpackResult StreamEntry(unzFile archive, const Entry& entry, int fd, std::vector<char>& buffer) {
+    uint64_t written = 0;
+    for (;;) {
+        if (CurrentJobStopRequested())
+            return Failure(UnpackStatus::Stopped, entry.name, "stopped");
+        const int read =
+            unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (read < 0)
+            return Failure(UnpackStatus::Corrupt, entry.name, "damaged or truncated data");
+        if (read == 0)
+            return {};
+        written += static_cast<uint64_t>(read);
+        if (written > entry.info.uncompressed_size)
+            return Failure(UnpackStatus::TooLarge, entry.name,
+                           "the entry grows past its declared " +
+                               std::to_string(entry.info.uncompressed_size) + " bytes");
+        if (!WriteAll(fd, buffer.data(), static_cast<size_t>(read)))
+            return Failure(UnpackStatus::CannotWrite, entry.name, ErrnoText(entry.path));
+    }
+}
+
 UnpackResult CopyCurrentEntry(unzFile archive, const Entry& entry, const std::string& target,
                               std::vector<char>& buffer) {
     if (unzOpenCurrentFile(archive) != UNZ_OK)
         return Failure(UnpackStatus::Corrupt, entry.name, "the entry cannot be opened");
-    PendingFile file(target, {}, Durability::Cached);
-    if (!file.IsOpen()) {
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
         unzCloseCurrentFile(archive);
-        return Failure(UnpackStatus::CannotWrite, entry.name, file.Failure().reason);
+        return errno == EEXIST ? Failure(UnpackStatus::Corrupt, entry.name, "the entry comes twice")
+                               : Failure(UnpackStatus::CannotWrite, entry.name, ErrnoText(target));
     }
-    for (;;) {
-        if (CurrentJobStopRequested()) {
-            unzCloseCurrentFile(archive);
-            return Failure(UnpackStatus::Stopped, entry.name, "stopped");
-        }
-        const int read =
-            unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (read < 0) {
-            unzCloseCurrentFile(archive);
-            return Failure(UnpackStatus::Corrupt, entry.name, "damaged or truncated data");
-        }
-        if (read == 0)
-            break;
-        if (!file.Write({buffer.data(), static_cast<size_t>(read)})) {
-            unzCloseCurrentFile(archive);
-            return Failure(UnpackStatus::CannotWrite, entry.name, file.Failure().reason);
-        }
-    }
-    if (unzCloseCurrentFile(archive) != UNZ_OK)
-        return Failure(UnpackStatus::Corrupt, entry.name, "CRC error");
-    if (const ReplaceResult committed = file.Commit(); !committed)
-        return Failure(UnpackStatus::CannotWrite, entry.name, committed.reason);
-    ApplyEntryTime(target, entry.info.tmu_date);
-    return {};
+    UnpackResult streamed = StreamEntry(archive, entry, fd, buffer);
+    if (::close(fd) != 0 && streamed)
+        streamed = Failure(UnpackStatus::CannotWrite, entry.name, ErrnoText(target));
+    if (unzCloseCurrentFile(archive) != UNZ_OK && streamed)
+        streamed = Failure(UnpackStatus::Corrupt, entry.name, "CRC error");
+    if (streamed)
+        ApplyEntryTime(target, entry.info.tmu_date);
+    return streamed;
 }
 
-bool MakeFolder(const std::filesystem::path& folder) {
+bool MakeFolder(const fs::path& folder) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error);
+}
+
+// A new, empty folder named after the target, removed again unless it is kept.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& target) {
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const std::string path = TemporaryPathFor(target);
+            if (::mkdir(path.c_str(), 0777) == 0)
+                m_path = path;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    void Keep() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+UnpackResult ExtractAll(unzFile archive, const std::vector<Entry>& entries,
+                        const std::string& folder) {
+    std::vector<char> buffer(kChunkBytes);
+    UnpackResult result;
+    int status = unzGoToFirstFile(archive);
+    for (const Entry& entry : entries) {
+        if (status != UNZ_OK)
+            return Failure(UnpackStatus::Corrupt, entry.name, "the entry list is damaged");
+        const fs::path target = fs::path(folder) / entry.path;
+        const fs::path parent = entry.IsFolder() ? target : target.parent_path();
+        if (!MakeFolder(parent))
+            return Failure(UnpackStatus::CannotWrite, entry.name,
+                           parent.string() + ": cannot be made");
+        if (!entry.IsFolder()) {
+            if (UnpackResult copied = CopyCurrentEntry(archive, entry, target.string(), buffer);
+                !copied)
+                return copied;
+            ++result.files;
+        }
+        status = unzGoToNextFile(archive);
+    }
+    return result;
+}
+
+// The unpacked folder takes the target's place; an old folder of that name is moved aside first
+// and removed once the new one stands.
+UnpackResult PutInPlace(TemporaryFolder& unpacked, const std::string& folder) {
+    struct stat existing {};
+    if (::lstat(folder.c_str(), &existing) != 0) {
+        if (::rename(unpacked.Path().c_str(), folder.c_str()) != 0)
+            return Failure(UnpackStatus::CannotWrite, {}, ErrnoText(folder));
+        unpacked.Keep();
+        return {};
+    }
+    if (!S_ISDIR(existing.st_mode))
+        return Failure(UnpackStatus::CannotWrite, {}, folder + ": not a folder");
+    const std::string aside = TemporaryPathFor(folder);
+    if (::rename(folder.c_str(), aside.c_str()) != 0)
+        return Failure(UnpackStatus::CannotWrite, {}, ErrnoText(folder));
+    if (::rename(unpacked.Path().c_str(), folder.c_str()) != 0) {
+        const UnpackResult failed = Failure(UnpackStatus::CannotWrite, {}, ErrnoText(folder));
+        ::rename(aside.c_str(), folder.c_str());
+        return failed;
+    }
+    unpacked.Keep();
+    std::error_code ignored;
+    fs::remove_all(aside, ignored);
+    return {};
 }
 
 } // namespace
@@ -168,28 +297,24 @@ UnpackResult UnpackArchive(const std::string& archivePath, const std::string& fo
     std::vector<Entry> entries;
     if (UnpackResult listed = ListEntries(archive.get(), entries); !listed)
         return listed;
-    if (!MakeFolder(folder))
-        return Failure(UnpackStatus::CannotWrite, {}, folder + ": the folder cannot be made");
-
-    std::vector<char> buffer(kChunkBytes);
-    UnpackResult result;
-    int status = unzGoToFirstFile(archive.get());
-    for (const Entry& entry : entries) {
-        if (status != UNZ_OK)
-            return Failure(UnpackStatus::Corrupt, entry.name, "the entry list is damaged");
-        const std::filesystem::path target = std::filesystem::path(folder) / entry.path;
-        const std::filesystem::path parent = entry.IsFolder() ? target : target.parent_path();
-        if (!MakeFolder(parent))
-            return Failure(UnpackStatus::CannotWrite, entry.name,
-                           parent.string() + ": cannot be made");
-        if (!entry.IsFolder()) {
-            if (UnpackResult copied =
-                    CopyCurrentEntry(archive.get(), entry, target.string(), buffer);
-                !copied)
-                return copied;
-            ++result.files;
-        }
-        status = unzGoToNextFile(archive.get());
-    }
+    if (UnpackResult declared = CheckDeclaredSizes(entries); !declared)
+        return declared;
+    const std::string target = fs::path(folder).lexically_normal().string();
+    const std::string place = target.ends_with('/') ? target.substr(0, target.size() - 1) : target;
+    if (const fs::path parent = fs::path(place).parent_path();
+        !parent.empty() && !MakeFolder(parent))
+        return Failure(UnpackStatus::CannotWrite, {}, place + ": its folder cannot be made");
+    TemporaryFolder unpacked(place);
+    if (unpacked.Path().empty())
+        return Failure(UnpackStatus::CannotWrite, {}, ErrnoText(place));
+    UnpackResult result = ExtractAll(archive.get(), entries, unpacked.Path());
+    if (!result)
+        return result;
+    if (UnpackResult placed = PutInPlace(unpacked, place); !placed)
+        return placed;
     return result;
+}
+
+std::string UnpackFailureText(const UnpackResult& result) {
+    return result.entry.empty() ? result.reason : result.entry + " : " + result.reason;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Unpacks a ZIP archive (minizip) into a folder. Every entry name is checked before anything is
 // written: "\" counts as a separator, and one absolute name, drive letter, ".." component or
-// symbolic link refuses the whole archive. Sub-folders are created; each file is streamed in
-// chunks to a temporary name and renamed over an existing file only when its CRC matched; entry
-// times are applied. A CRC error, a truncated or unreadable archive fails; no half-written file
-// is left. A stop request of the thread's job ends it between chunks.
+// symbolic link refuses the whole archive; so do declared sizes beyond the bounds of the timing
+// table (LinkTiming::unpackLimitBytes for the sum, unpackRatioLimit per entry). The entries go to a
+// new temporary folder beside the target (TemporaryPathFor), with their sub-folders and times;
+// only when every entry is whole does it take the target's place, replacing an old folder of that
+// name whole (never merging with it). A CRC error, a truncated or unreadable archive, an entry
+// that grows past its declared size, a stop request of the thread's job (looked at between
+// chunks) or any failure leaves no temporary folder and the old folder as it was.
 #include <string>
 #include <string_view>
 
@@ -12,8 +15,9 @@ enum class UnpackStatus {
     Unpacked,
     NotAnArchive, // cannot be opened as a ZIP archive
     UnsafeEntry,  // a name that would land outside the folder, or a symbolic link
+    TooLarge,     // declares or holds more than the bounds allow
     Corrupt,      // CRC error, truncation or a damaged entry
-    CannotWrite,  // a folder or file could not be made
+    CannotWrite,  // a folder or file could not be made, or the folder not put in place
     Stopped,
 };
 
@@ -26,6 +30,9 @@ struct UnpackResult {
 };
 
 UnpackResult UnpackArchive(const std::string& archivePath, const std::string& folder);
+
+// Why an unpacking failed, for the day log: the entry concerned (when one is), " : ", the reason.
+std::string UnpackFailureText(const UnpackResult& result);
 
 // The relative path ("/" separators) an entry name may be written to, or empty when it must be
 // refused: empty name, absolute ("/" or "\" first), drive letter ("C:"), a ".." component.

@@ -51,7 +51,7 @@ TEST_F(ReplaceFileTest, AnUncommittedFileLeavesTheOldOneAndNothingElse) {
     const std::string target = Path("logo.bmp");
     std::ofstream(target) << "old";
     {
-        PendingFile file(target, Path(".logo.bmp.part"));
+        PendingFile file(target);
         ASSERT_TRUE(file.IsOpen());
         ASSERT_TRUE(file.Write("half of the new"));
         EXPECT_EQ(Content(target), "old");

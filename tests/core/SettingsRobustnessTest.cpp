@@ -4,6 +4,7 @@
 
 #include "core/DataFolderFixture.h"
 #include "core/ReplaceFile.h"
+#include "core/TemporaryNames.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,10 @@ TEST_F(SettingsRobustnessTest, AFileChangedJustNowIsReadAgain) {
     }
 }
 
-// A killed write leaves its temporary file; start-up removes those of this program's own naming
-// whose writer is gone, and logs it. Anything else stays.
-TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporaryFilesOfKilledWrites) {
+// A killed write, download or unpack leaves its temporary file or folder, anywhere in the data
+// folder; start-up removes those of this program's own naming whose writer is gone, and logs it.
+// Anything else stays, and links are neither followed nor removed.
+TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
     const std::string templateFolder = (m_root / "template").string();
     const std::string dataFolder = (m_root / "home" / "Velmora3").string();
     ::setenv("VELMORA3_TEMPLATE", templateFolder.c_str(), 1);
@@ -138,31 +140,49 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporaryFilesOfKilledWrites) {
     const std::string gone = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getpid());
     const std::string suffix(kTemporarySuffix);
-    const std::vector<std::string> stale = {"Client.xml" + suffix + gone + "-1",
-                                            "Resource.xml" + suffix + gone + "-27",
-                                            "Selected.xml" + suffix + gone + "-3"};
+    const std::vector<std::string> staleFiles = {
+        "Client.xml" + suffix + gone + "-1", "Resource.xml" + suffix + gone + "-27",
+        "Day.log" + suffix + gone + "-1",
+        "Firmware/VARDEX-II/Demo-VARDEX-II.zip" + suffix + gone + "-3",
+        "BrantixFile/Skins/logo.bmp" + suffix + gone + "-8"};
+    const std::string staleFolder = "Firmware/VARDEX-II/Demo-VARDEX-II" + suffix + gone + "-4";
     const std::vector<std::string> kept = {
         "Client.xml" + suffix + running + "-1", // its writer may still be at it
         "Client.xml" + suffix + gone + "-",     // not this program's naming
         "Client.xml" + suffix + gone + "-1x",
         "Client.xml" + suffix + "x" + gone + "-1",
-        "Day.log" + suffix + gone + "-1", // not a settings file
+        suffix + gone + "-1", // nothing before the suffix
+        "Firmware/VARDEX-II/Demo-VARDEX-II/Package.INI",
         "Client.xml.new"};
-    for (const std::string& name : stale)
+    for (const std::string& name : staleFiles)
         WriteText(dataFolder + "/" + name, "partial");
+    WriteText(dataFolder + "/" + staleFolder + "/image.hex", "partial");
+    WriteText(dataFolder + "/" + staleFolder + "/sub/image.pro", "partial");
     for (const std::string& name : kept)
         WriteText(dataFolder + "/" + name, "partial");
+    // A link named like a stale temporary, to a folder outside the data folder.
+    WriteText((m_root / "outside" / "precious.txt").string(), "keep");
+    const std::string link = dataFolder + "/Firmware/outside" + suffix + gone + "-5";
+    fs::create_directory_symlink(m_root / "outside", link);
 
     const DataFolderSetup setup = SetupUserDataFolder();
     ::unsetenv("VELMORA3_TEMPLATE");
     ::unsetenv("VELMORA3_DATA");
     ASSERT_EQ(setup.failure, "");
-    for (const std::string& name : stale) {
+    for (const std::string& name : staleFiles) {
         EXPECT_FALSE(fs::exists(dataFolder + "/" + name)) << name;
-        EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted settings write : " +
-                           dataFolder + "/" + name))
+        EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted write : " + dataFolder +
+                           "/" + name))
             << name;
     }
+    EXPECT_FALSE(fs::exists(dataFolder + "/" + staleFolder));
+    EXPECT_TRUE(Logged("Removed a temporary folder left by an interrupted write : " + dataFolder +
+                       "/" + staleFolder));
+    EXPECT_FALSE(LoggedStartingWith("Removed a temporary file left by an interrupted write : " +
+                                    dataFolder + "/" + staleFolder + "/"))
+        << "a removed folder's files are not listed one by one";
     for (const std::string& name : kept)
         EXPECT_TRUE(fs::exists(dataFolder + "/" + name)) << name;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::exists(m_root / "outside" / "precious.txt"));
 }

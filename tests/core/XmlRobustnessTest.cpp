@@ -167,3 +167,14 @@ TEST(XmlRobustness, OnlyPlainFilesAreRead) {
     }
     EXPECT_EQ(ReadXmlFile(folder.Write("plain.xml", "<a/>")).code, 0);
 }
+
+// What XML 1.0 cannot hold (controls but tab, line feed and carriage return) never enters a tree
+// read from a file, raw or as a reference, so what is read can always be written back.
+TEST(XmlRobustness, CharactersXmlCannotHoldAreLeftOutOnReading) {
+    const XmlTreeNode node = ReadOk("<a k=\"v\x01&#2;w\">x&#1;y\x02<![CDATA[c\x03]]>\x04</a>");
+    ASSERT_EQ(node.Name(), "a");
+    EXPECT_EQ(node.Texts(), std::vector<std::string>{"xy"});
+    EXPECT_EQ(node.Attributes().front().value, "vw");
+    EXPECT_EQ(node.ClearSections().front().content, "c");
+    EXPECT_EQ(XmlRoundTripDifference(node), std::nullopt);
+}

@@ -252,8 +252,9 @@ TEST_F(DetectTest, PortsHeldByAnotherProgramAreNamedInPlaceOfAMissingInstrument)
         CSerial first;
         CSerial second;
         ASSERT_EQ(first.Open(Sim(0).SlavePath(), 0, 0, true), 0);
-        if (c.holdSecond)
+        if (c.holdSecond) {
             ASSERT_EQ(second.Open(Sim(1).SlavePath(), 0, 0, true), 0);
+        }
 
         EXPECT_FALSE(DetectAuto());
         EXPECT_TRUE(Logged("port in use by another program: " + Sim(0).SlavePath()));

@@ -1,4 +1,7 @@
+#include "core/Folders.h"
+#include "core/TextIds.h"
 #include "reports/BrantixReports.h"
+#include "reports/PdfFit.h"
 #include "reports/PdfTestTools.h"
 #include "reports/ReportSamples.h"
 #include "reports/ReportTestFixture.h"
@@ -145,18 +148,70 @@ TEST_F(BrantixPdfTest, GridOfOneRowWithoutIdentification) {
     EXPECT_EQ(verticals.back().y2, 842 - 15 * 7 - 80);
 }
 
-TEST_F(BrantixPdfTest, TextsAreDrawnInTheFontsEncoding) {
-    EXPECT_EQ(ToIso8859_3("\u00E9\u00F1\u0127"), "\xE9\xF1\xB1");
-    // Characters the encoding lacks become "?", never another letter.
-    EXPECT_EQ(ToIso8859_3("\u00A1\u00BF\u20AC"), "???");
+// The UTF-8 form of Latin-1 code points first..last, written out by hand (0xAD, the soft
+// hyphen, which readers drop, becomes "x").
+std::string Latin1Run(int first, int last) {
+    std::string text;
+    for (int point = first; point <= last; ++point) {
+        if (point == 0xAD) {
+            text += 'x';
+            continue;
+        }
+        text += static_cast<char>(0xC0 | (point >> 6));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return text;
+}
 
-    DlFile file = UniformDataloggerFile(1, {MK_LEVEL}, 1);
-    file.testPoints[0].nameBytes = "Se\xF1or\xA1";
+// Every printable character of Windows-1252 prints as itself: the test points' names as the
+// instrument's bytes, the certificate rows and the block name as the user typed them.
+TEST_F(BrantixPdfTest, EveryWindows1252CharacterPrintsAsItself) {
+    DlFile file = UniformDataloggerFile(1, {MK_LEVEL}, 3);
+    file.testPoints[0].nameBytes = "1\xBA"
+                                   "A"; // 1ºA
+    file.testPoints[1].nameBytes = "2\xAA"
+                                   "B";            // 2ªB
+    file.testPoints[2].nameBytes = "\xA1\xBF\xF1"; // ¡¿ñ
     Load(file);
-    ASSERT_EQ(m_report.WriteAllMeasurementPdf("block.dl", PathOf("all.pdf")), 0);
+    const std::string windowsUpper =
+        "\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D"
+        "\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u017E"
+        "\u0178";
+    m_report.m_strCertificate = {"\u00BFQui\u00E9n? \u00A15 \u20AC!", Latin1Run(0xA1, 0xCF),
+                                 Latin1Run(0xD0, 0xFF)};
+    ASSERT_EQ(m_report.WriteAllMeasurementPdf(windowsUpper, PathOf("all.pdf")), 0);
     const std::string text = PdfPageText(PathOf("all.pdf"), 1);
-    EXPECT_NE(text.find("Se\u00F1or?"), std::string::npos) << text;
-    EXPECT_EQ(text.find("\u0126"), std::string::npos);
+    for (const std::string& part :
+         {std::string("1\u00BAA"), std::string("2\u00AAB"), std::string("\u00A1\u00BF\u00F1"),
+          std::string("\u00BFQui\u00E9n? \u00A15 \u20AC!"), Latin1Run(0xA1, 0xCF),
+          Latin1Run(0xD0, 0xFF), windowsUpper}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+    EXPECT_EQ(text.find('?'), text.find("? \u00A15")) << "only the typed question mark";
+    // What Windows-1252 cannot hold becomes "?", never another letter.
+    EXPECT_EQ(ToWinAnsi("\u0127\u4E2D"), "??");
+}
+
+// The column heads of the generic PDF end before the grid line on their right, in the shipped
+// English texts ("Frequency" ran into "Type:").
+TEST_F(BrantixPdfTest, TheColumnHeadsFitTheirColumnsInEnglish) {
+    g_strProgramFolder = std::string(VELMORA3_SOURCE_DIR) + "/data/program";
+    LoadLanguageTexts(*g_pEquipmentInfo, "English");
+    ASSERT_EQ(LanguageText(TextId::ReportFrequency), "Frequency");
+    for (const uint8_t idLength : {uint8_t{0}, uint8_t{23}}) {
+        SCOPED_TRACE(idLength);
+        Load(UniformDataloggerFile(3, {MK_LEVEL, MK_MARGIN, MK_OFFSET, MK_CBER}, 6, idLength));
+        m_report.m_strCertificate = {"Hotel Miramar", "Calle Mayor 1", "Sin observaciones"};
+        m_report.RecordPdfDrawings(true);
+        for (const bool all : {true, false}) {
+            const std::string path = PathOf(all ? "all.pdf" : "shown.pdf");
+            ASSERT_EQ(all ? m_report.WriteAllMeasurementPdf("block.dl", path)
+                          : m_report.WriteShownMeasurementPdf("block.dl", path),
+                      0);
+            EXPECT_EQ(TextFitFaults(path, m_report.LastPdfDrawings()), std::vector<std::string>{})
+                << path;
+        }
+    }
 }
 
 TEST_F(BrantixPdfTest, AnUnwritableTargetFailsAndKeepsWhatWasThere) {
@@ -169,3 +224,73 @@ TEST_F(BrantixPdfTest, AnUnwritableTargetFailsAndKeepsWhatWasThere) {
 }
 
 } // namespace
+
+// A PDF needs a page: a file without test points or without channels writes nothing, and a file
+// already there under that name stays as it was.
+TEST_F(BrantixPdfTest, AFileWithoutTestPointsOrChannelsWritesNoPdf) {
+    const struct {
+        const char* name;
+        DlFile file;
+    } cases[] = {
+        {"no test point", UniformDataloggerFile(2, {MK_LEVEL}, 0)},
+        {"no channel", UniformDataloggerFile(0, {MK_LEVEL}, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file);
+        WriteBytes("all.pdf", "older");
+        EXPECT_EQ(m_report.WriteAllMeasurementPdf("block.dl", PathOf("all.pdf")), kPdfNoPage);
+        EXPECT_EQ(m_report.WriteShownMeasurementPdf("block.dl", PathOf("shown.pdf")), kPdfNoPage);
+        EXPECT_EQ(ReadBytes("all.pdf"), "older");
+        EXPECT_FALSE(std::filesystem::exists(PathOf("shown.pdf")));
+    }
+}
+
+// Test points measured in different units: no one unit is true of the row, so the Unit column and
+// <Units> stay empty and each level value carries its own test point's unit. One unit for all
+// keeps the column.
+TEST_F(BrantixPdfTest, LevelValuesInDifferentUnitsCarryTheirOwnUnit) {
+    DlFile file = UniformDataloggerFile(1, {MK_LEVEL, MK_CN}, 2);
+    file.testPoints[0].triples[0] = TenthsTriple(623);
+    file.testPoints[1].unit = 3; // dBm
+    file.testPoints[1].triples[0] = TenthsTriple(-450);
+    struct Case {
+        const char* name;
+        uint8_t secondUnit;
+        std::string unitColumn, first, second;
+    };
+    const Case cases[] = {
+        {"mixed", 3, "", "62.3 dB\u00B5V", "-45.0 dBm"},
+        {"one unit", 1, "dB\u00B5V", "62.3", "-45.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file.testPoints[1].unit = c.secondUnit;
+        Load(file);
+        m_report.RecordPdfDrawings(true);
+        ASSERT_EQ(m_report.WriteAllMeasurementPdf("block.dl", PathOf("all.pdf")), 0);
+        const std::vector<PdfDrawing> texts = DrawnOn(1, PdfDrawing::Kind::Text);
+        const auto at = [&texts](float x, float y) {
+            for (const PdfDrawing& d : texts) {
+                if (d.x == x && d.y == y) {
+                    return d.text;
+                }
+            }
+            return std::string("(nothing)");
+        };
+        const float levelRow = 842 - 15 * 12;
+        EXPECT_EQ(at(223, levelRow), c.unitColumn.empty() ? "" : c.unitColumn);
+        EXPECT_EQ(at(263, levelRow), c.first);
+        EXPECT_EQ(at(323, levelRow), c.second);
+        EXPECT_EQ(at(223, levelRow - 15), "dB"); // C/N keeps its unit
+
+        ASSERT_EQ(m_report.WriteXmlReport("block.dl", PathOf("r.xml")), 0);
+        const XmlTreeNode measure = XmlTreeNode::ChildByName(
+            XmlTreeNode::ChildByName(
+                XmlTreeNode::ChildByName(ReadXmlFile(PathOf("r.xml")).node, "Reports"), "Channels"),
+            "Measure");
+        EXPECT_EQ(XmlTreeNode::ChildByName(measure, "Units").Text(), c.unitColumn);
+        EXPECT_EQ(XmlTreeNode::ChildByName(measure, "TP2").ClearSections().front().content,
+                  " " + c.second + " ");
+    }
+}

@@ -178,16 +178,6 @@ TEST_F(DataLoggerParserTest, PlanAttributesAreDecodedAndNotRepeated) {
     EXPECT_FLOAT_EQ(store.channels[1].fSoundOffset, 6.5f);
 }
 
-TEST_F(DataLoggerParserTest, APlanWithoutItsEndMarksStillGivesTheMeasurements) {
-    DlFile file = UniformDataloggerFile(2, {MK_LEVEL}, 1);
-    std::string plan = PlanBlockBytes(file.plan);
-    file.planBytes = plan.substr(0, 3) + std::string("\x04\x40\x1F\x00\x00", 5); // no FF FF
-    const DataloggerStore& store = Parse(file);
-    EXPECT_TRUE(store.attributes.empty());
-    ASSERT_EQ(store.ChannelCount(), 2u);
-    EXPECT_EQ(store.Value(1, 0, 0), "10.0");
-}
-
 struct Refusal {
     const char* what;
     std::function<std::string()> bytes;
@@ -222,6 +212,33 @@ TEST_F(DataLoggerParserTest, FilesBeyondTheLimitsAreRefusedAndTheStoreKept) {
         {"256 plan records",
          bytesOf([](DlFile& f) { f.plan.records.resize(256, f.plan.records[0]); }),
          "more than 255 plan records"},
+        // The counts, lengths and the end of the file must agree.
+        {"plan without its end marks", bytesOf([](DlFile& f) {
+             f.planBytes = PlanBlockBytes(f.plan).substr(0, 3) + std::string("\x04\x40\x1F\0\0", 5);
+         }),
+         "the plan block breaks off (0 records read)"},
+        {"plan record cut short", bytesOf([](DlFile& f) {
+             const std::string plan = PlanBlockBytes(f.plan);
+             f.planBytes = plan.substr(0, plan.size() - 3);
+         }),
+         "the plan block breaks off (2 records read)"},
+        {"count 3, four records and descriptors",
+         [] {
+             DlFile f = UniformDataloggerFile(4, {MK_LEVEL, MK_VA}, 2);
+             f.plan.channelCount = 3;
+             return DataloggerFileBytes(f);
+         },
+         "the plan counts 3 channels but holds 4 records"},
+        {"count 2, one record", bytesOf([](DlFile& f) {
+             f.plan.channelCount = 2;
+             f.plan.records.pop_back();
+         }),
+         "the plan counts 2 channels but holds 1 records"},
+        {"a byte after the last test point",
+         [] { return DataloggerFileBytes(UniformDataloggerFile(2, {MK_LEVEL}, 2)) + "x"; },
+         "1 bytes follow the last test point"},
+        {"test-point count one short", bytesOf([](DlFile& f) { f.testPointCount = 1; }),
+         "17 bytes follow the last test point"},
     };
     for (uint8_t length = 1; length <= 15; ++length) {
         refusals.push_back({"short identification",
@@ -232,15 +249,15 @@ TEST_F(DataLoggerParserTest, FilesBeyondTheLimitsAreRefusedAndTheStoreKept) {
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
         WriteBytes("b.dl", refusal.bytes());
-        const size_t boxes = m_prompts.Boxes().size();
-        EXPECT_FALSE(m_parser.ParseDataloggerFile(Folder(), "b.dl"));
-        ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
-        EXPECT_EQ(m_prompts.Boxes().back().text, "b.dl:T320");
-        EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
-        EXPECT_TRUE(Logged("Datalogger file refused : b.dl : " + refusal.reason));
+        const DataloggerRead read = m_parser.ParseDataloggerFile(Folder(), "b.dl");
+        EXPECT_EQ(read.status, DataloggerRead::Status::Refused);
+        EXPECT_EQ(read.reason, refusal.reason);
+        EXPECT_FALSE(m_parser.ReadPlanKind(Folder(), "b.dl"));
         EXPECT_EQ(m_parser.Store().ChannelCount(), 3u);
         EXPECT_EQ(m_parser.Store().TestPointCount(), 4u);
     }
+    // The parser tells nobody: its callers do.
+    EXPECT_TRUE(m_prompts.Boxes().empty());
 }
 
 TEST_F(DataLoggerParserTest, EveryCutOfAFileIsRefused) {
@@ -248,17 +265,19 @@ TEST_F(DataLoggerParserTest, EveryCutOfAFileIsRefused) {
         DataloggerFileBytes(UniformDataloggerFile(2, {MK_LEVEL, MK_CBER}, 2, 23));
     for (size_t length = 0; length < whole.size(); ++length) {
         WriteBytes("cut.dl", whole.substr(0, length));
-        EXPECT_FALSE(m_parser.ParseDataloggerFile(Folder(), "cut.dl")) << length;
+        EXPECT_EQ(m_parser.ParseDataloggerFile(Folder(), "cut.dl").status,
+                  DataloggerRead::Status::Refused)
+            << length;
     }
-    EXPECT_EQ(m_prompts.Boxes().size(), whole.size());
     WriteBytes("cut.dl", whole);
     EXPECT_TRUE(m_parser.ParseDataloggerFile(Folder(), "cut.dl"));
 }
 
-TEST_F(DataLoggerParserTest, AMissingFileIsFalseWithoutABox) {
-    EXPECT_FALSE(m_parser.ParseDataloggerFile(Folder(), "none.dl"));
-    EXPECT_FALSE(m_parser.ReadPlanKind(Folder(), "none.dl"));
-    EXPECT_TRUE(m_prompts.Boxes().empty());
+TEST_F(DataLoggerParserTest, AMissingFileCannotBeOpened) {
+    EXPECT_EQ(m_parser.ParseDataloggerFile(Folder(), "none.dl").status,
+              DataloggerRead::Status::CannotOpen);
+    EXPECT_EQ(m_parser.ReadPlanKind(Folder(), "none.dl").status,
+              DataloggerRead::Status::CannotOpen);
 }
 
 TEST_F(DataLoggerParserTest, ReadPlanKindReadsOnlyTheKind) {
@@ -269,8 +288,8 @@ TEST_F(DataLoggerParserTest, ReadPlanKindReadsOnlyTheKind) {
     EXPECT_EQ(m_parser.PlanKind(), 5);
     EXPECT_EQ(m_parser.Store().ChannelCount(), 0u);
     WriteBytes("bad.dl", "\x01\x02");
-    EXPECT_FALSE(m_parser.ReadPlanKind(Folder(), "bad.dl"));
-    EXPECT_EQ(m_prompts.Boxes().back().text, "bad.dl:T320");
+    EXPECT_EQ(m_parser.ReadPlanKind(Folder(), "bad.dl").reason, "wrong marker");
+    EXPECT_EQ(m_parser.PlanKind(), 5);
 }
 
 TEST_F(DataLoggerParserTest, ExistenceAndListingTakeRegularDlFilesOfAnyCase) {
@@ -282,10 +301,8 @@ TEST_F(DataLoggerParserTest, ExistenceAndListingTakeRegularDlFilesOfAnyCase) {
     EXPECT_EQ(ListDataloggerFileNames(Folder()),
               (std::vector<std::string>{"B.DL", "a.dl", "c.Dl"}));
     EXPECT_TRUE(CDataLoggerParser::DataloggerFileExists(Folder(), "B.DL"));
-    EXPECT_TRUE(m_prompts.Boxes().empty());
     for (const char* name : {"b.dl", "folder.dl", "d.dlx"}) {
         EXPECT_FALSE(CDataLoggerParser::DataloggerFileExists(Folder(), name));
-        EXPECT_EQ(m_prompts.Boxes().back().text, std::string(name) + ": T91");
     }
 }
 

@@ -99,6 +99,70 @@ TEST_F(GenericReportsTest, NoIdentificationAndNoLevelGiveNoIdLinesAndAnEmptyUnit
               std::string::npos);
 }
 
+// The rows of a CSV text as a spreadsheet reads them: a field in quotation marks may hold the
+// separator, line breaks and doubled quotation marks.
+std::vector<std::vector<std::string>> SpreadsheetRows(const std::string& text, char separator) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string& field = rows.back().back();
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == separator) {
+            rows.back().emplace_back();
+        } else if (c == '\n') {
+            rows.emplace_back(1);
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+// A name holding the separator, a quotation mark or a line break stays one field, so every value
+// stays under its own test point; names without them are written as they are.
+TEST_F(GenericReportsTest, FieldsHoldingTheSeparatorOrQuotesStayOneField) {
+    DlFile file = UniformDataloggerFile(2, {MK_LEVEL, MK_CN}, 4);
+    file.plan.records[1].nameBytes = "A;B";
+    file.testPoints[0].nameBytes = "Piso 1,A";
+    file.testPoints[1].nameBytes = "Piso; 2";
+    file.testPoints[2].nameBytes = "Say \"hi\"";
+    file.testPoints[3].nameBytes = "TP4";
+    Load(file);
+    const std::vector<std::string> names = {"Piso 1,A", "Piso; 2", "Say \"hi\"", "TP4"};
+    for (const char separator : {',', ';'}) {
+        SCOPED_TRACE(separator);
+        const std::string text = m_report.ListSeparatedText("x.dl", std::string(1, separator));
+        const auto rows = SpreadsheetRows(text, separator);
+        const auto head = std::find_if(rows.begin(), rows.end(),
+                                       [](const auto& row) { return row[0] == "T576"; });
+        ASSERT_NE(head, rows.end());
+        EXPECT_EQ(std::vector<std::string>(head->begin() + 3, head->end() - 1), names);
+        // Channel 1's C/N row: values 100 c + 10 t + i tenths, each under its test point.
+        const auto cn = head + 4;
+        ASSERT_EQ(cn->size(), head->size());
+        EXPECT_EQ(std::vector<std::string>(cn->begin() + 3, cn->end() - 1),
+                  (std::vector<std::string>{"10.1", "11.1", "12.1", "13.1"}));
+        EXPECT_EQ((*(head + 3))[1], "A;B");
+    }
+    const std::string shown = m_report.CommaSeparatedText("x.dl");
+    EXPECT_NE(shown.find("T576,T577,T572,T578,\"Piso 1,A\",Piso; 2,\"Say \"\"hi\"\"\",TP4,\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\nDVB-T/H,A;B,482.00 MHz,T547,10.0,11.0,12.0,13.0,\n"), std::string::npos)
+        << shown;
+}
+
 TEST_F(GenericReportsTest, AFailedWriteGivesOneAndKeepsTheOldFile) {
     Load(MixedSample());
     std::filesystem::create_directory(m_root / "folder.csv");

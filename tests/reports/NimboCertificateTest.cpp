@@ -112,6 +112,8 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
     set(ter, 0, 1, 1, TenthsTriple(200, 0x40)); // Mux A Off Air C/N <20.0
     set(ter, 2, 2, 0, TenthsTriple(300));       // FM at FLAT1: 30.0 below 35.0
     set(ter, 1, 3, 0, TenthsTriple(0, 0xC0));   // DAB Launch: !!
+    set(ter, 1, 1, 1, TenthsTriple(250, 0xC0)); // Mux A Launch C/N: !!
+    set(ter, 2, 1, 0, TenthsTriple(500, 0xC0)); // Mux A at FLAT1: !!
     set(ter, 3, 0, 0, TenthsTriple(550));       // A1 at FLAT2: below the analogue limit
     DlFile sat = NimboSatelliteFile(4);
     set(sat, 2, 1, 0, TenthsTriple(400)); // second low-band channel at FLAT1
@@ -129,6 +131,8 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
     EXPECT_TRUE(HasWordAt(words, "<20.0", 339, 407));
     EXPECT_TRUE(HasWordAt(words, "2.3E-5", 339, 397));
     EXPECT_TRUE(HasWordAt(words, "!!", 255, 387));
+    EXPECT_TRUE(HasWordAt(words, "!!", 339, 377));
+    EXPECT_TRUE(HasWordAt(words, "!!", 339, 347));
     EXPECT_TRUE(HasWordAt(words, "30.0", 227, 347));
     EXPECT_TRUE(HasWordAt(words, "62.0", 87, 417)); // analogue level with the offset
     EXPECT_TRUE(HasWordAt(words, "BBC", 87, 437));
@@ -156,11 +160,16 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
     EXPECT_TRUE(HasWordAt(words, "40.0", 496, 347));
 
     const std::set<Mark> expected = {
-        {337, 405, 28},                 // Mux A C/N <20.0 tested as 20.0
-        {85, 405, 28},                  // analogue C/N 30.0 against the analogue limits
-        {85, 375, 28},  {225, 345, 28}, // FM 30.0
-        {85, 335, 28},                  // A1 55.0
-        {491, 345, 42},                 // satellite 40.0
+        {337, 405, 28}, // Mux A C/N <20.0 tested as 20.0
+        {85, 405, 28},  // analogue C/N 30.0 against the analogue limits
+        {85, 375, 28},
+        {225, 345, 28}, // FM 30.0
+        {85, 335, 28},  // A1 55.0
+        {491, 345, 42}, // satellite 40.0
+        // An invalid reading ("!!") reads as 0, outside every limit: level, C/N, flat.
+        {253, 385, 28},
+        {337, 375, 28},
+        {337, 345, 28},
     };
     EXPECT_EQ(MarkedBoxes(reports.LastPdfDrawings()), expected);
     const auto& drawings = reports.LastPdfDrawings();

@@ -145,7 +145,7 @@ TEST_F(NimboRulesTest, LevelsTakeTheOffsetAndKeepTheirSign) {
         std::optional<int> tenths;
     } cases[] = {
         {"44.0", "2", "46.0", 460},  {">45.2", "2", ">47.2", 472}, {"<20.0", "0", "<20.0", 200},
-        {"-3.5", "2", "-1.5", -15},  {"44.9", "", "44.9", 449},    {"!!", "2", "!!", std::nullopt},
+        {"-3.5", "2", "-1.5", -15},  {"44.9", "", "44.9", 449},    {"!!", "2", "!!", 0},
         {"", "2", "", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include "reports/RegulatoryRules.h"
 #include "RegulatorySamples.h"
 #include "ReportTestFixture.h"
+#include "reports/ReportTexts.h"
 #include "reports/TdtReports.h"
 
 namespace {
@@ -96,10 +97,10 @@ TEST_F(RegulatoryRulesTest, TheLaterOfTwoRowsWithTheSameAmplifierTypeLosesIt) {
 }
 
 TEST_F(RegulatoryRulesTest, NamesFilesBandsAndSoundCarriers) {
-    EXPECT_EQ(ReportBaseName("  /tmp/out.PDF "), "/tmp/out");
-    EXPECT_EQ(ReportBaseName("/tmp/out.Xml"), "/tmp/out");
-    EXPECT_EQ(ReportBaseName("/tmp/out.txt"), "/tmp/out.txt");
-    EXPECT_EQ(ReportBaseName(".csv"), "");
+    EXPECT_EQ(ReportBaseName("  /tmp/out.PDF ", {".csv", ".pdf", ".xml"}), "/tmp/out");
+    EXPECT_EQ(ReportBaseName("/tmp/out.Xml", {".csv", ".pdf", ".xml"}), "/tmp/out");
+    EXPECT_EQ(ReportBaseName("/tmp/out.txt", {".csv", ".pdf", ".xml"}), "/tmp/out.txt");
+    EXPECT_EQ(ReportBaseName(".csv", {".csv", ".pdf", ".xml"}), "");
     EXPECT_EQ(SplitFileList("a.dl;b.dl;c.dl"), (std::vector<std::string>{"a.dl", "b.dl"}));
     EXPECT_EQ(SplitFileList("a.dl;;b.dl;"), (std::vector<std::string>{"a.dl"}));
 
@@ -116,12 +117,12 @@ TEST_F(RegulatoryRulesTest, NamesFilesBandsAndSoundCarriers) {
     EXPECT_FLOAT_EQ(SoundCarrierOffset("N"), 4.5f);
     EXPECT_TRUE(IsAnalogStandard("ANOLOGIC"));
 
-    EXPECT_EQ(ColumnKindName(MK_MARGIN, "DVB-T2"), "LINK MARGIN");
-    EXPECT_EQ(ColumnKindName(MK_MARGIN, "Cofdm"), "NOISE MARGIN");
-    EXPECT_EQ(KindOfColumnName("LINK MARGIN"), MK_MARGIN);
-    EXPECT_EQ(KindOfColumnName("T546"), MK_POWER);
-    EXPECT_EQ(KindOfColumnName("OFFSET"), MK_OFFSET);
-    EXPECT_EQ(KindOfColumnName(""), -1);
+    EXPECT_EQ(KindChooserName(MK_MARGIN, "DVB-T2"), "LINK MARGIN");
+    EXPECT_EQ(KindChooserName(MK_MARGIN, "Cofdm"), "NOISE MARGIN");
+    EXPECT_EQ(KindOfChooserName("LINK MARGIN"), MK_MARGIN);
+    EXPECT_EQ(KindOfChooserName("T546"), MK_POWER);
+    EXPECT_EQ(KindOfChooserName("OFFSET"), MK_OFFSET);
+    EXPECT_EQ(KindOfChooserName(""), -1);
 
     EXPECT_TRUE(ShowsIfTestBox(kIctReport, kSatellitePlan));
     EXPECT_TRUE(ShowsIfTestBox(kFenitelIctReport, kSatellitePlan));
@@ -142,6 +143,7 @@ TEST_F(RegulatoryRulesTest, ResultBoxesShowAFailedCsvBeforeTheReportsBox) {
         {kIctReport, true, -1, std::nullopt, {"T325"}},
         {kFenitelIctReport, true, 16, std::nullopt, {"T332"}},
         {kFenitelTdtReport, true, 0, std::nullopt, {"T335"}},
+        {kTdtReport, true, kPdfNoPage, std::nullopt, {"T667"}},
         {kIctReport, false, 0, std::nullopt, {"T317"}},
         {kTdtReport, true, 0, "Permission denied", {"Permission denied : /x/r.csv", "T329"}},
         {kFenitelIctReport, false, 1, "No space", {"No space : /x/r.csv", "T332"}},

@@ -245,14 +245,30 @@ TEST_F(TdtPdfTest, ThirteenBranchesGiveBerGroupsOfTwelveAndOne) {
     EXPECT_TRUE(Has(7, "2.8E-0"));
 }
 
-TEST_F(TdtPdfTest, SatelliteWithoutDigitalChannelsAsksThenWritesNothing) {
-    Load(RegulatoryFile(2, 0, 4, 5), StandardChoices(1));
-    EXPECT_EQ(m_report.WriteTdtSatellitePdf(m_report.m_nOutputPoint, m_report.m_nInputPoint,
-                                            PathOf("none.pdf")),
-              -1);
-    EXPECT_EQ(m_observations.prompts.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(PathOf("none.pdf")));
+// A PDF needs a page: a report whose tables would have no row is refused before its prompts and
+// nothing is written.
+TEST_F(TdtPdfTest, AReportWithoutAPageIsRefusedBeforeItsPrompts) {
+    const struct {
+        const char* name;
+        DlFile file;
+        Writer writer;
+    } cases[] = {
+        {"tdt terrestrial, no channel", RegulatoryFile(0, 0, 4), Writer::TdtTerrestrial},
+        {"ict terrestrial, no channel", RegulatoryFile(0, 0, 4), Writer::IctTerrestrial},
+        {"tdt satellite, analogue only", RegulatoryFile(2, 0, 4, 5), Writer::TdtSatellite},
+        {"ict satellite, analogue only", RegulatoryFile(2, 0, 4, 5), Writer::IctSatellite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file, StandardChoices(1));
+        m_observations.prompts.clear();
+        EXPECT_EQ(Write(c.writer, PathOf("none.pdf")), kPdfNoPage);
+        EXPECT_TRUE(m_observations.prompts.empty());
+        EXPECT_FALSE(std::filesystem::exists(PathOf("none.pdf")));
+    }
+}
 
+TEST_F(TdtPdfTest, SatelliteTablesTakeTheDigitalChannels) {
     Load(RegulatoryFile(0, 12, 4, 5), StandardChoices(1));
     ASSERT_EQ(m_report.WriteTdtSatellitePdf(m_report.m_nOutputPoint, m_report.m_nInputPoint,
                                             PathOf("sat.pdf")),

@@ -59,9 +59,14 @@ std::string BuildMotorolaImage(int dataLines) {
     return image + MotorolaRecord('9', 0, {});
 }
 
-std::string BuildIntelHexImage(int dataLines) {
+std::string BuildIntelHexImage(int dataLines, const std::string& version) {
     std::string image;
     for (int line = 0; line < dataLines; ++line)
         image += IntelRecord(0, static_cast<uint16_t>(line * 16), DataBytes(line));
+    if (!version.empty()) {
+        const std::string text = kImageVersionTag + version;
+        image += IntelRecord(0, static_cast<uint16_t>(dataLines * 16),
+                             std::vector<uint8_t>(text.begin(), text.end()));
+    }
     return image + IntelRecord(1, 0, {});
 }

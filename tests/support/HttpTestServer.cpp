@@ -129,6 +129,17 @@ HttpTestReply& HttpTestReply::Throttled(size_t chunk, int pause) {
     return *this;
 }
 
+HttpTestReply HttpTestReply::Endless() {
+    HttpTestReply reply = Text(std::string(64 * 1024, 'x'));
+    reply.endless = true;
+    return reply;
+}
+
+HttpTestReply& HttpTestReply::Announcing(uint64_t length) {
+    announced = length;
+    return *this;
+}
+
 HttpTestReply& HttpTestReply::CutAfter(uint64_t bytes) {
     cutAfter = bytes;
     return *this;
@@ -301,15 +312,27 @@ private:
     uint64_t m_offset = 0;
 };
 
+// Sends the body again and again; ends when the peer or the server closes.
+bool SendEndlessBody(int fd, const HttpTestReply& reply, const std::atomic<bool>& stopping) {
+    while (!stopping && SendAll(fd, reply.body)) {
+        if (reply.pauseMs > 0 && !PauseUnlessStopping(reply.pauseMs, stopping))
+            break;
+    }
+    return false;
+}
+
 bool SendReply(int fd, const HttpTestReply& reply, const std::atomic<bool>& stopping) {
     BodySource body(reply);
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-                       "\r\nContent-Length: " + std::to_string(body.Size()) +
                        "\r\nConnection: close\r\n";
+    if (!reply.endless)
+        head += "Content-Length: " + std::to_string(reply.announced.value_or(body.Size())) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     if (!SendAll(fd, head + "\r\n"))
         return false;
+    if (reply.endless)
+        return SendEndlessBody(fd, reply, stopping);
     uint64_t left = reply.cutAfter ? std::min(*reply.cutAfter, body.Size()) : body.Size();
     const size_t piece = reply.chunkBytes ? reply.chunkBytes : kFileChunk;
     while (left > 0 && !stopping) {

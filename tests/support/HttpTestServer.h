@@ -47,14 +47,21 @@ struct HttpTestReply {
     std::optional<uint64_t> cutAfter;
     // Reads the request and never answers (the connection stays open until the server stops).
     bool silent = false;
+    // No Content-Length: the body is sent again and again until the peer closes the connection.
+    bool endless = false;
+    // The Content-Length announced instead of the body's size (the body is sent as it is).
+    std::optional<uint64_t> announced;
 
     static HttpTestReply Text(std::string body, int status = 200);
     static HttpTestReply Status(int status); // a short body naming the status
     static HttpTestReply File(std::string path);
     static HttpTestReply Redirect(std::string location, int status = 302);
     static HttpTestReply Silent();
+    // An endless body of repeated bytes.
+    static HttpTestReply Endless();
     HttpTestReply& Throttled(size_t chunk, int pause);
     HttpTestReply& CutAfter(uint64_t bytes);
+    HttpTestReply& Announcing(uint64_t length);
 };
 
 class HttpTestServer {

@@ -297,8 +297,8 @@ bool InstrumentSimulator::NakDueForLine() {
 
 void InstrumentSimulator::ReplyTo(const std::string& line) {
     const bool nak = NakDueForLine() || (!m_refusedLine.empty() && line == m_refusedLine);
-    const bool bootRefuses =
-        m_profile.bootMode && StartsWith(line, "*?") && line != m_profile.nameQuery;
+    const bool bootRefuses = m_profile.bootMode && StartsWith(line, "*?") &&
+                             line != m_profile.nameQuery && line != kSimDemoQuery;
     if (nak || bootRefuses)
         return Reply(false);
     if (HasPasswordForm(line))
@@ -322,8 +322,28 @@ void InstrumentSimulator::ReplyTo(const std::string& line) {
     if (image.kind == ImageLineKind::Valid) {
         m_imageRecords.push_back(image.record);
         m_imageData += image.data;
+        if (image.end)
+            TakeImage();
     }
     Reply(image.kind != ImageLineKind::BadChecksum);
+}
+
+// A whole image that carries its version is the instrument's new firmware: the version answers
+// from now on, and an instrument that waited for it in BOOT mode starts normally.
+void InstrumentSimulator::TakeImage() {
+    const std::optional<std::string> version =
+        ImageVersion(std::string_view(m_imageData).substr(m_imageStart));
+    m_imageStart = m_imageData.size();
+    if (!version)
+        return;
+    m_profile.version = *version;
+    if (!m_profile.bootMode)
+        return;
+    if (const std::optional<SimProfile> normal =
+            FindSimProfile(std::to_string(m_profile.familyId))) {
+        m_profile.bootMode = false;
+        m_profile.name = normal->name;
+    }
 }
 
 void InstrumentSimulator::Reply(bool ack, std::string answer, int answerDelayMs) {
@@ -344,6 +364,8 @@ void InstrumentSimulator::ReplyQuery(const std::string& query) {
         value = it->second;
     else if (query == m_profile.nameQuery)
         value = m_profile.name;
+    else if (query == kSimDemoQuery)
+        value = "DEMO";
     else if (query == m_profile.versionQuery)
         value = m_profile.version;
     else if (query == m_profile.idQuery)

@@ -20,8 +20,11 @@
 //   a bad checksum gets NAK. A block that stays incomplete for a second is dropped, and with it
 //   the transfer; so is a transfer that gets no byte for the time SetAbandonTransferAfterMs sets.
 // - A line holding an S-record or Intel-HEX record after its prefix is checked: ACK when valid,
-//   NAK when its length or checksum is wrong.
-// - A BOOT-mode instrument answers only the name query; other queries get NAK.
+//   NAK when its length or checksum is wrong. An image that carries its version (ImageVersion)
+//   becomes the firmware once its end record has come: the version query answers it, and a
+//   BOOT-mode instrument starts normally, under its family's name.
+// - A BOOT-mode instrument answers only the name query and kSimDemoQuery (SimProfiles.h, "DEMO");
+//   other queries get NAK.
 // - Every other command line gets ACK.
 #include "support/SimMonitor.h"
 #include "support/SimProfiles.h"
@@ -191,6 +194,7 @@ private:
     void TakeInput(const char* bytes, size_t count);
     void HandleLine(const std::string& line);
     void ReplyTo(const std::string& line);
+    void TakeImage();
     bool TakeBlockByte(char byte);
     void FinishBlock();
     void Reply(bool ack, std::string answer = {}, int answerDelayMs = 0);
@@ -269,6 +273,7 @@ private:
     std::vector<std::string> m_lines;
     std::vector<std::string> m_imageRecords;
     std::string m_imageData;
+    size_t m_imageStart = 0; // where the image under way begins in m_imageData
     std::vector<SimReceivedFile> m_receivedFiles;
 
     std::thread m_thread;

@@ -9,8 +9,12 @@ ScriptedPrompts::~ScriptedPrompts() {
 }
 
 void ScriptedPrompts::QueueAnswer(BoxAnswer answer) {
+    QueueHeldAnswer(answer, {});
+}
+
+void ScriptedPrompts::QueueHeldAnswer(BoxAnswer answer, std::function<void()> whileOpen) {
     std::lock_guard lock(m_mutex);
-    m_answers.push_back(answer);
+    m_answers.push_back({answer, std::move(whileOpen)});
 }
 
 std::vector<ShownBox> ScriptedPrompts::Boxes() const {
@@ -20,15 +24,20 @@ std::vector<ShownBox> ScriptedPrompts::Boxes() const {
 
 BoxAnswer ScriptedPrompts::ShowMessage(const std::string& text, const std::string& caption,
                                        BoxKind kind, BoxButtons buttons) {
-    std::lock_guard lock(m_mutex);
-    m_boxes.push_back({text, caption, kind, buttons});
-    if (buttons == BoxButtons::Ok)
-        return BoxAnswer::Ok;
-    if (m_answers.empty())
-        return DeclinedAnswer(buttons);
-    BoxAnswer answer = m_answers.front();
-    m_answers.pop_front();
-    return answer;
+    Answer next{DeclinedAnswer(buttons), {}};
+    {
+        std::lock_guard lock(m_mutex);
+        m_boxes.push_back({text, caption, kind, buttons});
+        if (buttons == BoxButtons::Ok)
+            return BoxAnswer::Ok;
+        if (!m_answers.empty()) {
+            next = std::move(m_answers.front());
+            m_answers.pop_front();
+        }
+    }
+    if (next.whileOpen)
+        next.whileOpen();
+    return next.answer;
 }
 
 void ScriptedPrompts::QueueChoice(std::vector<std::string> paths) {

@@ -3,6 +3,7 @@
 #include "core/UserPrompts.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
 
     // Answers given to the next questions, in order; when none is left, questions get No/Cancel.
     void QueueAnswer(BoxAnswer answer);
+    // The same, given only once whileOpen has returned: the question stays open meanwhile. It runs
+    // where the question was asked; on the GUI thread a window test runs the event loop in it, as
+    // a modal box does.
+    void QueueHeldAnswer(BoxAnswer answer, std::function<void()> whileOpen);
     std::vector<ShownBox> Boxes() const;
     // Paths given to the next file or folder choices, in order; an empty list cancels one.
     // When none is left, choices are cancelled.
@@ -41,7 +46,11 @@ protected:
 
 private:
     mutable std::mutex m_mutex;
-    std::deque<BoxAnswer> m_answers;
+    struct Answer {
+        BoxAnswer answer;
+        std::function<void()> whileOpen;
+    };
+    std::deque<Answer> m_answers;
     std::vector<ShownBox> m_boxes;
     std::deque<std::vector<std::string>> m_choiceAnswers;
     std::vector<AskedChoice> m_choices;

@@ -2,8 +2,7 @@
 // that list them, the delete command, the files that sends leave behind, and BOOT mode.
 #include "support/InstrumentSimulator.h"
 
-#include "reports/MeasurementKind.h"
-#include "support/DataloggerFileBuilder.h"
+#include "support/DemoDataloggerFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,29 +38,6 @@ std::pair<std::string, std::string> CodeAndNameOfPath(const std::string& path) {
     if (StartsWith(upper, "/USR/PVR/"))
         return {"12", name};
     return {"18", name};
-}
-
-// Datalogger files the Datalogger page can receive and show: four terrestrial channels with an
-// identification block, and two satellite channels behind an LNB.
-DlFile DemoTerrestrialLog() {
-    return UniformDataloggerFile(4, {MK_LEVEL, MK_CN, MK_MER, MK_CBER}, 5, 23);
-}
-
-DlFile DemoSatelliteLog() {
-    DlFile file;
-    file.nameBytes = "SATPLAN.CAN";
-    file.plan.kind = 5;
-    file.plan.records = {{"SAT1", 1200000, 1200000, {Entry(2, 2), Entry(3, 3, 1)}},
-                         {"SAT2", 1350000, 1350000, {Entry(2, 7), Entry(3, 4)}}};
-    file.channels = {{{MK_POWER, MK_MER, MK_CBER}, 0, 0}, {{MK_POWER, MK_MER, MK_MARGIN}, 0, 0}};
-    for (int t = 0; t < 3; ++t)
-        file.testPoints.push_back(
-            {"LNB" + std::to_string(t + 1),
-             2,
-             {TenthsTriple(static_cast<int16_t>(450 + t)), TenthsTriple(120),
-              ErrorRateTriple(23, 5), TenthsTriple(static_cast<int16_t>(-120 - t)),
-              TenthsTriple(95), TenthsTriple(41)}});
-    return file;
 }
 
 std::string ReadWhole(const std::filesystem::path& path) {

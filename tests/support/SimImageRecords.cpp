@@ -1,5 +1,7 @@
 #include "support/SimImageRecords.h"
 
+#include "support/FirmwareImages.h"
+
 #include <cctype>
 #include <optional>
 
@@ -77,6 +79,7 @@ ImageLineCheck CheckMotorola(std::string_view record) {
     check.kind = ImageLineKind::Valid;
     if (record[1] >= '1' && record[1] <= '3')
         check.data = bytes.substr(1 + addressBytes, bytes.size() - 2 - addressBytes);
+    check.end = record[1] >= '7' && record[1] <= '9';
     return check;
 }
 
@@ -89,6 +92,7 @@ ImageLineCheck CheckIntel(std::string_view record) {
     check.kind = ImageLineKind::Valid;
     if (bytes[3] == 0)
         check.data = bytes.substr(4, bytes.size() - 5);
+    check.end = bytes[3] == 1;
     return check;
 }
 
@@ -100,6 +104,17 @@ ImageLineCheck CheckImageLine(std::string_view line) {
         return {};
     std::string_view record = line.substr(*start);
     return record[0] == ':' ? CheckIntel(record) : CheckMotorola(record);
+}
+
+std::optional<std::string> ImageVersion(std::string_view data) {
+    const size_t tag = data.find(kImageVersionTag);
+    if (tag == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = data.substr(tag + std::string_view(kImageVersionTag).size());
+    const std::string_view version = rest.substr(0, rest.find_first_not_of("0123456789."));
+    if (version.empty())
+        return std::nullopt;
+    return std::string(version);
 }
 
 uint8_t BlockChecksum(std::string_view data) {

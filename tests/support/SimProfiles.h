@@ -20,6 +20,10 @@ struct SimProfile {
     std::string idQuery = "*?ID";
 };
 
+// A query that only the simulator answers (with "DEMO", in BOOT mode too): the demo packages ask it
+// first, so that they never send anything to a real instrument.
+inline constexpr const char* kSimDemoQuery = "*?DEMO";
+
 // The two password commands the instrument accepts (Client.xml defaults of the program).
 inline constexpr const char* kSimShortPassword = "*8613&";
 inline constexpr const char* kSimLongPassword = "*27491&";

@@ -160,6 +160,7 @@ void InstrumentSimulator::ClearRecords() {
     m_lines.clear();
     m_imageRecords.clear();
     m_imageData.clear();
+    m_imageStart = 0;
     m_receivedFiles.clear();
     m_block = {};
 }

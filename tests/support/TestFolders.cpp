@@ -1,5 +1,7 @@
 #include "support/TestFolders.h"
 
+#include "core/TemporaryNames.h"
+
 #include "core/Folders.h"
 
 #include <algorithm>
@@ -35,6 +37,15 @@ TestFolders::~TestFolders() {
 void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> TemporariesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        if (TemporaryOwner(entry.path().filename().string()))
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 std::string ReadText(const std::string& path) {

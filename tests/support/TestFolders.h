@@ -27,6 +27,8 @@ private:
 };
 
 void WriteText(const std::string& path, const std::string& text);
+// The names of the program's temporary files and folders (TemporaryOwner) in a folder.
+std::vector<std::string> TemporariesIn(const std::string& folder);
 std::string ReadText(const std::string& path);
 
 // A configuration file as shipped: declaration, document element, one key per line.

@@ -25,7 +25,7 @@ zip_fileinfo InfoOf(const ZipEntrySpec& entry) {
 
 bool AddEntry(zipFile archive, const ZipEntrySpec& entry) {
     const zip_fileinfo info = InfoOf(entry);
-    const bool raw = entry.badCrc;
+    const bool raw = entry.badCrc || entry.declaredSize.has_value();
     const int method = entry.stored || raw ? 0 : Z_DEFLATED;
     if (zipOpenNewFileInZip4_64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 method, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8,
@@ -39,7 +39,8 @@ bool AddEntry(zipFile archive, const ZipEntrySpec& entry) {
         return zipCloseFileInZip(archive) == ZIP_OK;
     const uLong right = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()),
                               static_cast<uInt>(entry.content.size()));
-    return zipCloseFileInZipRaw64(archive, entry.content.size(), right ^ 0x5A5A5A5AUL) == ZIP_OK;
+    return zipCloseFileInZipRaw64(archive, entry.declaredSize.value_or(entry.content.size()),
+                                  entry.badCrc ? right ^ 0x5A5A5A5AUL : right) == ZIP_OK;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Builds ZIP archives for tests with minizip's zip API: files, folders, symbolic links, entry
-// times, and entries whose stored CRC is wrong.
+// times, and entries whose stored CRC or size is wrong.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ struct ZipEntrySpec {
     bool symlink = false; // a Unix symbolic link; content is the link's target
     bool stored = false;  // no compression
     bool badCrc = false;  // stored with a CRC that does not match the content
+    // Stored (without compression) declaring this size instead of the content's.
+    std::optional<uint64_t> declaredSize{};
 };
 
 ZipEntrySpec ZipFile(std::string name, std::string content = {});

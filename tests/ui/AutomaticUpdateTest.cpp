@@ -4,6 +4,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
 #include "support/DemoFirmware.h"
+#include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
@@ -94,7 +95,7 @@ TEST_F(AutomaticUpdateWindow, MainPathDownloadsUnpacksRunsOnTheInstrumentAndRede
               (std::vector<std::string>{Text(73) + " 3.11?", Text(46) + " 3.11.\n" + Text(47)}));
     EXPECT_TRUE(fs::exists(Archive()));
     EXPECT_TRUE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II/Package.INI"));
-    const std::vector<std::string> records = ImageRecordLines(DemoImage(64));
+    const std::vector<std::string> records = ImageRecordLines(DemoImage(VardexIIProfile(), 64));
     EXPECT_EQ(instrument.ImageRecords(), records);
     EXPECT_FALSE(fs::exists(ReminderFile()));
     EXPECT_EQ(CountInLog("Automatic Update successfully completed to the version : 3.11"), 1);
@@ -104,6 +105,12 @@ TEST_F(AutomaticUpdateWindow, MainPathDownloadsUnpacksRunsOnTheInstrumentAndRede
     WaitForScan();
     EXPECT_EQ(CountInLog("Worker thread created to check for available ports"), 2)
         << "no re-detection after the update";
+    // The instrument runs what it received: Detect shows the new version, which is up to date.
+    m_window->OnDetect();
+    WaitForDetection();
+    EXPECT_EQ(ValueText("VersionValue"), "3.11");
+    EXPECT_EQ(m_window->findChild<QLabel*>("StatusText")->text().toStdString(), Text(30));
+    EXPECT_FALSE(fs::exists(ReminderFile()));
 }
 
 // Up to date: the red blink of text 30; else box 65.
@@ -153,13 +160,151 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowRe
     DrainEvents();
 
     EXPECT_EQ(BoxTexts().back(), Text(348));
+    EXPECT_EQ(CountInLog("User abort in Automatic Update while downloading the firmware file"), 1);
+    EXPECT_EQ(CountInLog("Error in downloading firmware file from Server to PC"), 0);
     EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_TRUE(AutomaticShown());
     EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
     EXPECT_TRUE(Automatic()->NavButton(UpdateNav::Manual)->isEnabled());
     EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(29));
     EXPECT_FALSE(Automatic()->IsDownloadBlinking());
+}
+
+// Cancel during the download asks; while the question is open the job finishes the download and
+// waits there: nothing is unpacked and nothing reaches the instrument before the answer. Yes then
+// ends the update with no record sent and nothing left on disk; No lets it go on to the end.
+class HeldAbortQuestion : public AutomaticUpdateWindow,
+                          public ::testing::WithParamInterface<BoxAnswer> {};
+
+TEST_P(HeldAbortQuestion, TheJobWaitsAfterTheDownloadForTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
+    const InstrumentSimulator& instrument = *m_instruments.front();
+    bool downloadEndedWhileOpen = false;
+    int unzippedWhileOpen = -1;
+    size_t recordsWhileOpen = 1;
+    m_prompts->QueueHeldAnswer(GetParam(), [&] {
+        downloadEndedWhileOpen = WaitUntil([this] { return fs::exists(Archive()); }, 20000);
+        // Time enough for a job that did not wait to unpack and start sending.
+        WaitUntil([] { return false; }, 1000);
+        unzippedWhileOpen = CountInLog("Unzipping the downloaded firmware file");
+        recordsWhileOpen = instrument.ImageRecords().size();
+    });
+    Automatic()->ExitButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 30000));
+    DrainEvents();
+
+    EXPECT_TRUE(downloadEndedWhileOpen);
+    EXPECT_EQ(unzippedWhileOpen, 0);
+    EXPECT_EQ(recordsWhileOpen, 0u);
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u + (GetParam() == BoxAnswer::No ? 1 : 0));
+    EXPECT_EQ(boxes[1], Text(348));
+    if (GetParam() == BoxAnswer::Yes) {
+        EXPECT_TRUE(instrument.ImageRecords().empty());
+        EXPECT_EQ(CountInLog("User abort in Automatic Update while downloading the firmware file"),
+                  1);
+        EXPECT_FALSE(fs::exists(Archive()));
+        EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+        EXPECT_TRUE(AutomaticShown());
+        EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
+        return;
+    }
+    EXPECT_EQ(instrument.ImageRecords(), ImageRecordLines(DemoImage(VardexIIProfile(), 64)));
+    EXPECT_EQ(boxes.back(), Text(46) + " 3.11.\n" + Text(47));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HeldAbortQuestion,
+                         ::testing::Values(BoxAnswer::Yes, BoxAnswer::No),
+                         [](const ::testing::TestParamInfo<BoxAnswer>& info) {
+                             return info.param == BoxAnswer::Yes ? "Yes" : "No";
+                         });
+
+// Cancel while the archive is being unpacked asks about the update, not the download; Yes stops
+// the unpacking within the stop bound and leaves neither the archive nor a folder.
+TEST_F(AutomaticUpdateWindow, CancelDuringTheUnpackAsksItsOwnQuestionAndYesLeavesNothing) {
+    std::vector<ZipEntrySpec> entries;
+    for (int i = 0; i < 20000; ++i) {
+        ZipEntrySpec entry = ZipFile("f" + std::to_string(i) + ".txt", "x");
+        entry.stored = true;
+        entries.push_back(std::move(entry));
+    }
+    const fs::path many = m_root / "many.zip";
+    ASSERT_TRUE(WriteZip(many.string(), entries));
+    InstrumentSimulator& instrument = StartDetected();
+    ServeArchive(HttpTestReply::File(many.string()));
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    Automatic()->UpdateButton()->click();
+    ASSERT_TRUE(WaitUntil(
+        [this] { return CountInLog("Unzipping the downloaded firmware file") == 1; }, 20000));
+
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    const auto cancelled = std::chrono::steady_clock::now();
+    Automatic()->ExitButton()->click();
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+    DrainEvents();
+
+    EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
+    EXPECT_EQ(CountInLog("Unzipping successful"), 0) << "the unpacking ended before Cancel";
+    EXPECT_EQ(CountInLog("User abort in Automatic Update while unzipping the firmware file"), 1);
+    EXPECT_EQ(CountInLog("Error in Unzipping"), 0);
+    EXPECT_FALSE(fs::exists(Archive()));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+    EXPECT_TRUE(instrument.ImageRecords().empty());
+    EXPECT_TRUE(AutomaticShown());
+    EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
+}
+
+// The files of an earlier unpack never take part: the new archive's package runs, and only it.
+TEST_F(AutomaticUpdateWindow, AnEarlierUnpackOfTheSameNameIsReplacedWhole) {
+    const fs::path old = FirmwareFolder() / "Demo-VARDEX-II";
+    WriteImagePackage(m_program, old, "TV-VARDEX-II", "1A", IntelHexImage(3));
+    fs::rename(old / "Package.INI", old / "ZZ.INI"); // read after the new Package.INI
+    InstrumentSimulator& instrument = StartDetected();
+    OpenAutomaticFromMain();
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    PressUpdateAndWait();
+
+    EXPECT_EQ(instrument.ImageRecords(), ImageRecordLines(DemoImage(VardexIIProfile(), 64)));
+    EXPECT_FALSE(fs::exists(old / "ZZ.INI"));
+    EXPECT_EQ(BoxTexts().back(), Text(46) + " 3.11.\n" + Text(47));
+}
+
+// What a server may write to disk is bounded: an endless archive and one that unpacks to more than
+// the limit end in box 65 with their log lines, and leave nothing behind.
+TEST_F(AutomaticUpdateWindow, RefusedDownloadsAndArchivesShowBox65AndLeaveNothing) {
+    const fs::path bomb = UseSmallTransferLimits();
+    const struct {
+        const char* what;
+        HttpTestReply archive;
+        const char* logLine;
+    } cases[] = {
+        {"endless", HttpTestReply::Endless(),
+         "Error in downloading firmware file from Server to PC : the download is larger than the "
+         "limit of 1048576 bytes"},
+        {"bomb", HttpTestReply::File(bomb.string()),
+         "Error in Unzipping : image.hex : the archive declares more than 1048576 bytes"},
+    };
+    StartDetected();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServeArchive(c.archive);
+        OpenAutomaticFromMain();
+        m_prompts->QueueAnswer(BoxAnswer::Yes);
+        PressUpdateAndWait();
+        EXPECT_EQ(BoxTexts().back(), Text(65));
+        EXPECT_EQ(CountInLog(c.logLine), 1);
+        EXPECT_EQ(CountInLog("Error while downloading file from Server to PC :" +
+                             m_server->ArchiveUrl(DemoArchiveName(VardexIIProfile()))),
+                  &c == &cases[0] ? 1 : 2);
+        EXPECT_FALSE(fs::exists(Archive()));
+        EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+        EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
+        EXPECT_TRUE(m_window->isVisible());
+    }
 }
 
 TEST_F(AutomaticUpdateWindow, AbortingTheRunGivesCode10AndReturnsToRedetect) {
@@ -225,15 +370,15 @@ TEST_F(AutomaticUpdateWindow, AZipSlipArchiveShowsBox65AndWritesNothing) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
-TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutAPartFile) {
+TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutATemporaryFile) {
     ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
-    ASSERT_TRUE(WaitUntil([this] { return fs::exists(Archive().string() + ".part"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !TemporariesIn(FirmwareFolder()).empty(); }));
 
     const auto closing = std::chrono::steady_clock::now();
     m_window->close();
     ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
 }
 
@@ -259,7 +404,7 @@ protected:
         std::vector<std::string> offers;
         m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
         m_window->SetProgramVersionOffer(
-            [&offers](const std::string& reply) { offers.push_back(reply); });
+            [&offers](const ServerReply& reply) { offers.push_back(reply.text); });
         EXPECT_TRUE(m_window->OnInitDialog());
         m_window->show();
         EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
@@ -282,7 +427,7 @@ TEST_F(ProgramVersionOffer, ADueOfferReachesTheHookOnce) {
     const std::vector<std::string> offers = StartAndCollectOffers();
     EXPECT_EQ(offers,
               std::vector<std::string>{m_server->Http().Url("/program/velmora3-setup.bin")});
-    EXPECT_EQ(m_window->ProgramVersionReply(), offers.front());
+    EXPECT_EQ(m_window->ProgramVersionReply().text, offers.front());
     EXPECT_EQ(CountInLog("New Velmora software version found in the Server"), 1);
 }
 

@@ -229,6 +229,11 @@ TEST_F(BrantixRepDlgTest, AFileWithoutTestPointsBuildsNoTable) {
     EXPECT_EQ(m_panel->TitleLabel(), nullptr);
     Generate(PathOf("empty"));
     EXPECT_EQ(LastBox(), "T337");
+    // A PDF without a page is not a PDF: it is refused with its reason, and not written.
+    m_panel->PdfCheck()->setChecked(true);
+    Generate(PathOf("empty"));
+    EXPECT_EQ(LastBox(), "T339\n" + PathOf("empty.pdf") + "\nT667");
+    EXPECT_FALSE(fs::exists(PathOf("empty.pdf")));
 }
 
 TEST_F(BrantixRepDlgTest, TheFileListGivesTheBlocks) {

@@ -3,6 +3,7 @@
 #include "ui/reports/DataLoggerDlg.h"
 #include "core/AppFlags.h"
 #include "core/Settings.h"
+#include "link/JobExecution.h"
 #include "link/Serial.h"
 #include "reports/NimboSamples.h"
 #include "reports/RegulatorySamples.h"
@@ -15,8 +16,11 @@
 #include "ui/reports/ReportTypes.h"
 #include "ui/reports/Tdt2006Dlg.h"
 #include "ui/reports/VM3NimboDlg.h"
+#include "ui/widgets/GuiThread.h"
 #include "update/UpdateTestFixture.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -26,6 +30,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QTest>
+
+#include <functional>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +89,7 @@ protected:
                   ConfigText("Resource", {{"1", "Binary"}, {"2", ""}, {"3", ""}}));
     }
     void TearDown() override {
+        SetJobRunHook({});
         m_page.reset();
         m_host.reset();
         ExpectNoModalWidgetLeft();
@@ -120,9 +129,10 @@ protected:
             texts.push_back(box.text);
         return texts;
     }
-    bool Logged(const std::string& line) const {
+    bool Logged(const std::string& line) const { return CountLogLines(line) > 0; }
+    int CountLogLines(const std::string& line) const {
         const std::vector<std::string> lines = LogEntries();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
     void ChooseReport(int type) {
         Page().GenerateCheck()->setChecked(true);
@@ -211,6 +221,49 @@ TEST_F(DataLoggerDlgTest, AListedNameThatIsNoPlainFileNameIsRefused) {
     EXPECT_FALSE(fs::exists(g_strUserFolder + "/x.dl"));
     for (const std::string& line : sim.ReceivedLines())
         EXPECT_EQ(line.rfind("*?FL", 0), std::string::npos) << line;
+}
+
+// A listing or receive that ends with an error: the page comes back as its road's failure
+// leaves it, one box of that road says so, and the day log has one line with the reason.
+TEST_F(DataLoggerDlgTest, AJobThatFailsRestoresThePageWithItsRoadsBox) {
+    struct Case {
+        const char* job;
+        std::function<void()> road;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"Datalogger file listing", [this] { List(); }, "T291"},
+        {"Datalogger file receive", [this] { Receive({"ALPHA"}); }, "T63"},
+    };
+    StartInstrument();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        CDataLoggerDlg* page = &Page();
+        SetJobRunHook([page, job = std::string(c.job)](const Job& running) {
+            if (running.Description() != job)
+                return;
+            g_bDataloggerBusy = true;
+            PostToGui(page, [page] {
+                page->DisablePage();
+                page->StatusLabel()->setText("busy");
+            });
+            throw std::runtime_error("the port went away");
+        });
+        const size_t boxes = BoxTexts().size();
+        c.road();
+        SetJobRunHook({});
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 Page().PcList(), Page().FolderEdit(), Page().GenerateCheck(),
+                 Page().InstrumentList(), Page().SendButton()})
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_FALSE(g_bDataloggerBusy);
+        EXPECT_TRUE(Page().StatusLabel()->text().isEmpty());
+        EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{"DATALOGGER"});
+        ASSERT_EQ(BoxTexts().size(), boxes + 1);
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(CountLogLines(std::string(c.job) + " ended with an error : the port went away"),
+                  1);
+    }
 }
 
 TEST_F(DataLoggerDlgTest, ReceiveNeedsAnInstrumentAndFileItems) {
@@ -366,28 +419,69 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
     EXPECT_TRUE(Page().ViewButton()->isEnabled());
 }
 
-TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
-    WriteText(Working("bad.dl"), "not a datalogger file");
-    for (int kind : {TdtReport, IctReport, FenitelIctReport, FenitelTdtReport}) {
-        SCOPED_TRACE(kind);
-        CheckAll(Page().PcList());
-        ChooseReport(kind);
-        bool opened = false;
-        DialogScript script;
-        script.Then<ReportHolder>([&opened](ReportHolder* frame) {
-            opened = true;
-            frame->close();
-        });
-        Page().OnBnClickedView();
-        EXPECT_FALSE(opened);
-        ASSERT_FALSE(BoxTexts().empty());
-        EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));
-        EXPECT_EQ(Page().ReportWindow(), nullptr);
+// "Generate Report" works from the keyboard and from an accessibility tool as with the mouse:
+// ticked, the report kinds and View can be used; unticked, they cannot.
+TEST_F(DataLoggerDlgTest, GenerateReportFollowsTheBoxHoweverItIsTicked) {
+    QCheckBox* box = Page().GenerateCheck();
+    const struct {
+        const char* how;
+        std::function<void()> toggle;
+    } ways[] = {
+        {"Space",
+         [box] {
+             box->setFocus();
+             QTest::keyClick(box, Qt::Key_Space);
+         }},
+        {"accessibility toggle",
+         [box] {
+             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+             ASSERT_NE(accessible, nullptr);
+             ASSERT_NE(accessible->actionInterface(), nullptr);
+             accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.toggle();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(Page().ReportCombo()->isEnabled());
         EXPECT_TRUE(Page().ViewButton()->isEnabled());
-        const std::vector<std::string> lines = LogEntries();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("Datalogger file refused : bad.dl : ", 0) == 0;
-        }));
+        way.toggle();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(Page().ReportCombo()->isEnabled());
+        EXPECT_FALSE(Page().ViewButton()->isEnabled());
+        EXPECT_EQ(Page().ReportCombo()->currentIndex(), -1);
+    }
+}
+
+TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
+    DlFile miscounted = UniformDataloggerFile(4, {MK_LEVEL, MK_VA}, 2);
+    miscounted.plan.channelCount = 3; // four records and four descriptors follow
+    const std::pair<std::string, std::string> files[] = {
+        {"not a datalogger file", "wrong marker"},
+        {DataloggerFileBytes(miscounted), "the plan counts 3 channels but holds 4 records"},
+    };
+    for (const auto& [bytes, reason] : files) {
+        WriteText(Working("bad.dl"), bytes);
+        for (int kind : {TdtReport, IctReport, FenitelIctReport, FenitelTdtReport}) {
+            SCOPED_TRACE(reason + " " + std::to_string(kind));
+            CheckAll(Page().PcList());
+            ChooseReport(kind);
+            bool opened = false;
+            DialogScript script;
+            script.Then<ReportHolder>([&opened](ReportHolder* frame) {
+                opened = true;
+                frame->close();
+            });
+            const size_t boxes = BoxTexts().size();
+            Page().OnBnClickedView();
+            EXPECT_FALSE(opened);
+            ASSERT_EQ(BoxTexts().size(), boxes + 1);
+            EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));
+            EXPECT_EQ(Page().ReportWindow(), nullptr);
+            EXPECT_TRUE(Page().ViewButton()->isEnabled());
+            EXPECT_TRUE(Logged("Datalogger file refused : bad.dl : " + reason));
+        }
     }
 }
 

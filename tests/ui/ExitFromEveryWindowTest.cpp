@@ -98,6 +98,8 @@ const ExitCase kCases[] = {
     {"boot", "tray"},
     {"profile-run", "tray"},
     {"profile-run", "close"},
+    {"datalogger-receive", "tray"},
+    {"datalogger-receive", "close"},
     {"email", "tray"},
     {"email", "close"},
 };

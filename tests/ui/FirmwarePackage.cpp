@@ -1,6 +1,6 @@
 #include "ui/FirmwarePackage.h"
 
-#include "support/DemoFirmware.h"
+#include "support/FirmwareImages.h"
 
 #include <fstream>
 #include <sstream>
@@ -16,7 +16,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 } // namespace
 
 std::string IntelHexImage(int dataLines) {
-    return DemoImage(dataLines);
+    return BuildIntelHexImage(dataLines);
 }
 
 std::vector<std::string> ImageRecordLines(const std::string& image) {

@@ -154,15 +154,19 @@ TEST_F(NimboDialogTest, ListsShowFilesInReverseAndTheSatelliteRadioWinsWithBothK
     EXPECT_EQ(dialog->SerialLabel(true)->text(), "");
 }
 
-TEST_F(NimboDialogTest, AFileThatPassesTheKindCheckButDoesNotParseLeavesItsSideWithoutAFile) {
+// A file is sorted by its plan kind only when it reads whole: a cut one is left out of both lists
+// with its box, and its side has no file.
+TEST_F(NimboDialogTest, AFileThatDoesNotParseIsLeftOutOfTheListsWithItsBox) {
     std::string bytes = DataloggerFileBytes(NimboTerrestrialFile(4));
     bytes.resize(bytes.size() - 5);
     std::ofstream(PathOf("cut.dl"), std::ios::binary) << bytes;
     Write("s.dl", NimboSatelliteFile(3));
     auto dialog = Open("cut.dl;s.dl;");
-    ASSERT_EQ(dialog->TerrestrialFiles()->count(), 1);
-    ASSERT_FALSE(m_prompts.Boxes().empty());
+    EXPECT_EQ(dialog->TerrestrialFiles()->count(), 0);
+    EXPECT_EQ(dialog->SatelliteFiles()->count(), 1);
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes().front().text, "cut.dl:T320");
+    EXPECT_TRUE(LoggedStartingWith("Datalogger file refused : cut.dl : the file ends inside"));
     EXPECT_FALSE(dialog->TerrestrialPane()->HasFile());
     EXPECT_FALSE(dialog->CsvButton(true)->isEnabled());
     EXPECT_EQ(dialog->FlatPanel()->FlatTypeSelectors().size(), 3u);

@@ -3,6 +3,7 @@
 #include "core/EquipmentInfo.h"
 #include "support/DemoFirmware.h"
 #include "support/SimProfiles.h"
+#include "support/TestFolders.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
@@ -151,7 +152,7 @@ TEST_F(PackageChooserDialog, ServerAndDownloadFailuresShowTheConnectionTextAndEm
     EXPECT_TRUE(CheckEnabled());
     EXPECT_FALSE(DownloadEnabled());
     EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_EQ(CountInLog("Problem in downloading firmware file in Manual Update"), 1);
 }
 
@@ -167,18 +168,48 @@ TEST_F(PackageChooserDialog, AFailedUnpackIsShownAndKeepsTheArchive) {
     EXPECT_EQ(Listed(), std::vector<std::string>{ArchiveName()});
 }
 
+// What the server may write is bounded on this road too: an endless download is refused as a
+// failed download, an archive that unpacks to more than the limit as a failed unpacking (the
+// archive itself is kept for the user); neither leaves a temporary file or a folder.
+TEST_F(PackageChooserDialog, RefusedDownloadsAndArchivesShowTheirBoxAndLeaveNothing) {
+    const fs::path bomb = UseSmallTransferLimits();
+    const struct {
+        const char* what;
+        HttpTestReply archive;
+        std::string box;
+        const char* logLine;
+        bool archiveKept;
+    } cases[] = {
+        {"endless", HttpTestReply::Endless(), LanguageText(TextId::CannotConnectToServer),
+         "Problem in downloading firmware file in Manual Update", false},
+        {"bomb", HttpTestReply::File(bomb.string()), "Unable to unzip the downloaded firmware file",
+         "image.hex : the archive declares more than 1048576 bytes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServeArchive(c.archive);
+        CheckServer();
+        DownloadToPc();
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(CountInLog(c.logLine), 1);
+        EXPECT_EQ(fs::exists(Archive()), c.archiveKept);
+        EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+        EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
+    }
+}
+
 // Both buttons stay disabled while the archive comes; closing stops the download and the dialog
-// ends only once the job has reported, leaving no part file behind.
+// ends only once the job has reported, leaving no temporary file behind.
 TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     const fs::path big = m_root / "big.zip";
     std::ofstream(big, std::ios::binary) << std::string(4 * 1024 * 1024, 'x');
     ServeArchive(HttpTestReply::File(big.string()).Throttled(4096, 20));
     CheckServer();
     m_chooser->DownloadButton()->click();
-    // The part file is made before the request goes out: wait for the server to see it.
+    // The temporary file is made before the request goes out: wait for the server to see it.
     ASSERT_TRUE(WaitUntil([this] {
         return Requests("/velmora3/firmware/" + ArchiveName()) == 1u &&
-               fs::exists(Archive().string() + ".part");
+               !TemporariesIn(FirmwareFolder()).empty();
     }));
     EXPECT_FALSE(CheckEnabled());
     EXPECT_FALSE(DownloadEnabled());
@@ -189,7 +220,7 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }, 5000));
     EXPECT_FALSE(m_chooser->IsBusy());
     EXPECT_EQ(m_chooser->result(), QDialog::Rejected);
-    EXPECT_FALSE(fs::exists(Archive().string() + ".part"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
     EXPECT_EQ(Requests("/velmora3/firmware/" + ArchiveName()), 1u);
     EXPECT_TRUE(BoxTexts().empty());

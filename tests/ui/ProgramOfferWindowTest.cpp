@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "support/DemoUpdateServer.h"
 #include "support/MailTestSetup.h"
+#include "support/TestFolders.h"
 #include "support/TlsRelay.h"
 #include "ui/DesktopFixture.h"
 #include "ui/UiWait.h"
@@ -63,9 +64,10 @@ protected:
                                              m_trust->Certificates().serverKeyFile);
     }
 
-    // Shows the offer for the address and presses OK with Download now.
+    // Shows the offer for the address, named by the update server over verified https, and
+    // presses OK with Download now.
     QPointer<UpdateSoftware> DownloadFrom(const std::string& address) {
-        QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), address);
+        QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), {address, true});
         offer->show();
         EXPECT_TRUE(offer->DownloadNowButton()->isChecked());
         EXPECT_FALSE(offer->ReminderChoice()->isEnabled());
@@ -77,7 +79,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return offer.isNull(); }, 20000));
         DrainEvents();
         EXPECT_FALSE(g_bSoftwareDownloadActive);
-        EXPECT_FALSE(fs::exists(m_target.string() + ".part"));
+        EXPECT_EQ(TemporariesIn(m_target.parent_path()), std::vector<std::string>{});
     }
     bool IsExecutable() const {
         struct stat status {};
@@ -91,7 +93,8 @@ protected:
 };
 
 TEST_F(ProgramOfferWindow, RemindLaterStoresTheChosenCalendarDate) {
-    QPointer<UpdateSoftware> offer = new UpdateSoftware(m_window.get(), "http://x/setup.bin");
+    QPointer<UpdateSoftware> offer =
+        new UpdateSoftware(m_window.get(), {"http://x/setup.bin", false});
     offer->show();
     offer->RemindLaterButton()->click();
     EXPECT_FALSE(offer->DownloadNowButton()->isChecked());
@@ -123,21 +126,62 @@ TEST_F(ProgramOfferWindow, AnHttpsInstallerIsSavedAndHandedToTheDesktop) {
     EXPECT_EQ(opener.urls.front().toLocalFile().toStdString(), m_target.string());
 }
 
-// Over plain http the file is kept but never opened: the user is told where it is and why.
-TEST_F(ProgramOfferWindow, AnHttpInstallerIsSavedButNotOpened) {
-    UrlRecorder opener("file");
-    m_prompts->QueueChoice({m_target.string()});
-    WaitGone(DownloadFrom(m_server->Http().Url(kInstallerPath)));
-    EXPECT_EQ(ReadFile(m_target), "demo installer");
-    EXPECT_TRUE(opener.urls.isEmpty());
-    ASSERT_EQ(BoxTexts().size(), 2u);
-    EXPECT_NE(BoxTexts().back().find(m_target.string()), std::string::npos);
-    EXPECT_NE(BoxTexts().back().find("unencrypted connection"), std::string::npos);
-    EXPECT_EQ(m_prompts->Boxes().back().caption, LanguageText(TextId::Information));
-    EXPECT_EQ(CountInLog("New program version saved but not opened, it came over an unencrypted "
-                         "connection : " +
-                         m_target.string()),
-              1);
+// The installer goes to the desktop only when both the reply that named it and the installer came
+// over verified https from the update server's own host; otherwise it is kept, and the user is told
+// where it is and why. Each case takes the road from the start-up check.
+TEST_F(ProgramOfferWindow, OnlyAnInstallerTheServerNamedOverHttpsFromItsOwnHostIsOpened) {
+    const std::string relayPort = m_relay->BaseUrl().substr(m_relay->BaseUrl().rfind(':'));
+    const struct {
+        const char* what;
+        std::string server;
+        std::string installer;
+        bool opened;
+    } cases[] = {
+        {"all over https from the server", m_relay->BaseUrl(), m_relay->Url(kInstallerPath), true},
+        {"the offer came over http", m_server->BaseUrl(), m_relay->Url(kInstallerPath), false},
+        {"the installer lies on another host", m_relay->BaseUrl(),
+         "https://localhost" + relayPort + kInstallerPath, false},
+        {"the installer came over http", m_relay->BaseUrl(), m_server->Http().Url(kInstallerPath),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window.reset();
+        fs::remove(m_target);
+        ::setenv("VELMORA3_SERVER", c.server.c_str(), 1);
+        m_server->Http().Serve(DemoUpdateServer::ServletPath("ProgramVersion"),
+                               HttpTestReply::Text(c.installer));
+        const std::string keptLine = "New program version saved but not opened, it did not come "
+                                     "over a verified https connection from the update server : " +
+                                     m_target.string();
+        const int keptBefore = CountInLog(keptLine);
+        const size_t boxesBefore = m_prompts->Boxes().size();
+        UrlRecorder opener("file");
+        m_prompts->QueueChoice({m_target.string()});
+        StartWindow();
+        QPointer<UpdateSoftware> offer;
+        ASSERT_TRUE(WaitUntil([&] {
+            offer = FindWindow<UpdateSoftware>("UpdateSoftware");
+            return !offer.isNull();
+        }));
+        offer->OkButton()->click();
+        WaitGone(offer);
+
+        EXPECT_EQ(ReadFile(m_target), "demo installer");
+        EXPECT_FALSE(IsExecutable());
+        EXPECT_EQ(opener.urls.size(), c.opened ? 1 : 0);
+        const std::vector<std::string> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), boxesBefore + 2);
+        if (c.opened) {
+            EXPECT_EQ(boxes.back(), LanguageText(TextId::NewVersionDownloaded));
+            continue;
+        }
+        EXPECT_EQ(boxes.back(), "The new version was saved as " + m_target.string() +
+                                    ".\nIt was not opened because it did not come over a verified "
+                                    "https connection from the update server.");
+        EXPECT_EQ(m_prompts->Boxes().back().caption, LanguageText(TextId::Information));
+        EXPECT_EQ(CountInLog(keptLine), keptBefore + 1);
+    }
 }
 
 TEST_F(ProgramOfferWindow, AMissingInstallerShowsTheFailureAndACancelledSaveAsNothing) {
@@ -164,14 +208,14 @@ TEST_F(ProgramOfferWindow, ClosingTheProgramDuringTheDownloadStopsIt) {
         HttpTestReply::Text(std::string(4 * 1024 * 1024, 'x')).Throttled(4096, 20));
     m_prompts->QueueChoice({m_target.string()});
     QPointer<UpdateSoftware> offer = DownloadFrom(m_relay->Url("/program/big.bin"));
-    ASSERT_TRUE(WaitUntil([this] { return fs::exists(m_target.string() + ".part"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !TemporariesIn(m_target.parent_path()).empty(); }));
     EXPECT_TRUE(g_bSoftwareDownloadActive);
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     m_window->close();
     EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::DownloadRunningExitAnyway));
     ASSERT_TRUE(WaitUntil([] { return !g_bSoftwareDownloadActive; }, 5000));
     DrainEvents();
-    EXPECT_FALSE(fs::exists(m_target.string() + ".part"));
+    EXPECT_EQ(TemporariesIn(m_target.parent_path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(m_target));
 }
 

@@ -1,6 +1,8 @@
 #include "ui/UpdateWindowFixture.h"
 
 #include "core/ReminderStore.h"
+#include "link/LinkTiming.h"
+#include "support/ZipBuilder.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/update/FileUpdateWindow.h"
@@ -37,6 +39,17 @@ void UpdateWindowFixture::PressUpdateAndWait(FileUpdateWindow& window) {
     window.UpdateButton()->click();
     ASSERT_TRUE(WaitUntil([&window] { return !window.IsUpdating(); }, 30000));
     DrainEvents();
+}
+
+std::filesystem::path UpdateWindowFixture::UseSmallTransferLimits() {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.downloadLimitBytes = kSmallLimit;
+    timing.unpackLimitBytes = kSmallLimit;
+    SetLinkTiming(timing);
+    const std::filesystem::path bomb = m_root / "bomb.zip";
+    EXPECT_TRUE(WriteZip(bomb.string(), {ZipFile("Package.INI", "NAME=TV-VARDEX-II"),
+                                         ZipFile("image.hex", std::string(2 * kSmallLimit, '0'))}));
+    return bomb;
 }
 
 std::vector<CheckReplyCase> CheckReplyCases(const char* upToDateLogLine) {

@@ -22,6 +22,10 @@ protected:
     // Presses Update and waits until the window's jobs have reported.
     void PressUpdateAndWait(FileUpdateWindow& window);
     std::filesystem::path ReminderFile() const { return m_data / "Reminder/2003417.txt"; }
+    // Downloads and unpacked archives bounded at kSmallLimit bytes; gives an archive (a package
+    // description and a bigger image) that unpacks to more.
+    std::filesystem::path UseSmallTransferLimits();
+    static constexpr int kSmallLimit = 1 << 20;
 
     std::unique_ptr<DemoUpdateServer> m_server;
 };

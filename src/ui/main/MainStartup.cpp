@@ -124,7 +124,7 @@ void CVelmora30Dlg::InstallServerChecks() {
     SetReminderCheck([] { CheckReminder(); });
 }
 
-void CVelmora30Dlg::SetProgramVersionOffer(std::function<void(const std::string&)> offer) {
+void CVelmora30Dlg::SetProgramVersionOffer(std::function<void(const ServerReply&)> offer) {
     m_programVersionOffer = std::move(offer);
 }
 

@@ -252,7 +252,7 @@ void CVelmora30Dlg::CreateChildWindows() {
     // Tests install their own offer before the window starts.
     if (!m_programVersionOffer)
         SetProgramVersionOffer(
-            [this](const std::string& reply) { (new UpdateSoftware(this, reply))->show(); });
+            [this](const ServerReply& reply) { (new UpdateSoftware(this, reply))->show(); });
     m_resourceWindow = new Resource_Update(this, m_marks, QueryFirmwareServlet);
     m_resourceWindow->hide();
     InstallServerChecks();

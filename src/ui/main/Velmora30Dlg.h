@@ -4,6 +4,7 @@
 #include "core/DetectionView.h"
 #include "ui/main/ReturnMarks.h"
 #include "ui/widgets/JobSlot.h"
+#include "update/ServerQueries.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -90,8 +91,8 @@ public:
     // The firmware reminder check run after a successful detection, in the detect job.
     void SetReminderCheck(std::function<void()> check) { m_reminderCheck = std::move(check); }
     // What timer 15 hands the program-version reply to, once, when the offer is due.
-    void SetProgramVersionOffer(std::function<void(const std::string&)> offer);
-    const std::string& ProgramVersionReply() const { return m_programVersionReply; }
+    void SetProgramVersionOffer(std::function<void(const ServerReply&)> offer);
+    const ServerReply& ProgramVersionReply() const { return m_programVersionReply; }
     bool IsCheckingProgramVersion() const { return m_versionJob.IsRunning(); }
 
     void DisableMainMenu();
@@ -176,8 +177,8 @@ private:
     std::function<void(std::stop_token)> m_autoUpdateCheck;
     std::function<void()> m_reminderCheck;
     std::shared_ptr<CMainServerCheckView> m_serverCheckView;
-    std::function<void(const std::string&)> m_programVersionOffer;
-    std::string m_programVersionReply;
+    std::function<void(const ServerReply&)> m_programVersionOffer;
+    ServerReply m_programVersionReply;
 
     QComboBox* m_portCombo = nullptr;
     ThemeButton* m_detect = nullptr;

@@ -4,6 +4,8 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "reports/BrantixReports.h"
+#include "reports/ReportTexts.h"
+#include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/widgets/UiText.h"
 
@@ -43,24 +45,9 @@ void ShowBox(const std::string& text, TextId caption, BoxKind kind) {
     Prompts().ShowMessage(text, LanguageText(caption), kind, BoxButtons::Ok);
 }
 
-// The kind's name in a selector; kinds outside the table have none.
-std::string SelectorName(const DataloggerStore& store, size_t channel, size_t slot) {
-    const int kind = store.Slot(channel, slot);
-    if (kind < 0 || kind >= kMeasurementKindCount)
-        return {};
-    return kind == MK_OFFSET ? "OFFSET" : store.KindName(channel, slot);
-}
-
 // A date part of 0 counts as missing.
 std::string DatePart(int value) {
     return value == 0 ? std::string() : std::to_string(value);
-}
-
-bool EndsWithAnyCase(const std::string& text, const std::string& suffix) {
-    if (text.size() < suffix.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 } // namespace
@@ -165,7 +152,9 @@ bool CBrantixRepDlg::LoadFileList() {
         ShowBox(LanguageText(TextId::FileNotFound), TextId::Error, BoxKind::Error);
         return false;
     }
-    return m_report->Load(m_strFolder, m_arrBlockNames.front());
+    const DataloggerRead read = m_report->Load(m_strFolder, m_arrBlockNames.front());
+    ShowDataloggerReadFailure(m_arrBlockNames.front(), read);
+    return static_cast<bool>(read);
 }
 
 void CBrantixRepDlg::OnInitDialog() {
@@ -274,7 +263,8 @@ void CBrantixRepDlg::CreateKindSelectors() {
                               kColumnWidth, 22);
         selector->setToolTip(UiText(TextId::ChooseMeasurementTip));
         for (int slot = 0; slot < store.KindCount(c); ++slot) {
-            const std::string name = SelectorName(store, c, static_cast<size_t>(slot));
+            const std::string name = KindChooserName(store.Slot(c, static_cast<size_t>(slot)),
+                                                     store.channels[c].strStandard, store.texts);
             if (!name.empty())
                 selector->addItem(Q(name), slot);
         }
@@ -342,16 +332,17 @@ void CBrantixRepDlg::OnBlockSelChange(int index) {
     m_scroll->horizontalScrollBar()->setValue(0);
     m_scroll->verticalScrollBar()->setValue(0);
     const std::string block = m_blockCombo->itemText(index).toStdString();
-    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, block)) {
+    if (!CheckDataloggerFile(m_strFolder, block)) {
         SelectQuietly(m_blockCombo, m_nLastBlockIndex);
         return;
     }
     m_strCurrentBlock = block;
     DestroyMeasurementTable();
     m_report = std::make_unique<CBrantixReports>();
-    const bool loaded = m_report->Load(m_strFolder, block);
+    const DataloggerRead read = m_report->Load(m_strFolder, block);
     ShowFileHeader();
-    if (!loaded) {
+    ShowDataloggerReadFailure(block, read);
+    if (!read) {
         hide();
         deleteLater();
         return;
@@ -361,21 +352,14 @@ void CBrantixRepDlg::OnBlockSelChange(int index) {
     m_nLastBlockIndex = index;
 }
 
-std::string CBrantixRepDlg::BaseName(const std::string& chosen) {
-    const QString trimmed = Q(chosen).trimmed();
-    std::string base = trimmed.toStdString();
-    if (EndsWithAnyCase(base, ".csv") || EndsWithAnyCase(base, ".pdf"))
-        base.resize(base.size() - 4);
-    return base;
-}
-
-std::vector<std::string> CBrantixRepDlg::WriteChosenReports(const std::string& base) {
+std::vector<std::pair<std::string, int>>
+CBrantixRepDlg::WriteChosenReports(const std::string& base) {
     const bool all = m_all->isChecked();
-    std::vector<std::string> failed;
+    std::vector<std::pair<std::string, int>> failed;
     const auto run = [&](int result, const std::string& path) {
         m_nLastResult = result;
         if (result != 0)
-            failed.push_back(path);
+            failed.emplace_back(path, result);
     };
     if (!all) {
         for (size_t c = 0; c < m_selectors.size(); ++c) {
@@ -417,14 +401,15 @@ void CBrantixRepDlg::OnGenerateReport() {
         FileChoice{UiText(TextId::GenerateReport).toStdString(), m_strFolder, "All Files (*)", {}});
     if (!chosen)
         return;
-    const std::vector<std::string> failed = WriteChosenReports(BaseName(*chosen));
+    const auto failed = WriteChosenReports(ReportBaseName(*chosen, {".csv", ".pdf"}));
     if (failed.empty()) {
         ShowBox(LanguageText(TextId::ReportGenerated), TextId::DoneCaption, BoxKind::Information);
         return;
     }
     std::string text = LanguageText(TextId::ReportNotGenerated);
-    for (const std::string& path : failed)
-        text += "\n" + path;
+    for (const auto& [path, result] : failed)
+        text += "\n" + path +
+                (result == kPdfNoPage ? "\n" + LanguageText(TextId::ReportHasNoPage) : "");
     ShowBox(text, TextId::Error, BoxKind::Error);
 }
 

@@ -71,10 +71,8 @@ private:
     void InsertTestPointRows();
     void FillChannelColumn(size_t channel);
     void SelectQuietly(QComboBox* combo, int index);
-    // The base name of the chosen path: trimmed, a ".csv" or ".pdf" in any case cut off.
-    static std::string BaseName(const std::string& chosen);
-    // Runs the chosen writers; the paths of those that failed.
-    std::vector<std::string> WriteChosenReports(const std::string& base);
+    // Runs the chosen writers; the paths of those that failed, with their results.
+    std::vector<std::pair<std::string, int>> WriteChosenReports(const std::string& base);
 
     std::unique_ptr<CBrantixReports> m_report;
     int m_nLastBlockIndex = 0;

@@ -6,10 +6,11 @@
 #include "core/Settings.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
+#include "link/DataloggerTransfer.h"
 #include "reports/DataLoggerParser.h"
-#include "reports/DataloggerTransfer.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ReportTypes.h"
 #include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/GuiThread.h"
@@ -192,7 +193,8 @@ void CDataLoggerDlg::BuildControls() {
     m_frame->setGeometry(402, 4, 366, 384);
 
     connect(m_browse, &QPushButton::clicked, this, &CDataLoggerDlg::OnBnClickedBrowse);
-    connect(m_generate, &QCheckBox::clicked, this, &CDataLoggerDlg::OnBnClickedGenerateReport);
+    // Whatever ticks the box (mouse, Space, an accessibility tool) changes what it enables.
+    connect(m_generate, &QCheckBox::toggled, this, &CDataLoggerDlg::OnBnClickedGenerateReport);
     connect(m_reportCombo, &QComboBox::activated, this, &CDataLoggerDlg::OnCbnSelchangeReportType);
     connect(m_view, &QPushButton::clicked, this, &CDataLoggerDlg::OnBnClickedView);
     connect(m_send, &QPushButton::clicked, this, &CDataLoggerDlg::OnBnClickedSendToPc);
@@ -378,6 +380,7 @@ void CDataLoggerDlg::OnBnClickedView() {
     }
     if (m_nCheckedCount == 0) {
         ShowError(TextId::CheckAtLeastOneFile);
+        const QSignalBlocker keepReport(m_generate);
         m_generate->setChecked(false);
         m_reportCombo->setCurrentIndex(-1);
         m_reportCombo->setEnabled(false);
@@ -391,7 +394,7 @@ void CDataLoggerDlg::OnBnClickedView() {
         return;
     }
     const std::string first = m_strFileList.substr(0, m_strFileList.find(';'));
-    if (!CDataLoggerParser::DataloggerFileExists(m_strViewFolder, first)) {
+    if (!CheckDataloggerFile(m_strViewFolder, first)) {
         m_view->setEnabled(true);
         return;
     }
@@ -421,7 +424,10 @@ void CDataLoggerDlg::OnNmDblclkInstrumentList(QListWidgetItem* item) {
     }
     if (item->text() != kDataloggerRootItem)
         return;
-    m_listJob.Start(std::make_unique<DataloggerListJob>(m_pageView));
+    m_listJob.Start(std::make_unique<DataloggerListJob>(m_pageView),
+                    [this](DataloggerListJob&, JobOutcome outcome) {
+                        OnTransferReported(outcome, TextId::DataloggerListingFailed);
+                    });
 }
 
 void CDataLoggerDlg::OnBnClickedSendToPc() {
@@ -431,5 +437,20 @@ void CDataLoggerDlg::OnBnClickedSendToPc() {
             selected.push_back(row == 0 ? std::string()
                                         : m_instrumentList->item(row)->text().toStdString());
     m_receiveJob.Start(
-        std::make_unique<DataloggerReceiveJob>(m_pageView, selected, m_strWorkingFolder));
+        std::make_unique<DataloggerReceiveJob>(m_pageView, selected, m_strWorkingFolder),
+        [this](DataloggerReceiveJob&, JobOutcome outcome) {
+            OnTransferReported(outcome, TextId::ReceivingFilesFailed);
+        });
+}
+
+// A job that ended with an error left the page as its run had made it: the page comes back as a
+// failed listing or receive leaves it, with that road's box.
+void CDataLoggerDlg::OnTransferReported(JobOutcome outcome, TextId failure) {
+    if (outcome != JobOutcome::Failed)
+        return;
+    ResetInstrumentList();
+    EnablePage();
+    m_status->clear();
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowError(failure);
 }

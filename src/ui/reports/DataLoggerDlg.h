@@ -3,6 +3,7 @@
 // datalogger files, listed and received into the working folder by two jobs. PC side: the
 // working folder's .dl files with checks, and View, which opens the chosen report kind on the
 // checked files; the generic report panel stays on the page's report frame.
+#include "core/TextIds.h"
 #include "ui/widgets/JobSlot.h"
 
 #include <QPointer>
@@ -76,6 +77,7 @@ private:
     void CloseReportWindow();
     void SetPageEnabled(bool enable);
     void OnNmClickPcList(QListWidgetItem* item);
+    void OnTransferReported(JobOutcome outcome, TextId failure);
 
     QLineEdit* m_folder = nullptr;
     QPushButton* m_browse = nullptr;

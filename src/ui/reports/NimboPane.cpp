@@ -94,7 +94,7 @@ void NimboPane::CreateMeasurementSelectors() {
         combo->setToolTip(UiText(TextId::ChooseMeasurementTip));
         combo->setGeometry(kNimboColumnWidth * c, kSelectorTop, kNimboColumnWidth, kSelectorHeight);
         for (int i = 0; i < m_set.KindCount(c); ++i) {
-            const std::string name = NimboMeasurementName(m_set.KindCode(c, i), m_set.Standard(c));
+            const std::string name = KindChooserName(m_set.KindCode(c, i), m_set.Standard(c));
             if (!name.empty()) {
                 combo->addItem(QString::fromStdString(name), i);
             }
@@ -131,11 +131,12 @@ void NimboPane::OnMeasurementChanged(int c) {
         FillMeasurementColumn(c, ShownSlot(c));
         return;
     }
-    const std::string chosen = m_selectors[c]->currentText().toStdString();
+    const int chosen =
+        KindOfChooserName(m_selectors[c]->currentText().toStdString(), NameCase::Any);
     for (int k = 0; k < m_set.ChannelCount(); ++k) {
         int last = -1;
         for (int i = 0; i < m_set.KindCount(k); ++i) {
-            if (NimboMeasurementMatches(chosen, m_set.KindCode(k, i))) {
+            if (chosen >= 0 && m_set.KindCode(k, i) == chosen) {
                 last = i;
             }
         }

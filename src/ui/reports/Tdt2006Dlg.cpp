@@ -6,7 +6,9 @@
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "reports/RegulatoryRules.h"
+#include "reports/ReportTexts.h"
 #include "ui/reports/BranchType.h"
+#include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ObservationDlg.h"
 #include "ui/reports/RegulatoryGeometry.h"
 #include "ui/widgets/UiText.h"
@@ -106,7 +108,7 @@ bool CTdt2006Dlg::LoadSelectedFiles() {
     }
     m_strCurrentFile = m_arrFileNames.front();
     m_nLastFileIndex = 0;
-    return m_pReport->ParseDataloggerFile(m_strFolder, m_strCurrentFile);
+    return ParseDataloggerFileOrTell(*m_pReport, m_strFolder, m_strCurrentFile);
 }
 
 void CTdt2006Dlg::Start(BranchType* branchPage, QCheckBox* block) {
@@ -272,7 +274,7 @@ void CTdt2006Dlg::CreateColumnSelectors() {
         selector->setToolTip(UiText(TextId::ChooseMeasurementTip));
         for (int i = 0; i < store.KindCount(c); ++i) {
             const std::string name =
-                ColumnKindName(store.Slot(c, i), store.channels[c].strStandard);
+                KindChooserName(store.Slot(c, i), store.channels[c].strStandard);
             if (!name.empty()) {
                 selector->addItem(QString::fromStdString(name), i);
             }
@@ -284,7 +286,7 @@ void CTdt2006Dlg::CreateColumnSelectors() {
 }
 
 void CTdt2006Dlg::FillColumn(const std::string& name, int channel) {
-    const int kind = KindOfColumnName(name);
+    const int kind = KindOfChooserName(name);
     if (kind < 0) {
         return;
     }
@@ -308,11 +310,11 @@ void CTdt2006Dlg::OnColumnSelChange(int channel) {
         FillAllColumns();
         return;
     }
-    const int kind = KindOfColumnName(Selector(channel)->currentText().toStdString());
+    const int kind = KindOfChooserName(Selector(channel)->currentText().toStdString());
     for (size_t c = 0; c < m_selectors.size(); ++c) {
         QComboBox* selector = m_selectors[c];
         for (int item = 0; item < selector->count() && kind >= 0; ++item) {
-            if (KindOfColumnName(selector->itemText(item).toStdString()) == kind) {
+            if (KindOfChooserName(selector->itemText(item).toStdString()) == kind) {
                 const QSignalBlocker blocker(selector);
                 selector->setCurrentIndex(item);
                 break;
@@ -328,7 +330,7 @@ void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
         return;
     }
     const std::string name = m_arrFileNames[static_cast<size_t>(index)];
-    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, name)) {
+    if (!CheckDataloggerFile(m_strFolder, name)) {
         m_fileCombo->setCurrentIndex(m_nLastFileIndex);
         return;
     }
@@ -338,7 +340,7 @@ void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
         m_pBranchPage->Clear();
     }
     m_pReport = std::make_unique<CTdtReports>();
-    if (!m_pReport->ParseDataloggerFile(m_strFolder, name)) {
+    if (!ParseDataloggerFileOrTell(*m_pReport, m_strFolder, name)) {
         // The parser has told the user; the page goes, the frame stays open without it.
         hide();
         emit GridRebuilt();
@@ -394,7 +396,7 @@ void CTdt2006Dlg::OnBnClickedGenerateReport() {
     if (!chosen) {
         return;
     }
-    const std::string base = ReportBaseName(*chosen);
+    const std::string base = ReportBaseName(*chosen, {".csv", ".pdf", ".xml"});
     int result = 1;
     std::optional<std::string> csvError;
     if (m_csv->isChecked()) {

@@ -3,6 +3,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
+#include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/SatTypeNames.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboSatDlg.h"
@@ -67,8 +68,12 @@ void CVM3NimboDlg::FillFileLists(const std::string& fileList) {
     for (size_t end = fileList.find(';'); end != std::string::npos && end > start;
          start = end + 1, end = fileList.find(';', start)) {
         const std::string name = fileList.substr(start, end - start);
-        if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, name) ||
-            !m_report->ReadPlanKind(m_strFolder, name)) {
+        if (!CheckDataloggerFile(m_strFolder, name)) {
+            continue;
+        }
+        const DataloggerRead read = m_report->ReadPlanKind(m_strFolder, name);
+        if (!read) {
+            ShowDataloggerReadFailure(name, read);
             continue;
         }
         if (m_report->PlanKind() == 7) {
@@ -84,7 +89,7 @@ bool CVM3NimboDlg::LoadFile(bool terrestrial, int index) {
     const std::string name = list->itemText(index).toStdString();
     NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
     set.Clear();
-    if (name.empty() || !m_report->ParseDataloggerFile(m_strFolder, name)) {
+    if (name.empty() || !ParseDataloggerFileOrTell(*m_report, m_strFolder, name)) {
         // After the parser's box that side has no file.
         ShowFileHeader(terrestrial);
         return false;
@@ -159,8 +164,7 @@ void CVM3NimboDlg::OnTerrestrialFileChanged(int index) {
     if (index == m_ter->lastIndex || index < 0) {
         return;
     }
-    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder,
-                                                 m_terFiles->itemText(index).toStdString())) {
+    if (!CheckDataloggerFile(m_strFolder, m_terFiles->itemText(index).toStdString())) {
         const QSignalBlocker quiet(m_terFiles);
         m_terFiles->setCurrentIndex(m_ter->lastIndex);
         return;
@@ -178,8 +182,7 @@ void CVM3NimboDlg::OnSatelliteFileChanged(int index) {
     if (index == m_sat->lastIndex || index < 0) {
         return;
     }
-    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder,
-                                                 m_satFiles->itemText(index).toStdString())) {
+    if (!CheckDataloggerFile(m_strFolder, m_satFiles->itemText(index).toStdString())) {
         const QSignalBlocker quiet(m_satFiles);
         m_satFiles->setCurrentIndex(m_sat->lastIndex);
         return;

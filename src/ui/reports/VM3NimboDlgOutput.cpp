@@ -3,6 +3,7 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "reports/ReportTexts.h"
+#include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
@@ -15,7 +16,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -24,22 +24,9 @@ void ShowBox(TextId text, BoxKind kind) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(caption), kind, BoxButtons::Ok);
 }
 
-bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           std::equal(tail.begin(), tail.end(), text.end() - static_cast<long>(tail.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
 // The chosen path trimmed, its extension cut in any case and put back in lower case.
-std::string WithExtension(const std::string& chosen, const std::string& extension) {
-    std::string path = TrimBlanks(chosen);
-    if (EndsWithIgnoringCase(path, extension)) {
-        path.erase(path.size() - extension.size());
-    }
-    return path + extension;
+std::string WithExtension(const std::string& chosen, std::string_view extension) {
+    return ReportBaseName(chosen, {extension}) + std::string(extension);
 }
 
 } // namespace
@@ -105,7 +92,7 @@ void CVM3NimboDlg::SaveCsv(bool terrestrial) {
     const QComboBox* files = terrestrial ? m_terFiles : m_satFiles;
     const std::string name = files->currentText().toStdString();
     CGenericReports export_;
-    if (!CDataLoggerParser::DataloggerFileExists(m_strFolder, name)) {
+    if (!CheckDataloggerFile(m_strFolder, name)) {
         return;
     }
     const std::optional<std::string> chosen = Prompts().ChooseSaveFile(
@@ -115,7 +102,7 @@ void CVM3NimboDlg::SaveCsv(bool terrestrial) {
         return;
     }
     const std::string path = WithExtension(*chosen, ".csv");
-    if (!export_.ParseDataloggerFile(m_strFolder, name)) {
+    if (!ParseDataloggerFileOrTell(export_, m_strFolder, name)) {
         ShowBox(TextId::NimboCsvNotWritten, BoxKind::Error);
         return;
     }

@@ -7,6 +7,7 @@
 #include "link/LinkTiming.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/AutomaticUpdateJob.h"
@@ -128,26 +129,52 @@ void AutomaticUpdate::OnUpdate() {
     }
     auto job = std::make_unique<AutomaticUpdateJob>(m_view, m_availableVersion);
     AutomaticUpdateJob* running = job.get();
-    if (m_job.Start(std::move(job),
-                    [this](AutomaticUpdateJob&, JobOutcome) { m_running = nullptr; }))
+    if (m_job.Start(std::move(job), [this](AutomaticUpdateJob& finished, JobOutcome outcome) {
+            m_running = nullptr;
+            if (outcome == JobOutcome::Failed)
+                RestoreAfterFailure(finished);
+        }))
         m_running = running;
 }
 
-// Cancel while the archive comes asks first; otherwise it leaves (a job still asking the
-// server is asked to stop and reports by itself).
+// The controls and the progress page as an update's end leaves them, then why it failed.
+void AutomaticUpdate::RestoreAfterFailure(const Job& job) {
+    g_strActionWord.Set("");
+    SetDownloadBlink(false);
+    SetBusy(false);
+    ClearProgressPage();
+    ShowJobFailureUnlessExiting(job);
+}
+
+// Cancel once the archive is being fetched asks first, and the job waits at its next stage
+// boundary until the answer comes; before that it leaves (a job still asking the server is asked
+// to stop and reports by itself).
 void AutomaticUpdate::OnExitIdle() {
-    if (m_running && m_running->IsDownloading()) {
-        if (Prompts().ShowMessage(LanguageText(TextId::AbortDownloadQuestion),
-                                  LanguageText(TextId::Information), BoxKind::Question,
-                                  BoxButtons::YesNo) == BoxAnswer::Yes &&
-            m_running)
-            m_running->AbortDownload();
+    if (m_running && AskToAbort(m_running->Gate().Hold()))
         return;
-    }
     WriteLog("********Automatic Update exited************");
     StopJobs();
     UpdateButton()->setEnabled(true);
     ReturnToMain();
+}
+
+// The question of the stage under way; false, and the job let go, before the download.
+bool AutomaticUpdate::AskToAbort(AutomaticStage stage) {
+    if (stage == AutomaticStage::Query) {
+        m_running->Gate().Answer(false);
+        return false;
+    }
+    const std::string question =
+        stage == AutomaticStage::Download
+            ? LanguageText(TextId::AbortDownloadQuestion)
+            : LanguageText(TextId::UpdateRunning) + "\n" + LanguageText(TextId::AbortItQuestion);
+    const bool abort =
+        Prompts().ShowMessage(question, LanguageText(TextId::Information), BoxKind::Question,
+                              BoxButtons::YesNo) == BoxAnswer::Yes;
+    // The job may have ended while the question was open.
+    if (m_running)
+        m_running->Gate().Answer(abort);
+    return true;
 }
 
 void AutomaticUpdate::StopJobs() {

@@ -4,11 +4,11 @@
 #include "ui/update/TextBlinker.h"
 #include "ui/update/UpdateWindowBase.h"
 #include "ui/widgets/JobSlot.h"
+#include "update/AutomaticUpdateJob.h"
 
 #include <memory>
 #include <string>
 
-class AutomaticUpdateJob;
 class AutomaticWindowView;
 class QPlainTextEdit;
 
@@ -35,6 +35,8 @@ protected:
 private:
     friend class AutomaticWindowView;
 
+    bool AskToAbort(AutomaticStage stage);
+    void RestoreAfterFailure(const Job& job);
     void ShowOffer();
     void SetDownloadBlink(bool on);
     void ClearOffer();

@@ -5,12 +5,13 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/UserPrompts.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/PackageRunJob.h"
 #include "update/RecoveryFolder.h"
+#include "update/RunResult.h"
 #include "update/UpdateCodes.h"
-#include "update/UpdateResults.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -71,7 +72,10 @@ void CBootMode::RunBootUpdate() {
                                                                               JobOutcome outcome) {
             g_strActionWord.Set("");
             SetBusy(false);
-            ReportResult(outcome == JobOutcome::Completed ? job.Result() : kUpdateAborted);
+            if (outcome == JobOutcome::Failed)
+                ReportFailure(job);
+            else
+                ReportResult(outcome == JobOutcome::Completed ? job.Result() : kUpdateAborted);
         });
     if (!started) {
         g_strActionWord.Set("");
@@ -80,34 +84,25 @@ void CBootMode::RunBootUpdate() {
 }
 
 void CBootMode::ReportResult(int code) {
-    const ResultAction& action = ResultActionFor(UpdatePage::Bootmode, code);
-    if (action.box == ResultBox::Success)
-        Prompts().ShowMessage(LanguageText(TextId::FirmwareUpdateSuccessful) + "\n" +
-                                  LanguageText(TextId::SwitchOffAndOn),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
-    else if (action.box == ResultBox::CodeMessage)
-        Prompts().ShowMessage(LanguageText(ResultText(action, code)), LanguageText(TextId::Error),
-                              BoxKind::Error, BoxButtons::Ok);
-    if (const std::string line = ResultLogLine(action, ""); !line.empty())
-        WriteLog(line);
+    const ResultAction& action = ReportRunResult(Prompts(), UpdatePage::Bootmode, code, "",
+                                                 LanguageText(TextId::FirmwareUpdateSuccessful) +
+                                                     "\n" + LanguageText(TextId::SwitchOffAndOn));
     if (action.follow == ResultFollow::ReturnAndRedetect)
         FinishBootUpdate();
-    if (action.box == ResultBox::CodeMessageLate)
-        Prompts().ShowMessage(LanguageText(ResultText(action, code)), LanguageText(TextId::Error),
-                              BoxKind::Error, BoxButtons::Ok);
+    ShowLateResultBox(Prompts(), action, code);
+    ReturnToMain();
+}
+
+// As after every result, back to the main window; it does not detect again.
+void CBootMode::ReportFailure(const Job& job) {
+    ClearProgressPage();
+    ShowJobFailureUnlessExiting(job);
     ReturnToMain();
 }
 
 void CBootMode::FinishBootUpdate() {
-    ClearProgress();
+    ClearProgressPage();
     g_bRedetectOnShow = true;
-}
-
-void CBootMode::ClearProgress() {
-    ProgressBar()->setValue(0);
-    ProgressText()->clear();
-    StatusLine()->clear();
 }
 
 // A run that still waits for the link is asked to stop; the window leaves once it reports.
@@ -116,7 +111,7 @@ void CBootMode::OnExitIdle() {
         m_job.RequestStop();
         return;
     }
-    ClearProgress();
+    ClearProgressPage();
     UpdateButton()->setEnabled(true);
     ReturnToMain();
 }

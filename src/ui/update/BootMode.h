@@ -25,8 +25,8 @@ protected:
 private:
     void RunBootUpdate();
     void ReportResult(int code);
+    void ReportFailure(const Job& job);
     void FinishBootUpdate();
-    void ClearProgress();
 
     QPlainTextEdit* m_explanation;
     JobSlot m_job{this};

@@ -5,6 +5,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/FirmwareCheckJob.h"
@@ -107,12 +108,19 @@ void FileUpdateWindow::OnCheckServer() {
                          CurrentLinkTiming().ScaleMs(kBlinkMs));
     SetRunBusy(true);
     ExitButton()->setEnabled(false);
-    m_checkJob.Start(std::make_unique<FirmwareCheckJob>(),
-                     [this](FirmwareCheckJob& job, JobOutcome) { OnCheckReported(job); });
+    m_checkJob.Start(
+        std::make_unique<FirmwareCheckJob>(),
+        [this](FirmwareCheckJob& job, JobOutcome outcome) { OnCheckReported(job, outcome); });
 }
 
-void FileUpdateWindow::OnCheckReported(const FirmwareCheckJob& job) {
+void FileUpdateWindow::OnCheckReported(const FirmwareCheckJob& job, JobOutcome outcome) {
     m_checkBlinker.Stop();
+    if (outcome == JobOutcome::Failed) {
+        EndCheck();
+        ClearProgressPage();
+        ShowJobFailureUnlessExiting(job);
+        return;
+    }
     if (job.WasStopped()) {
         EndCheck();
         return;
@@ -191,6 +199,11 @@ void FileUpdateWindow::FinishUpdate(const ResultAction* action, int code) {
         g_bRedetectOnShow = true;
     if (follow == ResultFollow::Return || follow == ResultFollow::ReturnAndRedetect)
         ReturnToMain();
-    if (action->box == ResultBox::CodeMessageLate)
-        ShowUpdateError(Prompts(), LanguageText(ResultText(*action, code)));
+    ShowLateResultBox(Prompts(), *action, code);
+}
+
+void FileUpdateWindow::FinishFailedRun(const Job& job) {
+    FinishUpdate(nullptr, 0);
+    ClearProgressPage();
+    ShowJobFailureUnlessExiting(job);
 }

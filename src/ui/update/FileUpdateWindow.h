@@ -56,11 +56,13 @@ protected:
     // The end of a run: controls back, the chosen file forgotten, and what the action says
     // (nothing more for a run that never reached the engine).
     void FinishUpdate(const ResultAction* action, int code);
+    // The end of a run that failed: the controls and the progress page back, then why.
+    void FinishFailedRun(const Job& job);
     JobSlot& RunSlot() { return m_runJob; }
     void ForgetChosenFile();
 
 private:
-    void OnCheckReported(const FirmwareCheckJob& job);
+    void OnCheckReported(const FirmwareCheckJob& job, JobOutcome outcome);
     void BlinkUpToDate();
     void EndUpToDateBlink();
     void EndCheck();

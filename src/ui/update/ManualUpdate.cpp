@@ -41,7 +41,11 @@ void Manual_Update::OnUpdate() {
     if (!Chosen())
         return;
     auto job = std::make_unique<ManualUpdateJob>(*Chosen());
-    if (!RunSlot().Start(std::move(job), [this](ManualUpdateJob& finished, JobOutcome) {
+    if (!RunSlot().Start(std::move(job), [this](ManualUpdateJob& finished, JobOutcome outcome) {
+            if (outcome == JobOutcome::Failed) {
+                FinishFailedRun(finished);
+                return;
+            }
             if (finished.Ran()) {
                 FinishUpdate(finished.Action(), finished.Result());
                 return;

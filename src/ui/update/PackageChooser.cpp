@@ -4,6 +4,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/UserPrompts.h"
 #include "ui/widgets/FixedWindow.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/UiText.h"
 #include "update/PackageChooserJobs.h"
 #include "update/PackageChooserRules.h"
@@ -115,12 +116,13 @@ void MyFileDialog::OnBnClickedCheckServer() {
     m_list->clear();
     SetBusyPicture(true);
     m_listJob.Start(std::make_unique<FileListJob>(),
-                    [this](FileListJob& job, JobOutcome) { OnListReceived(job); });
+                    [this](FileListJob& job, JobOutcome outcome) { OnListReceived(job, outcome); });
 }
 
-void MyFileDialog::OnListReceived(const FileListJob& job) {
+void MyFileDialog::OnListReceived(const FileListJob& job, JobOutcome outcome) {
     m_progress->setValue(kListSteps);
-    const bool listed = job.Result() == FileListJob::Verdict::Listed;
+    const bool failed = outcome == JobOutcome::Failed;
+    const bool listed = !failed && job.Result() == FileListJob::Verdict::Listed;
     if (listed) {
         for (const std::string& name : job.Names())
             m_list->addItem(QString::fromStdString(name));
@@ -137,7 +139,9 @@ void MyFileDialog::OnListReceived(const FileListJob& job) {
     // After a list, Check Server waits until a download has been started.
     m_download->setEnabled(listed);
     m_checkServer->setEnabled(!listed);
-    if (!listed)
+    if (failed)
+        ShowJobFailureUnlessExiting(job);
+    else if (!listed)
         ShowError(UiText(TextId::CannotConnectToServer));
 }
 
@@ -161,17 +165,23 @@ void MyFileDialog::OnBnClickedDownload() {
     SetBusyPicture(true);
     m_fetchJob.Start(
         std::make_unique<ArchiveFetchJob>(address, name),
-        [this](ArchiveFetchJob& job, JobOutcome) { OnFetched(job); },
+        [this](ArchiveFetchJob& job, JobOutcome outcome) { OnFetched(job, outcome); },
         [this](const JobProgress& progress) { m_progress->setValue(progress.done); });
 }
 
-void MyFileDialog::OnFetched(const ArchiveFetchJob& job) {
+void MyFileDialog::OnFetched(const ArchiveFetchJob& job, JobOutcome outcome) {
     SetBusyPicture(false);
     m_status->clear();
     m_progress->setValue(0);
     m_progress->hide();
     if (m_closingWith) {
         done(*m_closingWith);
+        return;
+    }
+    m_checkServer->setEnabled(true);
+    m_download->setEnabled(true);
+    if (outcome == JobOutcome::Failed) {
+        ShowJobFailureUnlessExiting(job);
         return;
     }
     switch (job.Result()) {
@@ -186,13 +196,10 @@ void MyFileDialog::OnFetched(const ArchiveFetchJob& job) {
     case ArchiveFetchJob::Verdict::DownloadFailed:
     case ArchiveFetchJob::Verdict::WrongFamily:
         m_list->clear();
-        m_checkServer->setEnabled(true);
         m_download->setEnabled(false);
         ShowError(UiText(TextId::CannotConnectToServer));
         return;
     }
-    m_checkServer->setEnabled(true);
-    m_download->setEnabled(true);
 }
 
 void MyFileDialog::ShowError(const QString& text) {

@@ -48,8 +48,8 @@ public:
 private:
     QLayout* BuildServerPane();
     void SetBusyPicture(bool on);
-    void OnListReceived(const FileListJob& job);
-    void OnFetched(const ArchiveFetchJob& job);
+    void OnListReceived(const FileListJob& job, JobOutcome outcome);
+    void OnFetched(const ArchiveFetchJob& job, JobOutcome outcome);
     void ShowError(const QString& text);
     std::string SelectedName() const;
 

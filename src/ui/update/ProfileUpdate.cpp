@@ -4,6 +4,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/UserPrompts.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/ProfileUpdateJobs.h"
@@ -72,12 +73,17 @@ void ProfileUpdate::OnUpdate() {
     if (portEntry == "Auto")
         StatusLine()->setText(UiText(TextId::DetectingEquipment));
     auto job = std::make_unique<ProfileSupportJob>(portEntry, m_mainView);
-    if (!m_supportJob.Start(std::move(job), [this](ProfileSupportJob& finished, JobOutcome) {
-            setEnabled(true);
-            StatusLine()->clear();
-            if (finished.Supported())
-                StartRun();
-        }))
+    if (!m_supportJob.Start(std::move(job),
+                            [this](ProfileSupportJob& finished, JobOutcome outcome) {
+                                setEnabled(true);
+                                StatusLine()->clear();
+                                if (outcome == JobOutcome::Failed) {
+                                    ClearProgressPage();
+                                    ShowJobFailureUnlessExiting(finished);
+                                } else if (finished.Supported()) {
+                                    StartRun();
+                                }
+                            }))
         return;
     setEnabled(false);
 }
@@ -86,8 +92,11 @@ void ProfileUpdate::StartRun() {
     if (!Chosen())
         return;
     auto job = std::make_unique<ProfileRunJob>(*Chosen());
-    if (RunSlot().Start(std::move(job), [this](ProfileRunJob& finished, JobOutcome) {
-            FinishUpdate(finished.Action(), finished.Result());
+    if (RunSlot().Start(std::move(job), [this](ProfileRunJob& finished, JobOutcome outcome) {
+            if (outcome == JobOutcome::Failed)
+                FinishFailedRun(finished);
+            else
+                FinishUpdate(finished.Action(), finished.Result());
         }))
         SetRunBusy(true);
 }

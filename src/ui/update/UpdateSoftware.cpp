@@ -6,6 +6,7 @@
 #include "core/UserPrompts.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/FixedWindow.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/ProgramOffer.h"
@@ -33,8 +34,8 @@ std::string SuggestedInstallerPath(const std::string& name) {
 
 } // namespace
 
-UpdateSoftware::UpdateSoftware(QWidget* parent, std::string downloadAddress)
-    : QDialog(parent), m_address(std::move(downloadAddress)), m_message(new QLabel(this)),
+UpdateSoftware::UpdateSoftware(QWidget* parent, ServerReply offer)
+    : QDialog(parent), m_offer(std::move(offer)), m_message(new QLabel(this)),
       m_downloadNow(new QRadioButton(this)), m_downloadNowLabel(new QLabel(this)),
       m_remindLater(new QRadioButton(this)), m_remindLaterLabel(new QLabel(this)),
       m_reminderLabel(new QLabel(this)), m_reminder(new QComboBox(this)),
@@ -116,18 +117,23 @@ void UpdateSoftware::OnBnClickedOk() {
 
 void UpdateSoftware::DownloadNewVersion() {
     const std::optional<std::string> target = Prompts().ChooseSaveFile(
-        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_address)), "All Files (*)",
+        {"Save As", SuggestedInstallerPath(SuggestedInstallerName(m_offer.text)), "All Files (*)",
          ""});
     if (!target) {
         deleteLater();
         return;
     }
-    m_job.Start(std::make_unique<ProgramDownloadJob>(m_address, *target),
-                [this](ProgramDownloadJob& job, JobOutcome) { OnDownloaded(job); });
+    m_job.Start(
+        std::make_unique<ProgramDownloadJob>(m_offer, *target),
+        [this](ProgramDownloadJob& job, JobOutcome outcome) { OnDownloaded(job, outcome); });
 }
 
-void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job) {
+void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job, JobOutcome outcome) {
     deleteLater();
+    if (outcome == JobOutcome::Failed) {
+        ShowJobFailureUnlessExiting(job);
+        return;
+    }
     const DownloadResult& result = job.Result();
     if (result.status == DownloadStatus::Aborted) {
         WriteLog("Download of the new program version stopped");
@@ -138,13 +144,13 @@ void UpdateSoftware::OnDownloaded(const ProgramDownloadJob& job) {
                               BoxKind::Error, BoxButtons::Ok);
         return;
     }
-    if (!job.Secure()) {
-        WriteLog("New program version saved but not opened, it came over an unencrypted "
-                 "connection : " +
+    if (!job.MayOpen()) {
+        WriteLog("New program version saved but not opened, it did not come over a verified "
+                 "https connection from the update server : " +
                  job.Target());
         Prompts().ShowMessage("The new version was saved as " + job.Target() +
-                                  ".\nIt was not opened because it came over an unencrypted "
-                                  "connection.",
+                                  ".\nIt was not opened because it did not come over a verified "
+                                  "https connection from the update server.",
                               LanguageText(TextId::Information), BoxKind::Information,
                               BoxButtons::Ok);
         return;

@@ -1,8 +1,10 @@
 #pragma once
 // The offer of a newer program version: download the installer now, or be reminded later. The
-// installer is saved where the user chooses and handed to the desktop only when it came over a
-// verified https connection; the program never runs it itself.
+// installer is saved where the user chooses and handed to the desktop only when both the reply
+// that named it and the installer came over verified https from the update server
+// (MayOpenInstaller); the program never runs it itself.
 #include "ui/widgets/JobSlot.h"
+#include "update/ServerQueries.h"
 
 #include <QDialog>
 
@@ -17,8 +19,8 @@ class ProgramDownloadJob;
 class UpdateSoftware : public QDialog {
     Q_OBJECT
 public:
-    // The address is the whole reply of the program-version servlet.
-    UpdateSoftware(QWidget* parent, std::string downloadAddress);
+    // The offer is the program-version servlet's reply: its whole text is the installer's address.
+    UpdateSoftware(QWidget* parent, ServerReply offer);
 
     QRadioButton* DownloadNowButton() const { return m_downloadNow; }
     QRadioButton* RemindLaterButton() const { return m_remindLater; }
@@ -35,9 +37,9 @@ private:
     void OnBnClickedDownloadNow();
     void OnBnClickedRemindLater();
     void DownloadNewVersion();
-    void OnDownloaded(const ProgramDownloadJob& job);
+    void OnDownloaded(const ProgramDownloadJob& job, JobOutcome outcome);
 
-    std::string m_address;
+    ServerReply m_offer;
     QLabel* m_message;
     QRadioButton* m_downloadNow;
     QLabel* m_downloadNowLabel;

@@ -223,6 +223,12 @@ void UpdateWindowBase::SetBusy(bool busy) {
     m_exit->setText(UiText(busy ? TextId::CancelButton : TextId::Exit));
 }
 
+void UpdateWindowBase::ClearProgressPage() {
+    m_progressBar->setValue(0);
+    m_progressText->clear();
+    m_statusLine->clear();
+}
+
 void UpdateWindowBase::OnExit() {
     if (!g_bTransferRunning) {
         OnExitIdle();

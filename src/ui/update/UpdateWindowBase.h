@@ -74,6 +74,8 @@ protected:
     virtual void ApplyTexts();
     // While a job works: Update and the navigation row disabled, Exit reads Cancel.
     void SetBusy(bool busy);
+    // The progress bar at 0, the progress text and the status line empty.
+    void ClearProgressPage();
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -63,8 +63,9 @@ bool BarePdf(const std::vector<PdfDrawing>& drawings, const std::string& path) {
             HPDF_Page_BeginText(page);
             inText = true;
         }
-        HPDF_Page_SetFontAndSize(page, HPDF_GetFont(pdf, d.font.c_str(), "ISO8859-3"), d.size);
-        HPDF_Page_TextOut(page, d.x, d.y, ToIso8859_3(d.text).c_str());
+        HPDF_Page_SetFontAndSize(page, HPDF_GetFont(pdf, d.font.c_str(), "WinAnsiEncoding"),
+                                 d.size);
+        HPDF_Page_TextOut(page, d.x, d.y, ToWinAnsi(d.text).c_str());
     }
     if (inText) {
         HPDF_Page_EndText(page);

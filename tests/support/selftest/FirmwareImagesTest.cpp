@@ -29,7 +29,7 @@ struct ImageCase {
 
 const ImageCase kImages[] = {
     {"Motorola", BuildMotorolaImage, 2, "S9030000FC"},
-    {"Intel-HEX", BuildIntelHexImage, 1, ":00000001FF"},
+    {"Intel-HEX", [](int lines) { return BuildIntelHexImage(lines); }, 1, ":00000001FF"},
 };
 
 // The instrument's own check takes every record; the data records carry the same bytes in both

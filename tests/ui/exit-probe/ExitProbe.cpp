@@ -25,6 +25,7 @@
 #include "ui/main/Velmora30Dlg.h"
 #include "ui/main/WindowDirectory.h"
 #include "ui/measure/Monitor.h"
+#include "ui/reports/DataLoggerDlg.h"
 #include "ui/resources/Resource_Update.h"
 #include "ui/update/ProfileUpdate.h"
 #include "ui/widgets/GuiPrompts.h"
@@ -161,6 +162,7 @@ public:
             {"boot", [this] { OpenWindow("Boot"); }},
             {"profile-run", [this] { RunProfile(); }},
             {"email", [this] { SendEmail(); }},
+            {"datalogger-receive", [this] { ReceiveDatalogger(); }},
         };
         const auto found = scenes.find(scene);
         if (found == scenes.end() || (route != "tray" && route != "close"))
@@ -304,6 +306,40 @@ private:
         m_steps.Add("file asked for", [this] { return Received("*?FL0ALOG1"); });
     }
 
+    // The datalogger page asks for a file whose frame stops half-way.
+    void ReceiveDatalogger() {
+        m_sim.AddInstrumentFile("0A", "LOG1", std::string(5000, 'x'));
+        m_sim.SetStallFrameAfter(200);
+        ShowTab(Ctab::DataloggerPage);
+        m_steps.Add(
+            "datalogger listing", [] { return true; },
+            [this] {
+                DataloggerPage().OnNmDblclkInstrumentList(
+                    DataloggerPage().InstrumentList()->item(0));
+            });
+        m_steps.Add(
+            "datalogger file listed",
+            [this] {
+                return !DataloggerPage().IsTransferring() &&
+                       SelectOnly(DataloggerPage().InstrumentList(), "LOG1");
+            },
+            [this] { DataloggerPage().OnBnClickedSendToPc(); });
+        m_steps.Add("datalogger file asked for", [this] { return Received("*?FL0ALOG1"); });
+    }
+
+    CDataLoggerDlg& DataloggerPage() const {
+        return *static_cast<CDataLoggerDlg*>(Advanced().Tabs()->PageAt(Ctab::DataloggerPage));
+    }
+
+    static bool SelectOnly(QListWidget* pane, const char* name) {
+        const auto found = pane->findItems(name, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        pane->clearSelection();
+        found.front()->setSelected(true);
+        return true;
+    }
+
     Resource_Update& ResourceWindow() const { return *m_window.ResourceWindow(); }
 
     void OpenEquipmentFolder(const char* name) {
@@ -314,13 +350,7 @@ private:
     }
 
     bool SelectLog() {
-        QListWidget* pane = ResourceWindow().PaneList(ResourcePane::Equipment);
-        const auto found = pane->findItems("LOG1", Qt::MatchExactly);
-        if (found.isEmpty())
-            return false;
-        pane->clearSelection();
-        found.front()->setSelected(true);
-        return true;
+        return SelectOnly(ResourceWindow().PaneList(ResourcePane::Equipment), "LOG1");
     }
 
     // A long image; once its first record is on the wire the instrument stops answering.

@@ -300,8 +300,9 @@ TEST_F(LayoutCheck, EveryWindowAndDialogShowsItsTextsWholeAndLiesOnTheScreen) {
     });
     InspectShown("Text editor (Day.log)",
                  new CTextEditor(m_window.get(), (m_data / "Log/Day.log").string()));
-    InspectShown("New program version",
-                 new UpdateSoftware(m_window.get(), "http://127.0.0.1:1/Velmora3Setup.exe"));
+    InspectShown(
+        "New program version",
+        new UpdateSoftware(m_window.get(), {"http://127.0.0.1:1/Velmora3Setup.exe", false}));
     {
         CGuiPrompts prompts(m_window.get());
         InspectModal<QMessageBox>("Message box", [&] {

@@ -46,7 +46,6 @@ TEST(ChooserRules, ArchiveAddressJoinsTheKeysAndEncodesTheName) {
               "https://downloads.example.com/velmora3/firmware/fw%201.zip");
     EXPECT_EQ(ArchiveAddressFor(server, "a#b?c%.zip"),
               "https://downloads.example.com/velmora3/firmware/a%23b%3Fc%25.zip");
-    EXPECT_EQ(EncodePathSegment("\xC3\xA9~_"), "%C3%A9~_");
 }
 
 class ChooserServerKeys : public ServerFixture {};

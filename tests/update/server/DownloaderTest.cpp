@@ -1,6 +1,7 @@
 #include "update/Downloader.h"
 
 #include "ServerFixture.h"
+#include "core/TemporaryNames.h"
 
 #include <filesystem>
 #include <random>
@@ -95,6 +96,70 @@ TEST_F(DownloaderTest, FailuresLeaveNoPartFileAndTheOldTargetAsItWas) {
     }
 }
 
+// What a server may write to disk is bounded: a trickle ends at the minimum rate, an endless body
+// at the download limit, and an announced length beyond the limit at once. Each leaves the old
+// target as it was and no temporary file.
+TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNothing) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.downloadLimitBytes = 1 << 20;
+    SetLinkTiming(timing);
+    struct Case {
+        const char* what;
+        HttpTestReply reply;
+        DownloadStatus status;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"trickle", HttpTestReply::Text(std::string(100'000, 'x')).Throttled(1, 400),
+         DownloadStatus::Failed, "the server sends too slowly"},
+        {"endless", HttpTestReply::Endless(), DownloadStatus::TooLarge,
+         "the download is larger than the limit of 1048576 bytes"},
+        {"announced", HttpTestReply::Text(std::string(1000, 'x')).Announcing(uint64_t{5} << 30),
+         DownloadStatus::TooLarge,
+         "the server announced 5368709120 bytes, more than the download limit of 1048576"},
+    };
+    // Chunks, which libcurl takes whatever length the reply announced beside them.
+    HttpTestReply chunked =
+        HttpTestReply::Text("3e8\r\n" + std::string(1000, 'x') + "\r\n0\r\n\r\n").Announcing(10);
+    chunked.headers.emplace_back("Transfer-Encoding", "chunked");
+    cases.push_back({"longer than announced", chunked, DownloadStatus::TooLarge,
+                     "the server sent more than the 10 bytes it announced"});
+    WriteText(Target(), "old archive");
+    for (const Case& c : cases) {
+        Server().Serve("/fw/FW.zip", c.reply);
+        Downloader download(Server().Url("/fw/FW.zip"), Target());
+        const auto start = Clock::now();
+        const DownloadResult result = download.Run();
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timing.httpRateWindowMs * 2))
+            << c.what;
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
+        EXPECT_LE(result.bytes, uint64_t{1} << 20) << c.what;
+        EXPECT_EQ(ReadText(Target()), "old archive") << c.what;
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"}) << c.what;
+    }
+}
+
+// The temporary file follows the program's one naming scheme, so that start-up finds it after a
+// kill, and nothing saved carries an execute bit.
+TEST_F(DownloaderTest, TheTemporaryFileIsNamedForStartUpAndTheSavedFileIsNotExecutable) {
+    Downloader download(ServeSlowly("/fw/FW.zip"), Target());
+    WriteText(Target(), "an older file");
+    fs::permissions(Target(), fs::perms::owner_all | fs::perms::group_exec);
+    std::thread run([&download] { download.Run(); });
+    ASSERT_TRUE(WaitFor([&] { return download.BytesReceived() > 0; }));
+    const std::vector<std::string> during = FolderNames();
+    run.join();
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0], "FW.zip");
+    EXPECT_EQ(TemporaryOwner(during[1]), ::getpid()) << during[1];
+    EXPECT_EQ(during[1].rfind("FW.zip", 0), 0u) << during[1];
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"});
+    EXPECT_EQ(fs::status(Target()).permissions() &
+                  (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+              fs::perms::none);
+}
+
 TEST_F(DownloaderTest, SilentServerEndsAsAFailureAfterTheStallTimeOut) {
     Server().Serve("/fw/FW.zip", HttpTestReply::Silent());
     Downloader download(Server().Url("/fw/FW.zip"), Target());
@@ -144,7 +209,7 @@ TEST_F(DownloaderTest, AbortingOneDownloadLetsTheOtherFinish) {
     std::thread secondThread([&] { secondResult = second.Run(); });
     ASSERT_TRUE(WaitFor([&] { return first.BytesReceived() > 0 && second.BytesReceived() > 0; }));
 
-    first.AbortHandle().request_stop();
+    first.Abort();
     firstThread.join();
     secondThread.join();
 

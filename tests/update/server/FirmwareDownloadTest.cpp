@@ -37,28 +37,43 @@ TEST_F(FirmwareDownloadTest, ArchiveIsFetchedAndUnpackedBesideItself) {
     const std::string target = GetFirmwareFolder() + "/" + ArchiveFileName(address);
     Downloader download(address, target);
 
-    EXPECT_EQ(DownloadFirmware(download), "SUCCEESS");
+    EXPECT_EQ(DownloadFirmware(download).status, DownloadStatus::Downloaded);
+    const UnpackResult unpacked = UnzipFirmware(target);
+    EXPECT_EQ(unpacked.status, UnpackStatus::Unpacked);
+    EXPECT_EQ(unpacked.files, 2u);
     EXPECT_EQ(ReadText(UnpackFolder(target) + "/FW_2.30/FW.ini"), "[Update]");
     EXPECT_EQ(UnpackFolder(target), g_strUserFolder + "/Firmware/VARDEX-II/FW_2.30");
     EXPECT_EQ(LogEntries(), (std::vector<std::string>{"Unzipping the downloaded firmware file",
                                                       "Unzipping successful"}));
 }
 
-TEST_F(FirmwareDownloadTest, FailuresGiveErrorWithTheirLogLine) {
+// Each failure keeps its type and writes its line with the reason; a stop writes nothing.
+TEST_F(FirmwareDownloadTest, FailuresKeepTheirKindAndLogTheirReason) {
     const std::string target = GetFirmwareFolder() + "/FW_2.30.ZIP";
     const std::string unsafe = ServeArchive({ZipFile("ok.txt", "x"), ZipFile("../evil", "x")});
     Downloader slip(unsafe, target);
-    EXPECT_EQ(DownloadFirmware(slip), "ERROR");
-    EXPECT_TRUE(Logged("Error in Unzipping"));
+    ASSERT_TRUE(DownloadFirmware(slip));
+    EXPECT_EQ(UnzipFirmware(target).status, UnpackStatus::UnsafeEntry);
+    EXPECT_TRUE(Logged("Error in Unzipping : ../evil : unsafe entry name"));
     EXPECT_FALSE(fs::exists(UnpackFolder(target)));
     EXPECT_FALSE(fs::exists(g_strUserFolder + "/Firmware/VARDEX-II/evil"));
 
     Downloader missing(Server().Url("/fw/none.zip"), target + ".2");
-    EXPECT_EQ(DownloadFirmware(missing), "ERROR");
-    EXPECT_TRUE(Logged("Error in downloading firmware file from Server to PC"));
+    const DownloadResult notFound = DownloadFirmware(missing);
+    EXPECT_EQ(notFound.status, DownloadStatus::HttpError);
+    EXPECT_EQ(notFound.httpStatus, 404);
+    EXPECT_TRUE(Logged("Error in downloading firmware file from Server to PC : the server answered "
+                       "404"));
 
     Downloader empty("", target);
-    EXPECT_EQ(DownloadFirmware(empty), "ERROR");
+    EXPECT_EQ(DownloadFirmware(empty).status, DownloadStatus::Failed);
+
+    const size_t lines = LogEntries().size();
+    Server().Serve("/fw/slow.zip", HttpTestReply::Text(std::string(100'000, 'x')).Throttled(64, 5));
+    Downloader stopped(Server().Url("/fw/slow.zip"), target + ".3");
+    stopped.Abort();
+    EXPECT_EQ(DownloadFirmware(stopped).status, DownloadStatus::Aborted);
+    EXPECT_EQ(LogEntries().size(), lines);
 }
 
 } // namespace

@@ -82,11 +82,12 @@ protected:
         fs::create_directories(m_root + "/Downloads");
     }
 
+    // The download of the installer a reply of the configured server named over verified https.
     ProgramDownloadJob Download(const std::string& address) {
-        ProgramDownloadJob job(address, m_target);
+        ProgramDownloadJob job({address, true}, m_target);
         ExecuteJob(job, std::stop_token{}, SilentProgress());
         EXPECT_FALSE(g_bSoftwareDownloadActive);
-        EXPECT_FALSE(fs::exists(m_target + ".part"));
+        EXPECT_EQ(TemporariesIn(fs::path(m_target).parent_path()), std::vector<std::string>{});
         return job;
     }
 
@@ -100,12 +101,17 @@ protected:
     std::string m_target;
 };
 
+// An executable file of that name is replaced by one that is not.
 TEST_F(ProgramDownload, OverVerifiedHttpsTheFileIsSavedAndMayBeOpened) {
     TlsRelay relay(Server().Port(), m_trust.Certificates().serverCertFile,
                    m_trust.Certificates().serverKeyFile);
+    WriteText(m_target, "an older program");
+    fs::permissions(m_target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_exec);
+    ASSERT_TRUE(IsExecutable());
     const ProgramDownloadJob job = Download(relay.Url("/program/setup.bin"));
     ASSERT_TRUE(job.Result()) << job.Result().reason;
-    EXPECT_TRUE(job.Secure());
+    EXPECT_TRUE(job.MayOpen());
     EXPECT_EQ(ReadFile(m_target), kInstaller);
     EXPECT_FALSE(IsExecutable());
     ASSERT_FALSE(m_prompts.Boxes().empty());
@@ -113,7 +119,7 @@ TEST_F(ProgramDownload, OverVerifiedHttpsTheFileIsSavedAndMayBeOpened) {
               "New version of Velmora software is downloading in the background");
 }
 
-TEST_F(ProgramDownload, OverHttpOrAfterARedirectToHttpTheFileIsSavedButNotSecure) {
+TEST_F(ProgramDownload, OverHttpOrAfterARedirectToHttpTheFileIsSavedButMayNotBeOpened) {
     TlsRelay relay(Server().Port(), m_trust.Certificates().serverCertFile,
                    m_trust.Certificates().serverKeyFile);
     Server().Serve("/program/moved.bin",
@@ -123,9 +129,53 @@ TEST_F(ProgramDownload, OverHttpOrAfterARedirectToHttpTheFileIsSavedButNotSecure
         fs::remove(m_target);
         const ProgramDownloadJob job = Download(address);
         ASSERT_TRUE(job.Result()) << address << ": " << job.Result().reason;
-        EXPECT_FALSE(job.Secure()) << address;
+        EXPECT_FALSE(job.MayOpen()) << address;
         EXPECT_EQ(ReadFile(m_target), kInstaller);
     }
+}
+
+struct OpenCase {
+    const char* what;
+    bool replyFromServerOverHttps;
+    const char* installer;
+    const char* answeredFrom; // the address that answered last
+    bool secure;
+    bool mayOpen;
+};
+
+TEST(ProgramOfferTrust, OnlyAnInstallerTheServerNamedOverHttpsFromItsOwnHostIsOpened) {
+    const std::string server = "https://updates.example.com:8443";
+    const OpenCase cases[] = {
+        {"all from the server over https", true, "https://updates.example.com/v/setup.bin",
+         "https://updates.example.com/v/setup.bin", true, true},
+        {"host named in other letters", true, "https://UPDATES.example.com/v/setup.bin",
+         "https://updates.example.com/v/setup.bin", true, true},
+        {"the reply came over http", false, "https://updates.example.com/v/setup.bin",
+         "https://updates.example.com/v/setup.bin", true, false},
+        {"the installer lies on another host", true, "https://cdn.example.org/setup.bin",
+         "https://cdn.example.org/setup.bin", true, false},
+        {"redirected to another host", true, "https://updates.example.com/v/setup.bin",
+         "https://cdn.example.org/setup.bin", true, false},
+        {"the installer came over http", true, "http://updates.example.com/v/setup.bin",
+         "http://updates.example.com/v/setup.bin", false, false},
+        {"a look-alike host", true, "https://updates.example.com.evil.org/setup.bin",
+         "https://updates.example.com.evil.org/setup.bin", true, false},
+    };
+    for (const OpenCase& c : cases) {
+        DownloadResult download;
+        download.secure = c.secure;
+        download.finalAddress = c.answeredFrom;
+        EXPECT_EQ(MayOpenInstaller({c.installer, c.replyFromServerOverHttps}, download, server),
+                  c.mayOpen)
+            << c.what;
+    }
+    DownloadResult whole;
+    whole.secure = true;
+    whole.finalAddress = "https://updates.example.com/v/setup.bin";
+    EXPECT_FALSE(MayOpenInstaller({whole.finalAddress, true}, whole, "")) << "no server set";
+    DownloadResult failed = whole;
+    failed.status = DownloadStatus::Failed;
+    EXPECT_FALSE(MayOpenInstaller({whole.finalAddress, true}, failed, server)) << "failed";
 }
 
 TEST_F(ProgramDownload, ACertificateForAnotherNameOrAnUnknownAuthorityIsRefused) {

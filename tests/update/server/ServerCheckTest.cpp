@@ -187,7 +187,7 @@ TEST_F(ServerCheckTest, ProgramVersionOfferIsDueOnlyForAWebAddressAndAComeDate) 
         WriteClientXml(Server().BaseUrl(), c.remDate);
         Reply("ProgramVersion", " " + c.reply + "\r\n");
         const ProgramVersionCheck check = CheckSoftwareVersion(today);
-        EXPECT_EQ(check.reply, c.reply);
+        EXPECT_EQ(check.reply.text, c.reply);
         EXPECT_EQ(check.offerDue, c.due) << c.reply << " " << c.remDate;
     }
     EXPECT_EQ(Server().Requests()[0].RequestLine(),
@@ -202,7 +202,8 @@ TEST_F(ServerCheckTest, ProgramVersionWorkerWritesItsLineAndGivesServerErrorWhen
     ServerIsDown();
     const ProgramVersionCheck check = SoftwareVersionWorker();
     EXPECT_TRUE(Logged("Worker thread created to check the latest Velmora software"));
-    EXPECT_EQ(check.reply, "ServerError");
+    EXPECT_EQ(check.reply.text, "ServerError");
+    EXPECT_FALSE(check.reply.fromServerOverHttps);
     EXPECT_FALSE(check.offerDue);
 }
 

@@ -1,6 +1,8 @@
 #include "update/ServerQueries.h"
 
 #include "ServerFixture.h"
+#include "support/MailTestSetup.h"
+#include "support/TlsRelay.h"
 
 using namespace std::chrono_literals;
 
@@ -62,7 +64,7 @@ TEST_F(ServerQueryTest, ModelWordFollowsTheFamilyAndAnUnknownFamilySendsAnEmptyO
 
 TEST_F(ServerQueryTest, VersionAndFileListQueriesUseTheWholePath) {
     Server().SetHandler([](const HttpTestRequest& r) { return HttpTestReply::Text(r.target); });
-    EXPECT_EQ(QueryVersionServlet(Servlet("ProgramVersion"), "3.16 beta"),
+    EXPECT_EQ(QueryVersionServlet(Servlet("ProgramVersion"), "3.16 beta").text,
               "/velmora3/servlet/ProgramVersion?Version=3.16beta");
     EXPECT_EQ(QueryFirmwareFileList(Servlet("FirmwareFileList")),
               "/velmora3/servlet/FirmwareFileList?equip=TV-VARDEX-II");
@@ -82,25 +84,25 @@ TEST_F(ServerQueryTest, SurroundingBlanksOfTheJoinedPathAreRemoved) {
 
 TEST_F(ServerQueryTest, ReplyIsTheFirstThousandBytesWhateverTheStatusReadAsWindows1252) {
     Server().Serve(Servlet("Long"), HttpTestReply::Text(std::string(1500, 'x')));
-    EXPECT_EQ(AskServer(Servlet("Long"), {}), std::string(1000, 'x'));
+    EXPECT_EQ(AskServerReply(Servlet("Long"), {}).text, std::string(1000, 'x'));
 
     Server().Serve(Servlet("Latin"), HttpTestReply::Text("Caf\xE9<>2.30"));
-    EXPECT_EQ(AskServer(Servlet("Latin"), {}), "Caf\xC3\xA9<>2.30");
+    EXPECT_EQ(AskServerReply(Servlet("Latin"), {}).text, "Caf\xC3\xA9<>2.30");
 
     // Error pages are replies: the checks look for their words.
     Server().Serve(Servlet("Broken"), HttpTestReply::Text("java.lang.NullPointerException", 500));
-    EXPECT_EQ(AskServer(Servlet("Broken"), {}), "java.lang.NullPointerException");
+    EXPECT_EQ(AskServerReply(Servlet("Broken"), {}).text, "java.lang.NullPointerException");
     Server().Serve(Servlet("Missing"), HttpTestReply::Text("Myerror", 404));
-    EXPECT_EQ(AskServer(Servlet("Missing"), {}), "Myerror");
+    EXPECT_EQ(AskServerReply(Servlet("Missing"), {}).text, "Myerror");
 }
 
 TEST_F(ServerQueryTest, RedirectsAreFollowedOnlyToHttp) {
     Server().Serve(Servlet("Moved"), HttpTestReply::Redirect(Server().Url("/new/place")));
     Server().Serve("/new/place", HttpTestReply::Text("AVAILABLE<>x<>2.30"));
-    EXPECT_EQ(AskServer(Servlet("Moved"), {}), "AVAILABLE<>x<>2.30");
+    EXPECT_EQ(AskServerReply(Servlet("Moved"), {}).text, "AVAILABLE<>x<>2.30");
 
     Server().Serve(Servlet("ToFile"), HttpTestReply::Redirect("file:///etc/passwd"));
-    EXPECT_EQ(AskServer(Servlet("ToFile"), {}), "ServerError");
+    EXPECT_EQ(AskServerReply(Servlet("ToFile"), {}).text, "ServerError");
 }
 
 TEST_F(ServerQueryTest, RefusedPortAndUnusableAddressGiveServerError) {
@@ -126,15 +128,53 @@ TEST_F(ServerQueryTest, StopOnASilentServerGivesServerErrorWithinAHundredMillise
     EXPECT_EQ(reply, "ServerError");
 }
 
-TEST_F(ServerQueryTest, SilentServerEndsAfterTheStallTimeOut) {
-    Server().Serve(Servlet("FirmwareAvailability"), HttpTestReply::Silent());
+// Neither a silent servlet nor one that trickles its reply (2.5 bytes a second) holds a query past
+// its deadline.
+TEST_F(ServerQueryTest, SilentOrTricklingServletsEndAtTheQueryDeadline) {
     const LinkTiming timing = CurrentLinkTiming();
-    const auto start = Clock::now();
-    EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError");
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(timing.httpStallMs));
-    EXPECT_LT(took,
-              std::chrono::milliseconds(timing.httpStallMs + timing.httpConnectTimeoutMs + 2000));
+    const std::pair<const char*, HttpTestReply> servlets[] = {
+        {"silent", HttpTestReply::Silent()},
+        {"trickling", HttpTestReply::Text(std::string(1000, 'x')).Throttled(1, 400)},
+    };
+    for (const auto& [what, reply] : servlets) {
+        Server().Serve(Servlet("FirmwareAvailability"), reply);
+        const auto start = Clock::now();
+        EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError") << what;
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(timing.httpQueryDeadlineMs)) << what;
+        EXPECT_LT(took, std::chrono::milliseconds(timing.httpQueryDeadlineMs + 1000)) << what;
+    }
+}
+
+// A reply is the configured server's own only when every response came over verified https and
+// the last one from the host of Server_Location.
+TEST_F(ServerQueryTest, OnlyAReplyOverHttpsFromTheServersOwnHostIsItsOwn) {
+    const ScopedTrustStore trust(m_root);
+    const TlsRelay relay(Server().Port(), trust.Certificates().serverCertFile,
+                         trust.Certificates().serverKeyFile);
+    const std::string otherHost =
+        "https://localhost:" + relay.BaseUrl().substr(relay.BaseUrl().rfind(':') + 1);
+    Server().Serve(Servlet("ProgramVersion"), HttpTestReply::Text("https://x/setup.bin"));
+    Server().Serve(Servlet("ToHttp"),
+                   HttpTestReply::Redirect(Server().Url(Servlet("ProgramVersion"))));
+    Server().Serve(Servlet("ToOtherHost"),
+                   HttpTestReply::Redirect(otherHost + Servlet("ProgramVersion")));
+    const struct {
+        std::string location;
+        std::string servlet;
+        bool own;
+    } cases[] = {
+        {Server().BaseUrl(), "ProgramVersion", false},
+        {relay.BaseUrl(), "ProgramVersion", true},
+        {relay.BaseUrl(), "ToHttp", false},
+        {relay.BaseUrl(), "ToOtherHost", false},
+    };
+    for (const auto& c : cases) {
+        WriteClientXml(c.location);
+        const ServerReply reply = QueryVersionServlet(Servlet(c.servlet), "3.16");
+        EXPECT_EQ(reply.text, "https://x/setup.bin") << c.location << c.servlet;
+        EXPECT_EQ(reply.fromServerOverHttps, c.own) << c.location << c.servlet;
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "update/Unpacker.h"
 
+#include "core/JobStop.h"
+#include "link/LinkTiming.h"
+#include "support/ProcessState.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
 
@@ -35,6 +38,18 @@ protected:
         return paths;
     }
 
+    // The names in the folder of the output folder: the output folder itself once unpacked, and
+    // nothing else (no temporary folder).
+    std::vector<std::string> OutFolderEntries() const {
+        std::vector<std::string> names;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(fs::path(m_out).parent_path(), missing))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const ProcessStateGuard m_processState;
     TestFolders m_folders{"unpack"};
     const std::string m_root = m_folders.Root().string();
     const std::string m_out = m_root + "/out/FW";
@@ -124,14 +139,89 @@ TEST_F(UnpackerTest, DamagedArchivesFailWithoutHalfWrittenFiles) {
         {m_root + "/missing.zip", UnpackStatus::NotAnArchive},
     };
     for (const auto& [archive, status] : cases) {
-        fs::remove_all(m_out);
         EXPECT_EQ(UnpackArchive(archive, m_out).status, status) << archive;
-        for (const std::string& path : Written()) {
-            EXPECT_NE(path, "bad.txt") << archive;
-            EXPECT_NE(path, "big.bin") << archive;
-            EXPECT_EQ(path.find(".tmp"), std::string::npos) << archive;
+        EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{}) << archive;
+    }
+}
+
+// Entries of an earlier unpack never mix with the new archive's: the new folder replaces the old
+// one whole. A damaged archive (its third entry's data flipped) leaves the old folder as it was,
+// and where there was none, no folder at all.
+TEST_F(UnpackerTest, ANewArchiveReplacesTheOldFolderWholeAndADamagedOneLeavesItAlone) {
+    WriteText(m_out + "/V9.INI", "PATCHFILE=V9.PRO");
+    WriteText(m_out + "/V9.HEX", ":00000001FF");
+    std::string image(50'000, '\0');
+    std::mt19937 generator(5);
+    for (char& c : image)
+        c = static_cast<char>(generator() & 0xFF);
+    const std::string v10 =
+        Archive({ZipFile("V10.INI", "PATCHFILE=V10.PRO"), ZipFile("V10.PRO", "SENDHEX V10.HEX"),
+                 ZipFile("V10.HEX", image)});
+    ASSERT_TRUE(UnpackArchive(v10, m_out));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"V10.HEX", "V10.INI", "V10.PRO"}));
+    EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{"FW"});
+
+    std::string bytes = ReadText(v10);
+    const size_t third = bytes.find("V10.HEX") + 7; // the local header's name, then the data
+    for (size_t i = third + 100; i < third + 200; ++i)
+        bytes[i] = static_cast<char>(~bytes[i]);
+    WriteText(m_root + "/damaged.zip", bytes);
+    const UnpackResult damaged = UnpackArchive(m_root + "/damaged.zip", m_out);
+    EXPECT_EQ(damaged.status, UnpackStatus::Corrupt);
+    EXPECT_EQ(damaged.entry, "V10.HEX");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"V10.HEX", "V10.INI", "V10.PRO"}));
+    EXPECT_EQ(ReadText(m_out + "/V10.HEX"), image);
+
+    fs::remove_all(m_out);
+    EXPECT_FALSE(UnpackArchive(m_root + "/damaged.zip", m_out));
+    EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{});
+}
+
+// What an archive may write is bounded by what its entries declare (the sum, and each entry
+// against its compressed size), and no entry may write more than it declared.
+TEST_F(UnpackerTest, ArchivesBeyondTheBoundsAreRefusedAndLeaveNothing) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.unpackLimitBytes = 1 << 20;
+    timing.unpackRatioLimit = 200;
+    timing.unpackRatioFloorBytes = 64 << 10;
+    SetLinkTiming(timing);
+    const std::string zeros(600 << 10, '\0');
+    ZipEntrySpec grows = ZipFile("grows.bin", std::string(4096, 'g'));
+    grows.declaredSize = 16;
+    struct Case {
+        const char* what;
+        std::vector<ZipEntrySpec> entries;
+        UnpackStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"the sum",
+         {ZipFile("a.bin", std::string(500 << 10, 'a')), ZipFile("b.bin", zeros)},
+         UnpackStatus::TooLarge},
+        {"the ratio", {ZipFile("zeros.bin", zeros)}, UnpackStatus::TooLarge},
+        {"more than declared", {ZipFile("ok.txt", "fine"), grows}, UnpackStatus::Corrupt},
+        {"a small entry of any ratio",
+         {ZipFile("small.bin", std::string(60 << 10, '\0'))},
+         UnpackStatus::Unpacked},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_out);
+        const UnpackResult result = UnpackArchive(Archive(c.entries), m_out);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.reason;
+        if (c.status != UnpackStatus::Unpacked) {
+            EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{}) << c.what;
         }
     }
+    EXPECT_FALSE(fs::exists(m_out + "/grows.bin"));
+}
+
+// A stop request of the job between chunks ends the unpack and leaves nothing.
+TEST_F(UnpackerTest, AStopLeavesNoFolder) {
+    const std::string archive = Archive({ZipFile("big.bin", std::string(2'000'000, 'b'))});
+    std::stop_source stop;
+    stop.request_stop();
+    const ScopedJobStop scope(stop.get_token());
+    EXPECT_EQ(UnpackArchive(archive, m_out).status, UnpackStatus::Stopped);
+    EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{});
 }
 
 } // namespace

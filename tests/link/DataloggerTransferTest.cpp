@@ -1,5 +1,5 @@
 // The names the datalogger listing takes from the instrument's entry answers.
-#include "reports/DataloggerTransfer.h"
+#include "link/DataloggerTransfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reports/DataloggerTransfer.h"
+#include "link/DataloggerTransfer.h"
 
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
@@ -9,7 +9,7 @@
 #include "link/FileReceive.h"
 #include "link/LinkSession.h"
 #include "link/LinkTiming.h"
-#include "resources/EquipmentListing.h"
+#include "link/ListingAnswers.h"
 
 #include <algorithm>
 

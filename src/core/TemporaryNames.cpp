@@ -1,0 +1,36 @@
+#include "core/TemporaryNames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 10 &&
+           std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+std::string TemporaryPathFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + std::string(kTemporarySuffix) + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter);
+}
+
+std::optional<pid_t> TemporaryOwner(std::string_view name) {
+    const size_t suffix = name.rfind(kTemporarySuffix);
+    if (suffix == std::string_view::npos || suffix == 0)
+        return std::nullopt;
+    const std::string_view rest = name.substr(suffix + kTemporarySuffix.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) ||
+        !AllDigits(rest.substr(dash + 1)))
+        return std::nullopt;
+    const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}

@@ -1,0 +1,43 @@
+#include "ui/reports/DataloggerBoxes.h"
+
+#include "core/DayLog.h"
+#include "core/EquipmentInfo.h"
+#include "core/TextIds.h"
+#include "core/UserPrompts.h"
+
+namespace {
+
+void ShowError(const std::string& text) {
+    Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+}
+
+} // namespace
+
+void ShowDataloggerReadFailure(const std::string& fileName, const DataloggerRead& read) {
+    switch (read.status) {
+    case DataloggerRead::Status::Read:
+        return;
+    case DataloggerRead::Status::CannotOpen:
+        WriteLog("Datalogger file cannot be read : " + fileName);
+        return;
+    case DataloggerRead::Status::Refused:
+        WriteLog("Datalogger file refused : " + fileName + " : " + read.reason);
+        ShowError(fileName + ":" + LanguageText(TextId::NotADataloggerFile));
+        return;
+    }
+}
+
+bool CheckDataloggerFile(const std::string& folder, const std::string& fileName) {
+    if (CDataLoggerParser::DataloggerFileExists(folder, fileName)) {
+        return true;
+    }
+    ShowError(fileName + ": " + LanguageText(TextId::FileNotFound));
+    return false;
+}
+
+bool ParseDataloggerFileOrTell(CDataLoggerParser& parser, const std::string& folder,
+                               const std::string& fileName) {
+    const DataloggerRead read = parser.ParseDataloggerFile(folder, fileName);
+    ShowDataloggerReadFailure(fileName, read);
+    return static_cast<bool>(read);
+}
