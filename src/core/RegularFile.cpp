@@ -4,13 +4,21 @@
 #include <sys/stat.h>
 #include <system_error>
 
-std::string RegularFileProblem(const std::string& path) {
+int RegularFileError(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
-        return std::error_code(errno, std::system_category()).message();
+        return errno;
     if (S_ISDIR(status.st_mode))
-        return std::error_code(EISDIR, std::system_category()).message();
-    if (!S_ISREG(status.st_mode))
+        return EISDIR;
+    return S_ISREG(status.st_mode) ? 0 : EINVAL;
+}
+
+// stat itself never fails with EINVAL, so that error stands for a file of another kind.
+std::string RegularFileProblem(const std::string& path) {
+    const int error = RegularFileError(path);
+    if (error == 0)
+        return {};
+    if (error == EINVAL)
         return "Not a regular file";
-    return {};
+    return std::error_code(error, std::system_category()).message();
 }

@@ -7,3 +7,7 @@
 // cannot be read as one: the system's text ("No such file or directory", "Is a directory") or
 // "Not a regular file". Found without opening the file.
 std::string RegularFileProblem(const std::string& path);
+
+// The same as an error number, for callers that report a failed open by errno: 0 for a regular
+// file, the system's error, EISDIR for a folder, EINVAL for anything else (FIFO, device).
+int RegularFileError(const std::string& path);

@@ -5,6 +5,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/FolderFiles.h"
 #include "core/JobStop.h"
+#include "core/RegularFile.h"
 #include "core/UserPrompts.h"
 #include "link/LinkWaits.h"
 #include "link/PasswordCommands.h"
@@ -245,8 +246,13 @@ bool PcToEquipmentJob::CheckNameLength(const std::string& baseName) const {
     return true;
 }
 
+// Only a regular file is sent: opening a FIFO would hold the job for ever.
 bool PcToEquipmentJob::SendOneFile(const std::string& localPath, const std::string& fileName,
                                    const std::string& folderCode) {
+    if (const std::string problem = RegularFileProblem(localPath); !problem.empty()) {
+        WriteLog(problem + " : " + localPath);
+        return false;
+    }
     std::ifstream probe(localPath, std::ios::binary | std::ios::ate);
     if (!probe) {
         WriteLog(SystemError() + " : " + localPath);

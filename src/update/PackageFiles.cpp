@@ -2,25 +2,27 @@
 
 #include "core/FileNames.h"
 #include "core/FolderFiles.h"
+#include "core/RegularFile.h"
 #include "core/TextCodec.h"
 #include "update/ScriptText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
+// Opening a FIFO would wait for a writer for ever: only a regular file is read. errno says why
+// another is not, as a failed open would.
+bool IsRegularFileToRead(const std::string& path) {
+    errno = RegularFileError(path);
+    return errno == 0;
+}
+
 template <typename LineHandler> bool ForEachLine(const std::string& path, LineHandler handle) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        errno = EISDIR;
+    if (!IsRegularFileToRead(path))
         return false;
-    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
@@ -52,11 +54,8 @@ std::optional<std::vector<std::string>> ReadPackageTextLines(const std::string& 
 
 // Counted in blocks: a file without line ends is never held whole.
 std::optional<int> CountTextLines(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        errno = EISDIR;
+    if (!IsRegularFileToRead(path))
         return std::nullopt;
-    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -19,16 +20,18 @@ TEST(RegularFile, OnlyARegularFilePasses) {
     const struct {
         fs::path path;
         std::string problem;
+        int error;
     } cases[] = {
-        {root / "plan.CAN", ""},
-        {root / "link.CAN", ""},
-        {root / "fifo.CAN", "Not a regular file"},
-        {"/dev/null", "Not a regular file"},
-        {root, "Is a directory"},
-        {root / "missing.CAN", "No such file or directory"},
+        {root / "plan.CAN", "", 0},
+        {root / "link.CAN", "", 0},
+        {root / "fifo.CAN", "Not a regular file", EINVAL},
+        {"/dev/null", "Not a regular file", EINVAL},
+        {root, "Is a directory", EISDIR},
+        {root / "missing.CAN", "No such file or directory", ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         EXPECT_EQ(RegularFileProblem(c.path.string()), c.problem);
+        EXPECT_EQ(RegularFileError(c.path.string()), c.error);
     }
 }

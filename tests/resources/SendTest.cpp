@@ -3,6 +3,7 @@
 #include "resources/PcToEquipmentJob.h"
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,23 @@ TEST_F(SendTest, ATextFileStopsTheJobAfterTheFilesBeforeIt) {
     EXPECT_EQ(sim.FolderFiles("0A"), (std::vector<std::string>{"A"}));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T142"}));
     EXPECT_TRUE(Logged("Text files cannot be sent to the equipment --B <-> "));
+}
+
+// Opening a FIFO would hold the job for ever: picked in the PC list, it is refused at once as a
+// file that cannot be opened, after the files before it, and nothing of it reaches the instrument.
+TEST_F(SendTest, AFifoPickedAsAResourceIsRefusedAtOnce) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Datalogger", "A.dl", Bytes(10, 1));
+    const WatchedFifo fifo(Store("VARDEX-II/Datalogger/PIPE.dl"));
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_FALSE(Send("VARDEX-II", "Datalogger", {"A.dl", "PIPE.dl"}));
+    EXPECT_FALSE(fifo.WasOpened());
+    EXPECT_EQ(sim.FolderFiles("0A"), (std::vector<std::string>{"A"}));
+    for (const std::string& line : sim.ReceivedLines())
+        EXPECT_EQ(line.find("PIPE"), std::string::npos) << line;
+    EXPECT_TRUE(Logged("Not a regular file : " + fifo.Path()));
+    EXPECT_TRUE(LoggedStartingWith("PC to Equipment: File sent :PIPE.dl "));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-II T68"}));
 }
 
 TEST_F(SendTest, PlansAskTheirAttributeOncePerJob) {

@@ -6,6 +6,7 @@
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
+#include "support/WatchedFifo.h"
 #include "ui/editors/CSVEditor.h"
 
 #include <QHeaderView>
@@ -16,7 +17,6 @@
 
 #include <cstdlib>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -109,11 +109,12 @@ TEST_F(CsvViewer, ANameNotEndingInCsvIsRefusedWithTenEmptyColumns) {
     EXPECT_TRUE(Logged("CSV file loading finished"));
 
     // A FIFO would hold the read for ever: refused at once, as a file that cannot be opened.
-    const std::string fifo = (m_folders.Root() / "pipe.csv").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Open(viewer, fifo);
-    EXPECT_EQ(m_prompts.Boxes().back().text, fifo + ": Not a regular file");
+    const WatchedFifo fifo((m_folders.Root() / "pipe.csv").string());
+    ASSERT_TRUE(fifo.Made());
+    Open(viewer, fifo.Path());
+    EXPECT_EQ(m_prompts.Boxes().back().text, fifo.Path() + ": Not a regular file");
     EXPECT_EQ(viewer.Table()->rowCount(), 0);
+    EXPECT_FALSE(fifo.WasOpened());
 
     // A cancelled choice changes nothing.
     Open(viewer, File("again.csv", "1,2,3,4\r\n"));

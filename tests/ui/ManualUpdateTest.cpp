@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
+#include "support/WatchedFifo.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
@@ -155,6 +156,25 @@ TEST_F(ManualUpdateWindow, RefusedChoicesSendNothingAndKeepTheWindow) {
         EXPECT_TRUE(Manual()->isVisible());
         EXPECT_TRUE(Manual()->UpdateButton()->isEnabled());
     }
+}
+
+// Opening a FIFO would hold the update for ever: picked as the package description, it is
+// refused at once as a file that cannot be read, and the window stays ready for another choice.
+TEST_F(ManualUpdateWindow, AFifoPickedAsThePackageIsRefusedAtOnce) {
+    InstrumentSimulator& instrument = OpenManual();
+    const fs::path ini = WritePackage("Pkg", "ID=V2.30");
+    fs::remove(ini);
+    const WatchedFifo fifo(ini.string());
+    ASSERT_TRUE(fifo.Made());
+    const size_t lines = instrument.ReceivedLines().size();
+    Choose(ini);
+    PressUpdateAndWait();
+    EXPECT_FALSE(fifo.WasOpened());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Invalid argument"});
+    EXPECT_EQ(CountInLog("Invalid argument : " + ini.string()), 1);
+    EXPECT_EQ(instrument.ReceivedLines().size(), lines) << "a command reached the instrument";
+    EXPECT_TRUE(Manual()->isVisible());
+    EXPECT_TRUE(Manual()->UpdateButton()->isEnabled());
 }
 
 TEST_F(ManualUpdateWindow, Code111KeepsTheWindowWithUpdateDisabledAndTheFileForgotten) {

@@ -1,6 +1,7 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "plans/PlanStore.h"
+#include "support/WatchedFifo.h"
 #include "ui/PlanPageFixture.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
@@ -16,8 +17,6 @@
 #include <QTextEdit>
 
 #include <QMenuBar>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -314,17 +313,17 @@ TEST_F(PlanEditorPage, NamesThePlanCannotStoreAreRefusedNamingTheirCharacters) {
 // A FIFO would hold the open for ever and a device may act on it: picked as a plan or a plan set,
 // either is refused at once on the open-failure road, and the plans stay as they were.
 TEST_F(PlanEditorPage, AFifoOrADevicePickedAsAPlanOrAPlanSetIsRefusedAtOnce) {
-    const fs::path fifo = m_root / "fifo.CAN";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const WatchedFifo fifo((m_root / "fifo.CAN").string());
+    ASSERT_TRUE(fifo.Made());
     Click("NewPlan");
     const struct {
         const char* button;
         std::string path;
         std::string message;
     } cases[] = {
-        {"LoadOnePlan", fifo.string(), "Not a regular file : fifo.CAN"},
+        {"LoadOnePlan", fifo.Path(), "Not a regular file : fifo.CAN"},
         {"LoadOnePlan", "/dev/null", "Not a regular file : .CAN"},
-        {"LoadPlanSet", fifo.string(), "Not a regular file : " + fifo.string()},
+        {"LoadPlanSet", fifo.Path(), "Not a regular file : " + fifo.Path()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -335,6 +334,7 @@ TEST_F(PlanEditorPage, AFifoOrADevicePickedAsAPlanOrAPlanSetIsRefusedAtOnce) {
         EXPECT_EQ(Rows(m_page->PlanList()),
                   std::vector<std::string>{"(TER)" + LanguageText(TextId::EditorNew)});
     }
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 TEST_F(PlanEditorPage, TheMessageWindowIsClearedWhenItIsFull) {

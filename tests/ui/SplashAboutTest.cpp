@@ -1,5 +1,6 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
+#include "support/WatchedFifo.h"
 #include "ui/UiWait.h"
 #include "ui/main/AboutDlg.h"
 #include "ui/main/Splash.h"
@@ -14,7 +15,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -69,9 +69,11 @@ TEST_F(LogoFolders, CustomerLogoIsSizedByTheClientSettings) {
     SetClientSetting("missing.bmp", "Logo");
     EXPECT_EQ(SplashLogoSize(), makerLogo);
     // A FIFO would hold the read for ever: no logo, at once.
-    ASSERT_EQ(::mkfifo((m_root / "program/Image/fifo.bmp").c_str(), 0600), 0);
+    const WatchedFifo fifo((m_root / "program/Image/fifo.bmp").string());
+    ASSERT_TRUE(fifo.Made());
     SetClientSetting("fifo.bmp", "Logo");
     EXPECT_EQ(SplashLogoSize(), makerLogo);
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
 TEST_F(LogoFolders, SplashClosesByItselfAndAtAClick) {

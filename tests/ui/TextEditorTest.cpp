@@ -9,7 +9,9 @@
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
+#include "support/WatchedFifo.h"
 #include "ui/UiWait.h"
+#include "ui/editors/EditorText.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -17,6 +19,8 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,7 +31,6 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +65,23 @@ std::string NumberedLines(int count) {
         text += "Line " + std::to_string(i) + " of the text\r\n";
     return text;
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -339,16 +359,18 @@ TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
               static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     EXPECT_FALSE(editor.IsModified());
 
-    const fs::path fifo = m_folders.Root() / "fifo.txt";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    m_prompts.QueueChoice({fifo.string()});
+    const WatchedFifo fifo((m_folders.Root() / "fifo.txt").string());
+    ASSERT_TRUE(fifo.Made());
+    m_prompts.QueueChoice({fifo.Path()});
     editor.OnOpen();
-    EXPECT_EQ(m_prompts.Boxes().back().text, fifo.string() + ": Not a regular file");
+    WaitForText(editor);
+    EXPECT_EQ(m_prompts.Boxes().back().text, fifo.Path() + ": Not a regular file");
     EXPECT_EQ(editor.FilePath(), path);
+    EXPECT_FALSE(fifo.WasOpened());
 }
 
-// A long line laid out anew for every blink of the cursor kept a core busy while it was shown;
-// once shown, the window is idle.
+// A long line laid out anew for every blink of the cursor kept a core busy while it was shown,
+// and laid out whole it held the window for seconds; once shown, the window is idle.
 TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     std::string line(2u << 20, 'x');
     for (size_t i = 0; i < line.size(); i += 7)
@@ -356,18 +378,78 @@ TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     const std::string path = PathOf("line.txt");
     WriteText(path, line);
     CTextEditor editor(nullptr, path);
+    PaintCounter painted(editor.Editor()->viewport());
     editor.show();
     editor.activateWindow();
     WaitForText(editor);
     editor.Editor()->setFocus();
-    QTest::qWait(500); // the first paint
+    ASSERT_TRUE(WaitUntil([&] { return painted.Count() > 0; }, 60000));
     const double cpuStart = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
     WaitUntil([] { return false; }, 2500);
     const double share = (CpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
     EXPECT_LT(share, 0.1);
-    EXPECT_EQ(editor.Editor()->toPlainText().size(), static_cast<qsizetype>(line.size()));
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), line);
+}
+
+// A line is shown in paragraphs of at most kDisplayLineCharacters characters, each but the last
+// ending in a continuation sign that stands for no bytes. Edits land where they are made; a sign
+// moved inside a line cannot be stored and is named like any such character.
+TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
+    const size_t display = static_cast<size_t>(kDisplayLineCharacters);
+    std::string line;
+    for (size_t i = 0; i < 2 * display + display / 2; ++i)
+        line += static_cast<char>('a' + i % 26);
+    line[display - 1] = '\r'; // a lone CR ends the first paragraph
+    line[display] = '\xE9';   // and an e acute starts the second
+    const std::string head = "first\r\n";
+    const std::string bytes = head + line + "\r\nlast";
+    const std::string path = PathOf("wide.txt");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+
+    const QString sign(QChar(0x21AA));
+    const auto shown = [&](size_t from, size_t count) {
+        QString text = QString::fromLatin1(line.substr(from, count));
+        return text.replace(QChar('\r'), QChar(0x240D));
+    };
+    QTextDocument* document = editor.Editor()->document();
+    ASSERT_EQ(document->blockCount(), 5);
+    EXPECT_EQ(document->findBlockByNumber(1).text(), shown(0, display) + sign);
+    EXPECT_EQ(document->findBlockByNumber(2).text(), shown(display, display) + sign);
+    EXPECT_EQ(document->findBlockByNumber(3).text(), shown(2 * display, display / 2));
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), bytes);
+
+    const auto at = [&](int block, int offset) {
+        QTextCursor cursor(document->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
+        editor.Editor()->setTextCursor(cursor);
+    };
+    at(2, 10);
+    QTest::keyClicks(editor.Editor(), "X");
+    at(3, 5);
+    QTest::keyClick(editor.Editor(), Qt::Key_Return);
+    std::string expected = bytes;
+    expected.insert(head.size() + 2 * display + 5, "\r\n");
+    expected.insert(head.size() + display + 10, "X");
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), expected);
+
+    // The paragraph end after the first sign is deleted: the sign now stands inside the line.
+    at(1, static_cast<int>(display) + 1);
+    QTest::keyClick(editor.Editor(), Qt::Key_Delete);
+    editor.OnSave();
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T665" + sign.toStdString());
+    EXPECT_TRUE(editor.IsModified());
+    QTest::keyClick(editor.Editor(), Qt::Key_Backspace);
+    editor.OnSave();
+    EXPECT_EQ(ReadText(path), expected);
+    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
 }
 
 // A read that ends with an error gives the window back and says why, once.

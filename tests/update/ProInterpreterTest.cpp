@@ -1,4 +1,5 @@
 #include "update/ProInterpreter.h"
+#include "support/WatchedFifo.h"
 #include "update/ImageFiles.h"
 #include "update/ProVariables.h"
 #include "update/UpdateTestFixture.h"
@@ -61,6 +62,22 @@ TEST_F(ProInterpreterTest, PassOneFailuresStopBeforeAnyCommand) {
     CProInterpreter interpreter;
     EXPECT_EQ(interpreter.RunProFile(m_package, "absent.pro"), 284);
     EXPECT_TRUE(Logged("No such file or directory : " + m_package + "absent.pro"));
+}
+
+// Opening a FIFO would hold the run for ever: picked as the script, or named by it as the image,
+// it is refused at once as a file that cannot be read.
+TEST_F(ProInterpreterTest, AFifoAsTheScriptOrItsImageIsRefusedAtOnce) {
+    const WatchedFifo script(m_package + "pipe.pro");
+    const WatchedFifo image(m_package + "pipe.s19");
+    ASSERT_TRUE(script.Made() && image.Made());
+    CProInterpreter interpreter;
+    EXPECT_EQ(interpreter.RunProFile(m_package, "pipe.pro"), 284);
+    EXPECT_TRUE(Logged("Invalid argument : " + script.Path()));
+    EXPECT_EQ(Run("LOG YES\nSENDMOTO pipe.s19 *UP\n"), 283);
+    EXPECT_TRUE(Logged("Error reading HEX file in counting the no. of lines in the HEX file"));
+    EXPECT_TRUE(Marks().empty());
+    EXPECT_FALSE(script.WasOpened());
+    EXPECT_FALSE(image.WasOpened());
 }
 
 TEST_F(ProInterpreterTest, StepCountsThatLookLikeCodesAreCounts) {

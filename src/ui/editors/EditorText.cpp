@@ -9,6 +9,7 @@ namespace {
 constexpr char16_t kParagraph = 0x2029;
 constexpr char16_t kLineSeparator = 0x2028;
 constexpr char16_t kCarriageReturnSign = 0x240D;
+constexpr char16_t kContinuationSign = 0x21AA;
 
 } // namespace
 
@@ -19,14 +20,21 @@ LineEnd LineEndOf(std::string_view bytes) {
 }
 
 void EditorTextDecoder::Append(QString& text, char16_t character) {
+    if (m_displayLine == kDisplayLineCharacters) {
+        text += QChar(kContinuationSign);
+        text += QChar(kParagraph);
+        m_displayLine = 0;
+    }
     text += QChar(character);
     ++m_line;
+    ++m_displayLine;
 }
 
 void EditorTextDecoder::EndLine(QString& text) {
     text += QChar(kParagraph);
     m_longest = std::max(m_longest, m_line);
     m_line = 0;
+    m_displayLine = 0;
 }
 
 QString EditorTextDecoder::Decode(std::string_view bytes) {
@@ -76,7 +84,9 @@ EditorFileBytes FileBytesFromEditorText(const QString& rawText, LineEnd lineEnd)
             c = QChar::surrogateToUcs4(rawText[i].unicode(), rawText[i + 1].unicode());
             ++i;
         }
-        if (c == kParagraph) {
+        if (c == kContinuationSign && i + 1 < rawText.size() && rawText[i + 1] == kParagraph) {
+            ++i;
+        } else if (c == kParagraph) {
             file.bytes += lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
         } else if (c == kLineSeparator) {
             file.bytes += '\n';

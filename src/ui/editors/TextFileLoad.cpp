@@ -100,18 +100,11 @@ bool TextFileLoadJob::BuildDocument(JobContext& context, std::string_view bytes)
     }
     cursor.insertText(decoder.Finish());
     m_longLines = decoder.LongestLine() > kLongLineCharacters;
-    // Each line's layout object is made here rather than by the window when it first shows the
-    // text; long lines keep what they laid out.
+    // Each paragraph's layout object is made here rather than by the window when it first shows
+    // the text.
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        block.layout()->setCacheEnabled(block.length() > kLongLineCharacters);
-    // A layout given to a document of one line lays that line out at once, which the window does
-    // again for its own width: for that moment the document has a second line.
-    const bool oneLine = document->blockCount() == 1;
-    if (oneLine)
-        cursor.insertBlock();
+        static_cast<void>(block.layout());
     document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    if (oneLine)
-        cursor.deletePreviousChar();
     document->setUndoRedoEnabled(true);
     m_document = std::move(document);
     return true;

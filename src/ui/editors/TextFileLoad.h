@@ -15,9 +15,11 @@
 class QTextDocument;
 class QThread;
 
-// A paragraph longer than this is wrapped and its layout kept: laid out again for every repaint
-// (each blink of the cursor), it would keep a core busy for as long as it is shown.
-inline constexpr qsizetype kLongLineCharacters = 10000;
+// A paragraph longer than this (made by typing or pasting; a file's long lines come in display
+// lines) is wrapped and its layout kept: laid out again for every repaint (each blink of the
+// cursor), it would keep a core busy for as long as it is shown. A file with a line this long is
+// shown wrapped.
+inline constexpr qsizetype kLongLineCharacters = kDisplayLineCharacters;
 
 class TextFileLoadJob : public Job {
 public:

@@ -1,11 +1,11 @@
 // Not a test. The text editor and the CSV viewer on large inputs, each figure beside a reference
 // from the same run, offscreen:
 // 1. A 50 MB day log: the time until the whole text is shown and the longest pause of the GUI
-//    thread meanwhile, against a bare QPlainTextEdit given the same text (its pause is the whole
-//    time; goal: a pause of 0.5 s or less).
-// 2. An 8 MB file of one line: the same (the one layout of that line when it is first shown is
-//    the widget's own, as in the reference), then the process's CPU while the window is shown
-//    with the cursor blinking, against the bare QPlainTextEdit (goal: 5% or less).
+//    thread until it is shown and painted, then while the view jumps to the end and back, against
+//    a bare QPlainTextEdit given the same text (its pause is the whole time; goal: a pause of
+//    0.5 s or less).
+// 2. An 8 MB file of one line: the same, then the process's CPU while the window is shown with
+//    the cursor blinking, against the bare QPlainTextEdit (goal: 5% or less).
 // 3. One CSV line of 100,000 fields (and of 25,000 and 50,000, to show the growth) in the CSV
 //    viewer, against splitting the line and filling a bare table of as many columns.
 #include "WindowBench.h"
@@ -68,11 +68,28 @@ double CpuShareWhileShown(double seconds) {
     return (CpuSeconds() - start) / (clock.elapsed() / 1000.0);
 }
 
-void Settle() {
-    RunUntil([] { return true; });
+// The first layout and paint; the longest pause meanwhile.
+double Settle() {
+    const double first = RunUntil([] { return true; }).longestPause;
     QElapsedTimer clock;
     clock.start();
-    RunUntil([&] { return clock.elapsed() > 1500; }); // the first layout and paint
+    return std::max(first, RunUntil([&] { return clock.elapsed() > 1500; }).longestPause);
+}
+
+// The view jumps to the end of the text and back to its start, as a drag of the scroll bar does;
+// the longest pause of the GUI thread meanwhile.
+double JumpToTheEndAndBack(QPlainTextEdit& edit) {
+    double longest = 0;
+    for (const QTextCursor::MoveOperation to : {QTextCursor::End, QTextCursor::Start}) {
+        bool moved = false;
+        QTimer::singleShot(0, &edit, [&] {
+            edit.moveCursor(to);
+            moved = true;
+        });
+        longest = std::max(longest, RunUntil([&] { return moved; }).longestPause);
+        longest = std::max(longest, Settle());
+    }
+    return longest;
 }
 
 std::string DayLogText(size_t bytes) {
@@ -98,11 +115,11 @@ void MeasureText(const char* what, const std::string& path, bool oneLine) {
     {
         CTextEditor editor(nullptr, path);
         editor.show();
-        const GuiRun shown = RunUntil([&] { return !editor.IsLoading(); });
-        Settle();
-        std::printf("  editor: text whole after %.2f s, longest GUI pause %.3f s%s\n",
-                    shown.seconds, shown.longestPause,
-                    oneLine ? " (laying the line out)" : " (goal 0.5 s or less)");
+        const GuiRun loaded = RunUntil([&] { return !editor.IsLoading(); });
+        const double shown = std::max(loaded.longestPause, Settle());
+        std::printf("  editor: text whole after %.2f s, longest GUI pause until shown %.3f s, "
+                    "to the end and back %.3f s (goal 0.5 s or less)\n",
+                    loaded.seconds, shown, JumpToTheEndAndBack(*editor.Editor()));
         if (oneLine)
             std::printf("  editor: CPU while shown %.1f%% (goal 5%% or less)\n",
                         100 * CpuShareWhileShown(3));
@@ -116,9 +133,11 @@ void MeasureText(const char* what, const std::string& path, bool oneLine) {
         clock.start();
         bare.setPlainText(QString::fromStdString(Cp1252ToUtf8(ReadText(path))));
         RunUntil([] { return true; }); // its first layout and paint
-        std::printf("  reference, bare QPlainTextEdit: GUI blocked %.2f s\n",
-                    clock.elapsed() / 1000.0);
+        const double blocked = clock.elapsed() / 1000.0;
         Settle();
+        std::printf("  reference, bare QPlainTextEdit: GUI blocked %.2f s, to the end and back "
+                    "%.3f s\n",
+                    blocked, JumpToTheEndAndBack(bare));
         if (oneLine)
             std::printf("  reference: CPU while shown %.1f%%\n", 100 * CpuShareWhileShown(3));
     }
