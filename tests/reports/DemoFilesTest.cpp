@@ -3,6 +3,7 @@
 #include "PdfFit.h"
 #include "RegulatorySamples.h"
 #include "ReportTestFixture.h"
+#include "core/TextCodec.h"
 #include "reports/BrantixReports.h"
 #include "reports/CertificateInfo.h"
 #include "reports/VM3NimboReports.h"
@@ -73,17 +74,26 @@ TEST_F(DemoFilesTest, EachChannelHoldsEveryKindItsReportsRead) {
     EXPECT_EQ(bands, (std::set<int>{1, 3})); // the low and the high band
 }
 
-// Every regulatory report of both files is written, and its texts fit.
+// Every regulatory report of both files is written: the texts of the PDFs fit, and the XML
+// protocols hold every value their elements name (three branches; TERLOG1: 2 analogue channels
+// with 4 values at the amplifier and 4 per branch, 5 digital ones with 2, 2 and 1 per branch for
+// BER; SATLOG1: 7 digital channels with 2 and 2 per branch, and 1 per branch for BER; its IF
+// test: 1 analogue carrier with 1 and 2 per branch).
 TEST_F(DemoFilesTest, EveryRegulatoryReportOfTheDemoFilesIsWhole) {
     const struct {
         const char* file;
         int reportKind;
         bool ifTest;
+        size_t xmlValues;
     } cases[] = {
-        {"TERLOG1.dl", kTdtReport, false},        {"TERLOG1.dl", kIctReport, false},
-        {"TERLOG1.dl", kFenitelTdtReport, false}, {"SATLOG1.dl", kTdtReport, false},
-        {"SATLOG1.dl", kIctReport, false},        {"SATLOG1.dl", kIctReport, true},
-        {"SATLOG1.dl", kFenitelIctReport, false},
+        {"TERLOG1.dl", kTdtReport, false, 0},
+        {"TERLOG1.dl", kIctReport, false, 0},
+        {"TERLOG1.dl", kFenitelTdtReport, false, 2 * (4 + 3 * 4) + 5 * (2 + 3 * 2 + 3 * 1)},
+        {"SATLOG1.dl", kTdtReport, false, 0},
+        {"SATLOG1.dl", kIctReport, false, 0},
+        {"SATLOG1.dl", kIctReport, true, 0},
+        {"SATLOG1.dl", kFenitelIctReport, false, 7 * (2 + 3 * 2 + 3 * 1)},
+        {"SATLOG1.dl", kFenitelIctReport, true, 1 + 3 * 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.reportKind) +
@@ -100,7 +110,14 @@ TEST_F(DemoFilesTest, EveryRegulatoryReportOfTheDemoFilesIsWhole) {
         if (!WritesXml(c.reportKind)) {
             EXPECT_EQ(TextFitFaults(PathOf("out.pdf"), report.LastPdfDrawings()),
                       std::vector<std::string>{});
+            continue;
         }
+        const std::string bytes = ReadBytes("out.xml");
+        const std::string text = Utf16ToUtf8(BytesToUtf16Le(bytes.substr(2)));
+        static const std::regex kValue(R"(<!\[CDATA\[ <?-?[0-9]+\.[0-9](E-[1-9][0-9]?)? \]\]>)");
+        const auto values = std::distance(std::sregex_iterator(text.begin(), text.end(), kValue),
+                                          std::sregex_iterator());
+        EXPECT_EQ(static_cast<size_t>(values), c.xmlValues) << text;
     }
 }
 

@@ -137,9 +137,9 @@ TEST_F(GenericReportsTest, FieldsHoldingTheSeparatorOrQuotesStayOneField) {
     file.testPoints[0].nameBytes = "Piso 1,A";
     file.testPoints[1].nameBytes = "Piso; 2";
     file.testPoints[2].nameBytes = "Say \"hi\"";
-    file.testPoints[3].nameBytes = "TP4";
+    file.testPoints[3].nameBytes = "TP\n4";
     Load(file);
-    const std::vector<std::string> names = {"Piso 1,A", "Piso; 2", "Say \"hi\"", "TP4"};
+    const std::vector<std::string> names = {"Piso 1,A", "Piso; 2", "Say \"hi\"", "TP\n4"};
     for (const char separator : {',', ';'}) {
         SCOPED_TRACE(separator);
         const std::string text = m_report.ListSeparatedText("x.dl", std::string(1, separator));
@@ -156,8 +156,9 @@ TEST_F(GenericReportsTest, FieldsHoldingTheSeparatorOrQuotesStayOneField) {
         EXPECT_EQ((*(head + 3))[1], "A;B");
     }
     const std::string shown = m_report.CommaSeparatedText("x.dl");
-    EXPECT_NE(shown.find("T576,T577,T572,T578,\"Piso 1,A\",Piso; 2,\"Say \"\"hi\"\"\",TP4,\n"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find("T576,T577,T572,T578,\"Piso 1,A\",Piso; 2,\"Say \"\"hi\"\"\",\"TP\n4\",\n"),
+        std::string::npos)
         << shown;
     EXPECT_NE(shown.find("\nDVB-T/H,A;B,482.00 MHz,T547,10.0,11.0,12.0,13.0,\n"), std::string::npos)
         << shown;

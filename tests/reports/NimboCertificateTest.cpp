@@ -224,6 +224,33 @@ TEST_F(NimboCertificateTest, FlatNamesFollowTheSatelliteRowOrderWhenTheyComeFrom
 
 // Every text of the certificate inside its cell and the page: the most residential rows, all
 // rows of the form filled, both files with their widest values.
+// The information rows as the user typed them and the flat names as the instrument wrote them
+// print as themselves, Windows-1252 characters beyond Latin-1 included.
+TEST_F(NimboCertificateTest, Windows1252CharactersPrintAsThemselves) {
+    DlFile ter = NimboTerrestrialFile(4);
+    ter.testPoints[2].nameBytes = "1\xBA"
+                                  "A"; // 1ºA
+    ter.testPoints[3].nameBytes = "2\xAA"
+                                  "B\xF1"; // 2ªBñ
+    CVM3NimboReports reports;
+    Prepare(reports, ter, NimboSatelliteFile(4));
+    const std::string typed[] = {"\u00BFQu\u00E9?",    "\u00A1S\u00ED!",     "5\u20AC",
+                                 "\u00AB\u0153\u00BB", "\u017D\u2122",       "\u00C7\u00FC\u00DF",
+                                 "\u2030\u2020",       "\u201E\u2026\u201C", "\u0160\u0161",
+                                 "\u00D1u\u00F1ez",    "\u00C1lvaro"};
+    for (size_t i = 0; i < std::size(typed); ++i) {
+        reports.m_strInfo[i] = typed[i];
+    }
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+    const std::string text = PdfDocumentText(PathOf("cert.pdf"));
+    for (const std::string& word : typed) {
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+    EXPECT_NE(text.find("Flat : 1\u00BAA"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flat : 2\u00AAB\u00F1"), std::string::npos) << text;
+    EXPECT_NE(text.find("SIGNAL LEVELS (dB\u00B5V)"), std::string::npos) << text;
+}
+
 TEST_F(NimboCertificateTest, EveryTextFitsItsCellAndThePage) {
     const FixedReportClock clock({28, 12, 2026, 10, 0});
     for (size_t flats : {1u, 25u}) {

@@ -29,6 +29,11 @@ inline std::string PdfPageText(const std::string& path, int page) {
     return RunCommand("pdftotext -f " + n + " -l " + n + " '" + path + "' - 2>&1");
 }
 
+// The text of every page, in reading order.
+inline std::string PdfDocumentText(const std::string& path) {
+    return RunCommand("pdftotext '" + path + "' - 2>&1");
+}
+
 inline std::string PdfBoxes(const std::string& path) {
     return RunCommand("pdftotext -bbox '" + path + "' - 2>&1");
 }

@@ -268,6 +268,44 @@ TEST_F(TdtPdfTest, AReportWithoutAPageIsRefusedBeforeItsPrompts) {
     }
 }
 
+// What the user typed (broadcast names, observations) and the instrument's channel names print
+// as themselves in every regulatory PDF, Windows-1252 characters beyond Latin-1 included.
+TEST_F(TdtPdfTest, Windows1252CharactersPrintAsThemselvesInEveryReport) {
+    const std::string typed = "\u00BFQu\u00E9? 1\u00BAA 2\u00AAB \u00A1S\u00ED! 5 \u20AC "
+                              "\u00AB\u0153\u00BB \u017D\u2122";
+    const struct {
+        Writer writer;
+        uint8_t planKind;
+        bool namesPrinted;
+    } cases[] = {
+        {Writer::TdtTerrestrial, 7, true},
+        {Writer::IctTerrestrial, 7, true},
+        {Writer::TdtSatellite, 5, false},
+        {Writer::IctSatellite, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.writer));
+        DlFile file = RegulatoryFile(1, 2, 4, c.planKind);
+        file.plan.records[0].nameBytes = "1\xBA"
+                                         "A"; // 1ºA
+        file.plan.records[1].nameBytes = "\xA1"
+                                         "D\xF1"; // ¡Dñ
+        Load(file, StandardChoices(1));
+        m_report.m_strBroadcastName.assign(m_report.Store().ChannelCount(), typed);
+        for (int table = 0; table < 3; ++table) {
+            m_observations.Queue(typed);
+        }
+        const std::string path = PathOf("chars.pdf");
+        ASSERT_EQ(Write(c.writer, path), 0);
+        const std::string text = PdfDocumentText(path);
+        EXPECT_NE(text.find(typed), std::string::npos) << text;
+        if (c.namesPrinted) {
+            EXPECT_NE(text.find("1\u00BAA"), std::string::npos) << text;
+            EXPECT_NE(text.find("\u00A1D\u00F1"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(TdtPdfTest, SatelliteTablesTakeTheDigitalChannels) {
     Load(RegulatoryFile(0, 12, 4, 5), StandardChoices(1));
     ASSERT_EQ(m_report.WriteTdtSatellitePdf(m_report.m_nOutputPoint, m_report.m_nInputPoint,

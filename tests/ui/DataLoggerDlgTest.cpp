@@ -454,6 +454,36 @@ TEST_F(DataLoggerDlgTest, GenerateReportFollowsTheBoxHoweverItIsTicked) {
     }
 }
 
+// Closing the window and choosing another folder untick "Generate Report" and close the report,
+// but leave the report kind chosen, as ticking the box again shows; the user unticking it
+// clears the kind.
+TEST_F(DataLoggerDlgTest, ThePageUntickingGenerateReportKeepsTheReportKind) {
+    const std::string chosen = g_strUserFolder + "/Other";
+    fs::create_directories(chosen);
+    m_prompts.QueueChoice({chosen});
+    const struct {
+        const char* what;
+        std::function<void()> untick;
+    } ways[] = {
+        {"window closed", [this] { Page().OnCloseUtilities(); }},
+        {"folder chosen", [this] { Page().OnBnClickedBrowse(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ChooseReport(FenitelTdtReport);
+        way.untick();
+        EXPECT_FALSE(Page().GenerateCheck()->isChecked());
+        EXPECT_FALSE(Page().ReportCombo()->isEnabled());
+        EXPECT_FALSE(Page().ViewButton()->isEnabled());
+        Page().GenerateCheck()->click();
+        EXPECT_TRUE(Page().ReportCombo()->isEnabled());
+        EXPECT_EQ(Page().ReportCombo()->currentIndex(), FenitelTdtReport);
+    }
+    Page().GenerateCheck()->click();
+    EXPECT_EQ(Page().ReportCombo()->currentIndex(), -1);
+    fs::remove_all(chosen);
+}
+
 TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
     DlFile miscounted = UniformDataloggerFile(4, {MK_LEVEL, MK_VA}, 2);
     miscounted.plan.channelCount = 3; // four records and four descriptors follow

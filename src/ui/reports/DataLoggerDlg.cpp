@@ -328,11 +328,17 @@ void CDataLoggerDlg::OnBnClickedBrowse() {
         return;
     m_strWorkingFolder = *chosen;
     m_folder->setText(Q(m_strWorkingFolder));
-    m_generate->setChecked(false);
+    UntickGenerateReport();
     m_reportCombo->setEnabled(false);
     m_view->setEnabled(false);
     CloseReportWindow();
     ListPcFiles();
+}
+
+// The page unticks the box without what the user's untick does: the report kind stays chosen.
+void CDataLoggerDlg::UntickGenerateReport() {
+    const QSignalBlocker keepReportKind(m_generate);
+    m_generate->setChecked(false);
 }
 
 void CDataLoggerDlg::OnBnClickedGenerateReport() {
@@ -378,8 +384,7 @@ void CDataLoggerDlg::OnBnClickedView() {
     }
     if (m_nCheckedCount == 0) {
         ShowError(TextId::CheckAtLeastOneFile);
-        const QSignalBlocker keepReport(m_generate);
-        m_generate->setChecked(false);
+        UntickGenerateReport();
         m_reportCombo->setCurrentIndex(-1);
         m_reportCombo->setEnabled(false);
         return;
@@ -407,7 +412,7 @@ void CDataLoggerDlg::OnBnClickedView() {
 }
 
 void CDataLoggerDlg::OnCloseUtilities() {
-    m_generate->setChecked(false);
+    UntickGenerateReport();
     m_reportCombo->setEnabled(false);
     m_view->setEnabled(false);
     CloseReportWindow();

@@ -75,6 +75,7 @@ private:
     void CreateToolTips();
     void FillReportCombo();
     void CloseReportWindow();
+    void UntickGenerateReport();
     void SetPageEnabled(bool enable);
     void OnNmClickPcList(QListWidgetItem* item);
     void OnTransferReported(JobOutcome outcome, TextId failure);
