@@ -410,9 +410,6 @@ TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
         stop.request_stop();
         runner.join();
         EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
-        std::printf("took %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       ended - stopped)
-                                       .count());
     }
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
 }
