@@ -1,5 +1,6 @@
 #include "resources/FtpConnection.h"
 
+#include "core/CurlTransfer.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
@@ -64,8 +65,11 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int CheckStop(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return CurrentJobStopRequested() ? 1 : 0;
+// The transfer under the job's stop; a stop ends it as libcurl's abort by a callback would.
+CURLcode Perform(CurlTransferLoop& loop, CURL* curl) {
+    const CurlRun run = loop.Run(curl, CurrentJobStop(),
+                                 std::chrono::milliseconds(CurrentLinkTiming().stopCheckMs));
+    return run.end == CurlRun::End::Stop ? CURLE_ABORTED_BY_CALLBACK : run.code;
 }
 
 FtpFailure FailureOf(CURLcode code) {
@@ -115,7 +119,7 @@ std::string InternetErrorMessage(const FtpFailure& failure) {
 
 FtpConnection::FtpConnection(FtpHost host, std::string user, std::string password)
     : m_host(std::move(host)), m_user(std::move(user)), m_password(std::move(password)),
-      m_curl(curl_easy_init()) {}
+      m_loop(std::make_unique<CurlTransferLoop>()), m_curl(curl_easy_init()) {}
 
 FtpConnection::~FtpConnection() {
     if (m_curl != nullptr)
@@ -146,8 +150,6 @@ void FtpConnection::Prepare(const std::string& url, int64_t deadlineMs) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(std::max(1, timing.ftpStallMs / 1000)));
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
 }
 
@@ -172,8 +174,7 @@ std::optional<std::vector<FtpEntry>> FtpConnection::List(const std::string& serv
                        static_cast<uint64_t>(std::max(0, timing.ftpListingMaxEntries))};
     CURL* curl = Handle(m_curl);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Perform(*m_loop, curl);
     if (transfer.pastBound) {
         const std::string bound = "The server listing passes " +
                                   std::to_string(timing.ftpListingMaxBytes) + " bytes or " +
@@ -221,8 +222,7 @@ DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std
     // The listed length decides, not the size the server announces for the transfer.
     curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Perform(*m_loop, curl);
     if (transfer.writeFailed)
         return {DownloadResult::CannotWrite, {}, transfer.bytes};
     if (transfer.pastBound)

@@ -2,9 +2,10 @@
 // One model account of the FTP resource server, through libcurl: passive mode, binary
 // transfers, listings always fetched afresh. The address is "host" or "host:port" (port 21 by
 // default). Pre-configured access is libcurl's proxy variables. Time-outs, deadlines and the
-// bounds of a listing come from the timing table; a transfer ends within one stop-check interval
-// when the job on its thread is asked to stop. Server names go into addresses percent-encoded,
-// each as it is. The account is never logged.
+// bounds of a listing come from the timing table; a transfer runs in the program's one libcurl
+// transfer loop (core/CurlTransfer.h), which the stop request of the job on its thread ends at
+// once. Server names go into addresses percent-encoded, each as it is. The account is never
+// logged.
 #include "resources/FtpListing.h"
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class CurlTransferLoop;
 
 struct FtpFailure {
     int curlCode = 0;
@@ -73,6 +76,7 @@ private:
     FtpHost m_host;
     std::string m_user;
     std::string m_password;
+    std::unique_ptr<CurlTransferLoop> m_loop;
     void* m_curl = nullptr;
     std::set<std::string> m_loggedLeftOut;
 };

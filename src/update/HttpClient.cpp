@@ -1,5 +1,6 @@
 #include "update/HttpClient.h"
 
+#include "core/CurlTransfer.h"
 #include "link/LinkTiming.h"
 
 #include <curl/curl.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -20,16 +20,8 @@ constexpr const char* kAgent = "WebForm 1";
 constexpr const char* kProtocols = "http,https";
 constexpr long kReceiveBufferBytes = 256 * 1024;
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 struct ListCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -286,52 +278,33 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks, s
         return {HttpError::Stopped, 0, 0, "stopped", 0, false, {}};
 
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-    if (!easy || !multi)
+    CurlTransferLoop loop;
+    if (!easy || !loop.IsReady())
         return {HttpError::Failed, 0, 0, "libcurl could not be initialised", 0, false, {}};
     auto headers = NoCacheHeaders();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     transfer.easy = easy.get();
     Configure(easy.get(), address, transfer, headers.get(), timing, errorBuffer);
-    curl_multi_add_handle(multi.get(), easy.get());
-    // A stop request wakes the poll below at once.
-    std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
 
     const auto stallLimit = std::chrono::milliseconds(timing.httpStallMs);
     const auto connectLimit = std::chrono::milliseconds(timing.httpConnectTimeoutMs);
     SlowTransferCheck slow(timing, kind);
     std::string tooSlow;
-    CURLcode code = CURLE_OK;
     bool stalled = false;
-    int running = 1;
-    while (running) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        if (!running)
-            break;
-        if (transfer.ShouldEnd())
-            break;
-        // Before the first byte the connection may take its own time-out; after it, silence
-        // counts from the last byte.
-        const auto silent = Clock::now() - transfer.lastByte;
-        if (silent > stallLimit + (transfer.bytes == 0 ? connectLimit : Clock::duration{})) {
-            stalled = true;
-            break;
-        }
-        if (slow.TooSlow(transfer.bytes)) {
-            tooSlow = slow.Reason();
-            break;
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, std::max(1, timing.stopCheckMs), nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE)
-            code = message->data.result;
-    }
-    HttpResult result = Finish(easy.get(), code, transfer, stalled, tooSlow, errorBuffer);
-    curl_multi_remove_handle(multi.get(), easy.get());
-    return result;
+    const CurlRun run =
+        loop.Run(easy.get(), stop, std::chrono::milliseconds(timing.stopCheckMs), [&] {
+            if (transfer.ShouldEnd())
+                return false;
+            // Before the first byte the connection may take its own time-out; after it, silence
+            // counts from the last byte.
+            const auto silent = Clock::now() - transfer.lastByte;
+            stalled =
+                silent > stallLimit + (transfer.bytes == 0 ? connectLimit : Clock::duration{});
+            if (!stalled && slow.TooSlow(transfer.bytes))
+                tooSlow = slow.Reason();
+            return !stalled && tooSlow.empty();
+        });
+    if (run.end == CurlRun::End::Stop)
+        transfer.cancelled = true;
+    return Finish(easy.get(), run.code, transfer, stalled, tooSlow, errorBuffer);
 }

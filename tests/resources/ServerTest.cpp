@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -371,6 +373,50 @@ TEST_F(HostileServerTest, AListingWithoutEndEndsAtItsBoundAsAnInternetError) {
         Browse("Hostile"); // the connection still lists
         EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 3u);
     }
+}
+
+// A server that falls silent in the middle of a listing or a download: the user's stop ends the
+// transfer at once, not at libcurl's next look at the transfer (once a second while nothing comes).
+TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
+    Put("VARDEX-II/Stalls/stalling.dl", std::string(100000, 's'));
+    fs::create_directories(m_serverRoot + "/VARDEX-II/Stalls/Stalling");
+    LinkTiming timing = CurrentLinkTiming();
+    timing.ftpStallMs = 60000; // only the stop may end the transfer
+    timing.ftpDeadlineMs = 60000;
+    SetLinkTiming(timing);
+    const fs::path stalled = fs::path(m_serverRoot) / "stalled";
+    const std::pair<const char*, std::function<std::unique_ptr<Job>()>> transfers[] = {
+        {"listing",
+         [this] { return std::make_unique<ServerBrowseJob>(Context(), m_state, "Stalling"); }},
+        {"download", [this] {
+             return std::make_unique<ServerToPcJob>(Context(), m_state,
+                                                    std::vector<std::string>{"stalling.dl"});
+         }}};
+    for (const auto& [what, makeJob] : transfers) {
+        SCOPED_TRACE(what);
+        m_state = {};
+        Browse("VARDEX-II");
+        Browse("Stalls");
+        fs::remove(stalled);
+        const std::unique_ptr<Job> job = makeJob();
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point ended;
+        std::thread runner([&] {
+            ExecuteJob(*job, stop.get_token(), SilentProgress());
+            ended = std::chrono::steady_clock::now();
+        });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(stalled) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(fs::exists(stalled));
+        // Well into the silence: past libcurl's first look after the last bytes (200 ms).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+        runner.join();
+        EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
+    }
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
 }
 
 // The Part pairs videos by the first folder of the path when listing, but fetches the index with

@@ -10,7 +10,10 @@ Some names make the server hostile, as a broken or malicious one would be:
 - a file named "misreported.dl" is listed 10 bytes longer than it is (a stale listing);
 - a file named "huge.dl" is listed with a size of 25 digits;
 - a folder named "Endless" is listed without end;
-- a file named "overlong.dl" is listed at its size but sent without end.
+- a file named "overlong.dl" is listed at its size but sent without end;
+- a file named "stalling.dl" is sent up to half its size, then the server falls silent, and a
+  folder named "Stalling" is listed not at all: the data connection stays open without a byte. The
+  moment a transfer falls silent, the server makes the file "stalled" in ROOT.
 """
 import io
 import itertools
@@ -55,6 +58,28 @@ class EndlessFile(io.RawIOBase):
         return b"o" * (size if size and size > 0 else 65536)
 
 
+class StallingFile(io.FileIO):
+    """A file whose transfer falls silent half-way."""
+
+    @property
+    def stall_after(self):
+        return os.fstat(self.fileno()).st_size // 2
+
+
+class StallingListing:
+    """A listing that falls silent before its first line."""
+    stall_after = 0
+
+    def __init__(self):
+        self._lines = endless_listing()
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return next(self._lines)
+
+
 def endless_listing():
     for number in itertools.count():
         yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 entry%d.dl\r\n"
@@ -78,13 +103,39 @@ class HostileFS(AbstractedFS):
     def format_list(self, basedir, listing, ignore_err=True):
         if os.path.basename(os.path.normpath(basedir)) == "Endless":
             return endless_listing()
+        if os.path.basename(os.path.normpath(basedir)) == "Stalling":
+            return StallingListing()
         lines = super().format_list(basedir, listing, ignore_err)
         return (HUGE_LINE if line.endswith(b" huge.dl\r\n") else line for line in lines)
 
     def open(self, filename, mode):
         if os.path.basename(filename) == "overlong.dl" and "r" in mode:
             return EndlessFile()
+        if os.path.basename(filename) == "stalling.dl" and "r" in mode:
+            return StallingFile(filename, "r")
         return super().open(filename, mode)
+
+
+class HostileDTPHandler(ThrottledDTPHandler):
+    """Sends what a stalling file or listing allows, then falls silent: the channel leaves the
+    event loop, so the connection stays open and the rest of the server goes on serving."""
+    stall_marker = None
+
+    def push_with_producer(self, producer):
+        source = getattr(producer, "file", None) or getattr(producer, "iterator", None)
+        self._stall_after = getattr(source, "stall_after", None)
+        super().push_with_producer(producer)
+
+    def send(self, data):
+        stall_after = getattr(self, "_stall_after", None)
+        if stall_after is None:
+            return super().send(data)
+        room = stall_after - self.tot_bytes_sent
+        if room <= 0:
+            self.del_channel()
+            open(self.stall_marker, "w").close()
+            return 0
+        return super().send(data[:room])
 
 
 def main():
@@ -107,10 +158,9 @@ def main():
     handler.authorizer = authorizer
     handler.abstracted_fs = HostileFS
     handler.auth_failed_timeout = 0.1
-    if write_limit > 0:
-        dtp = ThrottledDTPHandler
-        dtp.write_limit = write_limit
-        handler.dtp_handler = dtp
+    HostileDTPHandler.write_limit = write_limit
+    HostileDTPHandler.stall_marker = os.path.join(root, "stalled")
+    handler.dtp_handler = HostileDTPHandler
     server = FTPServer(("127.0.0.1", port), handler)
     print(server.address[1], flush=True)
     server.serve_forever()
