@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/SmtpMessage.h"
+#include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "support/MailTestSetup.h"
 #include "support/ProcessState.h"
@@ -13,6 +14,7 @@
 #include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
 #include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
 #include "ui/main/SendEmail.h"
 #include "ui/widgets/JobRunner.h"
 
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 using ::testing::ElementsAre;
 
@@ -134,6 +137,7 @@ protected:
         SetClientSetting(m_peer->Address(), "MailServer");
     }
     void TearDown() override {
+        SetJobRunHook({});
         m_window.reset();
         m_peer.reset();
         m_trust.reset();
@@ -211,4 +215,24 @@ TEST_F(EmailLog, OneAtATimeAndTheExitStopsTheSendingOfASlowServer) {
         20000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(LogHoldsPassword());
+}
+
+// A sending that ends with an error says so once, in the box and the day log, and leaves the
+// command ready for the next try; nothing reaches the server.
+TEST_F(EmailLog, ASendingThatFailsSaysWhyOnceAndTheCommandStaysReady) {
+    SetJobRunHook([](const Job& job) {
+        if (job.Description() == "E-mail of the day log")
+            throw std::runtime_error("the reply could not be read");
+    });
+    EmailLogCommand();
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsSendingEmail(); }, 20000));
+    DrainEvents();
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes.back().find("E-mail of the day log"), std::string::npos) << boxes.back();
+    EXPECT_NE(boxes.back().find("the reply could not be read"), std::string::npos) << boxes.back();
+    EXPECT_EQ(CountInLog("E-mail of the day log ended with an error : the reply could not be read"),
+              1);
+    EXPECT_TRUE(m_peer->Steps().empty());
+    EXPECT_TRUE(Child("Detect")->isEnabled());
 }
