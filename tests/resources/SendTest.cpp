@@ -281,6 +281,17 @@ TEST_F(StoppedSendTest, AStoppedBlockSendLetsTheNextJobsPasswordThrough) {
     EXPECT_EQ(sim.FileContent("0A", "NEXT"), Bytes(120, 10));
 }
 
+// More blocks than a 16-bit progress range holds: the range set at the start counts every one of
+// them (the header's step and the blocks), so the bar never runs past its end.
+TEST_F(StoppedSendTest, TheProgressRangeCountsBlocksBeyondSixteenBits) {
+    StartGivingUp();
+    const int blocks = 65540;
+    Put("VARDEX-II", "Datalogger", "BIG.dl", Bytes(static_cast<size_t>(blocks) * 50, 3));
+    SendAndStopAfter(3, "Datalogger", "BIG.dl");
+    const std::vector<int> ranges = m_view->ProgressRanges();
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), blocks + 1), ranges.end());
+}
+
 // A stop that comes while the instrument is being switched into BOOT mode, at each of its steps:
 // the instrument is restarted all the same and answers at its own baud afterwards.
 TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument) {
