@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "only a blank place gives an empty field");
         start = end + 1;
     }
-    const size_t leading = LeadingColumnsFor(fields.size(), false);
-    FuzzCheck(leading == 0 || leading == fields.size(), "leading columns are none or every field");
+    const size_t added = AddedColumnsFor(fields.size(), false);
+    FuzzCheck(added == 0 || added == fields.size(), "added columns are none or every field");
     return 0;
 }

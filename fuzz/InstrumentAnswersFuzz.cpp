@@ -3,6 +3,7 @@
 // no link byte, and a plan row taken apart gives back the name it was built from.
 #include "FuzzInput.h"
 #include "core/DayLog.h"
+#include "core/TextCodec.h"
 #include "measure/MonitorChecks.h"
 #include "measure/PanelDecoders.h"
 #include "plans/PlanReceive.h"
@@ -44,7 +45,9 @@ void CheckFolderListing(const std::string& answer) {
 void CheckPlanListing(const std::string& answer) {
     FuzzCheck(FolderCountOfAnswer(answer) >= -1, "a negative plan count");
     const std::string name = NameOfEntry(answer);
-    FuzzCheck(name.size() <= 16 && !HoldsLinkByte(name), "a plan name with a link byte: " + name);
+    // The instrument counts a name in its own bytes, not in UTF-8's.
+    FuzzCheck(Utf8ToCp1252(name).size() <= 16, "a plan name longer than its field: " + name);
+    FuzzCheck(!HoldsLinkByte(name), "a plan name with a link byte: " + name);
     const int fileType = FileTypeOfEntry(answer);
     const std::optional<std::string> row = InstrumentPlanRow(fileType, name);
     const bool planType = fileType == 1 || fileType == 2 || fileType == 4 || fileType == 5;

@@ -4,6 +4,7 @@
 // http(s), and a name percent-encoded for a URL decodes back to itself.
 #include "FuzzInput.h"
 #include "core/AppFlags.h"
+#include "core/PercentEncoding.h"
 #include "update/PackageChooserRules.h"
 #include "update/ServerRules.h"
 
@@ -48,7 +49,7 @@ void CheckChooserList(const std::string& reply) {
               "every name is listed or refused");
     for (const std::string& name : sorted.listed) {
         FuzzCheck(IsOnePlainName(name), "a listed name that is no plain name: " + name);
-        FuzzCheck(PercentDecoded(EncodePathSegment(name)) == name,
+        FuzzCheck(PercentDecoded(PercentEncode(name)) == name,
                   "an encoded name that does not decode back: " + name);
     }
 }

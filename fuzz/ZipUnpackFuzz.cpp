@@ -2,7 +2,7 @@
 // outside the target folder, no symbolic link is made, no temporary file is left behind, and
 // memory and time stay within libFuzzer's limits.
 #include "FuzzInput.h"
-#include "core/ReplaceFile.h"
+#include "core/TemporaryNames.h"
 #include "update/Unpacker.h"
 
 #include <unistd.h>
@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const UnpackResult result = UnpackArchive(archive.string(), target.string());
 
-    const std::string temporaryMark = std::string(kTemporarySuffix) + std::to_string(::getpid());
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root.Path())) {
         const fs::path& path = entry.path();
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         FuzzCheck(Inside(path, target), "written outside the target folder: " + path.string());
         FuzzCheck(!entry.is_symlink(), "a symbolic link was made: " + path.string());
-        FuzzCheck(path.filename().string().find(temporaryMark) == std::string::npos,
+        FuzzCheck(TemporaryOwner(path.filename().string()) != ::getpid(),
                   "a temporary file was left: " + path.string());
         files += entry.is_regular_file() ? 1 : 0;
     }

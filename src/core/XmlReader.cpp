@@ -466,8 +466,13 @@ private:
         size_t end = m_text.find(closerText, start);
         if (end == std::u16string_view::npos)
             return Fail(kXmlUnmatchedClearTagEnd);
-        AddXmlClearSection(*m_open.back().node, kXmlClearMarkers[marker].kind,
-                           XmlCharacters(ToUtf8(m_text.substr(start, end - start))), closer, -1);
+        std::string content = XmlCharacters(ToUtf8(m_text.substr(start, end - start)));
+        // Left-out characters must not join into the section's end, or it could not be written
+        // back.
+        if (content.find(closer) != std::string::npos)
+            return Fail(kXmlUnmatchedClearTagEnd);
+        AddXmlClearSection(*m_open.back().node, kXmlClearMarkers[marker].kind, std::move(content),
+                           closer, -1);
         m_tokens.MoveTo(end + closer.size());
         return true;
     }

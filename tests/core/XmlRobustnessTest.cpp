@@ -178,3 +178,11 @@ TEST(XmlRobustness, CharactersXmlCannotHoldAreLeftOutOnReading) {
     EXPECT_EQ(node.ClearSections().front().content, "c");
     EXPECT_EQ(XmlRoundTripDifference(node), std::nullopt);
 }
+
+// A left-out character inside what would become a section's end leaves no section that cannot be
+// written back: such a file is refused.
+TEST(XmlRobustness, LeftOutCharactersNeverJoinIntoASectionsEnd) {
+    for (const char* text : {"<a><![CDATA[x]\x1b]>y]]></a>", "<a><!--x-\x01->y--></a>"})
+        EXPECT_EQ(ReadXmlBytes(text).code, kXmlUnmatchedClearTagEnd) << text;
+    EXPECT_EQ(ReadXmlBytes("<a><![CDATA[x]\x1by]]></a>").code, kXmlNoError);
+}

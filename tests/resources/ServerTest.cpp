@@ -419,7 +419,7 @@ TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
 }
 
-// The Part pairs videos by the first folder of the path when listing, but fetches the index with
+// Listing pairs videos by the first folder of the path, but the index comes with
 // a video only in a folder whose last part is "video".
 TEST_F(ServerTest, AnHdVideoBringsItsIndexFromAFolderNamedVideo) {
     Put("VARDEX-HD/Clips/Video/c.ts", "clip");

@@ -97,8 +97,9 @@ protected:
         const bool found =
             Bounded("detection", m_bound, [&] { return detector.DetectEquipment(); });
         EXPECT_TRUE(found || !m_calm);
-        if (found)
+        if (found) {
             EXPECT_EQ(Fields(g_pEquipmentInfo->Identity()), InstrumentFields(sim.SlavePath()));
+        }
         return found;
     }
 
