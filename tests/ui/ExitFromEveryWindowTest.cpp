@@ -27,6 +27,7 @@ constexpr int kSplashMs = 300;
 struct ExitCase {
     const char* scene;
     const char* route;
+    bool sendsFirmware = false; // the scene's job is an image send under way
 };
 
 std::string ReadWhole(const fs::path& path) {
@@ -61,6 +62,8 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     EXPECT_EQ(*run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("job running"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("event loop ended"), std::string::npos) << run.output;
+    if (!c.sendsFirmware)
+        EXPECT_NE(run.output.find("image records 0\n"), std::string::npos) << run.output;
 
     std::smatch request;
     ASSERT_TRUE(
@@ -76,8 +79,9 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
 }
 
 // Every window the user can stand in, idle and with each kind of job running (a log e-mail to a
-// server that never finishes its greeting among them); the windows that keep themselves open on
-// a close (update, resource, utilities) by both ways out.
+// server that never finishes its greeting among them, and a firmware update held by its open
+// abort question); the windows that keep themselves open on a close (update, resource,
+// utilities) by both ways out.
 const ExitCase kCases[] = {
     {"main", "tray"},
     {"main", "close"},
@@ -94,10 +98,11 @@ const ExitCase kCases[] = {
     {"resource-receive", "tray"},
     {"resource-receive", "close"},
     {"automatic", "tray"},
+    {"automatic-question", "tray"},
     {"manual", "tray"},
     {"boot", "tray"},
-    {"profile-run", "tray"},
-    {"profile-run", "close"},
+    {"profile-run", "tray", true},
+    {"profile-run", "close", true},
     {"datalogger-receive", "tray"},
     {"datalogger-receive", "close"},
     {"email", "tray"},

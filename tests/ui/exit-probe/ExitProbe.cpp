@@ -7,13 +7,17 @@
 //
 // Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
 // <ms>" when the user leaves (with the stop bound of the exit), "event loop ended" when exec() has
-// returned. A scene that cannot be set up ends with status 3 and says which step did not come.
+// returned, then "image records <n>": the firmware records the instrument received. A scene that
+// cannot be set up ends with status 3 and says which step did not come.
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "core/ReminderStore.h"
 #include "core/Settings.h"
 #include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
+#include "support/DemoFirmware.h"
+#include "support/DemoUpdateServer.h"
 #include "support/FirmwareImages.h"
 #include "support/InstrumentSimulator.h"
 #include "support/MailTestSetup.h"
@@ -27,6 +31,7 @@
 #include "ui/measure/Monitor.h"
 #include "ui/reports/DataLoggerDlg.h"
 #include "ui/resources/Resource_Update.h"
+#include "ui/update/AutomaticUpdate.h"
 #include "ui/update/ProfileUpdate.h"
 #include "ui/widgets/GuiPrompts.h"
 #include "ui/widgets/JobRunner.h"
@@ -81,20 +86,34 @@ protected:
     }
 };
 
-// Answers every message box the way a user who wants out does: Yes where it is offered.
-void AnswerBoxes() {
+QMessageBox* OpenBox() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
-        return;
-    Say("box: " + box->text().toStdString());
-    QAbstractButton* button = box->button(QMessageBox::Yes);
-    if (!button)
-        button = box->defaultButton();
-    if (!button && !box->buttons().isEmpty())
-        button = box->buttons().first();
-    if (button)
-        button->click();
+    return box && box->isVisible() ? box : nullptr;
 }
+
+// Answers every message box the way a user who wants out does: Yes where it is offered. A
+// question the scene holds is never answered: the exit must end the process with it open.
+class BoxAnswerer {
+public:
+    void Hold(QString question) { m_held = std::move(question); }
+
+    void Answer() const {
+        QMessageBox* box = OpenBox();
+        if (!box || (!m_held.isEmpty() && box->text() == m_held))
+            return;
+        Say("box: " + box->text().toStdString());
+        QAbstractButton* button = box->button(QMessageBox::Yes);
+        if (!button)
+            button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (button)
+            button->click();
+    }
+
+private:
+    QString m_held;
+};
 
 // Steps that each wait for their condition, then act; one after the other on the event loop.
 class Steps : public QObject {
@@ -144,9 +163,10 @@ private:
 
 class Probe {
 public:
-    Probe(CVelmora30Dlg& window, ProbePrompts& prompts, InstrumentSimulator& instrument,
-          fs::path work)
-        : m_window(window), m_prompts(prompts), m_sim(instrument), m_work(std::move(work)) {}
+    Probe(CVelmora30Dlg& window, ProbePrompts& prompts, BoxAnswerer& answerer,
+          InstrumentSimulator& instrument, fs::path work)
+        : m_window(window), m_prompts(prompts), m_answerer(answerer), m_sim(instrument),
+          m_work(std::move(work)) {}
 
     bool Build(const std::string& scene, const std::string& route) {
         const std::map<std::string, std::function<void()>> scenes = {
@@ -158,6 +178,7 @@ public:
             {"resource", [this] { OpenWindow("Resource"); }},
             {"resource-receive", [this] { ReceiveResource(); }},
             {"automatic", [this] { OpenWindow("Automatic"); }},
+            {"automatic-question", [this] { HoldAbortQuestion(); }},
             {"manual", [this] { OpenWindow("Manual"); }},
             {"boot", [this] { OpenWindow("Boot"); }},
             {"profile-run", [this] { RunProfile(); }},
@@ -373,6 +394,42 @@ private:
             [this] { m_sim.SetNoXoff(true); });
     }
 
+    // Cancel while the firmware archive comes slowly from the update server, and the question
+    // whether to abort the download left open: the download ends meanwhile, and the job waits
+    // for the answer before it unpacks anything.
+    void HoldAbortQuestion() {
+        m_updateServer = std::make_unique<DemoUpdateServer>(
+            m_work / "server", DemoServerOptions{.chunkBytes = 64, .pauseMs = 100});
+        ::setenv("VELMORA3_SERVER", m_updateServer->BaseUrl().c_str(), 1);
+        // Reminded already: the detection asks nothing.
+        fs::create_directories(fs::path(g_strUserFolder) / "Reminder");
+        std::ofstream(fs::path(g_strUserFolder) / "Reminder/2003417.txt")
+            << FormatReminderText("2003417", "3.10", "TV-VARDEX-II", {1, 1, 2099});
+        const QString question =
+            QString::fromStdString(LanguageText(TextId::AbortDownloadQuestion));
+        const fs::path archive =
+            fs::path(g_strUserFolder) / "Firmware/VARDEX-II" / DemoArchiveName(VardexIIProfile());
+        m_steps.Add(
+            "firmware check", [] { return true; }, [this] { m_window.OnAutomaticUpdate(); });
+        m_steps.Add(
+            "Automatic shown", [this] { return Automatic().isVisible(); },
+            [this] { Automatic().UpdateButton()->click(); });
+        m_steps.Add(
+            "download under way", [this] { return Automatic().IsDownloadBlinking(); },
+            [this, question] {
+                m_answerer.Hold(question);
+                // From a call of its own: the steps go on inside the question's event loop.
+                QTimer::singleShot(0, &m_window, [this] { Automatic().ExitButton()->click(); });
+            });
+        m_steps.Add("abort question open",
+                    [question] { return OpenBox() && OpenBox()->text() == question; });
+        m_steps.Add("download ended with the question open", [archive, question] {
+            return fs::exists(archive) && OpenBox() && OpenBox()->text() == question;
+        });
+    }
+
+    AutomaticUpdate& Automatic() const { return *m_window.AutomaticWindow(); }
+
     // The mail server's greeting comes a byte at a time, for far longer than the test runs.
     void SendEmail() {
         fs::create_directories(m_work / "mail");
@@ -421,8 +478,10 @@ private:
 
     CVelmora30Dlg& m_window;
     ProbePrompts& m_prompts;
+    BoxAnswerer& m_answerer;
     InstrumentSimulator& m_sim;
     fs::path m_work;
+    std::unique_ptr<DemoUpdateServer> m_updateServer;
     std::unique_ptr<ScopedTrustStore> m_mailTrust;
     std::unique_ptr<ScriptedSmtpPeer> m_mailServer;
     Steps m_steps;
@@ -438,6 +497,9 @@ void PrepareFolders(const fs::path& work, const InstrumentSimulator& instrument)
     ::setenv("VELMORA3_TEMPLATE", VELMORA3_SOURCE_DIR "/data/template", 1);
     ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
     ::setenv("VELMORA3_PORTS", instrument.SlavePath().c_str(), 1);
+    // No update server unless the scene serves one: nothing leaves the machine.
+    ::setenv("VELMORA3_SERVER",
+             ("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort())).c_str(), 1);
     g_strProgramFolder = program.string();
 }
 
@@ -457,18 +519,20 @@ int main(int argc, char** argv) {
 
     CVelmora30Dlg window(MainWindowOptions{.splashMs = 300, .endsEventLoop = true});
     ProbePrompts prompts(&window);
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, &AnswerBoxes);
-    answerer.start(20);
+    BoxAnswerer answerer;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&answerer] { answerer.Answer(); });
+    answering.start(20);
     if (!window.OnInitDialog())
         return 5;
     window.show();
-    Probe probe(window, prompts, instrument, work);
+    Probe probe(window, prompts, answerer, instrument, work);
     if (!probe.Build(argv[1], argv[2])) {
         std::fputs("unknown scene or route\n", stderr);
         return 2;
     }
     const int code = app.exec();
     Say("event loop ended");
+    Say("image records " + std::to_string(instrument.ImageRecords().size()));
     return code;
 }
