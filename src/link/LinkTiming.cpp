@@ -51,6 +51,7 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.httpStallMs,
                        &timing.httpQueryDeadlineMs,
                        &timing.httpRateWindowMs,
+                       &timing.httpDownloadDeadlineMs,
                        &timing.ftpConnectTimeoutMs,
                        &timing.ftpStallMs,
                        &timing.ftpDeadlineMs}) {

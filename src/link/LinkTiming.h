@@ -57,6 +57,8 @@ struct LinkTiming {
     // httpRateWindowMs fails as too slow.
     int httpMinimumBytesPerSecond = 100;
     int httpRateWindowMs = 30000;
+    // A download that keeps the rate but has not ended by then fails all the same.
+    int httpDownloadDeadlineMs = 2 * 60 * 60 * 1000;
     // The largest download, announced or not; a body longer than its announced length fails too.
     int64_t downloadLimitBytes = int64_t{1} << 30;
     // The largest unpacked archive (the sum its entries declare); an entry may declare at most

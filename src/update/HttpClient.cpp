@@ -78,15 +78,21 @@ class SlowTransferCheck {
 public:
     SlowTransferCheck(const LinkTiming& timing, HttpTransfer kind)
         : m_kind(kind),
-          m_deadline(Clock::now() + std::chrono::milliseconds(timing.httpQueryDeadlineMs)),
+          m_deadline(Clock::now() + std::chrono::milliseconds(kind == HttpTransfer::Query
+                                                                  ? timing.httpQueryDeadlineMs
+                                                                  : timing.httpDownloadDeadlineMs)),
           m_window(std::chrono::milliseconds(timing.httpRateWindowMs)),
           m_bytesPerWindow(static_cast<uint64_t>(timing.httpMinimumBytesPerSecond) *
                            static_cast<uint64_t>(timing.httpRateWindowMs) / 1000) {}
 
     bool TooSlow(uint64_t bytes) {
         const Clock::time_point now = Clock::now();
+        if (now > m_deadline) {
+            m_pastDeadline = true;
+            return true;
+        }
         if (m_kind == HttpTransfer::Query)
-            return now > m_deadline;
+            return false;
         if (bytes == 0)
             m_windowStart = now;
         if (now - m_windowStart < m_window)
@@ -98,8 +104,10 @@ public:
         return false;
     }
     std::string Reason() const {
-        return m_kind == HttpTransfer::Query ? "no whole answer within the deadline"
-                                             : "the server sends too slowly";
+        if (m_kind == HttpTransfer::Query)
+            return "no whole answer within the deadline";
+        return m_pastDeadline ? "the download did not end within its deadline"
+                              : "the server sends too slowly";
     }
 
 private:
@@ -109,6 +117,7 @@ private:
     uint64_t m_bytesPerWindow;
     Clock::time_point m_windowStart = Clock::now();
     uint64_t m_windowBytes = 0;
+    bool m_pastDeadline = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {

@@ -140,6 +140,22 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
     }
 }
 
+// A server that keeps the minimum rate but never ends is stopped by the download's deadline.
+TEST_F(DownloaderTest, ADownloadThatKeepsTheRateEndsAtItsDeadlineLeavingNothing) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.httpDownloadDeadlineMs = 1000;
+    SetLinkTiming(timing);
+    WriteText(Target(), "old archive");
+    Server().Serve("/fw/FW.zip", HttpTestReply::Text(std::string(400'000, 'x')).Throttled(500, 20));
+    Downloader download(Server().Url("/fw/FW.zip"), Target());
+    const DownloadResult result = download.Run();
+    EXPECT_EQ(result.status, DownloadStatus::Failed);
+    EXPECT_EQ(result.reason, "the download did not end within its deadline");
+    EXPECT_LT(result.bytes, uint64_t{400'000});
+    EXPECT_EQ(ReadText(Target()), "old archive");
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"});
+}
+
 // The temporary file follows the program's one naming scheme, so that start-up finds it after a
 // kill, and nothing saved carries an execute bit.
 TEST_F(DownloaderTest, TheTemporaryFileIsNamedForStartUpAndTheSavedFileIsNotExecutable) {
