@@ -375,6 +375,30 @@ TEST_F(HostileServerTest, AListingWithoutEndEndsAtItsBoundAsAnInternetError) {
     }
 }
 
+// A listing that never falls silent for long enough to count as stalled ends at the deadline of
+// the timing table, as a connection that timed out, and the connection still lists afterwards.
+TEST_F(HostileServerTest, AListingThatDripsWithoutEndEndsAtItsDeadline) {
+    fs::create_directories(m_serverRoot + "/VARDEX-II/Dripping");
+    LinkTiming timing = CurrentLinkTiming();
+    timing.ftpStallMs = 60000;
+    timing.ftpDeadlineMs = 1500;
+    SetLinkTiming(timing);
+    Bound(16 * 1024 * 1024, 300); // without the deadline the listing would end here, after a minute
+    Browse("VARDEX-II");
+    const size_t boxes = m_prompts.Boxes().size();
+    const auto start = std::chrono::steady_clock::now();
+    Browse("Dripping");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1400));
+    EXPECT_LT(took, std::chrono::seconds(30));
+    ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+    EXPECT_EQ(m_prompts.Boxes().back().text, "T143");
+    EXPECT_TRUE(Logged("Connection timed out or problem with internet connectivity"));
+    EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"Server"}));
+    Browse("Hostile"); // the connection still lists
+    EXPECT_EQ(m_view->Texts(ResourcePane::Server).size(), 3u);
+}
+
 // A server that falls silent in the middle of a listing or a download: the user's stop ends the
 // transfer at once, not at libcurl's next look at the transfer (once a second while nothing comes).
 TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {

@@ -13,7 +13,8 @@ Some names make the server hostile, as a broken or malicious one would be:
 - a file named "overlong.dl" is listed at its size but sent without end;
 - a file named "stalling.dl" is sent up to half its size, then the server falls silent, and a
   folder named "Stalling" is listed not at all: the data connection stays open without a byte. The
-  moment a transfer falls silent, the server makes the file "stalled" in ROOT.
+  moment a transfer falls silent, the server makes the file "stalled" in ROOT;
+- a folder named "Dripping" is listed without end, a few bytes at a time, never silent for long.
 """
 import io
 import itertools
@@ -80,6 +81,20 @@ class StallingListing:
         return next(self._lines)
 
 
+class DrippingListing:
+    """An endless listing sent DRIP bytes at a time, ten sends a second."""
+    drip = 32
+
+    def __init__(self):
+        self._lines = endless_listing()
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return next(self._lines)
+
+
 def endless_listing():
     for number in itertools.count():
         yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 entry%d.dl\r\n"
@@ -105,6 +120,8 @@ class HostileFS(AbstractedFS):
             return endless_listing()
         if os.path.basename(os.path.normpath(basedir)) == "Stalling":
             return StallingListing()
+        if os.path.basename(os.path.normpath(basedir)) == "Dripping":
+            return DrippingListing()
         lines = super().format_list(basedir, listing, ignore_err)
         return (HUGE_LINE if line.endswith(b" huge.dl\r\n") else line for line in lines)
 
@@ -124,9 +141,14 @@ class HostileDTPHandler(ThrottledDTPHandler):
     def push_with_producer(self, producer):
         source = getattr(producer, "file", None) or getattr(producer, "iterator", None)
         self._stall_after = getattr(source, "stall_after", None)
+        self._drip = getattr(source, "drip", None)
+        if self._drip:
+            self.write_limit = self._drip * 10
         super().push_with_producer(producer)
 
     def send(self, data):
+        if getattr(self, "_drip", None):
+            data = data[:self._drip]
         stall_after = getattr(self, "_stall_after", None)
         if stall_after is None:
             return super().send(data)
