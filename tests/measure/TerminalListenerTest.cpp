@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -185,14 +186,17 @@ protected:
 };
 
 // A second of lines at 115200 baud's byte rate: a line's own bytes come a few milliseconds apart,
-// which is no quiet line, so no line is cut in two pieces.
+// which is no quiet line, so no line is cut in two pieces, unless the peer itself was held by the
+// machine for a quiet line's time.
 TEST_F(TerminalListenerRealTimingTest, LinesAtTheLinesPaceComeAsWholePieces) {
     const std::string lines = NumberedLines(1000);
     m_peer.SetByteRate(115200 / 10);
     m_peer.Send(lines);
     ASSERT_TRUE(m_view->WaitForText("line 1000\r\n\r\n", 10000)) << m_view->Shown().size();
     const std::vector<std::string> pieces = m_view->Pieces();
-    ASSERT_EQ(pieces.size(), 2000u);
-    for (size_t i = 0; i < pieces.size(); ++i)
-        ASSERT_TRUE(pieces[i].ends_with("\r\n")) << "piece " << i << ": " << pieces[i];
+    const auto cut = static_cast<size_t>(
+        std::count_if(pieces.begin(), pieces.end(),
+                      [](const std::string& piece) { return !piece.ends_with("\r\n"); }));
+    EXPECT_EQ(pieces.size(), 2000u + cut);
+    EXPECT_LE(cut, m_peer.PacedPausesOfAtLeast(milliseconds(TerminalListener::kReadWaitMs)));
 }

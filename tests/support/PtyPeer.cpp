@@ -47,9 +47,18 @@ void PtyPeer::SetByteRate(int bytesPerSecond) {
         std::lock_guard lock(m_mutex);
         m_byteRate = std::max(0, bytesPerSecond);
         m_paceStart = Clock::now();
+        m_lastPacedWrite = m_paceStart;
         m_pacedSent = 0;
+        m_pacedPauses.clear();
     }
     Wake();
+}
+
+size_t PtyPeer::PacedPausesOfAtLeast(std::chrono::milliseconds pause) const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<size_t>(
+        std::count_if(m_pacedPauses.begin(), m_pacedPauses.end(),
+                      [pause](Clock::duration gap) { return gap >= pause; }));
 }
 
 bool PtyPeer::WaitUntilSent(int timeoutMs) const {
@@ -134,6 +143,11 @@ void PtyPeer::SendDue() {
         m_queueFront = 0;
     }
     m_pacedSent += static_cast<size_t>(written);
+    if (m_byteRate > 0) {
+        const Clock::time_point now = Clock::now();
+        m_pacedPauses.push_back(now - m_lastPacedWrite);
+        m_lastPacedWrite = now;
+    }
 }
 
 void PtyPeer::TakeInput() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <termios.h>
 #include <thread>
+#include <vector>
 
 class PtyPeer {
 public:
@@ -28,6 +29,9 @@ public:
     void SetByteRate(int bytesPerSecond);
     // Waits until everything queued has gone into the terminal; false on time-out.
     bool WaitUntilSent(int timeoutMs) const;
+    // How often, while paced bytes waited, the peer itself wrote nothing for at least this long
+    // (a busy machine may hold its thread): a line the host saw fall quiet there was really quiet.
+    size_t PacedPausesOfAtLeast(std::chrono::milliseconds pause) const;
 
     // Everything the host has written, in order.
     std::string Received() const;
@@ -61,5 +65,7 @@ private:
     int m_byteRate = 0;
     Clock::time_point m_paceStart;
     size_t m_pacedSent = 0;
+    Clock::time_point m_lastPacedWrite;
+    std::vector<Clock::duration> m_pacedPauses;
     std::thread m_thread;
 };
