@@ -67,32 +67,27 @@ class StallingFile(io.FileIO):
         return os.fstat(self.fileno()).st_size // 2
 
 
-class StallingListing:
+class EndlessListing:
+    """A listing without end; what a subclass sets tells the data channel how to send it."""
+
+    def __init__(self):
+        self._lines = endless_listing()
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        return next(self._lines)
+
+
+class StallingListing(EndlessListing):
     """A listing that falls silent before its first line."""
     stall_after = 0
 
-    def __init__(self):
-        self._lines = endless_listing()
 
-    def __iter__(self):
-        return self
-
-    def __next__(self):
-        return next(self._lines)
-
-
-class DrippingListing:
+class DrippingListing(EndlessListing):
     """An endless listing sent DRIP bytes at a time, ten sends a second."""
     drip = 32
-
-    def __init__(self):
-        self._lines = endless_listing()
-
-    def __iter__(self):
-        return self
-
-    def __next__(self):
-        return next(self._lines)
 
 
 def endless_listing():
