@@ -62,8 +62,9 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     EXPECT_EQ(*run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("job running"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("event loop ended"), std::string::npos) << run.output;
-    if (!c.sendsFirmware)
+    if (!c.sendsFirmware) {
         EXPECT_NE(run.output.find("image records 0\n"), std::string::npos) << run.output;
+    }
 
     std::smatch request;
     ASSERT_TRUE(
