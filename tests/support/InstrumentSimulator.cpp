@@ -144,6 +144,13 @@ bool InstrumentSimulator::BaudMatches() const {
            BaudOf(cfgetospeed(&settings)) == m_currentBaud;
 }
 
+size_t InstrumentSimulator::UntakenHostOutput() const {
+    int pending = 0;
+    if (m_master < 0 || ioctl(m_master, FIONREAD, &pending) != 0)
+        return 0;
+    return static_cast<size_t>(pending);
+}
+
 size_t InstrumentSimulator::HostPendingInput() const {
     int pending = 0;
     if (m_slave < 0 || ioctl(m_slave, FIONREAD, &pending) != 0)
@@ -169,9 +176,11 @@ void InstrumentSimulator::Run() {
         ::poll(fds, 2, timeout);
         if (fds[1].revents & POLLIN)
             DrainWake(m_wakeFd);
+        // Read and taken under the lock, so that a host that waits for its bytes to be taken
+        // never sees them read but not yet judged against the baud.
+        lock.lock();
         char input[4096];
         ssize_t count = (fds[0].revents & POLLIN) ? ::read(m_master, input, sizeof input) : 0;
-        lock.lock();
         if (count > 0)
             TakeInput(input, static_cast<size_t>(count));
     }

@@ -164,6 +164,9 @@ public:
     size_t BytesWaitingForHost() const;
     // Waits until at least count bytes wait for the host; false on time-out.
     bool WaitForBytesWaiting(size_t count, int timeoutMs) const;
+    // Waits until everything the host wrote has been read and judged at the baud of that moment,
+    // as a wire would have, so that the host may switch its baud; false on time-out.
+    bool WaitUntilHostOutputTaken(int timeoutMs) const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -215,6 +218,7 @@ private:
     bool NakDueForLine();
     bool BaudMatches() const;
     size_t HostPendingInput() const;
+    size_t UntakenHostOutput() const; // written by the host, not read yet
     void Wake() const;
     void CloseTerminal();
 

@@ -152,6 +152,20 @@ bool InstrumentSimulator::WaitForBytesWaiting(size_t count, int timeoutMs) const
     }
 }
 
+bool InstrumentSimulator::WaitUntilHostOutputTaken(int timeoutMs) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (UntakenHostOutput() == 0)
+                return true;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::vector<std::string> InstrumentSimulator::ImageRecords() const {
     std::lock_guard lock(m_mutex);
     return m_imageRecords;

@@ -90,6 +90,8 @@ protected:
     bool NextLineArrivesWhole() {
         m_simulator->SetStalled(false);
         m_simulator->SetNoXoff(false);
+        if (!m_simulator->WaitUntilHostOutputTaken(5000))
+            return false;
         const size_t before = m_simulator->ReceivedLines().size();
         CEquipmentCommands().SwitchBaudRate(m_simulator->Profile().baud);
         CEquipmentCommands().WriteCommand("*ZZ");
