@@ -7,6 +7,8 @@
 #include "link/EquipmentCommands.h"
 #include "link/EquipmentDetector.h"
 #include "link/LinkSession.h"
+#include "link/LinkTiming.h"
+#include "link/Serial.h"
 #include "update/PackageRunJob.h"
 
 namespace {
@@ -55,8 +57,13 @@ bool ProfileSupportJob::TakesProFiles() {
     WriteLog("issuing *?VER command to the equipment");
     CEquipmentCommands commands;
     const std::string answer = commands.SendCommand("*?VER");
-    if (answer == "SUCCESS")
+    if (answer == "SUCCESS") {
+        // The version follows the ACK, and a slow line is still bringing it: a late byte of it
+        // would stand where the run's first line waits for XON. It is let in and thrown away.
+        PauseMs(CurrentLinkTiming().answerPauseMs);
+        g_SerialPort.Purge();
         return true;
+    }
     if (answer != "NAK")
         return false;
     WriteLog("issuing *?VE command to the equipment");

@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
+#include "link/LinkTiming.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
@@ -72,6 +73,23 @@ TEST_F(ProfileUpdateWindow, AScriptRunsAtTheChosenPortAndHandsBack) {
     EXPECT_TRUE(fs::exists(ReminderFile())) << "the PRO-file window deletes no reminder";
     EXPECT_FALSE(Profile()->isVisible());
     EXPECT_TRUE(m_window->isVisible());
+}
+
+// The version check's answer comes after its ACK, late at a low baud, while the run starts: a
+// byte of it must not stand where the run's first line waits for the instrument's XON.
+TEST_F(ProfileUpdateWindow, TheVersionChecksLateAnswerDoesNotFailTheFirstLine) {
+    InstrumentSimulator& instrument = StartDetected();
+    LinkTiming timing = CurrentLinkTiming();
+    timing.answerPauseMs = 200;
+    SetLinkTiming(timing);
+    instrument.SetAnswerDelayMs(60);
+    OpenProfileAndChoose(WriteScript());
+
+    PressUpdateAndWait();
+
+    EXPECT_EQ(instrument.ImageRecords(), ImageRecordLines(IntelHexImage(8)));
+    EXPECT_EQ(CountInLog("XON not received"), 0);
+    EXPECT_FALSE(Profile()->isVisible());
 }
 
 struct SupportCase {
