@@ -63,6 +63,14 @@ std::string HexPairs(const std::string& text) {
     return pairs + "00";
 }
 
+// Bytes that a read of this side of the terminal would return now.
+size_t ReadableBytes(int fd) {
+    int pending = 0;
+    if (fd < 0 || ioctl(fd, FIONREAD, &pending) != 0)
+        return 0;
+    return static_cast<size_t>(pending);
+}
+
 } // namespace
 
 InstrumentSimulator::InstrumentSimulator(SimProfile profile)
@@ -145,17 +153,11 @@ bool InstrumentSimulator::BaudMatches() const {
 }
 
 size_t InstrumentSimulator::UntakenHostOutput() const {
-    int pending = 0;
-    if (m_master < 0 || ioctl(m_master, FIONREAD, &pending) != 0)
-        return 0;
-    return static_cast<size_t>(pending);
+    return ReadableBytes(m_master);
 }
 
 size_t InstrumentSimulator::HostPendingInput() const {
-    int pending = 0;
-    if (m_slave < 0 || ioctl(m_slave, FIONREAD, &pending) != 0)
-        return 0;
-    return static_cast<size_t>(pending);
+    return ReadableBytes(m_slave);
 }
 
 void InstrumentSimulator::Run() {

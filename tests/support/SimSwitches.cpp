@@ -2,6 +2,7 @@
 #include "support/InstrumentSimulator.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 SimProfile InstrumentSimulator::Profile() const {
@@ -141,29 +142,33 @@ bool InstrumentSimulator::WaitForBlocks(int blocks, int timeoutMs) const {
     });
 }
 
-bool InstrumentSimulator::WaitForBytesWaiting(size_t count, int timeoutMs) const {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+namespace {
+
+// For the terminal's queues, which signal nothing when they change.
+bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (BytesWaitingForHost() >= count)
+        if (condition())
             return true;
-        if (Clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
+} // namespace
+
+bool InstrumentSimulator::WaitForBytesWaiting(size_t count, int timeoutMs) const {
+    return PollUntil([&] { return BytesWaitingForHost() >= count; }, timeoutMs);
+}
+
 bool InstrumentSimulator::WaitUntilHostOutputTaken(int timeoutMs) const {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
+    return PollUntil(
+        [this] {
             std::lock_guard lock(m_mutex);
-            if (UntakenHostOutput() == 0)
-                return true;
-        }
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+            return UntakenHostOutput() == 0;
+        },
+        timeoutMs);
 }
 
 std::vector<std::string> InstrumentSimulator::ImageRecords() const {

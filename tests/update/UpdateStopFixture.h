@@ -4,6 +4,7 @@
 // them would end within the bound. Package files for long sends, and helpers that wait for a
 // moment of the run and check what reached the instrument.
 #include "link/EquipmentCommands.h"
+#include "support/EventBound.h"
 #include "update/BlockFraming.h"
 #include "update/ImageFiles.h"
 #include "update/UpdateTestFixture.h"
@@ -90,7 +91,7 @@ protected:
     bool NextLineArrivesWhole() {
         m_simulator->SetStalled(false);
         m_simulator->SetNoXoff(false);
-        if (!m_simulator->WaitUntilHostOutputTaken(5000))
+        if (!m_simulator->WaitUntilHostOutputTaken(kEventBoundMs))
             return false;
         const size_t before = m_simulator->ReceivedLines().size();
         CEquipmentCommands().SwitchBaudRate(m_simulator->Profile().baud);
