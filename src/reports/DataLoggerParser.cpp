@@ -1,41 +1,66 @@
 #include "reports/DataLoggerParser.h"
 
+#include "core/RegularFile.h"
 #include "reports/DataloggerFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
+struct FileBytes {
+    std::string bytes;
+    std::string failure; // the system's reason; empty when the whole file was read
+};
+
+std::string SystemErrorText(int error) {
+    return std::error_code(error, std::system_category()).message();
+}
+
+// Read to the end, whatever size the file claims (files of /proc claim none), so a read that
+// fails on the way is told, not taken for the end of the file.
+FileBytes ReadWholeFile(const std::string& path) {
+    FileBytes read{{}, RegularFileProblem(path)};
+    if (!read.failure.empty()) {
+        return read;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        read.failure = SystemErrorText(errno);
+        return read;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            read.failure = SystemErrorText(errno);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        read.bytes.append(buffer, static_cast<size_t>(got));
     }
-    return bytes;
+    ::close(fd);
+    return read;
 }
 
 // The whole file read into a fresh store.
 DataloggerRead ReadStore(const std::string& folder, const std::string& fileName,
                          DataloggerStore& store) {
-    const std::optional<std::string> bytes =
-        ReadWholeFile((std::filesystem::path(folder) / fileName).string());
-    if (!bytes) {
-        return {DataloggerRead::Status::CannotOpen, {}};
+    const FileBytes file = ReadWholeFile((std::filesystem::path(folder) / fileName).string());
+    if (!file.failure.empty()) {
+        return {DataloggerRead::Status::CannotOpen, file.failure};
     }
     store.texts = DataloggerTexts::Current();
-    std::string refusal = ReadDataloggerBytes(*bytes, store);
+    std::string refusal = ReadDataloggerBytes(file.bytes, store);
     if (!refusal.empty()) {
         return {DataloggerRead::Status::Refused, std::move(refusal)};
     }

@@ -115,7 +115,8 @@ int NimboPane::ShownSlot(int c) const {
 
 void NimboPane::FillMeasurementColumn(int c, int slot) {
     for (int r = 0; m_list && r < TestPointCount(); ++r) {
-        const std::string value = slot < 0 ? std::string() : m_set.Value(c, slot, m_nRowOrder[r]);
+        const std::string value =
+            slot < 0 ? std::string() : m_set.ValueInLimitUnit(c, slot, m_nRowOrder[r]);
         m_list->item(r, c)->setText(QString::fromStdString(value));
     }
 }
