@@ -4,58 +4,16 @@
 #include "reports/DataloggerFileReader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <system_error>
-#include <unistd.h>
+#include <limits>
 
 namespace {
-
-struct FileBytes {
-    std::string bytes;
-    std::string failure; // the system's reason; empty when the whole file was read
-};
-
-std::string SystemErrorText(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
-
-// Read to the end, whatever size the file claims (files of /proc claim none), so a read that
-// fails on the way is told, not taken for the end of the file.
-FileBytes ReadWholeFile(const std::string& path) {
-    FileBytes read{{}, RegularFileProblem(path)};
-    if (!read.failure.empty()) {
-        return read;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        read.failure = SystemErrorText(errno);
-        return read;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            read.failure = SystemErrorText(errno);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        read.bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return read;
-}
 
 // The whole file read into a fresh store.
 DataloggerRead ReadStore(const std::string& folder, const std::string& fileName,
                          DataloggerStore& store) {
-    const FileBytes file = ReadWholeFile((std::filesystem::path(folder) / fileName).string());
+    const WholeFile file = ReadRegularFile((std::filesystem::path(folder) / fileName).string(),
+                                           std::numeric_limits<size_t>::max());
     if (!file.failure.empty()) {
         return {DataloggerRead::Status::CannotOpen, file.failure};
     }
