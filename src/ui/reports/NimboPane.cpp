@@ -108,7 +108,7 @@ void NimboPane::CreateMeasurementSelectors() {
 
 int NimboPane::ShownSlot(int c) const {
     if (c < 0 || c >= static_cast<int>(m_selectors.size()) || m_selectors[c]->currentIndex() < 0) {
-        return -1;
+        return kNoShownKind;
     }
     return m_selectors[c]->currentData().toInt();
 }
