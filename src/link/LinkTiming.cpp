@@ -47,6 +47,7 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.flushSecondMs,
                        &timing.stopCheckMs,
                        &timing.interruptedSendSettleMs,
+                       &timing.stoppedCleanupMs,
                        &timing.httpConnectTimeoutMs,
                        &timing.httpStallMs,
                        &timing.httpQueryDeadlineMs,

@@ -63,10 +63,16 @@ struct LinkTiming {
     int64_t downloadLimitBytes = int64_t{1} << 30;
     // The largest unpacked archive (the sum its entries declare); an entry may declare at most
     // unpackRatioLimit times its compressed size unless it declares less than
-    // unpackRatioFloorBytes.
+    // unpackRatioFloorBytes. An archive may make at most unpackMaxEntries files and folders, the
+    // folders its entries' paths imply included.
     int64_t unpackLimitBytes = int64_t{1} << 30;
     int unpackRatioLimit = 200;
     int64_t unpackRatioFloorBytes = int64_t{4} << 20;
+    int unpackMaxEntries = 10000;
+
+    // How long the removal of what a stopped job leaves (an unpacked temporary folder) may hold up
+    // the job's end; the rest keeps its temporary name, and the next start-up removes it.
+    int stoppedCleanupMs = 100;
 
     // The FTP resource server: setting up a connection, a transfer that receives no byte for this
     // long counts as stalled, and the overall deadline of a listing. A download's deadline is that
