@@ -51,8 +51,8 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.httpConnectTimeoutMs,
                        &timing.httpStallMs,
                        &timing.httpQueryDeadlineMs,
-                       &timing.httpRateWindowMs,
-                       &timing.httpDownloadDeadlineMs,
+                       &timing.downloadRateWindowMs,
+                       &timing.downloadDeadlineMs,
                        &timing.ftpConnectTimeoutMs,
                        &timing.ftpStallMs,
                        &timing.ftpDeadlineMs}) {

@@ -5,6 +5,7 @@
 #include "resources/ServerJobs.h"
 #include "support/EventBound.h"
 #include "support/FtpTestServer.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,64 @@ TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
         EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
     }
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
+}
+
+// A size the server lists that the download limit or the local free space cannot take is
+// refused before anything is asked for or written; the server would send without end. Should a
+// refusal fail, the file-size limit spares the disk.
+TEST_F(HostileServerTest, AListedSizeBeyondTheLimitOrTheFreeSpaceIsRefusedBeforeWriting) {
+    Put("VARDEX-II/Hostile/giant.dl", "999999999999");
+    Put("VARDEX-II/Hostile/giant-too.dl", "999999999999999999");
+    const ScopedFileSizeLimit spareTheDisk(8 << 20);
+    const struct {
+        const char* name;
+        int64_t limit;
+        std::string box;
+        std::string logLine;
+    } cases[] = {
+        {"giant.dl", int64_t{1} << 30,
+         "The server lists 999999999999 bytes, more than the download limit of 1073741824 T362 63",
+         "The server lists 999999999999 bytes, more than the download limit of 1073741824 T362 "
+         "63"},
+        {"giant-too.dl", INT64_MAX, "T367",
+         "Not enough free space for " + Store("VARDEX-II/Hostile/giant-too.dl") +
+             " : 999999999999999999 bytes listed, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkTiming timing = CurrentLinkTiming();
+        timing.downloadLimitBytes = c.limit;
+        SetLinkTiming(timing);
+        Browse("VARDEX-II");
+        Browse("Hostile");
+        EXPECT_EQ(Download({c.name}), 0);
+        EXPECT_EQ(m_prompts.Boxes().back().text, c.box);
+        EXPECT_TRUE(LoggedStartingWith(c.logLine)) << WholeLog();
+        EXPECT_EQ(m_view->RangesAndPeaks().back().second, 0) << "bytes came";
+        for (const auto& entry : fs::directory_iterator(Store("VARDEX-II/Hostile")))
+            ADD_FAILURE() << entry.path();
+        EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"Server"}));
+    }
+    EXPECT_EQ(Download({"fine.dl"}), 1); // the account still serves
+}
+
+// A server that keeps sending, but too slowly, fails the download at the minimum rate of
+// downloads, as an internet error; it never falls silent long enough to count as stalled.
+TEST_F(HostileServerTest, ADownloadBelowTheMinimumRateFailsAndLeavesNothing) {
+    Put("VARDEX-II/Hostile/trickling.dl", std::string(100000, 't'));
+    LinkTiming timing = CurrentLinkTiming();
+    timing.downloadMinimumBytesPerSecond = 100;
+    timing.downloadRateWindowMs = 500;
+    timing.ftpStallMs = 60000;
+    SetLinkTiming(timing);
+    Browse("VARDEX-II");
+    Browse("Hostile");
+    EXPECT_EQ(Download({"trickling.dl"}), 0);
+    EXPECT_EQ(m_prompts.Boxes().back().text, "the server sends too slowly T362 28");
+    EXPECT_TRUE(Logged("Internet connection down while downloading " +
+                       Store("VARDEX-II/Hostile/trickling.dl")));
+    for (const auto& entry : fs::directory_iterator(Store("VARDEX-II/Hostile")))
+        ADD_FAILURE() << entry.path();
 }
 
 // Listing pairs videos by the first folder of the path, but the index comes with
