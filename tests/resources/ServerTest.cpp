@@ -3,6 +3,7 @@
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
 #include "resources/ServerJobs.h"
+#include "support/CpuTime.h"
 #include "support/EventBound.h"
 #include "support/FtpTestServer.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -65,6 +66,25 @@ TEST(FtpListingTest, TheThreeListingRules) {
     EXPECT_TRUE(IsHdVideoFolder("/video", true));
     EXPECT_FALSE(IsHdVideoFolder("/Image/video", true));
     EXPECT_FALSE(IsHdVideoFolder("/Video", false));
+}
+
+// The pairing of videos with their index files grows with the listing, not with its square: the
+// largest listing a server may send is paired at once.
+TEST(FtpListingTest, AVideoFolderOfTheLargestListingIsPairedInLinearTime) {
+    const int pairs = LinkTiming{}.ftpListingMaxEntries / 2;
+    std::vector<FtpEntry> entries;
+    for (int i = 0; i < pairs; ++i) {
+        entries.push_back({"clip" + std::to_string(i) + ".ts", false, 1});
+        entries.push_back({"CLIP" + std::to_string(i) + ".TSI", false, 1});
+    }
+    entries.push_back({"lone.ts", false, 1});
+    const double before = CpuSeconds(RUSAGE_THREAD);
+    const std::vector<FtpEntry> shown =
+        ShownEntries(entries, ServerListingRule::OpenedFolder, true);
+    EXPECT_LT(CpuSeconds(RUSAGE_THREAD) - before, 2.0);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(pairs));
+    EXPECT_EQ(shown.front().name, "clip0.ts");
+    EXPECT_EQ(shown.back().name, "clip" + std::to_string(pairs - 1) + ".ts");
 }
 
 TEST(FtpAddressTest, HostWithOrWithoutPort) {
@@ -442,6 +462,39 @@ TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
         EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
     }
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
+}
+
+// A VARDEX-HD video folder of 40000 entries opens as any other, and a stop that comes once its
+// listing has arrived ends the job at once.
+TEST_F(HostileServerTest, AStopEndsTheOpeningOfALargeVideoFolderAtOnce) {
+    fs::create_directories(m_serverRoot + "/VARDEX-HD/VideoFlood");
+    Browse("VARDEX-HD");
+    Browse("VideoFlood");
+    const std::vector<std::string> shown = m_view->Texts(ResourcePane::Server);
+    ASSERT_EQ(shown.size(), 20001u);
+    EXPECT_EQ(shown[1], "clip0.ts");
+
+    Browse("..");
+    const size_t rangesBefore = m_view->RangesAndPeaks().size();
+    ServerBrowseJob job(Context(), m_state, "VideoFlood");
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point ended;
+    std::thread runner([&] {
+        ExecuteJob(job, stop.get_token(), SilentProgress());
+        ended = std::chrono::steady_clock::now();
+    });
+    const auto listed = [&] {
+        const auto ranges = m_view->RangesAndPeaks();
+        return ranges.size() > rangesBefore && ranges.back().second >= 40;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
+    while (!listed() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    runner.join();
+    EXPECT_TRUE(listed());
+    EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
 }
 
 // A size the server lists that the download limit or the local free space cannot take is

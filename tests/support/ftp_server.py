@@ -17,7 +17,8 @@ Some names make the server hostile, as a broken or malicious one would be:
 - a folder named "Dripping" is listed without end, a few bytes at a time, never silent for long;
 - a file whose name begins with "giant" is listed with the size its content gives in digits and
   sent without end;
-- a file named "trickling.dl" is sent a few bytes at a time, never silent for long.
+- a file named "trickling.dl" is sent a few bytes at a time, never silent for long;
+- a folder named "VideoFlood" is listed with 20000 videos, each with its index file.
 """
 import io
 import itertools
@@ -98,6 +99,12 @@ class DrippingListing(EndlessListing):
     drip = 32
 
 
+def video_flood_listing():
+    for number in range(20000):
+        for name in ("clip%d.ts" % number, "clip%d.tsi" % number):
+            yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 %s\r\n" % name).encode()
+
+
 def endless_listing():
     for number in itertools.count():
         yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 entry%d.dl\r\n"
@@ -128,6 +135,8 @@ class HostileFS(AbstractedFS):
             return StallingListing()
         if os.path.basename(os.path.normpath(basedir)) == "Dripping":
             return DrippingListing()
+        if os.path.basename(os.path.normpath(basedir)) == "VideoFlood":
+            return video_flood_listing()
         lines = super().format_list(basedir, listing, ignore_err)
         return (HUGE_LINE if line.endswith(b" huge.dl\r\n") else line for line in lines)
 
