@@ -202,7 +202,8 @@ TEST_F(PackageChooserDialog, RefusedDownloadsAndArchivesShowTheirBoxAndLeaveNoth
 }
 
 // Both buttons stay disabled while the archive comes; closing stops the download and the dialog
-// ends only once the job has reported, leaving no temporary file behind.
+// ends only once the job has reported, leaving no temporary file behind. The day log tells an
+// abort, with the code and text of an aborted operation.
 TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     const fs::path big = m_root / "big.zip";
     std::ofstream(big, std::ios::binary) << std::string(4 * 1024 * 1024, 'x');
@@ -227,6 +228,9 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     EXPECT_FALSE(fs::exists(Archive()));
     EXPECT_EQ(Requests("/velmora3/firmware/" + ArchiveName()), 1u);
     EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(CountInLog("Download failed.  Error = 0x80004004\r\n\r\nOperation aborted<-->"), 1)
+        << DayLog();
+    EXPECT_EQ(CountInLog("Problem in downloading firmware file in Manual Update"), 0);
 }
 
 // Closing the chooser while the archive is unpacked stops the unpacking within the stop bound,
