@@ -86,22 +86,24 @@ CURLcode Perform(CurlTransferLoop& loop, CURL* curl,
     return run.code;
 }
 
-// Why a download of that length may not even begin; empty when it may.
-std::string RefusalOf(uint64_t length, const std::string& localPath, DownloadResult& result) {
+DownloadOutcome Refused(DownloadResult result, std::string reason) {
+    return {result, {}, 0, std::move(reason)};
+}
+
+// A download of that length that may not even begin; nothing when it may.
+std::optional<DownloadOutcome> Refusal(uint64_t length, const std::string& localPath) {
     const auto limit = static_cast<uint64_t>(CurrentLinkTiming().downloadLimitBytes);
-    if (length > limit) {
-        result = DownloadResult::BeyondLimit;
-        return "The server lists " + std::to_string(length) +
-               " bytes, more than the download limit of " + std::to_string(limit);
-    }
+    if (length > limit)
+        return Refused(DownloadResult::BeyondLimit, "The server lists " + std::to_string(length) +
+                                                        " bytes, more than the download limit of " +
+                                                        std::to_string(limit));
     std::error_code error;
     const fs::space_info space = fs::space(fs::path(localPath).parent_path(), error);
-    if (!error && length > space.available) {
-        result = DownloadResult::BeyondFreeSpace;
-        return std::to_string(length) + " bytes listed, " + std::to_string(space.available) +
-               " bytes free";
-    }
-    return {};
+    if (!error && length > space.available)
+        return Refused(DownloadResult::BeyondFreeSpace, std::to_string(length) + " bytes listed, " +
+                                                            std::to_string(space.available) +
+                                                            " bytes free");
+    return std::nullopt;
 }
 
 std::string TooSlowReason(TransferPace::Verdict verdict) {
@@ -242,9 +244,8 @@ void FtpConnection::LogLeftOut(const ListingLeftOut& leftOut) {
 DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std::string& localPath,
                                         uint64_t length,
                                         const std::function<void(uint64_t)>& progress) {
-    DownloadResult refused = DownloadResult::Done;
-    if (std::string reason = RefusalOf(length, localPath, refused); !reason.empty())
-        return {refused, {}, 0, std::move(reason)};
+    if (std::optional<DownloadOutcome> refused = Refusal(length, localPath))
+        return *refused;
     // Like the update downloads: the server keeps the original, so the copy is not forced to
     // the disk before it takes its name.
     PendingFile file(localPath, Durability::Cached);

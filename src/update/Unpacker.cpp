@@ -84,12 +84,12 @@ class MadeCount {
 public:
     // A path as SafeEntryPath gives it.
     void Add(std::string_view path) {
-        std::string_view folder = path.substr(0, path.size() - 1);
-        if (!path.ends_with('/')) {
+        const bool folderEntry = path.ends_with('/');
+        if (!folderEntry)
             ++m_files;
-            folder = ParentOf(path);
-        }
-        // Each folder once, from the deepest up: above one counted before, all are counted.
+        // A folder entry makes its own folder, a file the one it lies in. Each folder counts once,
+        // from the deepest up: above one counted before, all are counted.
+        std::string_view folder = folderEntry ? path.substr(0, path.size() - 1) : ParentOf(path);
         while (!folder.empty() && m_folders.emplace(folder).second)
             folder = ParentOf(folder);
     }
@@ -280,7 +280,8 @@ private:
              it.increment(error)) {
             if (OutOfTime())
                 return;
-            if (it->is_directory(error) && !it->is_symlink(error))
+            std::error_code typeError;
+            if (it->symlink_status(typeError).type() == fs::file_type::directory)
                 pending.push_back({it->path(), false});
             else
                 ::unlink(it->path().c_str());
@@ -291,10 +292,6 @@ private:
     std::chrono::milliseconds m_grace;
     std::optional<Clock::time_point> m_stopSeen;
 };
-
-void RemoveUnlessStopped(const std::string& folder) {
-    FolderRemoval(folder).Run();
-}
 
 // A new, empty folder named after the target, removed again unless it is kept.
 class TemporaryFolder {
@@ -310,7 +307,7 @@ public:
     }
     ~TemporaryFolder() {
         if (!m_path.empty())
-            RemoveUnlessStopped(m_path);
+            FolderRemoval(m_path).Run();
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
