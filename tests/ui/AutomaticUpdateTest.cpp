@@ -69,6 +69,16 @@ protected:
         Automatic()->UpdateButton()->click();
         ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
     }
+    // Cancel, answered Yes: how long the window took to end the update.
+    std::chrono::steady_clock::duration CancelWithYes() {
+        m_prompts->QueueAnswer(BoxAnswer::Yes);
+        const auto cancelled = std::chrono::steady_clock::now();
+        Automatic()->ExitButton()->click();
+        EXPECT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
+        const auto took = std::chrono::steady_clock::now() - cancelled;
+        DrainEvents();
+        return took;
+    }
     std::vector<std::string> RequestedPaths() const {
         std::vector<std::string> paths;
         for (const HttpTestRequest& request : m_server->Http().Requests())
@@ -153,12 +163,7 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowRe
     ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
     EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(40));
 
-    m_prompts->QueueAnswer(BoxAnswer::Yes);
-    const auto cancelled = std::chrono::steady_clock::now();
-    Automatic()->ExitButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
-    DrainEvents();
+    EXPECT_LT(CancelWithYes(), std::chrono::seconds(1));
 
     EXPECT_EQ(BoxTexts().back(), Text(348));
     EXPECT_EQ(CountInLog("User abort in Automatic Update while downloading the firmware file"), 1);
@@ -254,12 +259,7 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheUnpackAsksItsOwnQuestionAndYesLeave
         ASSERT_TRUE(WaitUntil(
             [&] { return CountInLog("Unzipping the downloaded firmware file") == round; }, 20000));
 
-        m_prompts->QueueAnswer(BoxAnswer::Yes);
-        const auto cancelled = std::chrono::steady_clock::now();
-        Automatic()->ExitButton()->click();
-        ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
-        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
-        DrainEvents();
+        EXPECT_LT(CancelWithYes(), std::chrono::seconds(1));
 
         EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
         EXPECT_EQ(CountInLog("Unzipping successful"), 0) << "the unpacking ended before Cancel";
