@@ -130,7 +130,7 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
         Downloader download(Server().Url("/fw/FW.zip"), Target());
         const auto start = Clock::now();
         const DownloadResult result = download.Run();
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timing.httpRateWindowMs * 2))
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timing.downloadRateWindowMs * 2))
             << c.what;
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.reason, c.reason) << c.what;
@@ -143,7 +143,7 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
 // A server that keeps the minimum rate but never ends is stopped by the download's deadline.
 TEST_F(DownloaderTest, ADownloadThatKeepsTheRateEndsAtItsDeadlineLeavingNothing) {
     LinkTiming timing = CurrentLinkTiming();
-    timing.httpDownloadDeadlineMs = 1000;
+    timing.downloadDeadlineMs = 1000;
     SetLinkTiming(timing);
     WriteText(Target(), "old archive");
     Server().Serve("/fw/FW.zip", HttpTestReply::Text(std::string(400'000, 'x')).Throttled(500, 20));
