@@ -147,6 +147,9 @@ public:
 
     // Every command line received (without its CR), in order.
     std::vector<std::string> ReceivedLines() const;
+    // Takes one command line (without its CR) as if it had come over the wire and returns the
+    // bytes queued in reply, which are then not sent: the command reader without a host.
+    std::string ReplyToLine(const std::string& line);
     // Waits until at least count lines have come; false on time-out.
     bool WaitForLines(size_t count, int timeoutMs) const;
     // Waits until this line has come `occurrence` times in all; false on time-out.
