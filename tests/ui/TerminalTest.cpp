@@ -453,7 +453,7 @@ TEST_F(TerminalPage, AFloodShowsTheNewestBytesAndCountsTheOnesLeftOut) {
         "\\]\n");
     long long counted = 0;
     int lines = 0;
-    for (const QRegularExpressionMatch& match : leftOut.globalMatch(inserted.Text())) {
+    for (const QRegularExpressionMatch& match : leftOut.globalMatch(page.Output()->toPlainText())) {
         counted += match.captured(1).toLongLong();
         ++lines;
     }
