@@ -25,6 +25,8 @@
 //   BOOT-mode instrument starts normally, under its family's name.
 // - A BOOT-mode instrument answers only the name query and kSimDemoQuery (SimProfiles.h, "DEMO");
 //   other queries get NAK.
+// - A command it knows in a form it cannot read (a folder query or delete cut short, a baud it
+//   cannot run at, a frequency that is no number) gets NAK.
 // - Every other command line gets ACK.
 #include "support/SimMonitor.h"
 #include "support/SimProfiles.h"

@@ -52,7 +52,7 @@ std::optional<int> Khz(std::string_view digits) {
     int khz = 0;
     const char* const end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, khz);
-    if (digits.empty() || digits.front() == '-' || error != std::errc() || stop != end)
+    if (digits.starts_with('-') || error != std::errc() || stop != end)
         return std::nullopt;
     return khz;
 }
