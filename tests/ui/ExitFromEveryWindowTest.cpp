@@ -134,7 +134,8 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
 // Every window the user can stand in, idle and with each kind of job running (a log e-mail to a
 // server that never finishes its greeting among them, and a firmware update held by its open
 // abort question); the windows that keep themselves open on a close (update, resource,
-// utilities) by both ways out.
+// utilities) by both ways out; the tray icon clicked while a job's failure box waits; plans never
+// saved, by every road out with each answer.
 const ExitCase kCases[] = {
     {"main", "tray"},
     {"main", "close"},
@@ -144,8 +145,9 @@ const ExitCase kCases[] = {
     {"monitor", "close"},
     {"terminal", "tray"},
     {"terminal", "close"},
-    {"plan-send", "tray"},
-    {"plan-send", "close"},
+    // The plan on its way to the instrument was never saved: the question comes first.
+    {"plan-send", "tray", false, "no"},
+    {"plan-send", "close", false, "no"},
     {"resource", "tray"},
     {"resource", "close"},
     {"resource-receive", "tray"},

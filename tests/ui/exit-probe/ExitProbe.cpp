@@ -6,8 +6,8 @@
 //
 //   velmora3_exit_probe <scene> <tray|tray-icon|close|session> <work folder> [yes|no|cancel]
 //
-// The last argument answers the unsaved-plans question (Cancel: the box closed without a button);
-// every other box is answered Yes. The routes tray-icon and session need a desktop:
+// The last argument answers the unsaved-plans question (No unless given; cancel: Escape and the
+// close button, then Yes); every other box is answered Yes. The routes tray-icon and session need a desktop:
 // VELMORA3_DESKTOP_STAND_IN names the stand-in program (on the X display of DISPLAY).
 //
 // Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
@@ -103,9 +103,9 @@ QMessageBox* OpenBox() {
     return box && box->isVisible() ? box : nullptr;
 }
 
-// Answers every message box the way a user who wants out does: Yes where it is offered; the
-// unsaved-plans question as the run was told. A question the scene holds is never answered: the
-// exit must end the process with it open.
+// Answers every message box the way a user who wants out does: Yes where it is offered, and No
+// to the unsaved-plans question unless the run was told otherwise. A question the scene holds is
+// never answered: the exit must end the process with it open.
 class BoxAnswerer {
 public:
     explicit BoxAnswerer(std::string plansAnswer) : m_plansAnswer(std::move(plansAnswer)) {}
@@ -739,7 +739,7 @@ int main(int argc, char** argv) {
 
     CVelmora30Dlg window(MainWindowOptions{.splashMs = 300, .endsEventLoop = true});
     ProbePrompts prompts(&window);
-    BoxAnswerer answerer(argc == 5 ? argv[4] : "yes");
+    BoxAnswerer answerer(argc == 5 ? argv[4] : "no");
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [&answerer] { answerer.Answer(); });
     answering.start(20);
