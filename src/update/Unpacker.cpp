@@ -386,7 +386,7 @@ std::string SafeEntryPath(std::string_view entryName) {
     while (start <= entryName.size()) {
         const size_t end = std::min(entryName.find_first_of("/\\", start), entryName.size());
         const std::string_view part = entryName.substr(start, end - start);
-        if (part == "..")
+        if (part == ".." || HasTemporaryPrefix(part))
             return {};
         if (!part.empty() && part != ".")
             path += (path.empty() ? "" : "/") + std::string(part);

@@ -37,6 +37,7 @@ UnpackResult UnpackArchive(const std::string& archivePath, const std::string& fo
 std::string UnpackFailureText(const UnpackResult& result);
 
 // The relative path ("/" separators) an entry name may be written to, or empty when it must be
-// refused: empty name, absolute ("/" or "\" first), drive letter ("C:"), a ".." component.
+// refused: empty name, absolute ("/" or "\" first), drive letter ("C:"), a ".." component, a
+// component of the temporaries' form (TemporaryNames.h).
 // "." and empty components are dropped; a folder entry keeps its final "/".
 std::string SafeEntryPath(std::string_view entryName);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -330,6 +331,23 @@ TEST_F(ServerTest, NamesThatNeedEscapingDownloadTheirOwnBytes) {
         EXPECT_EQ(ReadText(Store(std::string("VARDEX-II/Escapes/") + name)), content) << name;
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/a")));
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/100A.dl")));
+}
+
+// Names as long as the file system takes them download; a name of the program's temporaries is
+// no name a server may give a file (start-up would remove it as a leftover).
+TEST_F(ServerTest, TheLongestLegalNamesDownloadAndTemporaryNamesAreNotListed) {
+    const std::string longest(255, 'n');
+    const std::string dotted = std::string(246, 'm') + ".dl";
+    Put("VARDEX-II/Long/" + longest, "longest");
+    Put("VARDEX-II/Long/" + dotted, "dotted");
+    Put("VARDEX-II/Long/.velmora3-temporary-1-1", "decoy");
+    Browse("VARDEX-II");
+    Browse("Long");
+    const std::vector<std::string> listed = m_view->Texts(ResourcePane::Server);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ".velmora3-temporary-1-1"), 0);
+    EXPECT_EQ(Download({longest, dotted}), 2) << WholeLog();
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Long/" + longest)), "longest");
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Long/" + dotted)), "dotted");
 }
 
 // A hostile server: a size of 25 digits, a listing without end, a file sent past its listed size.

@@ -102,8 +102,14 @@ TEST_F(UnpackerTest, NestedFoldersReplacedFilesAndEntryTimes) {
 
 TEST_F(UnpackerTest, AnUnsafeEntryRefusesTheWholeArchiveBeforeAnythingIsWritten) {
     const std::vector<ZipEntrySpec> unsafe = {
-        ZipFile("../x", "x"),  ZipFile("/abs", "x"),  ZipFile("a/../../x", "x"),
-        ZipFile("..\\x", "x"), ZipFile("C:\\x", "x"), ZipLink("link", "/etc/passwd"),
+        ZipFile("../x", "x"),
+        ZipFile("/abs", "x"),
+        ZipFile("a/../../x", "x"),
+        ZipFile("..\\x", "x"),
+        ZipFile("C:\\x", "x"),
+        ZipLink("link", "/etc/passwd"),
+        // Start-up would take it for a leftover of a killed run and remove it.
+        ZipFile("pkg/.velmora3-temporary-1-1/FW.ini", "x"),
     };
     for (const ZipEntrySpec& bad : unsafe) {
         // The bad entry comes last: nothing before it may have been written either.
@@ -114,6 +120,20 @@ TEST_F(UnpackerTest, AnUnsafeEntryRefusesTheWholeArchiveBeforeAnythingIsWritten)
         EXPECT_TRUE(Written().empty()) << bad.name;
         EXPECT_FALSE(fs::exists(m_root + "/x")) << bad.name;
         EXPECT_FALSE(fs::exists("/abs"));
+    }
+}
+
+// The longest names the file system takes, for the folder unpacked into and for an entry.
+TEST_F(UnpackerTest, TheLongestLegalNamesUnpack) {
+    const std::string longName(255, 'L');
+    const std::string folder = m_root + "/out/" + longName;
+    const std::string archive = Archive({ZipFile(longName, "long"), ZipFile("a/" + longName, "a")});
+    for (int round = 0; round < 2; ++round) { // into a new folder, then over the old one
+        const UnpackResult result = UnpackArchive(archive, folder);
+        ASSERT_TRUE(result) << result.reason;
+        EXPECT_EQ(ReadText(folder + "/" + longName), "long");
+        EXPECT_EQ(ReadText(folder + "/a/" + longName), "a");
+        EXPECT_EQ(TemporariesIn(m_root + "/out"), std::vector<std::string>{});
     }
 }
 
