@@ -167,6 +167,7 @@ void ChannelPlanEditorPage::BuildControls() {
         auto* button = new QPushButton(this);
         button->setObjectName(name);
         Place(button, 6 + slot * 109, 328, 106, 26);
+        button->setAutoDefault(true); // Return presses it, as in a dialog
         return button;
     };
     m_loadPlanSet = transfer("LoadPlanSet", 0);

@@ -85,6 +85,7 @@ void CBrantixRepDlg::BuildControls() {
     m_generate = new QPushButton(this);
     m_generate->setObjectName("GenerateReport");
     m_generate->setGeometry(204, 2, 156, 26);
+    m_generate->setAutoDefault(true); // Return presses it, as in a dialog
     m_all = new QRadioButton(this);
     m_all->setObjectName("AllMeasurement");
     m_all->setGeometry(4, 30, 170, 22);
