@@ -65,6 +65,7 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     if (!c.sendsFirmware) {
         EXPECT_NE(run.output.find("image records 0\n"), std::string::npos) << run.output;
     }
+    EXPECT_NE(run.output.find("image lines after the exit 0\n"), std::string::npos) << run.output;
 
     std::smatch request;
     ASSERT_TRUE(

@@ -7,7 +7,8 @@
 //
 // Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
 // <ms>" when the user leaves (with the stop bound of the exit), "event loop ended" when exec() has
-// returned, then "image records <n>": the firmware records the instrument received. A scene that
+// returned, then "image records <n>": the firmware records the instrument received, and "image
+// lines after the exit <n>": the image lines that reached it after the user left. A scene that
 // cannot be set up ends with status 3 and says which step did not come.
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
@@ -22,6 +23,7 @@
 #include "support/InstrumentSimulator.h"
 #include "support/MailTestSetup.h"
 #include "support/ScriptedSmtpPeer.h"
+#include "support/SimImageRecords.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
@@ -48,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -168,6 +171,15 @@ public:
         : m_window(window), m_prompts(prompts), m_answerer(answerer), m_sim(instrument),
           m_work(std::move(work)) {}
 
+    size_t ImageLinesAfterExit() const {
+        const std::vector<std::string> lines = m_sim.ReceivedLines();
+        return static_cast<size_t>(std::count_if(
+            lines.begin() + static_cast<std::ptrdiff_t>(std::min(m_linesAtExit, lines.size())),
+            lines.end(), [](const std::string& line) {
+                return CheckImageLine(line).kind != ImageLineKind::NotARecord;
+            }));
+    }
+
     bool Build(const std::string& scene, const std::string& route) {
         const std::map<std::string, std::function<void()>> scenes = {
             {"main", [] {}},
@@ -210,6 +222,7 @@ private:
     }
 
     void Leave(const std::string& route) {
+        m_linesAtExit = m_sim.ReceivedLines().size();
         Say("job running");
         Say("exit requested " + std::to_string(MonotonicMs()) + " bound " +
             std::to_string(StopWaitBound().count()));
@@ -391,7 +404,13 @@ private:
             [this] { m_window.ProfileWindow()->UpdateButton()->click(); });
         m_steps.Add(
             "image on the wire", [this] { return !m_sim.ImageRecords().empty(); },
-            [this] { m_sim.SetNoXoff(true); });
+            [this] {
+                m_sim.SetNoXoff(true);
+                m_linesAtHold = m_sim.ReceivedLines().size();
+            });
+        // The line sent into the silence has come: the sender waits for its XOFF now.
+        m_steps.Add("image send held",
+                    [this] { return m_sim.ReceivedLines().size() > m_linesAtHold; });
     }
 
     // Cancel while the firmware archive comes slowly from the update server, and the question
@@ -481,6 +500,8 @@ private:
     BoxAnswerer& m_answerer;
     InstrumentSimulator& m_sim;
     fs::path m_work;
+    size_t m_linesAtHold = 0; // the instrument's lines when it stopped answering the image
+    size_t m_linesAtExit = 0; // its lines when the user left
     std::unique_ptr<DemoUpdateServer> m_updateServer;
     std::unique_ptr<ScopedTrustStore> m_mailTrust;
     std::unique_ptr<ScriptedSmtpPeer> m_mailServer;
@@ -534,5 +555,6 @@ int main(int argc, char** argv) {
     const int code = app.exec();
     Say("event loop ended");
     Say("image records " + std::to_string(instrument.ImageRecords().size()));
+    Say("image lines after the exit " + std::to_string(probe.ImageLinesAfterExit()));
     return code;
 }
