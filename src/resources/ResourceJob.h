@@ -56,3 +56,6 @@ void ShowResourceError(const std::string& text);
 void ShowResourceInformation(const std::string& text);
 // The instrument's name, a blank and the text: the failure boxes of the instrument roads.
 void ShowEquipmentFailure(TextId id);
+// An error box with what a transfer cut short left the instrument doing, and that it must be
+// switched off and on before the next transfer.
+void ShowSwitchOffAndOn(TextId whatItDoes);

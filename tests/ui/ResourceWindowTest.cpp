@@ -4,6 +4,7 @@
 #include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
+#include "support/EventBound.h"
 #include "support/FtpTestServer.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
@@ -105,12 +106,10 @@ protected:
         for (const QString& folder : path)
             DoubleClick(pc, folder);
     }
-    // The instrument gives a file cut short up after half a second without bytes; the program
-    // waits longer than that before its next command.
-    static void GiveFilesUpQuickly(InstrumentSimulator& sim) {
-        sim.SetAbandonTransferAfterMs(500);
+    // The program waits longer than the instrument takes to give a file cut short up.
+    static void SettleLongerThanTheInstrumentWaits() {
         LinkTiming timing = CurrentLinkTiming();
-        timing.interruptedSendSettleMs = 1200;
+        timing.interruptedSendSettleMs = kSimAbandonTransferMs + 1000;
         SetLinkTiming(timing);
     }
     std::vector<std::string> BoxTexts() const {
@@ -380,7 +379,7 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     WriteText(Store("VARDEX-II/Video/big.ts"), video);
     OpenPcFolder({"VARDEX-II", "Video"});
     SelectOnly(Pane(ResourcePane::Pc), "big.ts");
-    GiveFilesUpQuickly(sim);
+    SettleLongerThanTheInstrumentWaits();
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
     ASSERT_TRUE(sim.WaitForBlocks(2, 10000));
@@ -416,6 +415,25 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_EQ(sim.HostBaud(), 115200);
 }
 
+// An instrument that keeps waiting for the rest of the video eats the restart: the user is told
+// plainly that it stays in BOOT mode and must be switched off and on, and the window still hides.
+TEST_F(ResourceWindowTest, ExitDuringAVideoSendToAnInstrumentThatKeepsWaitingSaysToSwitchItOff) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.SetAbandonTransferAfterMs(0);
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Video/big.ts"), std::string(2'000'000, 'v'));
+    OpenPcFolder({"VARDEX-II", "Video"});
+    SelectOnly(Pane(ResourcePane::Pc), "big.ts");
+    SettleLongerThanTheInstrumentWaits();
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(sim.WaitForBlocks(2, kEventBoundMs));
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    m_window->OnClose();
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, kEventBoundMs));
+    EXPECT_EQ(BoxTexts().back(), "T670\nT79");
+    EXPECT_TRUE(sim.InBootMode());
+}
+
 // A stopped block send leaves the instrument in the middle of a file: the window says to wait
 // while the instrument gives the file up, hides when it has, and the next send goes through.
 TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFileUp) {
@@ -425,7 +443,7 @@ TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFil
     WriteText(Store("VARDEX-II/Datalogger/NEXT.dl"), "next");
     OpenPcFolder({"VARDEX-II", "Datalogger"});
     SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
-    GiveFilesUpQuickly(sim);
+    SettleLongerThanTheInstrumentWaits();
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForBlocks(5, 10000));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
