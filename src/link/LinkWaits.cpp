@@ -5,9 +5,16 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+
 namespace {
 
 enum class ReadMode { Short = 0, Xon = 3, Ack = 4 };
+
+constexpr uint32_t kQuietReadBytes = 4096;
 
 // Sets the read time-outs (nothing happens on a closed port; its reads then fail at once).
 void UseReadMode(ReadMode mode) {
@@ -104,4 +111,35 @@ void SettleInterruptedSend() {
     const ScopedJobStop settleRegardless{std::stop_token{}};
     PauseMs(CurrentLinkTiming().interruptedSendSettleMs);
     g_SerialPort.Purge();
+}
+
+bool AwaitQuietLine() {
+    using Clock = std::chrono::steady_clock;
+    const ScopedJobStop quietenRegardless{std::stop_token{}};
+    const LinkTiming timing = CurrentLinkTiming();
+    const auto quietTime = std::chrono::milliseconds(timing.stoppedReceiveQuietMs);
+    const auto bound = Clock::now() + std::chrono::milliseconds(timing.stoppedReceiveBoundMs);
+    auto lastData = Clock::now();
+    UseReadMode(ReadMode::Ack);
+    std::string bytes(kQuietReadBytes, '\0');
+    bool quiet = true;
+    while (Clock::now() - lastData < quietTime) {
+        if (Clock::now() >= bound) {
+            quiet = false;
+            break;
+        }
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(
+            std::min(lastData + quietTime, bound) - Clock::now());
+        uint32_t count = 0;
+        const int32_t result =
+            g_SerialPort.Read(bytes.data(), kQuietReadBytes, &count,
+                              static_cast<uint32_t>(std::max<int64_t>(1, waitMs.count())));
+        if (std::string_view(bytes.data(), count).find_first_not_of(kXon) != std::string_view::npos)
+            lastData = Clock::now();
+        // A port that fails brings nothing more.
+        if (result != SerialResult::Success && result != SerialResult::Timeout)
+            break;
+    }
+    g_SerialPort.Purge();
+    return quiet;
 }

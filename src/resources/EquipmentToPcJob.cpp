@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "core/UserPrompts.h"
 #include "link/LinkIo.h"
+#include "link/LinkWaits.h"
 #include "link/PasswordCommands.h"
 #include "resources/EquipmentJobs.h"
 #include "resources/EquipmentListing.h"
@@ -120,14 +121,31 @@ void EquipmentToPcJob::FinishFailed() {
                           ResourceText(TextId::TransferFailed));
         ShowEquipmentFailure(TextId::ReceivingFilesFailed);
         View().ShowPaneRoot(ResourcePane::Equipment);
-    } else if (m_kind == "Video") {
-        g_strActionWord.Set({});
-        ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
-                                ResourceText(TextId::ReceiveStoppedHint));
+    } else {
+        FinishStopped();
     }
     View().SetProgress(0);
     View().SetMessage(ResourceText(TextId::ResourceIdle));
     View().SetTransferControlsEnabled(true);
+}
+
+// The instrument goes on sending the file whose receive was stopped: the next command waits until
+// the line is quiet, and the user learns when it did not become quiet in time.
+void EquipmentToPcJob::FinishStopped() {
+    View().SetStatus(ResourceText(TextId::PleaseWait));
+    const bool quiet = AwaitQuietLine();
+    View().SetStatus({});
+    if (!quiet)
+        WriteLog("The equipment was still sending after the receive was stopped");
+    // The user must hear what the stop left behind, though the job was asked to stop.
+    const ScopedJobStop tellRegardless{std::stop_token{}};
+    if (m_kind == "Video") {
+        g_strActionWord.Set({});
+        ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
+                                ResourceText(TextId::ReceiveStoppedHint));
+    } else if (!quiet) {
+        ShowSwitchOffAndOn(TextId::EquipmentStillSending);
+    }
 }
 
 bool EquipmentToPcJob::ReceiveEquipmentToPc() {

@@ -29,6 +29,7 @@ private:
     bool ReceiveOne(const PaneItem& item, const std::string& model, bool textTransfer);
     void FinishSucceeded();
     void FinishFailed();
+    void FinishStopped();
 
     std::string m_kind;
     std::vector<PaneItem> m_items;
