@@ -194,7 +194,8 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     }
     const bool hdVideo = g_pEquipmentInfo->Identity().familyId == 60 && m_kind == "Video";
     const std::string name = command.substr(6);
-    std::string result = ResReceiveFile(View(), m_expectedSize, command, model, tag, m_kind);
+    std::string result =
+        ResReceiveFile(View(), m_expectedSize, command, model, tag, m_kind, ReaderOfKind());
     if (result != "Success") {
         LogResultLine(result, name, hdVideo ? "Vardex HD .ts file : " : "file : ");
         return false;
@@ -205,7 +206,7 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     const std::string indexCommand = BuildIndexReceiveCommand(name);
     result = indexCommand.empty()
                  ? std::string("Error")
-                 : ResReceiveFile(View(), m_expectedSize, indexCommand, model, tag, m_kind);
+                 : ResReceiveFile(View(), m_expectedSize, indexCommand, model, tag, m_kind, {});
     if (result == "Success") {
         WriteLog("File sent successfully from Equipment To PC :" + name + "<-->");
         return true;
@@ -214,6 +215,12 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     std::filesystem::remove(path, error);
     LogResultLine(result, name, "Vardex HD .tsi file : ");
     return false;
+}
+
+FrameContentCheck EquipmentToPcJob::ReaderOfKind() const {
+    if (IsPlanKind(m_kind))
+        return Readers().plan;
+    return m_kind == "Datalogger" ? Readers().datalogger : FrameContentCheck();
 }
 
 std::string EquipmentToPcJob::BuildReceiveCommand(const PaneItem& item, const std::string& namePart,

@@ -145,6 +145,37 @@ TEST_F(ReceiveTest, PlansTakeTheirLengthFromTheFrameWithoutASizeQuery) {
         EXPECT_NE(line.rfind("*?FI", 0), 0u) << line;
 }
 
+// Plans and datalogger files go to the program's own readers before they are stored: one they
+// refuse fails the receive, is stored nowhere and the log says why. Other kinds have no reader.
+TEST_F(ReceiveTest, PlansAndDataloggerFilesAreJudgedByTheirReaders) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("05", "PLAN1", "plan bytes");
+    sim.AddInstrumentFile("0A", "LOG1", "log bytes");
+    sim.AddInstrumentFile("06", "PIC.FIM", "img");
+    std::vector<std::string> judged;
+    m_readers.plan = [&](std::string_view bytes) {
+        judged.push_back("plan: " + std::string(bytes));
+        return std::string("no plan");
+    };
+    m_readers.datalogger = [&](std::string_view bytes) {
+        judged.push_back("datalogger: " + std::string(bytes));
+        return std::string("no datalogger file");
+    };
+    EXPECT_FALSE(Receive("Sat", {Entry("PLAN1(W)", 0)}));
+    EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0, 9)}));
+    EXPECT_TRUE(Receive("Image", {Entry("PIC.FIM", 0, 3)}));
+    EXPECT_EQ(judged, (std::vector<std::string>{"plan: plan bytes", "datalogger: log bytes"}));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/ChannelPlan/Sat/PLAN1.CAN")));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Image/PIC.FIM")), "img");
+    EXPECT_TRUE(Logged("The file from the equipment does not read, nothing stored : no plan : " +
+                       Store("VARDEX-II/ChannelPlan/Sat/PLAN1.CAN")));
+    EXPECT_TRUE(Logged("The file from the equipment does not read, nothing stored : no datalogger "
+                       "file : " +
+                       Store("VARDEX-II/Datalogger/LOG1.dl")));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-II T63", "TV-VARDEX-II T63"}));
+}
+
 TEST_F(ReceiveTest, TextTransfersAskForTheTextFormExceptForImages) {
     InstrumentSimulator& sim = StartComplete();
     SetResourceSetting("Text", "1");

@@ -255,6 +255,7 @@ TEST_F(SendTest, NamesTheWireCannotHoldAreRefusedBeforeAnythingIsSent) {
         Put("VARDEX-II", "Datalogger", "A.dl", "first");
         Put("VARDEX-II", "Datalogger", refusal.name, "x");
         EXPECT_FALSE(Send("VARDEX-II", "Datalogger", {"A.dl", refusal.name}));
+        ASSERT_FALSE(m_prompts.Boxes().empty());
         EXPECT_EQ(m_prompts.Boxes().back().text, refusal.box);
         EXPECT_TRUE(LoggedStartingWith(refusal.logStart));
     }

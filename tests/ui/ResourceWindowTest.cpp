@@ -4,6 +4,7 @@
 #include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
+#include "support/DataloggerFileBuilder.h"
 #include "support/EventBound.h"
 #include "support/FtpTestServer.h"
 #include "ui/UiWait.h"
@@ -139,7 +140,8 @@ TEST(ResourceDropTest, OnlyThreePairsStartARoad) {
 
 TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     InstrumentSimulator& sim = StartComplete();
-    sim.AddInstrumentFile("0A", "LOG1", "measurements of LOG1");
+    const std::string log = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3));
+    sim.AddInstrumentFile("0A", "LOG1", log);
     QListWidget* equipment = Pane(ResourcePane::Equipment);
     EXPECT_EQ(Texts(equipment), QStringList{"Equipment"});
     DoubleClick(equipment, "Equipment");
@@ -161,7 +163,7 @@ TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     m_window->OnPcToEquipment();
     ASSERT_TRUE(Idle());
     ASSERT_EQ(sim.ReceivedFiles().size(), 1u);
-    EXPECT_EQ(sim.ReceivedFiles()[0].data, "measurements of LOG1");
+    EXPECT_EQ(sim.ReceivedFiles()[0].data, log);
     EXPECT_TRUE(sim.ReceivedFiles()[0].complete);
 
     ASSERT_TRUE(DrainEvents());
@@ -176,6 +178,57 @@ TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     ASSERT_TRUE(DrainEvents());
     EXPECT_TRUE(sim.FolderFiles("0A").empty());
     EXPECT_EQ(Texts(equipment), QStringList{".."});
+}
+
+// A plan or datalogger file that came over a lossy line with the instrument's idle XONs in place
+// of its end does not read: the window's readers refuse it, it is stored nowhere, the failure box
+// shows and the log says why.
+TEST_F(ResourceWindowTest, AReceivedFileItsReaderRefusesIsAFailedReceive) {
+    DlPlan plan;
+    plan.records = {{"CH21", 471250, 474000, {}}, {"CH22", 479250, 482000, {}}};
+    const std::string planArrived = PlanBlockBytes(plan).substr(0, 42) + std::string(18, '\x11');
+    std::string logArrived = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3));
+    logArrived.replace(40, logArrived.size() - 40, logArrived.size() - 40, '\x11');
+    const struct {
+        const char* code;
+        const char* name;
+        QStringList folders;
+        QString row;
+        const char* stored;
+        const std::string& arrived;
+    } roads[] = {
+        {"02",
+         "DEMOTER",
+         {"ChannelPlan", "Ter"},
+         "DEMOTER(RW)",
+         "ChannelPlan/Ter/DEMOTER.CAN",
+         planArrived},
+        {"0A", "LOG1", {"Datalogger"}, "LOG1", "Datalogger/LOG1.dl", logArrived},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        InstrumentSimulator& sim = StartComplete();
+        sim.AddInstrumentFile(road.code, road.name, road.arrived);
+        QListWidget* equipment = Pane(ResourcePane::Equipment);
+        DoubleClick(equipment, "Equipment");
+        for (const QString& folder : road.folders) {
+            DoubleClick(equipment, folder);
+            ASSERT_TRUE(Idle());
+            ASSERT_TRUE(DrainEvents());
+        }
+        SelectOnly(equipment, road.row);
+        const size_t boxesBefore = BoxTexts().size();
+        m_window->OnEquipmentToPc();
+        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(DrainEvents());
+        EXPECT_FALSE(std::filesystem::exists(Store(std::string("VARDEX-II/") + road.stored)));
+        const std::vector<std::string> boxes = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()),
+                  std::vector<std::string>{"TV-VARDEX-II T63"});
+        EXPECT_TRUE(LoggedStartingWith("The file from the equipment does not read, nothing "
+                                       "stored : "))
+            << WholeLog();
+    }
 }
 
 TEST_F(ResourceWindowTest, ExitDuringARoadHidesOnlyAfterTheJob) {
@@ -430,7 +483,7 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendToAnInstrumentThatKeepsWaitingSay
     m_prompts.QueueAnswer(BoxAnswer::Yes);
     m_window->OnClose();
     ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, kEventBoundMs));
-    EXPECT_EQ(BoxTexts().back(), "T670\nT79");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T188", "T670\nT79"})); // Exit asks first
     EXPECT_TRUE(sim.InBootMode());
 }
 
