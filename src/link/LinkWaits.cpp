@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <string_view>
 
 namespace {
 
 enum class ReadMode { Short = 0, Xon = 3, Ack = 4 };
 
 constexpr uint32_t kQuietReadBytes = 4096;
+
+using Clock = std::chrono::steady_clock;
 
 // Sets the read time-outs (nothing happens on a closed port; its reads then fail at once).
 void UseReadMode(ReadMode mode) {
@@ -44,6 +45,19 @@ bool AwaitByte(char wanted, int count, const std::atomic<bool>* keepWaiting) {
         }
     }
     return false;
+}
+
+// What comes until the first bytes or the deadline: whether it held a byte other than XON.
+bool ReadHoldsData(Clock::time_point deadline, bool& portWorks) {
+    std::string bytes(kQuietReadBytes, '\0');
+    uint32_t count = 0;
+    const int64_t waitMs =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int32_t result = g_SerialPort.Read(bytes.data(), kQuietReadBytes, &count,
+                                             static_cast<uint32_t>(std::max<int64_t>(1, waitMs)));
+    portWorks = result == SerialResult::Success || result == SerialResult::Timeout;
+    bytes.resize(count);
+    return bytes.find_first_not_of(kXon) != std::string::npos;
 }
 
 std::string AckWord(AckAnswer answer) {
@@ -114,32 +128,18 @@ void SettleInterruptedSend() {
 }
 
 bool AwaitQuietLine() {
-    using Clock = std::chrono::steady_clock;
     const ScopedJobStop quietenRegardless{std::stop_token{}};
     const LinkTiming timing = CurrentLinkTiming();
     const auto quietTime = std::chrono::milliseconds(timing.stoppedReceiveQuietMs);
     const auto bound = Clock::now() + std::chrono::milliseconds(timing.stoppedReceiveBoundMs);
     auto lastData = Clock::now();
     UseReadMode(ReadMode::Ack);
-    std::string bytes(kQuietReadBytes, '\0');
-    bool quiet = true;
-    while (Clock::now() - lastData < quietTime) {
-        if (Clock::now() >= bound) {
-            quiet = false;
-            break;
-        }
-        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(
-            std::min(lastData + quietTime, bound) - Clock::now());
-        uint32_t count = 0;
-        const int32_t result =
-            g_SerialPort.Read(bytes.data(), kQuietReadBytes, &count,
-                              static_cast<uint32_t>(std::max<int64_t>(1, waitMs.count())));
-        if (std::string_view(bytes.data(), count).find_first_not_of(kXon) != std::string_view::npos)
+    bool portWorks = true;
+    while (portWorks && Clock::now() - lastData < quietTime && Clock::now() < bound) {
+        if (ReadHoldsData(std::min(lastData + quietTime, bound), portWorks)) {
             lastData = Clock::now();
-        // A port that fails brings nothing more.
-        if (result != SerialResult::Success && result != SerialResult::Timeout)
-            break;
+        }
     }
     g_SerialPort.Purge();
-    return quiet;
+    return !portWorks || Clock::now() - lastData >= quietTime;
 }
