@@ -47,6 +47,8 @@ LinkTiming LinkTiming::Scaled(int divisor) {
                        &timing.flushSecondMs,
                        &timing.stopCheckMs,
                        &timing.interruptedSendSettleMs,
+                       &timing.stoppedReceiveQuietMs,
+                       &timing.stoppedReceiveBoundMs,
                        &timing.stoppedCleanupMs,
                        &timing.httpConnectTimeoutMs,
                        &timing.httpStallMs,

@@ -44,6 +44,12 @@ struct LinkTiming {
     // command.
     int interruptedSendSettleMs = 10000;
 
+    // A receive cut short leaves the instrument sending the rest of its file. Before the next
+    // command the link waits until nothing but idle XON has come for the quiet time, for at most
+    // the bound.
+    int stoppedReceiveQuietMs = 1000;
+    int stoppedReceiveBoundMs = 30000;
+
     // How often a long wait looks at its stop request.
     int stopCheckMs = 100;
 

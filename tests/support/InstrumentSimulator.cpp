@@ -23,7 +23,6 @@ constexpr char kCr = 0x0D;
 constexpr int kReadyXonDelayMs = 5;
 constexpr int kIdlePollMs = 20;
 constexpr int kBusyPollMs = 5;
-constexpr int kBlockIdleDropMs = 1000;
 constexpr size_t kMaxLineLength = 4096;
 
 struct BaudSpeed {
@@ -182,8 +181,6 @@ void InstrumentSimulator::Run() {
             return;
         }
         const auto now = Clock::now();
-        if (m_block.active && TransferAbandoned(now))
-            m_block.active = false;
         QueueIdleXon(now);
         SendDue(now);
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -202,11 +199,12 @@ void InstrumentSimulator::Run() {
     }
 }
 
-bool InstrumentSimulator::TransferAbandoned(Clock::time_point now) const {
-    const auto idle = now - m_block.lastByte;
-    if (!m_block.buffer.empty())
-        return idle > std::chrono::milliseconds(kBlockIdleDropMs);
-    return m_abandonTransferMs > 0 && idle > std::chrono::milliseconds(m_abandonTransferMs);
+// Judged when bytes come, so that the time the host let pass decides, not the simulator's turns.
+void InstrumentSimulator::AbandonStalledTransfer() {
+    const auto idle = Clock::now() - m_block.lastByte;
+    if (m_block.active && m_abandonTransferMs > 0 &&
+        idle > std::chrono::milliseconds(m_abandonTransferMs))
+        m_block = {};
 }
 
 int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {
@@ -289,6 +287,7 @@ void InstrumentSimulator::TakeInput(const char* bytes, size_t count) {
         m_lineBuffer.clear();
         return;
     }
+    AbandonStalledTransfer();
     for (size_t i = 0; i < count; ++i) {
         if (m_block.active) {
             if (TakeBlockByte(bytes[i]))

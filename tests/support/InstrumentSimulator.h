@@ -17,8 +17,8 @@
 //   content as 4 hexadecimal digits. An unknown file gets NAK.
 // - "*FL"/"*LR" resource headers (length, block size, folder, name) are acknowledged and the
 //   blocks that follow (block size + 1 bytes, checksum at the data's end) are taken and checked;
-//   a bad checksum gets NAK. A block that stays incomplete for a second is dropped, and with it
-//   the transfer; so is a transfer that gets no byte for the time SetAbandonTransferAfterMs sets.
+//   a bad checksum gets NAK. A transfer that gets no byte for kSimAbandonTransferMs is given up
+//   when the next byte comes, the block under way with it: that byte starts a command line.
 // - A line holding an S-record or Intel-HEX record after its prefix is checked: ACK when valid,
 //   NAK when its length or checksum is wrong. An image that carries its version (ImageVersion)
 //   becomes the firmware once its end record has come: the version query answers it, and a
@@ -43,6 +43,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// How long the instrument waits for the next byte of a file it is sent before it gives the file
+// up, unless SetAbandonTransferAfterMs says otherwise.
+inline constexpr int kSimAbandonTransferMs = 1500;
 
 struct SimReceivedFile {
     std::string header; // "*FL" or "*LR"
@@ -106,8 +110,8 @@ public:
     void SetStalled(bool on);
     // File frames stop after this many bytes and the simulator stalls (0: off).
     void SetStallFrameAfter(size_t bytes);
-    // A file send that gets no byte for this long between its blocks is given up, and the
-    // instrument takes command lines again (0: it waits for the next block for ever).
+    // A file send that gets no byte for this long is given up, and the instrument takes command
+    // lines again (0: it waits for the rest of the block and the file for ever).
     void SetAbandonTransferAfterMs(int milliseconds);
 
     // The file system (SimFileStore.cpp): files by folder code, listed by "*?FI" + code (count) and
@@ -194,7 +198,7 @@ private:
     };
 
     void Run();
-    bool TransferAbandoned(Clock::time_point now) const;
+    void AbandonStalledTransfer();
     int PollTimeoutMs(Clock::time_point now) const;
     void SendDue(Clock::time_point now);
     void Mangle(Chunk& chunk);
@@ -271,7 +275,7 @@ private:
     bool m_stalled = false;
     std::optional<std::mt19937> m_chaos;
     size_t m_stallFrameAfter = 0;
-    int m_abandonTransferMs = 0;
+    int m_abandonTransferMs = kSimAbandonTransferMs;
 
     SimMonitorState m_monitor;
 

@@ -8,6 +8,7 @@
 #include "core/UserPrompts.h"
 #include "link/DataloggerTransfer.h"
 #include "reports/DataLoggerParser.h"
+#include "reports/DataloggerContent.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/UtilityWindow.h"
 #include "ui/reports/DataloggerBoxes.h"
@@ -440,11 +441,11 @@ void CDataLoggerDlg::OnBnClickedSendToPc() {
         if (m_instrumentList->item(row)->isSelected())
             selected.push_back(row == 0 ? std::string()
                                         : m_instrumentList->item(row)->text().toStdString());
-    m_receiveJob.Start(
-        std::make_unique<DataloggerReceiveJob>(m_pageView, selected, m_strWorkingFolder),
-        [this](DataloggerReceiveJob&, JobOutcome outcome) {
-            OnTransferReported(outcome, TextId::ReceivingFilesFailed);
-        });
+    m_receiveJob.Start(std::make_unique<DataloggerReceiveJob>(
+                           m_pageView, selected, m_strWorkingFolder, DataloggerContentProblem),
+                       [this](DataloggerReceiveJob&, JobOutcome outcome) {
+                           OnTransferReported(outcome, TextId::ReceivingFilesFailed);
+                       });
 }
 
 // A job that ended with an error left the page as its run had made it: the page comes back as a
