@@ -150,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::jthread peer([&](std::stop_token over) { instrument.Send(talk, over); });
         RecordingResourceView view;
-        result = resourceRoad ? ResReceiveFile(view, 0, "*?CV05LOG.TXT", "VARDEX-II", "", "Text")
-                              : CEquipmentCommands().ReceiveFile("LOG.TXT", "05", "T");
+        result = resourceRoad
+                     ? ResReceiveFile(view, 0, "*?CV05LOG.TXT", "VARDEX-II", "", "Text", {})
+                     : CEquipmentCommands().ReceiveFile("LOG.TXT", "05", "T");
     }
     const bool whole = result == (resourceRoad ? "Success" : "SUCCESS");
     FuzzCheck(whole == fs::exists(stored), "a file stored though the receive failed: " + result);
