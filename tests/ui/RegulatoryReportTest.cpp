@@ -3,21 +3,26 @@
 // choices and observations.
 #include "reports/PdfTestTools.h"
 #include "reports/RegulatorySamples.h"
+#include "reports/ReportClock.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
 #include "ui/DialogScript.h"
+#include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/reports/BranchType.h"
 #include "ui/reports/ObservationDlg.h"
 #include "ui/reports/RegulatoryReportOpener.h"
 #include "ui/reports/ReportHolder.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/reports/Tdt2006Dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -25,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +64,9 @@ protected:
         m_frame = std::make_unique<ReportHolder>(page, kind);
         m_frame->show();
         return page;
+    }
+    void WaitForJob(const CTdt2006Dlg* page) {
+        EXPECT_TRUE(WaitUntil([page] { return !page->IsBusy(); }, kEventBoundMs));
     }
     void Choose(int t, const QString& branch, TextId type) {
         BranchType* branches = m_frame->BranchPage();
@@ -138,6 +147,7 @@ TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
     page->PdfBox()->setChecked(false);
     m_prompts.QueueChoice({PathOf("only.txt")});
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     EXPECT_TRUE(std::filesystem::exists(PathOf("only.txt.csv")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("only.txt.pdf")));
     EXPECT_EQ(LastBox(), "T317");
@@ -173,6 +183,7 @@ TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
         });
     }
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(LastBox(), "T329");
     ASSERT_TRUE(std::filesystem::exists(PathOf("road.csv")));
@@ -195,6 +206,7 @@ TEST_F(RegulatoryReportTest, AFailedCsvHasItsOwnBoxBeforeTheReportsBox) {
     std::filesystem::create_directories(PathOf("taken.csv"));
     m_prompts.QueueChoice({PathOf("taken")});
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     const std::vector<ShownBox> boxes = m_prompts.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].text.find(" : " + PathOf("taken.csv")), std::string::npos);
@@ -211,12 +223,14 @@ TEST_F(RegulatoryReportTest, AFileThatIsGoneKeepsThePreviousOne) {
     std::filesystem::remove(PathOf("b.dl"));
     page->FileCombo()->setCurrentIndex(1);
     page->OnCbnSelchangeFile(1);
+    WaitForJob(page);
     EXPECT_EQ(LastBox(), "b.dl: T91");
     EXPECT_EQ(page->FileCombo()->currentIndex(), 0);
     EXPECT_EQ(page->Grid()->columnCount(), 2);
 
     page->FileCombo()->setCurrentIndex(2);
     page->OnCbnSelchangeFile(2);
+    WaitForJob(page);
     EXPECT_EQ(page->Grid()->columnCount(), 3);
     EXPECT_EQ(m_frame->BranchPage()->PointCount(), 5);
     EXPECT_EQ(page->m_strCurrentFile, "c.dl");
@@ -226,6 +240,89 @@ TEST_F(RegulatoryReportTest, TheOpenerRefusesAListWhoseFirstFileDoesNotLoad) {
     QWidget parent;
     EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), "missing.dl;"));
     EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), ""));
+}
+
+// The observations asked while the PDF is made hold the writer: Cancel meanwhile ends it.
+TEST_F(RegulatoryReportTest, TheReportIsWrittenInAJobThatCancelLeavesWithoutAFile) {
+    Write("ter.dl", RegulatoryFile(2, 3, 4));
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    Choose(0, "", TextId::AmplifierInput);
+    Choose(1, "", TextId::AmplifierOutput);
+    Choose(2, "1", TextId::BestPoint);
+    Choose(3, "1", TextId::WorstPoint);
+    page->CsvBox()->setChecked(false);
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        std::filesystem::remove(PathOf("road.pdf"));
+        if (earlier)
+            std::ofstream(PathOf("road.pdf"), std::ios::binary) << "earlier report";
+        const size_t boxes = m_prompts.Boxes().size();
+        m_prompts.QueueChoice({PathOf("road")});
+        bool barShown = false;
+        DialogScript script;
+        script.Then<CObservationDlg>([&](CObservationDlg* dialog) {
+            barShown = page->JobBar()->Bar()->isVisible() &&
+                       !page->findChild<QPushButton*>("generateButton")->isEnabled();
+            page->JobBar()->CancelButton()->click();
+            dialog->findChild<QPushButton*>("done")->click();
+        });
+        page->OnBnClickedGenerateReport();
+        WaitForJob(page);
+        EXPECT_TRUE(barShown);
+        EXPECT_FALSE(page->JobBar()->isVisible());
+        EXPECT_TRUE(page->findChild<QPushButton*>("generateButton")->isEnabled());
+        EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folders.Root()))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> left = earlier
+                                                  ? std::vector<std::string>{"road.pdf", "ter.dl"}
+                                                  : std::vector<std::string>{"ter.dl"};
+        EXPECT_EQ(names, left);
+        if (earlier) {
+            EXPECT_EQ(ReadText(PathOf("road.pdf")), "earlier report");
+        }
+    }
+}
+
+class AnsweredObservations : public IObservationSource {
+public:
+    std::optional<std::string> AskObservation(const std::string&) override { return "nota"; }
+};
+
+TEST_F(RegulatoryReportTest, TheJobWritesTheWritersOwnBytes) {
+    const ReportClock previous = SetReportClock([] { return ReportDate{17, 12, 2026, 9, 5}; });
+    Write("ter.dl", RegulatoryFile(2, 3, 4));
+    for (const int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        CTdt2006Dlg* page = Open(kind, "ter.dl;");
+        Choose(0, "", TextId::AmplifierInput);
+        Choose(1, "", TextId::AmplifierOutput);
+        Choose(2, "1", TextId::BestPoint);
+        Choose(3, "1", TextId::WorstPoint);
+        m_prompts.QueueChoice({PathOf("job")});
+        DialogScript script;
+        for (int table = 0; table < 3; ++table)
+            script.Then<CObservationDlg>([](CObservationDlg* dialog) {
+                QTest::keyClicks(dialog->Edit(), "nota");
+                dialog->findChild<QPushButton*>("done")->click();
+            });
+        page->OnBnClickedGenerateReport();
+        WaitForJob(page);
+        AnsweredObservations observations;
+        page->Report().SetObservationSource(&observations);
+        ASSERT_EQ(RunRegulatoryWriter(page->Report(), kind, PathOf("own")), 0);
+        page->Report().SetObservationSource(nullptr);
+        for (const char* extension : {".csv", kind == 0 ? ".pdf" : ".xml"}) {
+            const std::string written = ReadText(PathOf(std::string("job") + extension));
+            EXPECT_FALSE(written.empty()) << extension;
+            if (std::string(extension) != ".csv")
+                EXPECT_EQ(written, ReadText(PathOf(std::string("own") + extension)));
+        }
+    }
+    SetReportClock(previous);
 }
 
 } // namespace

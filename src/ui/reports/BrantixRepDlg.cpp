@@ -10,7 +10,6 @@
 #include "ui/reports/MeasurementTableModel.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/reports/ReportJobBar.h"
-#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
@@ -105,7 +104,6 @@ void CBrantixRepDlg::BuildControls() {
     // Over the header rows while a job runs.
     m_jobBar = new ReportJobBar(this);
     m_jobBar->setGeometry(4, 80, 356, 44);
-    connect(m_jobBar, &ReportJobBar::Cancelled, this, [this] { m_writeSlot.RequestStop(); });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("ReportScroll");
@@ -172,27 +170,10 @@ bool CBrantixRepDlg::LoadFileList() {
 void CBrantixRepDlg::StartRead(const std::string& block,
                                std::function<void(std::shared_ptr<CBrantixReports>)> onRead) {
     auto report = std::make_shared<CBrantixReports>();
-    auto job = std::make_unique<DataloggerReadJob>(
-        block, [report, folder = m_strFolder, block] { return report->Load(folder, block); });
-    const bool started = m_readSlot.Start(
-        std::move(job),
-        [this, report, onRead = std::move(onRead)](DataloggerReadJob& read, JobOutcome outcome) {
-            m_jobBar->End();
-            if (outcome == JobOutcome::Failed) {
-                ShowJobFailureUnlessExiting(read);
-                CloseOnRefusedFile();
-                return;
-            }
-            ShowDataloggerReadFailure(read.FileName(), read.Result());
-            if (!read.Result()) {
-                CloseOnRefusedFile();
-                return;
-            }
-            onRead(report);
-        },
-        [this](const JobProgress& progress) { m_jobBar->Show(progress); });
-    if (started)
-        m_jobBar->Begin(false);
+    StartDataloggerRead(
+        m_readSlot, *m_jobBar, block,
+        [report, folder = m_strFolder, block] { return report->Load(folder, block); },
+        [report, onRead = std::move(onRead)] { onRead(report); }, [this] { CloseOnRefusedFile(); });
 }
 
 // The panel goes once its file has not loaded; the page then offers View again.
@@ -440,20 +421,9 @@ void CBrantixRepDlg::OnGenerateReport() {
         FileChoice{UiText(TextId::GenerateReport).toStdString(), m_strFolder, "All Files (*)", {}});
     if (!chosen)
         return;
-    auto job =
-        std::make_unique<ReportWriteJob>(ChosenWriters(ReportBaseName(*chosen, {".csv", ".pdf"})));
-    const bool started = m_writeSlot.Start(
-        std::move(job),
-        [this](ReportWriteJob& written, JobOutcome outcome) {
-            m_jobBar->End();
-            if (outcome == JobOutcome::Failed)
-                ShowJobFailureUnlessExiting(written);
-            else
-                OnReportsWritten(written);
-        },
-        [this](const JobProgress& progress) { m_jobBar->Show(progress); });
-    if (started)
-        m_jobBar->Begin(true);
+    StartReportWrite(m_writeSlot, *m_jobBar,
+                     ChosenWriters(ReportBaseName(*chosen, {".csv", ".pdf"})),
+                     [this](const ReportWriteJob& written) { OnReportsWritten(written); });
 }
 
 // A stopped run says nothing: the user asked for it, and what was written whole stays.

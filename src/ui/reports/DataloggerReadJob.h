@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+class JobSlot;
+class ReportJobBar;
+
 class DataloggerReadJob : public Job {
 public:
     // `read` parses the file into the report object it holds.
@@ -27,3 +30,10 @@ private:
     std::function<DataloggerRead()> m_read;
     DataloggerRead m_result;
 };
+
+// Reads a file of a report window in the window's slot, its bar shown meanwhile (the parse is
+// short and cannot be cancelled). The user is told when the file cannot be used; then `onRefused`
+// runs, else `onRead`. False when the slot was busy.
+bool StartDataloggerRead(JobSlot& slot, ReportJobBar& bar, const std::string& fileName,
+                         std::function<DataloggerRead()> read, std::function<void()> onRead,
+                         std::function<void()> onRefused);

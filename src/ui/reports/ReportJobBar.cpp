@@ -25,12 +25,14 @@ ReportJobBar::ReportJobBar(QWidget* window)
     layout->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         m_cancel->setEnabled(false);
-        emit Cancelled();
+        if (m_onCancel)
+            m_onCancel();
     });
     hide();
 }
 
-void ReportJobBar::Begin(bool cancel) {
+void ReportJobBar::Begin(std::function<void()> cancel) {
+    m_onCancel = std::move(cancel);
     m_disabled.clear();
     for (QWidget* control : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control != this && control->isEnabled()) {
@@ -39,8 +41,8 @@ void ReportJobBar::Begin(bool cancel) {
         }
     }
     m_cancel->setText(UiText(TextId::CancelButton));
-    m_cancel->setVisible(cancel);
-    m_cancel->setEnabled(cancel);
+    m_cancel->setVisible(static_cast<bool>(m_onCancel));
+    m_cancel->setEnabled(true);
     m_bar->setRange(0, 0);
     m_text->clear();
     raise();
@@ -54,6 +56,7 @@ void ReportJobBar::Show(const JobProgress& progress) {
 }
 
 void ReportJobBar::End() {
+    m_onCancel = {};
     hide();
     for (const QPointer<QWidget>& control : m_disabled)
         if (control)

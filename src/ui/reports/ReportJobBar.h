@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -17,9 +18,9 @@ class ReportJobBar : public QWidget {
 public:
     explicit ReportJobBar(QWidget* window);
 
-    // Shows the bar over the window and disables the window's other controls. With `cancel`
-    // false the job cannot be stopped (the Cancel button is not shown).
-    void Begin(bool cancel);
+    // Shows the bar over the window and disables the window's other controls. Cancel calls
+    // `cancel`; without one the job cannot be stopped and Cancel is not shown.
+    void Begin(std::function<void()> cancel = {});
     void Show(const JobProgress& progress);
     // Hides the bar and gives back the controls that Begin disabled.
     void End();
@@ -27,12 +28,10 @@ public:
     QProgressBar* Bar() const { return m_bar; }
     QPushButton* CancelButton() const { return m_cancel; }
 
-signals:
-    void Cancelled();
-
 private:
     QProgressBar* m_bar;
     QLabel* m_text;
     QPushButton* m_cancel;
+    std::function<void()> m_onCancel;
     std::vector<QPointer<QWidget>> m_disabled;
 };

@@ -1,6 +1,9 @@
 #include "ui/reports/ReportWriteJob.h"
 
 #include "core/WriteSteps.h"
+#include "ui/reports/ReportJobBar.h"
+#include "ui/widgets/JobFailureBox.h"
+#include "ui/widgets/JobSlot.h"
 
 #include <filesystem>
 
@@ -25,4 +28,21 @@ void ReportWriteJob::Run(JobContext& context) {
         }
     }
     context.Progress().Report({total, total, {}, {}});
+}
+
+bool StartReportWrite(JobSlot& slot, ReportJobBar& bar, std::vector<ReportWriteJob::Writer> writers,
+                      std::function<void(const ReportWriteJob&)> onWritten) {
+    const bool started = slot.Start(
+        std::make_unique<ReportWriteJob>(std::move(writers)),
+        [&bar, onWritten = std::move(onWritten)](ReportWriteJob& job, JobOutcome outcome) {
+            bar.End();
+            if (outcome == JobOutcome::Failed)
+                ShowJobFailureUnlessExiting(job);
+            else
+                onWritten(job);
+        },
+        [&bar](const JobProgress& progress) { bar.Show(progress); });
+    if (started)
+        bar.Begin([&slot] { slot.RequestStop(); });
+    return started;
 }

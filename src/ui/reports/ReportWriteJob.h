@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+class JobSlot;
+class ReportJobBar;
+
 class ReportWriteJob : public Job {
 public:
     // Writes one file and gives the writer's result (0 when written).
@@ -36,3 +39,8 @@ private:
     std::vector<Written> m_results;
     bool m_stopped = false;
 };
+
+// Writes the files in the window's slot, its bar and Cancel shown meanwhile; `onWritten` gets the
+// job once it has ended (an error in it was shown to the user). False when the slot was busy.
+bool StartReportWrite(JobSlot& slot, ReportJobBar& bar, std::vector<ReportWriteJob::Writer> writers,
+                      std::function<void(const ReportWriteJob&)> onWritten);
