@@ -2,17 +2,21 @@
 // loading and changing files, services, Block, row drags, mirrored scrolling, cell colours,
 // offsets, the certificate and both CSV exports.
 #include "DialogScript.h"
+#include "UiWait.h"
 #include "WindowHarness.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "reports/CertificateInfo.h"
 #include "reports/NimboSamples.h"
+#include "reports/ReportClock.h"
 #include "support/DataloggerFileBuilder.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
 #include "ui/reports/NimboSidePanel.h"
 #include "ui/reports/ReportInfoDlg.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/reports/SatTypeNames.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -62,6 +67,10 @@ protected:
         dialog->show();
         DrainEvents();
         return dialog;
+    }
+    // Until the window's read or write job has reported.
+    static void WaitForJob(const CVM3NimboDlg& dialog) {
+        EXPECT_TRUE(WaitUntil([&dialog] { return !dialog.IsBusy(); }, kEventBoundMs));
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -147,9 +156,11 @@ TEST_F(NimboDialogTest, ListsShowFilesInReverseAndTheSatelliteRadioWinsWithBothK
     std::filesystem::remove(PathOf("b.dl"));
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
     dialog->TerrestrialFiles()->setCurrentIndex(1);
+    WaitForJob(*dialog);
     EXPECT_EQ(dialog->TerrestrialFiles()->currentIndex(), 0);
     EXPECT_EQ(dialog->TerrestrialPane(), pane);
     dialog->TerrestrialFiles()->setCurrentIndex(2);
+    WaitForJob(*dialog);
     EXPECT_EQ(dialog->TerrestrialPane()->TestPointCount(), 3);
     EXPECT_EQ(dialog->SerialLabel(true)->text(), "");
 }
@@ -219,6 +230,7 @@ TEST_F(NimboDialogTest, SelectorsKeepSlotsWhenAKindIsLeftOut) {
     dialog->ShownCsvRadio(true)->setChecked(true);
     m_prompts.QueueChoice({PathOf("shown.CSV")});
     dialog->CsvButton(true)->click();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T284");
     std::ifstream in(PathOf("shown.csv"));
     const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -344,6 +356,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
     ChooseFlatTypes(*dialog, {2, 2, 3, 1});
     dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T277");
 
     ChooseFlatTypes(*dialog, {2, 3, 1, 1});
@@ -359,6 +372,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
         info->accept();
     });
     dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(m_prompts.Boxes().at(m_prompts.Boxes().size() - 2).text, "T280");
     EXPECT_EQ(BoxTexts().back(), "T282");
@@ -377,6 +391,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     DialogScript cancel;
     cancel.Then<CReportInfoDlg>([](CReportInfoDlg* info) { info->reject(); });
     dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
     EXPECT_TRUE(std::filesystem::exists(PathOf("again.pdf")));
     EXPECT_EQ(report.m_strInfo[9], "");
 
@@ -384,8 +399,10 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     // pane may take the old one's address: that the old one went is what tells.)
     const QPointer<CVM3NimboTerDlg> oldPane = pane;
     dialog->TerrestrialFiles()->setCurrentIndex(1);
+    WaitForJob(*dialog);
     ASSERT_TRUE(oldPane.isNull());
     dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T277");
     EXPECT_TRUE(std::all_of(report.m_strFlatType.begin(), report.m_strFlatType.end(),
                             [](const std::string& type) { return type.empty(); }));
@@ -397,15 +414,89 @@ TEST_F(NimboDialogTest, BothCsvExportsWriteTheirSidesFile) {
     auto dialog = Open("t.dl;s.dl;");
     m_prompts.QueueChoice({PathOf("ter")});
     dialog->CsvButton(true)->click();
+    WaitForJob(*dialog);
     dialog->ShownCsvRadio(false)->setChecked(true);
     m_prompts.QueueChoice({PathOf("sat.csv")});
     dialog->CsvButton(false)->click();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T284", "T284"}));
     EXPECT_TRUE(std::filesystem::exists(PathOf("ter.csv")));
     EXPECT_TRUE(std::filesystem::exists(PathOf("sat.csv")));
     m_prompts.QueueChoice({});
     dialog->CsvButton(false)->click();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().size(), 2u);
+}
+
+// Cancel right after the start: the job stops before its file is whole.
+TEST_F(NimboDialogTest, TheCertificateAndTheCsvAreWrittenInJobsThatCancelLeavesWithoutAFile) {
+    Write("t.dl", NimboTerrestrialFile(4));
+    auto dialog = Open("t.dl;");
+    ChooseFlatTypes(*dialog, {2, 3, 1, 1});
+    const std::function<void()> roads[] = {[&] {
+                                               m_prompts.QueueAnswer(BoxAnswer::Yes);
+                                               m_prompts.QueueChoice({PathOf("out.pdf")});
+                                               DialogScript script;
+                                               script.Then<CReportInfoDlg>(
+                                                   [](CReportInfoDlg* info) { info->accept(); });
+                                               dialog->OnGenerateCertificate();
+                                           },
+                                           [&] {
+                                               m_prompts.QueueChoice({PathOf("out.csv")});
+                                               dialog->CsvButton(true)->click();
+                                           }};
+    const char* const names[] = {"out.pdf", "out.csv"};
+    for (size_t road = 0; road < 2; ++road) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(names[road]) + (earlier ? " over an earlier file" : ""));
+            std::filesystem::remove(PathOf(names[road]));
+            if (earlier)
+                std::ofstream(PathOf(names[road]), std::ios::binary) << "earlier";
+            roads[road]();
+            const size_t boxes = m_prompts.Boxes().size();
+            EXPECT_TRUE(dialog->JobBar()->Bar()->isVisible());
+            EXPECT_FALSE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
+            dialog->JobBar()->CancelButton()->click();
+            WaitForJob(*dialog);
+            EXPECT_FALSE(dialog->JobBar()->isVisible());
+            EXPECT_TRUE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
+            EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+                if (entry.is_regular_file())
+                    left.push_back(entry.path().filename().string());
+            std::sort(left.begin(), left.end());
+            const std::vector<std::string> expected =
+                earlier ? std::vector<std::string>{names[road], "t.dl"}
+                        : std::vector<std::string>{"t.dl"};
+            EXPECT_EQ(left, expected);
+            if (earlier) {
+                EXPECT_EQ(ReadText(PathOf(names[road])), "earlier");
+            }
+        }
+    }
+}
+
+TEST_F(NimboDialogTest, TheCertificateJobWritesTheWritersOwnBytes) {
+    const ReportClock previous = SetReportClock([] { return ReportDate{17, 12, 2026, 9, 5}; });
+    Write("t.dl", NimboTerrestrialFile(4));
+    auto dialog = Open("t.dl;");
+    ChooseFlatTypes(*dialog, {2, 3, 1, 1});
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    m_prompts.QueueChoice({PathOf("job.pdf")});
+    DialogScript script;
+    script.Then<CReportInfoDlg>([](CReportInfoDlg* info) {
+        info->List()->item(9, 1)->setText("Ann Smith");
+        info->accept();
+    });
+    dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
+    EXPECT_EQ(BoxTexts().back(), "T282");
+    ASSERT_EQ(dialog->Report().WriteCertificatePdf(PathOf("own.pdf")), 0);
+    const std::string written = ReadText(PathOf("job.pdf"));
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written, ReadText(PathOf("own.pdf")));
+    SetReportClock(previous);
 }
 
 } // namespace

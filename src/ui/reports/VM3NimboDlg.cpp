@@ -4,6 +4,8 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "ui/reports/DataloggerBoxes.h"
+#include "ui/reports/DataloggerReadJob.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/reports/SatTypeNames.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboSatDlg.h"
@@ -23,11 +25,12 @@
 CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileList,
                            const std::string& title, QWidget* parent)
     : QDialog(parent), m_strFolder(folder), m_strTitle(title),
-      m_report(std::make_unique<CVM3NimboReports>()), m_ter(std::make_unique<Side>()),
+      m_report(std::make_shared<CVM3NimboReports>()), m_ter(std::make_unique<Side>()),
       m_sat(std::make_unique<Side>()) {
     setObjectName("nimboDialog");
     setWindowTitle(UiText(TextId::NimboCaption));
     BuildControls();
+    m_jobBar = new ReportJobBar(this);
     FillFileLists(fileList);
     m_report->m_TerSet.Clear();
     m_report->m_SatSet.Clear();
@@ -97,6 +100,31 @@ bool CVM3NimboDlg::LoadFile(bool terrestrial, int index) {
     set = m_report->ParsedSet();
     ShowFileHeader(terrestrial);
     return true;
+}
+
+void CVM3NimboDlg::StartLoad(bool terrestrial, int index, std::function<void(bool)> onRead) {
+    const std::string name = (terrestrial ? m_terFiles : m_satFiles)->itemText(index).toStdString();
+    const auto loaded = [this, terrestrial, onRead](bool read) {
+        NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
+        set = read ? m_report->ParsedSet() : NimboDataSet();
+        ShowFileHeader(terrestrial);
+        onRead(read);
+    };
+    if (name.empty()) {
+        loaded(false);
+        return;
+    }
+    StartDataloggerRead(
+        m_readSlot, PlacedJobBar(), name,
+        [report = m_report, folder = m_strFolder, name] {
+            return report->ParseDataloggerFile(folder, name);
+        },
+        [loaded] { loaded(true); }, [loaded] { loaded(false); });
+}
+
+ReportJobBar& CVM3NimboDlg::PlacedJobBar() {
+    m_jobBar->setGeometry(m_bottomRow->geometry());
+    return *m_jobBar;
 }
 
 void CVM3NimboDlg::ShowFileHeader(bool terrestrial) {
@@ -169,7 +197,11 @@ void CVM3NimboDlg::OnTerrestrialFileChanged(int index) {
         m_terFiles->setCurrentIndex(m_ter->lastIndex);
         return;
     }
-    m_ter->hasFile = LoadFile(true, index);
+    StartLoad(true, index, [this, index](bool loaded) { OnTerrestrialLoaded(index, loaded); });
+}
+
+void CVM3NimboDlg::OnTerrestrialLoaded(int index, bool loaded) {
+    m_ter->hasFile = loaded;
     if (m_report->m_bFlatsFromTerrestrial) {
         m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
     }
@@ -187,7 +219,11 @@ void CVM3NimboDlg::OnSatelliteFileChanged(int index) {
         m_satFiles->setCurrentIndex(m_sat->lastIndex);
         return;
     }
-    m_sat->hasFile = LoadFile(false, index);
+    StartLoad(false, index, [this, index](bool loaded) { OnSatelliteLoaded(index, loaded); });
+}
+
+void CVM3NimboDlg::OnSatelliteLoaded(int index, bool loaded) {
+    m_sat->hasFile = loaded;
     if (!m_report->m_bFlatsFromTerrestrial) {
         m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
     }
