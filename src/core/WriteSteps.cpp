@@ -8,9 +8,13 @@ thread_local ScopedWriteSteps* t_steps = nullptr;
 
 } // namespace
 
-void CountWriteStep() {
-    if (CurrentJobStopRequested())
+void CheckWriteStop() {
+    if (t_steps && CurrentJobStopRequested())
         throw WriteStopped();
+}
+
+void CountWriteStep() {
+    CheckWriteStop();
     if (t_steps && t_steps->m_onStep)
         t_steps->m_onStep(++t_steps->m_steps);
 }

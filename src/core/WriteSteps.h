@@ -11,9 +11,11 @@ struct WriteStopped : std::exception {
     const char* what() const noexcept override { return "file writing stopped"; }
 };
 
-// One more step of the writer on this thread. Throws WriteStopped once the thread's job is asked
-// to stop; outside a job it only counts.
+// One more step of the writer on this thread. Where a job watches the steps, throws WriteStopped
+// once the job is asked to stop; elsewhere it does nothing.
 void CountWriteStep();
+// The same without counting: for the last steps of a writer, before its file is put in place.
+void CheckWriteStop();
 
 // Hands each step counted on this thread to `onStep` (with the steps so far) while it lives.
 class ScopedWriteSteps {
@@ -29,4 +31,6 @@ private:
     ScopedWriteSteps* m_previous;
 
     friend void CountWriteStep();
+    // The same without counting: for the last steps of a writer, before its file is put in place.
+    void CheckWriteStop();
 };

@@ -1,6 +1,5 @@
 #include "reports/PdfDocument.h"
 
-#include "core/JobStop.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/WriteSteps.h"
@@ -175,9 +174,7 @@ int PdfDocument::Save(const std::string& path) {
     std::string piece(1 << 16, '\0');
     for (;;) {
         // A stopped job leaves the old file as it was.
-        if (CurrentJobStopRequested()) {
-            throw WriteStopped();
-        }
+        CheckWriteStop();
         HPDF_UINT32 size = static_cast<HPDF_UINT32>(piece.size());
         const HPDF_STATUS read =
             HPDF_ReadFromStream(Doc(m_doc), reinterpret_cast<HPDF_BYTE*>(piece.data()), &size);

@@ -6,6 +6,7 @@
 #include "WindowHarness.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "link/JobExecution.h"
 #include "reports/CertificateInfo.h"
 #include "reports/NimboSamples.h"
 #include "reports/ReportClock.h"
@@ -36,6 +37,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <filesystem>
 #include <fstream>
@@ -428,7 +431,30 @@ TEST_F(NimboDialogTest, BothCsvExportsWriteTheirSidesFile) {
     EXPECT_EQ(BoxTexts().size(), 2u);
 }
 
-// Cancel right after the start: the job stops before its file is whole.
+// Holds the report writing job at its start until released.
+class HeldReportJob {
+public:
+    HeldReportJob() {
+        SetJobRunHook([released = m_release.get_future().share()](const Job& job) {
+            if (job.Description() == "Report writing")
+                released.wait();
+        });
+    }
+    ~HeldReportJob() {
+        Release();
+        SetJobRunHook({});
+    }
+    void Release() {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
 TEST_F(NimboDialogTest, TheCertificateAndTheCsvAreWrittenInJobsThatCancelLeavesWithoutAFile) {
     Write("t.dl", NimboTerrestrialFile(4));
     auto dialog = Open("t.dl;");
@@ -452,11 +478,13 @@ TEST_F(NimboDialogTest, TheCertificateAndTheCsvAreWrittenInJobsThatCancelLeavesW
             std::filesystem::remove(PathOf(names[road]));
             if (earlier)
                 std::ofstream(PathOf(names[road]), std::ios::binary) << "earlier";
+            HeldReportJob held;
             roads[road]();
             const size_t boxes = m_prompts.Boxes().size();
             EXPECT_TRUE(dialog->JobBar()->Bar()->isVisible());
             EXPECT_FALSE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
             dialog->JobBar()->CancelButton()->click();
+            held.Release();
             WaitForJob(*dialog);
             EXPECT_FALSE(dialog->JobBar()->isVisible());
             EXPECT_TRUE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
