@@ -66,7 +66,9 @@ protected:
         out << DataloggerFileBytes(file);
     }
     std::unique_ptr<CVM3NimboDlg> Open(const std::string& fileList) {
-        auto dialog = std::make_unique<CVM3NimboDlg>(m_folder, fileList, "NIMBO", nullptr);
+        auto report = std::make_shared<CVM3NimboReports>();
+        const NimboFiles files = ReadNimboFiles(*report, m_folder, fileList);
+        auto dialog = std::make_unique<CVM3NimboDlg>(report, files, m_folder, "NIMBO", nullptr);
         dialog->show();
         DrainEvents();
         return dialog;

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,7 +61,8 @@ protected:
         page->m_nReportType = kind;
         page->m_strFolder = Folder();
         page->m_strFileList = fileList;
-        EXPECT_TRUE(page->LoadSelectedFiles());
+        EXPECT_TRUE(page->TakeSelectedFiles());
+        EXPECT_TRUE(page->FirstFileReader()());
         m_frame = std::make_unique<ReportHolder>(page, kind);
         m_frame->show();
         return page;
@@ -236,10 +238,38 @@ TEST_F(RegulatoryReportTest, AFileThatIsGoneKeepsThePreviousOne) {
     EXPECT_EQ(page->m_strCurrentFile, "c.dl");
 }
 
-TEST_F(RegulatoryReportTest, TheOpenerRefusesAListWhoseFirstFileDoesNotLoad) {
-    QWidget parent;
-    EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), "missing.dl;"));
-    EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), ""));
+// The datalogger page waits with a bar over its report frame while the first file is read; the
+// frame opens only on a file that loads.
+TEST_F(RegulatoryReportTest, TheOpenerReadsTheFirstFileInAJobBeforeTheFrameOpens) {
+    Write("ter.dl", RegulatoryFile(1, 2, 4));
+    QWidget page;
+    page.resize(780, 400);
+    page.show();
+    const auto open = [&](const std::string& list) {
+        return OpenRegulatoryReport(
+            ReportRequest{&page, 0, Folder(), list, {}, QRect(400, 4, 366, 384)});
+    };
+    EXPECT_EQ(open("").child, nullptr);
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "missing");
+        bool opened = false;
+        DialogScript script;
+        script.Then<ReportHolder>([&opened](ReportHolder* frame) {
+            opened = true;
+            frame->close();
+        });
+        const QPointer<QWidget> bar = open(readable ? "ter.dl;" : "missing.dl;").child;
+        ASSERT_NE(qobject_cast<ReportJobBar*>(bar.data()), nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(WaitUntil(
+            [&bar] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return bar.isNull();
+            },
+            kEventBoundMs));
+        EXPECT_EQ(opened, readable);
+    }
 }
 
 // The observations asked while the PDF is made hold the writer: Cancel meanwhile ends it.

@@ -106,14 +106,20 @@ void CTdt2006Dlg::BuildControls() {
     connect(m_fileCombo, &QComboBox::activated, this, &CTdt2006Dlg::OnCbnSelchangeFile);
 }
 
-bool CTdt2006Dlg::LoadSelectedFiles() {
+bool CTdt2006Dlg::TakeSelectedFiles() {
     m_arrFileNames = SplitFileList(m_strFileList);
     if (m_arrFileNames.empty()) {
         return false;
     }
     m_strCurrentFile = m_arrFileNames.front();
     m_nLastFileIndex = 0;
-    return ParseDataloggerFileOrTell(*m_pReport, m_strFolder, m_strCurrentFile);
+    return true;
+}
+
+std::function<DataloggerRead()> CTdt2006Dlg::FirstFileReader() const {
+    return [report = m_pReport, folder = m_strFolder, name = m_strCurrentFile] {
+        return report->ParseDataloggerFile(folder, name);
+    };
 }
 
 void CTdt2006Dlg::Start(BranchType* branchPage, QCheckBox* block) {

@@ -35,8 +35,11 @@ public:
     std::string m_strCurrentFile;
     int m_nLastFileIndex = 0;
 
-    // Splits the file list and parses the first file; false when it cannot be read.
-    bool LoadSelectedFiles();
+    // Splits the file list; false when it names no file.
+    bool TakeSelectedFiles();
+    // Parses the first file into the page's report; callable on a job's thread, also after the
+    // page has gone.
+    std::function<DataloggerRead()> FirstFileReader() const;
     // Called by the frame once the branch page and the Block box exist.
     void Start(BranchType* branchPage, QCheckBox* block);
 

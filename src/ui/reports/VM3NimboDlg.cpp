@@ -22,23 +22,22 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileList,
-                           const std::string& title, QWidget* parent)
-    : QDialog(parent), m_strFolder(folder), m_strTitle(title),
-      m_report(std::make_shared<CVM3NimboReports>()), m_ter(std::make_unique<Side>()),
-      m_sat(std::make_unique<Side>()) {
+CVM3NimboDlg::CVM3NimboDlg(std::shared_ptr<CVM3NimboReports> report, const NimboFiles& files,
+                           const std::string& folder, const std::string& title, QWidget* parent)
+    : QDialog(parent), m_strFolder(folder), m_strTitle(title), m_report(std::move(report)),
+      m_ter(std::make_unique<Side>()), m_sat(std::make_unique<Side>()) {
     setObjectName("nimboDialog");
     setWindowTitle(UiText(TextId::NimboCaption));
     BuildControls();
     m_jobBar = new ReportJobBar(this);
-    FillFileLists(fileList);
+    FillFileLists(files);
     m_report->m_TerSet.Clear();
     m_report->m_SatSet.Clear();
     if (m_terFiles->count() > 0) {
         m_ter->flats->setEnabled(true);
         m_ter->flats->setChecked(true);
         m_terFiles->setCurrentIndex(0);
-        m_ter->hasFile = LoadFile(true, 0);
+        m_ter->hasFile = ShowFirstFile(true, files.terrestrial);
         m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
         m_report->m_bFlatsFromTerrestrial = 1;
     }
@@ -46,7 +45,7 @@ CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileLis
         m_sat->flats->setEnabled(true);
         m_sat->flats->setChecked(true);
         m_satFiles->setCurrentIndex(0);
-        m_sat->hasFile = LoadFile(false, 0);
+        m_sat->hasFile = ShowFirstFile(false, files.satellite);
         m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
         m_report->m_bFlatsFromTerrestrial = 0;
     }
@@ -66,40 +65,29 @@ CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileLis
 
 CVM3NimboDlg::~CVM3NimboDlg() = default;
 
-void CVM3NimboDlg::FillFileLists(const std::string& fileList) {
-    size_t start = 0;
-    for (size_t end = fileList.find(';'); end != std::string::npos && end > start;
-         start = end + 1, end = fileList.find(';', start)) {
-        const std::string name = fileList.substr(start, end - start);
-        if (!CheckDataloggerFile(m_strFolder, name)) {
+void CVM3NimboDlg::FillFileLists(const NimboFiles& files) {
+    for (const NimboFiles::Entry& entry : files.entries) {
+        if (!entry.found) {
+            ShowDataloggerFileMissing(entry.name);
             continue;
         }
-        const DataloggerRead read = m_report->ReadPlanKind(m_strFolder, name);
-        if (!read) {
-            ShowDataloggerReadFailure(name, read);
+        if (!entry.read) {
+            ShowDataloggerReadFailure(entry.name, entry.read);
             continue;
         }
-        if (m_report->PlanKind() == 7) {
-            m_terFiles->insertItem(0, QString::fromStdString(name));
-        } else if (m_report->PlanKind() == 5) {
-            m_satFiles->insertItem(0, QString::fromStdString(name));
+        if (entry.planKind == 7) {
+            m_terFiles->insertItem(0, QString::fromStdString(entry.name));
+        } else if (entry.planKind == 5) {
+            m_satFiles->insertItem(0, QString::fromStdString(entry.name));
         }
     }
 }
 
-bool CVM3NimboDlg::LoadFile(bool terrestrial, int index) {
-    QComboBox* list = terrestrial ? m_terFiles : m_satFiles;
-    const std::string name = list->itemText(index).toStdString();
-    NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
-    set.Clear();
-    if (name.empty() || !ParseDataloggerFileOrTell(*m_report, m_strFolder, name)) {
-        // After the parser's box that side has no file.
-        ShowFileHeader(terrestrial);
-        return false;
-    }
-    set = m_report->ParsedSet();
+bool CVM3NimboDlg::ShowFirstFile(bool terrestrial, const NimboFiles::First& first) {
+    ShowDataloggerReadFailure(first.name, first.read);
+    (terrestrial ? m_report->m_TerSet : m_report->m_SatSet) = first.set;
     ShowFileHeader(terrestrial);
-    return true;
+    return static_cast<bool>(first.read) && !first.name.empty();
 }
 
 void CVM3NimboDlg::StartLoad(bool terrestrial, int index, std::function<void(bool)> onRead) {

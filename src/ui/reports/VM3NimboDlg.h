@@ -5,6 +5,7 @@
 // page.
 #include "core/TextIds.h"
 #include "reports/VM3NimboReports.h"
+#include "ui/reports/NimboFiles.h"
 #include "ui/reports/ReportWriteJob.h"
 #include "ui/widgets/JobSlot.h"
 
@@ -28,9 +29,10 @@ class VM3FlatType;
 class CVM3NimboDlg : public QDialog {
     Q_OBJECT
 public:
-    // fileList: the checked names, each followed by ";". title: the page's entry, kept.
-    CVM3NimboDlg(const std::string& folder, const std::string& fileList, const std::string& title,
-                 QWidget* parent);
+    // Shows the files read into `report` (the user is told of those that were not). title: the
+    // page's entry, kept.
+    CVM3NimboDlg(std::shared_ptr<CVM3NimboReports> report, const NimboFiles& files,
+                 const std::string& folder, const std::string& title, QWidget* parent);
     ~CVM3NimboDlg() override;
 
     void OnGenerateCertificate();
@@ -99,8 +101,9 @@ private:
     void BuildControls();
     QWidget* BuildSideControls(Side& side, bool terrestrial);
     QWidget* BuildBottomRow();
-    void FillFileLists(const std::string& fileList);
-    bool LoadFile(bool terrestrial, int index);
+    void FillFileLists(const NimboFiles& files);
+    // Takes the first file of a side as read; true when it loaded.
+    bool ShowFirstFile(bool terrestrial, const NimboFiles::First& first);
     // Reads the file chosen on one side in a job; `onRead` gets whether it loaded.
     void StartLoad(bool terrestrial, int index, std::function<void(bool loaded)> onRead);
     void OnTerrestrialLoaded(int index, bool loaded);
