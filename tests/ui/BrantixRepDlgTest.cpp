@@ -407,15 +407,10 @@ TEST_F(BrantixRepDlgTest, CancelLeavesNoPartOfTheReportAndKeepsTheEarlierFile) {
         EXPECT_FALSE(bar->isVisible());
         EXPECT_TRUE(m_panel->findChild<QPushButton*>("GenerateReport")->isEnabled());
         EXPECT_EQ(m_prompts.Boxes().size(), boxes);
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folders.Root()))
-            if (entry.is_regular_file())
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
         const std::vector<std::string> left = earlier
                                                   ? std::vector<std::string>{"big.dl", "out.pdf"}
                                                   : std::vector<std::string>{"big.dl"};
-        EXPECT_EQ(names, left);
+        EXPECT_EQ(RegularFileNames(Folder()), left);
         if (earlier) {
             EXPECT_EQ(ReadText(PathOf("out.pdf")), "earlier report");
         }

@@ -77,6 +77,18 @@ protected:
     static void WaitForJob(const CVM3NimboDlg& dialog) {
         EXPECT_TRUE(WaitUntil([&dialog] { return !dialog.IsBusy(); }, kEventBoundMs));
     }
+    // Generate with the services question answered Yes, the path chosen and the details window
+    // handled by `details`.
+    void GenerateCertificate(CVM3NimboDlg& dialog, const std::string& chosen,
+                             std::function<void(CReportInfoDlg*)> details) {
+        m_prompts.QueueAnswer(BoxAnswer::Yes);
+        m_prompts.QueueChoice({chosen});
+        DialogScript script;
+        script.Then<CReportInfoDlg>(std::move(details));
+        dialog.OnGenerateCertificate();
+        WaitForJob(dialog);
+        EXPECT_TRUE(script.Done());
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const ShownBox& box : m_prompts.Boxes()) {
@@ -369,16 +381,10 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
         pane->ServiceSelectors()[c]->setCurrentText(QStringList{"A1", "Mux A", "FM", ""}[c]);
     }
     dialog->OffsetEdit(true, false)->setText("2");
-    m_prompts.QueueAnswer(BoxAnswer::Yes);
-    m_prompts.QueueChoice({" " + PathOf("cert.PDF") + " "});
-    DialogScript script;
-    script.Then<CReportInfoDlg>([](CReportInfoDlg* info) {
+    GenerateCertificate(*dialog, " " + PathOf("cert.PDF") + " ", [](CReportInfoDlg* info) {
         info->List()->item(9, 1)->setText("Ann Smith");
         info->accept();
     });
-    dialog->OnGenerateCertificate();
-    WaitForJob(*dialog);
-    EXPECT_TRUE(script.Done());
     EXPECT_EQ(m_prompts.Boxes().at(m_prompts.Boxes().size() - 2).text, "T280");
     EXPECT_EQ(BoxTexts().back(), "T282");
     EXPECT_TRUE(std::filesystem::exists(PathOf("cert.pdf")));
@@ -391,12 +397,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     EXPECT_EQ(report.m_strTerOffAirOffset, "2");
 
     // A cancelled information dialog still writes, with empty rows.
-    m_prompts.QueueAnswer(BoxAnswer::Yes);
-    m_prompts.QueueChoice({PathOf("again")});
-    DialogScript cancel;
-    cancel.Then<CReportInfoDlg>([](CReportInfoDlg* info) { info->reject(); });
-    dialog->OnGenerateCertificate();
-    WaitForJob(*dialog);
+    GenerateCertificate(*dialog, PathOf("again"), [](CReportInfoDlg* info) { info->reject(); });
     EXPECT_TRUE(std::filesystem::exists(PathOf("again.pdf")));
     EXPECT_EQ(report.m_strInfo[9], "");
 
@@ -491,15 +492,10 @@ TEST_F(NimboDialogTest, TheCertificateAndTheCsvAreWrittenInJobsThatCancelLeavesW
             EXPECT_FALSE(dialog->JobBar()->isVisible());
             EXPECT_TRUE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
             EXPECT_EQ(m_prompts.Boxes().size(), boxes);
-            std::vector<std::string> left;
-            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
-                if (entry.is_regular_file())
-                    left.push_back(entry.path().filename().string());
-            std::sort(left.begin(), left.end());
             const std::vector<std::string> expected =
                 earlier ? std::vector<std::string>{names[road], "t.dl"}
                         : std::vector<std::string>{"t.dl"};
-            EXPECT_EQ(left, expected);
+            EXPECT_EQ(RegularFileNames(m_folder), expected);
             if (earlier) {
                 EXPECT_EQ(ReadText(PathOf(names[road])), "earlier");
             }
@@ -512,15 +508,10 @@ TEST_F(NimboDialogTest, TheCertificateJobWritesTheWritersOwnBytes) {
     Write("t.dl", NimboTerrestrialFile(4));
     auto dialog = Open("t.dl;");
     ChooseFlatTypes(*dialog, {2, 3, 1, 1});
-    m_prompts.QueueAnswer(BoxAnswer::Yes);
-    m_prompts.QueueChoice({PathOf("job.pdf")});
-    DialogScript script;
-    script.Then<CReportInfoDlg>([](CReportInfoDlg* info) {
+    GenerateCertificate(*dialog, PathOf("job.pdf"), [](CReportInfoDlg* info) {
         info->List()->item(9, 1)->setText("Ann Smith");
         info->accept();
     });
-    dialog->OnGenerateCertificate();
-    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T282");
     ASSERT_EQ(dialog->Report().WriteCertificatePdf(PathOf("own.pdf")), 0);
     const std::string written = ReadText(PathOf("job.pdf"));

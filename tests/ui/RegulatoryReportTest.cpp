@@ -76,6 +76,13 @@ protected:
         branches->TypeList(t)->setCurrentIndex(
             branches->TypeList(t)->findText(QString::fromStdString(LanguageText(type))));
     }
+    // Test points 0 and 1 the amplifier's input and output, 2 and 3 the best and worst of branch 1.
+    void ChooseAmplifierAndOneBranch() {
+        Choose(0, "", TextId::AmplifierInput);
+        Choose(1, "", TextId::AmplifierOutput);
+        Choose(2, "1", TextId::BestPoint);
+        Choose(3, "1", TextId::WorstPoint);
+    }
     std::string LastBox() const {
         return m_prompts.Boxes().empty() ? std::string() : m_prompts.Boxes().back().text;
     }
@@ -163,10 +170,7 @@ TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
 TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
     Write("ter.dl", RegulatoryFile(2, 3, 4));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
-    Choose(0, "", TextId::AmplifierInput);
-    Choose(1, "", TextId::AmplifierOutput);
-    Choose(2, "1", TextId::BestPoint);
-    Choose(3, "1", TextId::WorstPoint);
+    ChooseAmplifierAndOneBranch();
     page->BroadcastBox(2)->setText(QString::fromUtf8("La 2 Espa\u00F1a"));
     page->ShownRadio()->setChecked(true);
     m_prompts.QueueChoice({PathOf("road.PDF")});
@@ -201,10 +205,7 @@ TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
 TEST_F(RegulatoryReportTest, AFailedCsvHasItsOwnBoxBeforeTheReportsBox) {
     Write("ter.dl", RegulatoryFile(1, 1, 4));
     CTdt2006Dlg* page = Open(2, "ter.dl;");
-    Choose(0, "", TextId::AmplifierInput);
-    Choose(1, "", TextId::AmplifierOutput);
-    Choose(2, "1", TextId::BestPoint);
-    Choose(3, "1", TextId::WorstPoint);
+    ChooseAmplifierAndOneBranch();
     std::filesystem::create_directories(PathOf("taken.csv"));
     m_prompts.QueueChoice({PathOf("taken")});
     page->OnBnClickedGenerateReport();
@@ -276,10 +277,7 @@ TEST_F(RegulatoryReportTest, TheOpenerReadsTheFirstFileInAJobBeforeTheFrameOpens
 TEST_F(RegulatoryReportTest, TheReportIsWrittenInAJobThatCancelLeavesWithoutAFile) {
     Write("ter.dl", RegulatoryFile(2, 3, 4));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
-    Choose(0, "", TextId::AmplifierInput);
-    Choose(1, "", TextId::AmplifierOutput);
-    Choose(2, "1", TextId::BestPoint);
-    Choose(3, "1", TextId::WorstPoint);
+    ChooseAmplifierAndOneBranch();
     page->CsvBox()->setChecked(false);
     for (const bool earlier : {true, false}) {
         SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
@@ -302,15 +300,10 @@ TEST_F(RegulatoryReportTest, TheReportIsWrittenInAJobThatCancelLeavesWithoutAFil
         EXPECT_FALSE(page->JobBar()->isVisible());
         EXPECT_TRUE(page->findChild<QPushButton*>("generateButton")->isEnabled());
         EXPECT_EQ(m_prompts.Boxes().size(), boxes);
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folders.Root()))
-            if (entry.is_regular_file())
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
         const std::vector<std::string> left = earlier
                                                   ? std::vector<std::string>{"road.pdf", "ter.dl"}
                                                   : std::vector<std::string>{"ter.dl"};
-        EXPECT_EQ(names, left);
+        EXPECT_EQ(RegularFileNames(Folder()), left);
         if (earlier) {
             EXPECT_EQ(ReadText(PathOf("road.pdf")), "earlier report");
         }
@@ -328,10 +321,7 @@ TEST_F(RegulatoryReportTest, TheJobWritesTheWritersOwnBytes) {
     for (const int kind : {0, 2}) {
         SCOPED_TRACE(kind);
         CTdt2006Dlg* page = Open(kind, "ter.dl;");
-        Choose(0, "", TextId::AmplifierInput);
-        Choose(1, "", TextId::AmplifierOutput);
-        Choose(2, "1", TextId::BestPoint);
-        Choose(3, "1", TextId::WorstPoint);
+        ChooseAmplifierAndOneBranch();
         m_prompts.QueueChoice({PathOf("job")});
         DialogScript script;
         for (int table = 0; table < 3; ++table)
