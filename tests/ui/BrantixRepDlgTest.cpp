@@ -422,7 +422,10 @@ TEST_F(BrantixRepDlgTest, CancelLeavesNoPartOfTheReportAndKeepsTheEarlierFile) {
 TEST_F(BrantixRepDlgTest, AWalkedTableIsReplacedAndClosedAsCheaplyAsAnUnwalkedOne) {
     Write("A.dl", UniformDataloggerFile(60, {MK_LEVEL}, 60));
     Write("B.dl", UniformDataloggerFile(60, {MK_LEVEL}, 60));
-    QAccessible::setActive(true);
+    const struct AccessibilityOn {
+        AccessibilityOn() { QAccessible::setActive(true); }
+        ~AccessibilityOn() { QAccessible::setActive(false); }
+    } accessibility;
     const auto walk = [this] {
         QAccessibleInterface* table =
             QAccessible::queryAccessibleInterface(m_panel->MeasurementList());
@@ -440,8 +443,9 @@ TEST_F(BrantixRepDlgTest, AWalkedTableIsReplacedAndClosedAsCheaplyAsAnUnwalkedOn
         double seconds[2] = {};
         for (const bool walked : {false, true}) {
             ASSERT_NE(Open("A.dl;B.dl;"), nullptr);
-            if (walked)
+            if (walked) {
                 ASSERT_GT(walk(), 3600);
+            }
             const double start = CpuSeconds(RUSAGE_THREAD);
             road();
             seconds[walked] = CpuSeconds(RUSAGE_THREAD) - start;
@@ -450,7 +454,6 @@ TEST_F(BrantixRepDlgTest, AWalkedTableIsReplacedAndClosedAsCheaplyAsAnUnwalkedOn
         EXPECT_LT(seconds[true], 3 * seconds[false] + 0.1)
             << "unwalked " << seconds[false] << " s, walked " << seconds[true] << " s";
     }
-    QAccessible::setActive(false);
 }
 
 } // namespace

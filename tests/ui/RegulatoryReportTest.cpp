@@ -338,8 +338,9 @@ TEST_F(RegulatoryReportTest, TheJobWritesTheWritersOwnBytes) {
         for (const char* extension : {".csv", kind == 0 ? ".pdf" : ".xml"}) {
             const std::string written = ReadText(PathOf(std::string("job") + extension));
             EXPECT_FALSE(written.empty()) << extension;
-            if (std::string(extension) != ".csv")
+            if (std::string(extension) != ".csv") {
                 EXPECT_EQ(written, ReadText(PathOf(std::string("own") + extension)));
+            }
         }
     }
     SetReportClock(previous);

@@ -1,9 +1,8 @@
 #include "ui/reports/NimboFiles.h"
 
-namespace {
+#include "reports/RegulatoryRules.h"
 
-constexpr int kTerrestrialPlan = 7;
-constexpr int kSatellitePlan = 5;
+namespace {
 
 // Each list shows its files last first: its first file is the last of its kind in the file list.
 std::string LastOfKind(const std::vector<NimboFiles::Entry>& entries, int planKind) {

@@ -94,7 +94,10 @@ void CVM3NimboDlg::StartLoad(bool terrestrial, int index, std::function<void(boo
     const std::string name = (terrestrial ? m_terFiles : m_satFiles)->itemText(index).toStdString();
     const auto loaded = [this, terrestrial, onRead](bool read) {
         NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
-        set = read ? m_report->ParsedSet() : NimboDataSet();
+        if (read)
+            set = m_report->ParsedSet();
+        else
+            set.Clear();
         ShowFileHeader(terrestrial);
         onRead(read);
     };
