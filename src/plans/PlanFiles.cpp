@@ -9,59 +9,10 @@
 #include "plans/ChannelPlanEditor.h"
 #include "plans/PlanMessages.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
-
-struct FileRead {
-    std::string bytes;
-    std::string failure; // the system's error text; empty when read
-};
-
-std::string SystemErrorText(int error) {
-    return std::error_code(error, std::system_category()).message();
-}
-
-// A look at the path (a FIFO would hold the open for ever), one open, one size check, one read.
-FileRead ReadWholeFile(const std::string& path) {
-    FileRead read;
-    read.failure = RegularFileProblem(path);
-    if (!read.failure.empty()) {
-        return read;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        read.failure = SystemErrorText(errno);
-        return read;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        read.failure = SystemErrorText(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-    } else if (static_cast<unsigned long long>(status.st_size) > kPlanMaxFileBytes) {
-        read.failure = SystemErrorText(EFBIG);
-    } else {
-        read.bytes.resize(static_cast<size_t>(status.st_size));
-        size_t done = 0;
-        while (done < read.bytes.size()) {
-            const ssize_t got = ::read(fd, read.bytes.data() + done, read.bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                read.failure = SystemErrorText(got < 0 ? errno : EIO);
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-    }
-    ::close(fd);
-    return read;
-}
 
 // The file name without folder and without its last four characters (the extension).
 std::string PlanNameOf(const std::string& path) {
@@ -106,7 +57,7 @@ bool WriteImage(const std::string& path, const std::string& image,
 bool PlanStore::LoadPlanFile(const std::string& path, int index) {
     const std::string name = PlanNameOf(path);
     PlanRecord& record = Record(index);
-    const FileRead read = ReadWholeFile(path);
+    const WholeFile read = ReadRegularFile(path, kPlanMaxFileBytes);
     if (!read.failure.empty()) {
         ReportPlanFileProblem(read.failure + " : " + name + ".CAN");
         record.Clear();

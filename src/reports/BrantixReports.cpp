@@ -129,10 +129,7 @@ void CBrantixReports::DrawHeading(PdfDocument& pdf, const Layout& layout,
     const DataloggerIdentification& id = Store().id;
     if (!layout.shown && id.byIdLength != 0) {
         pdf.Text(43, h - 165, "Serial number: " + id.strSerial);
-        pdf.Text(43, h - 180,
-                 "Date: " + std::to_string(id.byDay) + " " + id.strMonth + " " +
-                     std::to_string(id.nYear) + " " + std::to_string(id.byHour) + ":" +
-                     std::to_string(id.byMinute));
+        pdf.Text(43, h - 180, "Date: " + RecordingDateText(id));
     }
 }
 

@@ -1,41 +1,24 @@
 #include "reports/DataLoggerParser.h"
 
+#include "core/RegularFile.h"
 #include "reports/DataloggerFileReader.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <limits>
 
 namespace {
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 // The whole file read into a fresh store.
 DataloggerRead ReadStore(const std::string& folder, const std::string& fileName,
                          DataloggerStore& store) {
-    const std::optional<std::string> bytes =
-        ReadWholeFile((std::filesystem::path(folder) / fileName).string());
-    if (!bytes) {
-        return {DataloggerRead::Status::CannotOpen, {}};
+    const WholeFile file = ReadRegularFile((std::filesystem::path(folder) / fileName).string(),
+                                           std::numeric_limits<size_t>::max());
+    if (!file.failure.empty()) {
+        return {DataloggerRead::Status::CannotOpen, file.failure};
     }
     store.texts = DataloggerTexts::Current();
-    std::string refusal = ReadDataloggerBytes(*bytes, store);
+    std::string refusal = ReadDataloggerBytes(file.bytes, store);
     if (!refusal.empty()) {
         return {DataloggerRead::Status::Refused, std::move(refusal)};
     }

@@ -29,7 +29,9 @@ struct DataloggerRead {
         Refused,    // not a datalogger file, or one that breaks its own counts or the limits
     };
     Status status = Status::Read;
-    std::string reason; // Refused: what was wrong, for the day log
+    // CannotOpen: the system's reason ("No such file or directory"), for the user; Refused: what
+    // was wrong, for the day log.
+    std::string reason;
     explicit operator bool() const { return status == Status::Read; }
 };
 

@@ -63,7 +63,7 @@ std::string ReadIdentification(ByteWalk& walk, DataloggerStore& store) {
     }
     const std::string_view block = walk.Take(length);
     const auto at = [&](size_t position) { return static_cast<uint8_t>(block[position - 1]); };
-    store.id.strSerial = ByteCharacters(block.substr(0, kSerialBytes));
+    store.id.strSerial = InstrumentText(block.substr(0, kSerialBytes));
     if (length > 17) {
         store.id.byDay = at(17);
     }
@@ -148,7 +148,7 @@ std::string ReadTestPoints(ByteWalk& walk, DataloggerStore& store) {
         if (!walk.Has(nameLength + size_t{1} + 3 * store.SlotTotal())) {
             return "the file ends inside a test point" + where;
         }
-        store.testPoints[t] = ByteCharacters(walk.Take(nameLength));
+        store.testPoints[t] = InstrumentText(walk.Take(nameLength));
         const uint8_t unitCode = walk.Byte();
         store.unitCodes[t] = unitCode;
         for (size_t c = 0; c < store.channels.size(); ++c) {
@@ -166,14 +166,8 @@ std::string ReadTestPoints(ByteWalk& walk, DataloggerStore& store) {
 
 } // namespace
 
-std::string ByteCharacters(std::string_view bytes) {
-    std::u16string units;
-    for (char byte : bytes) {
-        if (byte != 0) {
-            units += static_cast<char16_t>(static_cast<uint8_t>(byte));
-        }
-    }
-    return Utf16ToUtf8(units);
+std::string InstrumentText(std::string_view bytes) {
+    return Cp1252ToUtf8(WithoutZeros(bytes));
 }
 
 std::string ReadDataloggerBytes(std::string_view bytes, DataloggerStore& store) {
@@ -184,7 +178,7 @@ std::string ReadDataloggerBytes(std::string_view bytes, DataloggerStore& store) 
     if (!walk.Has(1) || !walk.Has(1 + size_t{static_cast<uint8_t>(bytes[1])})) {
         return "the file ends inside its name";
     }
-    store.fileName = Cp1252ToUtf8(WithoutZeros(walk.Take(walk.Byte())));
+    store.fileName = InstrumentText(walk.Take(walk.Byte()));
     if (!walk.Has(3)) {
         return "the file ends before its plan length";
     }

@@ -10,5 +10,6 @@
 // it was refused.
 std::string ReadDataloggerBytes(std::string_view bytes, DataloggerStore& store);
 
-// Bytes as characters of the same code (U+0000 .. U+00FF) in UTF-8; zero bytes add nothing.
-std::string ByteCharacters(std::string_view bytes);
+// Names and serial numbers as the instrument wrote them: Windows-1252, as the plan files are read,
+// so byte 0x80 is the euro sign here as in the plan editor. Zero bytes add nothing.
+std::string InstrumentText(std::string_view bytes);

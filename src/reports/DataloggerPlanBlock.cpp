@@ -126,7 +126,7 @@ std::string RecordName(std::string_view nameBytes) {
             kept += byte;
         }
     }
-    return ByteCharacters(kept);
+    return InstrumentText(kept);
 }
 
 uint32_t U32At(std::string_view bytes, size_t at) {

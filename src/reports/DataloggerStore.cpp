@@ -1,5 +1,7 @@
 #include "reports/DataloggerStore.h"
 
+#include "reports/ReportClock.h"
+
 #include <charconv>
 #include <numeric>
 
@@ -91,6 +93,16 @@ std::string MonthName(int month) {
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
     return month >= 1 && month <= 12 ? kNames[month - 1] : std::string();
+}
+
+std::string RecordingDateText(const DataloggerIdentification& id) {
+    constexpr uint8_t kMinutePosition = 22;
+    if (id.byIdLength <= kMinutePosition) {
+        return {};
+    }
+    const std::string month = id.strMonth.empty() ? std::string() : id.strMonth + " ";
+    return std::to_string(id.byDay) + " " + month + std::to_string(id.nYear) + " " +
+           TwoDigits(id.byHour) + ":" + TwoDigits(id.byMinute);
 }
 
 int DataloggerStore::KindCount(size_t c) const {

@@ -51,6 +51,11 @@ struct DataloggerIdentification {
     uint8_t byMinute = 0;
 };
 
+// "14 May 2026 09:05": the recording date and time of an identification block long enough to
+// hold the minute, whatever its numbers (hour 0 and minute 0 are times like any other); empty for
+// a shorter block.
+std::string RecordingDateText(const DataloggerIdentification& id);
+
 class DataloggerStore {
 public:
     DataloggerTexts texts;

@@ -79,13 +79,9 @@ std::string Values(const DataloggerStore& store, size_t c, size_t slot,
                    const std::string& separator) {
     std::string values;
     for (size_t t = 0; t < store.TestPointCount(); ++t) {
-        values += Field(store.Value(c, slot, t), separator) + separator;
+        values += Field(store.ReportValue(c, slot, t), separator) + separator;
     }
     return values;
-}
-
-int WriteCsv(const std::string& path, const std::string& text) {
-    return ReplaceFileContents(path, Utf8ToCp1252(text)) ? 0 : 1;
 }
 
 } // namespace
@@ -143,12 +139,20 @@ std::string CGenericReports::CommaSeparatedText(const std::string& blockName) co
     return text + Field("## " + LanguageText(TextId::ReportEnd), s);
 }
 
+ReplaceResult CGenericReports::WriteCsv(CsvMeasurements which, const std::string& blockName,
+                                        const std::string& path) const {
+    const std::string text = which == CsvMeasurements::All
+                                 ? ListSeparatedText(blockName, ListSeparator())
+                                 : CommaSeparatedText(blockName);
+    return ReplaceFileContents(path, Utf8ToCp1252(text));
+}
+
 int CGenericReports::ExportListSeparated(const std::string& blockName,
                                          const std::string& path) const {
-    return WriteCsv(path, ListSeparatedText(blockName, ListSeparator()));
+    return WriteCsv(CsvMeasurements::All, blockName, path) ? 0 : 1;
 }
 
 int CGenericReports::ExportCommaSeparated(const std::string& blockName,
                                           const std::string& path) const {
-    return WriteCsv(path, CommaSeparatedText(blockName));
+    return WriteCsv(CsvMeasurements::Shown, blockName, path) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "reports/NimboDataSet.h"
 
+#include "reports/NimboRules.h"
+
 NimboDataSet::NimboDataSet(std::shared_ptr<const DataloggerStore> store)
     : m_store(std::move(store)) {
     if (!m_store) {
@@ -61,6 +63,14 @@ std::string NimboDataSet::Value(int c, int i, int t) const {
         return {};
     }
     return m_store->Value(c, i, t);
+}
+
+std::string NimboDataSet::ValueInLimitUnit(int c, int i, int t) const {
+    const std::string value = Value(c, i, t);
+    if (t < 0 || t >= TestPointCount() || !IsLevelKind(KindCode(c, i))) {
+        return value;
+    }
+    return LevelInLimitUnit(value, m_store->unitCodes[t]);
 }
 
 int NimboDataSet::FindSlot(int c, const std::string& kindName) const {

@@ -33,6 +33,9 @@ public:
     std::string TestPointName(int t) const;
     // The value text as the store shows it; empty outside the file.
     std::string Value(int c, int i, int t) const;
+    // The value as the certificate and its limits read it: a level in dBµV whatever the unit of
+    // its test point, the other kinds as the store shows them.
+    std::string ValueInLimitUnit(int c, int i, int t) const;
     // The first slot of the channel whose kind name equals the name without regard to case; -1.
     int FindSlot(int c, const std::string& kindName) const;
     const DataloggerStore* Store() const { return m_store.get(); }

@@ -8,6 +8,7 @@
 #include "reports/NimboDataSet.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -56,6 +57,57 @@ std::string WithoutFlags(const std::string& text) {
         }
     }
     return cleaned;
+}
+
+// The limits a cell is judged against; none for a measurement that has no limits. C/N has a
+// lower limit only.
+struct LimitRange {
+    int min = 0;
+    int max = INT_MAX;
+};
+
+std::optional<LimitRange> CellLimits(NimboPaneSide side, const std::string& standard,
+                                     const std::string& measurement, const std::string& service,
+                                     const NimboLimits& limits) {
+    const bool power = SameTextIgnoringCase(measurement, LanguageText(TextId::DataloggerPower));
+    const bool cn = SameTextIgnoringCase(measurement, "C/N");
+    if (side == NimboPaneSide::Satellite) {
+        if (power) {
+            return LimitRange{limits.satDigitalPowerMin, limits.satDigitalPowerMax};
+        }
+        return cn ? std::optional(LimitRange{limits.satDigitalCnMin}) : std::nullopt;
+    }
+    if (IsAnalogStandard(standard)) {
+        return LimitRange{limits.terAnalogMin, limits.terAnalogMax};
+    }
+    if (power) {
+        if (SameTextIgnoringCase(service, "FM")) {
+            return LimitRange{limits.fmPowerMin, limits.fmPowerMax};
+        }
+        if (SameTextIgnoringCase(service, "DAB")) {
+            return LimitRange{limits.dabPowerMin, limits.dabPowerMax};
+        }
+        return LimitRange{limits.terDigitalPowerMin, limits.terDigitalPowerMax};
+    }
+    return cn ? std::optional(LimitRange{limits.terDigitalCnMin}) : std::nullopt;
+}
+
+// The instrument writes "!!" where it could not measure.
+bool IsInvalidReading(const std::string& text) {
+    return text.rfind("!!", 0) == 0;
+}
+
+// What turns a level of the unit code into dBµV, in hundredths of a dB; 0 for dBµV and for codes
+// without a unit.
+long DbuvShiftInHundredths(uint8_t unitCode) {
+    switch (unitCode) {
+    case 2:
+        return 6000; // dBmV
+    case 3:
+        return 10875; // dBm at 75 ohms
+    default:
+        return 0;
+    }
 }
 
 std::string OneDecimal(double value) {
@@ -126,33 +178,20 @@ std::vector<std::string> NimboFlatTypeNames() {
 NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
                                   const std::string& standard, const std::string& measurement,
                                   const std::string& service, const NimboLimits& limits) {
+    const std::optional<LimitRange> range =
+        CellLimits(side, standard, measurement, service, limits);
+    if (!range) {
+        return NimboCellColour::Normal;
+    }
+    if (IsInvalidReading(text)) {
+        return NimboCellColour::OutOfRange;
+    }
     const std::string cleaned = WithoutFlags(text);
     const double v = LeadingNumber(cleaned).value_or(0.0);
     if (SixDecimals(v).find(cleaned) == std::string::npos || v == -1.0) {
         return NimboCellColour::Normal;
     }
-    const int w = Truncated(v * 10);
-    const bool power = SameTextIgnoringCase(measurement, LanguageText(TextId::DataloggerPower));
-    const bool cn = SameTextIgnoringCase(measurement, "C/N");
-    if (side == NimboPaneSide::Satellite) {
-        if (power) {
-            return RangeColour(Outside(w, limits.satDigitalPowerMin, limits.satDigitalPowerMax));
-        }
-        return cn ? RangeColour(w < limits.satDigitalCnMin) : NimboCellColour::Normal;
-    }
-    if (IsAnalogStandard(standard)) {
-        return RangeColour(Outside(w, limits.terAnalogMin, limits.terAnalogMax));
-    }
-    if (power) {
-        if (SameTextIgnoringCase(service, "FM")) {
-            return RangeColour(Outside(w, limits.fmPowerMin, limits.fmPowerMax));
-        }
-        if (SameTextIgnoringCase(service, "DAB")) {
-            return RangeColour(Outside(w, limits.dabPowerMin, limits.dabPowerMax));
-        }
-        return RangeColour(Outside(w, limits.terDigitalPowerMin, limits.terDigitalPowerMax));
-    }
-    return cn ? RangeColour(w < limits.terDigitalCnMin) : NimboCellColour::Normal;
+    return RangeColour(Outside(Truncated(v * 10), range->min, range->max));
 }
 
 std::optional<TextId> CheckOffsetText(const std::string& text) {
@@ -214,9 +253,23 @@ std::string LevelWithOffset(const std::string& valueText, const std::string& off
     return value.prefix + OneDecimal(*value.number + LeadingNumber(offsetText).value_or(0.0));
 }
 
-std::optional<int> TenthsOf(const std::string& valueText) {
+bool OutsideLimits(const std::string& valueText, int min, int max) {
     if (valueText.empty()) {
-        return std::nullopt;
+        return false;
     }
-    return Truncated(ReadCertificateValue(valueText).number.value_or(0.0) * 10);
+    if (IsInvalidReading(valueText)) {
+        return true;
+    }
+    return Outside(Truncated(ReadCertificateValue(valueText).number.value_or(0.0) * 10), min, max);
+}
+
+std::string LevelInLimitUnit(const std::string& valueText, uint8_t unitCode) {
+    const CertificateValue value = ReadCertificateValue(valueText);
+    const long shift = DbuvShiftInHundredths(unitCode);
+    if (!value.number || shift == 0) {
+        return valueText;
+    }
+    const long hundredths = std::lround(*value.number * 100) + shift;
+    const double tenths = std::floor((static_cast<double>(hundredths) + 5) / 10);
+    return value.prefix + OneDecimal(tenths / 10);
 }

@@ -4,6 +4,7 @@
 // order of a pane and the values the certificate prints.
 #include "core/TextIds.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ enum class NimboCellColour {
     OutOfRange, // red on cyan
 };
 // The colour of a measurement cell. standard is the channel's standard word; measurement and
-// service the texts the column's drop-downs show (service is ignored on the satellite side).
+// service the texts the column's drop-downs show (service is ignored on the satellite side). A
+// level is judged in dBµV, as LevelInLimitUnit gives it; an invalid reading is out of range.
 NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
                                   const std::string& standard, const std::string& measurement,
                                   const std::string& service, const NimboLimits& limits);
@@ -80,6 +82,11 @@ CertificateValue ReadCertificateValue(const std::string& text);
 // A level plus the offset typed in the window ("%.1f", the sign kept); a value without a
 // number is written as it stands.
 std::string LevelWithOffset(const std::string& valueText, const std::string& offsetText);
-// The value x 10, truncated: what the limits are compared with. A text that does not begin with
-// a number ("!!", an invalid reading) counts as 0; an empty place has nothing to compare.
-std::optional<int> TenthsOf(const std::string& valueText);
+// Whether a value the certificate prints lies outside min .. max (tenths, limits included): the
+// value x 10, truncated, is compared. An invalid reading ("!!") is outside every range; an empty
+// place is outside none; another text that does not begin with a number counts as 0.
+bool OutsideLimits(const std::string& valueText, int min, int max);
+// A level value (flags and all) in dBµV, the unit of the limits and of the certificate, from the
+// unit of its test point (1 dBµV, 2 dBmV, 3 dBm; dBµV = dBmV + 60 = dBm + 108.75 at 75 ohms),
+// to a tenth, halves rounded up. Texts without a number and other unit codes stay as they are.
+std::string LevelInLimitUnit(const std::string& valueText, uint8_t unitCode);

@@ -34,6 +34,11 @@ ReportClock SetReportClock(ReportClock clock) {
 
 std::string ReportDateText(const ReportDate& date) {
     return std::to_string(date.day) + " / " + std::to_string(date.month) + " / " +
-           std::to_string(date.year) + " ( " + std::to_string(date.hour) + " : " +
-           std::to_string(date.minute) + " )";
+           std::to_string(date.year) + " ( " + TwoDigits(date.hour) + " : " +
+           TwoDigits(date.minute) + " )";
+}
+
+std::string TwoDigits(int value) {
+    const std::string digits = std::to_string(value);
+    return value >= 0 && value < 10 ? "0" + digits : digits;
 }

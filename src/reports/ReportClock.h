@@ -15,5 +15,7 @@ ReportDate ReportNow();
 // Installs a clock (an empty one restores the local time); returns the previous one.
 ReportClock SetReportClock(ReportClock clock);
 
-// "day / month / year ( hour : minute )", numbers without padding.
+// "day / month / year ( hour : minute )"; hour and minute have two digits ("( 09 : 05 )").
 std::string ReportDateText(const ReportDate& date);
+// A number of at least two digits: "05", "11".
+std::string TwoDigits(int value);

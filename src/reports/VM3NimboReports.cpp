@@ -34,10 +34,6 @@ size_t CharacterCount(const std::string& text) {
     }));
 }
 
-bool Outside(std::optional<int> w, int min, int max) {
-    return w && (*w < min || *w > max);
-}
-
 int RowOrderAt(const std::vector<int>& order, int row) {
     return row >= 0 && row < static_cast<int>(order.size()) ? order[row] : -1;
 }
@@ -189,8 +185,8 @@ void CVM3NimboReports::DrawPointValues(PdfDocument& pdf, const Place& place, int
     const std::string& offset = y == kOffAirY ? place.offAirOffset : place.launchOffset;
     if (place.levelSlot >= 0) {
         const std::string level =
-            LevelWithOffset(place.set.Value(place.c, place.levelSlot, t), offset);
-        if (Outside(TenthsOf(level), place.levelMin, place.levelMax)) {
+            LevelWithOffset(place.set.ValueInLimitUnit(place.c, place.levelSlot, t), offset);
+        if (OutsideLimits(level, place.levelMin, place.levelMax)) {
             DrawShadedBox(pdf, place.boxLeft, y - 2, place.boxRight, y + 8);
         }
         pdf.Text(place.x, y, level);
@@ -198,7 +194,7 @@ void CVM3NimboReports::DrawPointValues(PdfDocument& pdf, const Place& place, int
     const int cnSlot = place.set.FindSlot(place.c, "C/N");
     if (cnSlot >= 0) {
         const std::string cn = place.set.Value(place.c, cnSlot, t);
-        if (Outside(TenthsOf(cn), place.cnMin, place.cnMax)) {
+        if (OutsideLimits(cn, place.cnMin, place.cnMax)) {
             DrawShadedBox(pdf, place.boxLeft, y - 12, place.boxRight, y - 2);
         }
         pdf.Text(place.x, y - 10, cn);
@@ -222,11 +218,11 @@ void CVM3NimboReports::DrawResidentialValues(PdfDocument& pdf, const Place& plac
         }
         const float y = 347.0f - 10 * k++;
         const std::string value =
-            place.set.Value(place.c, place.levelSlot, RowOrderAt(place.order, r));
+            place.set.ValueInLimitUnit(place.c, place.levelSlot, RowOrderAt(place.order, r));
         if (value.empty()) {
             continue;
         }
-        if (Outside(TenthsOf(value), place.levelMin, place.levelMax)) {
+        if (OutsideLimits(value, place.levelMin, place.levelMax)) {
             DrawShadedBox(pdf, place.boxLeft, y - 2, place.boxRight, y + 8);
         }
         pdf.Text(place.x, y, value);

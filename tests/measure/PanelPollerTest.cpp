@@ -1,7 +1,9 @@
 #include "MonitorSimFixture.h"
 
 #include "measure/PanelPoller.h"
+#include "support/EventBound.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -134,6 +136,37 @@ TEST_F(PanelPollerTest, NoXonShowsErrThenTheValuesComeBack) {
     ASSERT_TRUE(m_sink.WaitForUpdates(failed + 2 * spec.readings.size(), 10000));
     const std::vector<std::string> frequencies = m_sink.TextsOf(3527);
     EXPECT_EQ(frequencies.back(), "474.25");
+}
+
+// While the instrument gives no XON every reading shows "Err"; the day log says so once for each
+// run of failed queries, not once per query.
+TEST_F(PanelPollerTest, EachRunOfFailedQueriesWritesOneLogLine) {
+    const auto xonLines = [] {
+        const std::vector<std::string> entries = LogEntries();
+        return std::count_if(entries.begin(), entries.end(), [](const std::string& entry) {
+            return entry.starts_with("XON not received for the command :");
+        });
+    };
+    InstrumentSimulator& sim = StartInstrument();
+    sim.SetNoXon(true);
+    const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
+    const size_t cycle = spec.readings.size();
+    PanelPoller poller(spec, m_sink);
+    ASSERT_TRUE(m_sink.WaitForUpdates(cycle, kEventBoundMs));
+    for (const ReadingUpdate& update : m_sink.Updates())
+        EXPECT_EQ(update.texts.front().text, "Err");
+    EXPECT_EQ(xonLines(), 1);
+
+    sim.SetNoXon(false);
+    size_t shown = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(shown + 2 * cycle, kEventBoundMs));
+    ASSERT_EQ(m_sink.TextsOf(3527).back(), "474.25");
+
+    sim.SetNoXon(true);
+    shown = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(shown + cycle + 1, kEventBoundMs));
+    EXPECT_EQ(m_sink.Updates().back().texts.front().text, "Err");
+    EXPECT_EQ(xonLines(), 2);
 }
 
 TEST_F(PanelPollerTest, OversizeAnswersNeverCrashAndThePanelRecovers) {

@@ -97,7 +97,7 @@ TEST_F(BrantixPdfTest, AnIdentificationBlockMovesHeadsAndRowsDownIntheAllPdfOnly
     EXPECT_NEAR(BoxesOf(boxes, "CH21").at(0).baseline, 842 - 180 - 30, 2);
     EXPECT_NE(PdfPageText(PathOf("all.pdf"), 1).find("Serial number: SN0123456789ABCD"),
               std::string::npos);
-    EXPECT_NE(PdfPageText(PathOf("all.pdf"), 1).find("Date: 17 December 2026 9:5"),
+    EXPECT_NE(PdfPageText(PathOf("all.pdf"), 1).find("Date: 17 December 2026 09:05"),
               std::string::npos);
     EXPECT_EQ(DrawnOn(1, PdfDrawing::Kind::Line).size(), 2u + 9u + 10u);
 
@@ -107,6 +107,27 @@ TEST_F(BrantixPdfTest, AnIdentificationBlockMovesHeadsAndRowsDownIntheAllPdfOnly
     EXPECT_NEAR(BoxesOf(shown, "CH21").at(0).baseline, 842 - 180, 2);
     EXPECT_EQ(PdfPageText(PathOf("shown.pdf"), 1).find("Serial"), std::string::npos);
     EXPECT_NE(PdfPageText(PathOf("shown.pdf"), 1).find("T565 block.dl"), std::string::npos);
+}
+
+// Times read hh:mm, and an hour or minute of 0 is a time like any other: in the recording date
+// and in the title's date of the report.
+TEST_F(BrantixPdfTest, TimesKeepTheirZeros) {
+    const struct {
+        uint8_t hour, minute;
+        const char* recorded;
+    } cases[] = {{11, 5, "Date: 17 December 2026 11:05"},
+                 {0, 0, "Date: 17 December 2026 00:00"},
+                 {9, 30, "Date: 17 December 2026 09:30"}};
+    for (const auto& c : cases) {
+        DlFile file = UniformDataloggerFile(1, {MK_LEVEL}, 1, 23);
+        file.id.hour = c.hour;
+        file.id.minute = c.minute;
+        Load(file);
+        ASSERT_EQ(m_report.WriteAllMeasurementPdf("block.dl", PathOf("all.pdf")), 0);
+        const std::string text = PdfPageText(PathOf("all.pdf"), 1);
+        EXPECT_NE(text.find(c.recorded), std::string::npos) << text;
+        EXPECT_NE(text.find("17 / 12 / 2026 ( 09 : 05 )"), std::string::npos) << text;
+    }
 }
 
 TEST_F(BrantixPdfTest, ShownPagesHoldFiveChannels) {

@@ -1,7 +1,9 @@
 #include "reports/DataLoggerParser.h"
 #include "reports/ReportTestFixture.h"
 
+#include <cerrno>
 #include <functional>
+#include <system_error>
 
 namespace {
 
@@ -273,11 +275,24 @@ TEST_F(DataLoggerParserTest, EveryCutOfAFileIsRefused) {
     EXPECT_TRUE(m_parser.ParseDataloggerFile(Folder(), "cut.dl"));
 }
 
-TEST_F(DataLoggerParserTest, AMissingFileCannotBeOpened) {
-    EXPECT_EQ(m_parser.ParseDataloggerFile(Folder(), "none.dl").status,
-              DataloggerRead::Status::CannotOpen);
-    EXPECT_EQ(m_parser.ReadPlanKind(Folder(), "none.dl").status,
-              DataloggerRead::Status::CannotOpen);
+// A missing file, and one whose reads fail (here a link to memory the process may not read, as
+// a failing disk would), cannot be opened; the reason says why in the system's words.
+TEST_F(DataLoggerParserTest, AFileThatCannotBeReadGivesTheSystemsReason) {
+    std::filesystem::create_symlink("/proc/self/mem", m_root / "unreadable.dl");
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"none.dl", ENOENT}, {"unreadable.dl", EIO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = std::generic_category().message(c.error);
+        const DataloggerRead parsed = m_parser.ParseDataloggerFile(Folder(), c.name);
+        EXPECT_EQ(parsed.status, DataloggerRead::Status::CannotOpen);
+        EXPECT_EQ(parsed.reason, reason);
+        const DataloggerRead kind = m_parser.ReadPlanKind(Folder(), c.name);
+        EXPECT_EQ(kind.status, DataloggerRead::Status::CannotOpen);
+        EXPECT_EQ(kind.reason, reason);
+    }
 }
 
 TEST_F(DataLoggerParserTest, ReadPlanKindReadsOnlyTheKind) {

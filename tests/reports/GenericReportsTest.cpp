@@ -33,7 +33,7 @@ protected:
     CGenericReports m_report;
 };
 
-const std::string kAllWithSemicolons = "## T57017 / 12 / 2026 ( 9 : 5 )\n"
+const std::string kAllWithSemicolons = "## T57017 / 12 / 2026 ( 09 : 05 )\n"
                                        "T565: block.dl\n"
                                        "Serial number: SN0123456789ABCD\n"
                                        "Day: 17\n"
@@ -65,7 +65,7 @@ TEST_F(GenericReportsTest, AllMeasurementIsWrittenByteForByte) {
 
 TEST_F(GenericReportsTest, ShownWritesTheChosenSlotOfEachChannel) {
     Load(MixedSample());
-    const std::string head = "## T57017 / 12 / 2026 ( 9 : 5 )\n"
+    const std::string head = "## T57017 / 12 / 2026 ( 09 : 05 )\n"
                              "T565: block.dl\n"
                              "\n"
                              "##################################################,,,,"
@@ -87,6 +87,40 @@ TEST_F(GenericReportsTest, ShownWritesTheChosenSlotOfEachChannel) {
         m_report.m_nShownKind[1] = c.second;
         ASSERT_EQ(m_report.ExportCommaSeparated("block.dl", PathOf("shown.csv")), 0);
         EXPECT_EQ(ReadBytes("shown.csv"), head + c.rows + "## T575");
+    }
+}
+
+// Test points measured in different units: each level value in both CSVs carries its own test
+// point's unit, as in the PDF and the XML; with one unit for all the values stay bare.
+TEST_F(GenericReportsTest, LevelValuesInDifferentUnitsCarryTheirOwnUnit) {
+    DlFile file = UniformDataloggerFile(1, {MK_LEVEL, MK_CN}, 3);
+    file.testPoints[0].triples[0] = TenthsTriple(623);
+    file.testPoints[1].triples[0] = TenthsTriple(600, 0x40);
+    file.testPoints[2].triples[0] = TenthsTriple(-400);
+    struct Case {
+        const char* name;
+        uint8_t secondUnit, thirdUnit;
+        std::string levels;
+    };
+    const Case cases[] = {
+        {"mixed", 2, 3, "62.3 dB\xB5V;<60.0 dBmV;-40.0 dBm;"},
+        {"one unit", 1, 1, "62.3;<60.0;-40.0;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file.testPoints[1].unit = c.secondUnit;
+        file.testPoints[2].unit = c.thirdUnit;
+        Load(file);
+        m_report.m_nShownKind[0] = 0;
+        ASSERT_EQ(m_report.ExportListSeparated("block.dl", PathOf("all.csv")), 0);
+        ASSERT_EQ(m_report.ExportCommaSeparated("block.dl", PathOf("shown.csv")), 0);
+        std::string withCommas = c.levels;
+        std::replace(withCommas.begin(), withCommas.end(), ';', ',');
+        const std::string all = ReadBytes("all.csv");
+        EXPECT_NE(all.find(",T547," + withCommas + "\n"), std::string::npos) << all;
+        EXPECT_NE(all.find(",C/N,0.1,1.1,2.1,\n"), std::string::npos) << all;
+        const std::string shown = ReadBytes("shown.csv");
+        EXPECT_NE(shown.find(" MHz,T547," + withCommas + "\n"), std::string::npos) << shown;
     }
 }
 

@@ -178,6 +178,82 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
     }));
 }
 
+// Limits whose ranges hold 0 (as dBmV limits would): an invalid reading still stands on a box,
+// at a level, a C/N and a flat, on both sides; every other value lies inside.
+TEST_F(NimboCertificateTest, AnInvalidReadingIsBoxedWhereTheLimitsHoldZero) {
+    WriteText(NimboCertificatePath(), ConfigText("NimboReport", {{"TerAnalogMin", "-100"},
+                                                                 {"TerAnalogMax", "800"},
+                                                                 {"FMPowerMin", "-100"},
+                                                                 {"FMPowerMax", "700"},
+                                                                 {"DABPowerMin", "-100"},
+                                                                 {"DABPowerMax", "700"},
+                                                                 {"TerDigitalCNMin", "-50"},
+                                                                 {"TerDigitalPowerMin", "-100"},
+                                                                 {"TerDigitalPowerMax", "800"},
+                                                                 {"SatDigitalCNMin", "-50"},
+                                                                 {"SatDigitalPowerMin", "-100"},
+                                                                 {"SatDigitalPowerMax", "800"}}));
+    DlFile ter = NimboTerrestrialFile(4);
+    DlFile sat = NimboSatelliteFile(4);
+    const auto invalid = [](DlFile& file, size_t t, size_t c, size_t i) {
+        file.testPoints[t].triples[TripleIndex(file, c, i)] = TenthsTriple(0, 0xC0);
+    };
+    invalid(ter, 1, 3, 0); // DAB Launch level
+    invalid(ter, 0, 1, 1); // Mux A Off Air C/N
+    invalid(ter, 2, 0, 0); // A1 at FLAT1
+    invalid(sat, 0, 1, 0); // second low-band channel Off Air
+    CVM3NimboReports reports;
+    Prepare(reports, ter, sat);
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+    const std::vector<PdfWordBox> words = PdfWords(PathOf("cert.pdf"));
+    EXPECT_TRUE(HasWordAt(words, "!!", 255, 387));
+    EXPECT_TRUE(HasWordAt(words, "!!", 339, 407));
+    EXPECT_TRUE(HasWordAt(words, "!!", 87, 347));
+    EXPECT_TRUE(HasWordAt(words, "!!", 496, 417));
+    const std::set<Mark> expected = {{253, 385, 28}, {337, 405, 28}, {85, 345, 28}, {491, 415, 42}};
+    EXPECT_EQ(MarkedBoxes(reports.LastPdfDrawings()), expected);
+}
+
+// Test points measured in dBmV and dBm are judged and printed in dBµV, the unit of the limits
+// and of the page's headings: dBµV = dBmV + 60 = dBm + 108.75 (75 ohms), printed to a tenth.
+TEST_F(NimboCertificateTest, LevelsInDbmvAndDbmAreJudgedAndPrintedInDbuv) {
+    DlFile ter = NimboTerrestrialFile(4);
+    DlFile sat = NimboSatelliteFile(4);
+    const auto level = [](DlFile& file, size_t t, size_t c, int16_t tenths) {
+        file.testPoints[t].triples[TripleIndex(file, c, 0)] = TenthsTriple(tenths);
+    };
+    ter.testPoints[2].unit = 2; // FLAT1 in dBmV
+    level(ter, 2, 0, 77);       // A1: 7.7 dBmV = 67.7, inside 60.0 .. 80.0
+    level(ter, 2, 1, 500);      // Mux A: 50.0 dBmV = 110.0, above 70.0
+    level(ter, 2, 2, -100);     // FM: -10.0 dBmV = 50.0, inside 35.0 .. 70.0
+    level(ter, 2, 3, 0);        // DAB: 0.0 dBmV = 60.0, inside 50.0 .. 70.0
+    ter.testPoints[3].unit = 3; // FLAT2 in dBm
+    level(ter, 3, 0, -420);     // A1: -42.0 dBm = 66.75
+    level(ter, 3, 1, -580);     // Mux A: -58.0 dBm = 50.75
+    level(ter, 3, 2, -500);     // FM: 58.75
+    level(ter, 3, 3, -450);     // DAB: 63.75
+    sat.testPoints[1].unit = 3; // satellite Launch in dBm
+    for (size_t c = 0; c < sat.channels.size(); ++c) {
+        level(sat, 1, c, -400); // -40.0 dBm = 68.75, inside 47.0 .. 77.0
+    }
+    CVM3NimboReports reports;
+    Prepare(reports, ter, sat);
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("cert.pdf")), 0);
+    const std::vector<PdfWordBox> words = PdfWords(PathOf("cert.pdf"));
+    const struct {
+        const char* text;
+        float x, y;
+    } printed[] = {{"67.7", 87, 347},  {"110.0", 339, 347}, {"50.0", 227, 347},
+                   {"60.0", 255, 347}, {"66.8", 87, 337},   {"50.8", 339, 337},
+                   {"58.8", 227, 337}, {"63.8", 255, 337},  {"68.8", 454, 387}};
+    for (const auto& p : printed) {
+        EXPECT_TRUE(HasWordAt(words, p.text, p.x, p.y)) << p.text;
+    }
+    // The analogue C/N against the analogue limits at Off Air and Launch, and Mux A's 110.0.
+    const std::set<Mark> expected = {{85, 405, 28}, {85, 375, 28}, {337, 345, 28}};
+    EXPECT_EQ(MarkedBoxes(reports.LastPdfDrawings()), expected);
+}
+
 const PdfDrawing* FindText(const std::vector<PdfDrawing>& drawings, const std::string& text) {
     for (const PdfDrawing& d : drawings) {
         if (d.kind == PdfDrawing::Kind::Text && d.text == text) {

@@ -5,6 +5,7 @@
 #include "core/XmlTree.h"
 #include "reports/CertificateInfo.h"
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -28,50 +29,87 @@ NimboLimits SampleLimits() {
     return limits;
 }
 
-TEST_F(NimboRulesTest, CellColoursFollowStandardMeasurementAndService) {
-    using C = NimboCellColour;
-    const auto T = NimboPaneSide::Terrestrial;
-    const auto S = NimboPaneSide::Satellite;
-    const struct {
-        const char* text;
-        NimboPaneSide side;
-        const char* standard;
-        const char* measurement;
-        const char* service;
-        C expected;
-    } cases[] = {
-        {">45.2", T, "Cofdm", "T546", "", C::InRange},
-        {"44.9", T, "Cofdm", "T546", "", C::OutOfRange},
-        {"45.0", T, "Cofdm", "t546", "Mux 1", C::InRange},
-        {"80.1", T, "Cofdm", "T546", "", C::OutOfRange},
-        {"2.3E-5", T, "Cofdm", "T546", "", C::Normal},
-        {"!!", T, "Cofdm", "T546", "", C::Normal},
-        {"T563", T, "Cofdm", "T546", "", C::Normal},
-        // A -1.0 cell is never tested (it would be out of every range).
-        {"-1.0", T, "Cofdm", "T546", "", C::Normal},
-        {"-1.0", T, "Anologic", "T547", "", C::Normal},
-        {"40.0", T, "Cofdm", "T546", "FM", C::InRange},
-        {"40.0", T, "Cofdm", "T546", "fm", C::InRange},
-        {"40.0", T, "Cofdm", "T546", "DAB", C::OutOfRange},
-        {"24.9", T, "Cofdm", "C/N", "", C::OutOfRange},
-        {"<25.0", T, "Cofdm", "c/n", "", C::InRange},
-        {"10.0", T, "Cofdm", "MER", "", C::Normal},
-        // Analogue channels: the analogue limits whatever is shown.
-        {"59.9", T, "ANOLOGIC", "MER", "", C::OutOfRange},
-        {"60.0", T, "Anologic", "C/N", "", C::InRange},
-        {"59.9", S, "Anologic", "MER", "", C::Normal},
-        {"46.9", S, "Qpsk", "T546", "FM", C::OutOfRange},
-        {"47.0", S, "Qpsk", "T546", "", C::InRange},
-        {"9.9", S, "DVB-S2", "C/N", "", C::OutOfRange},
-        // An empty cell is the number 0.
-        {"", T, "Cofdm", "T546", "", C::OutOfRange},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(
-            NimboCellColourOf(c.text, c.side, c.standard, c.measurement, c.service, SampleLimits()),
-            c.expected)
+using C = NimboCellColour;
+constexpr auto T = NimboPaneSide::Terrestrial;
+constexpr auto S = NimboPaneSide::Satellite;
+
+struct ColourCase {
+    const char* text;
+    NimboPaneSide side;
+    const char* standard;
+    const char* measurement;
+    const char* service;
+    C expected;
+};
+
+void ExpectColours(const std::vector<ColourCase>& cases, const NimboLimits& limits) {
+    for (const ColourCase& c : cases) {
+        EXPECT_EQ(NimboCellColourOf(c.text, c.side, c.standard, c.measurement, c.service, limits),
+                  c.expected)
             << c.text << " " << c.standard << " " << c.measurement << " " << c.service;
     }
+}
+
+TEST_F(NimboRulesTest, CellColoursFollowStandardMeasurementAndService) {
+    ExpectColours(
+        {
+            {">45.2", T, "Cofdm", "T546", "", C::InRange},
+            {"44.9", T, "Cofdm", "T546", "", C::OutOfRange},
+            {"45.0", T, "Cofdm", "t546", "Mux 1", C::InRange},
+            {"80.1", T, "Cofdm", "T546", "", C::OutOfRange},
+            {"2.3E-5", T, "Cofdm", "T546", "", C::Normal},
+            // An invalid reading is out of every limit.
+            {"!!", T, "Cofdm", "T546", "", C::OutOfRange},
+            {"T563", T, "Cofdm", "T546", "", C::Normal},
+            // A -1.0 cell is never tested (it would be out of every range).
+            {"-1.0", T, "Cofdm", "T546", "", C::Normal},
+            {"-1.0", T, "Anologic", "T547", "", C::Normal},
+            {"40.0", T, "Cofdm", "T546", "FM", C::InRange},
+            {"40.0", T, "Cofdm", "T546", "fm", C::InRange},
+            {"40.0", T, "Cofdm", "T546", "DAB", C::OutOfRange},
+            {"24.9", T, "Cofdm", "C/N", "", C::OutOfRange},
+            {"<25.0", T, "Cofdm", "c/n", "", C::InRange},
+            {"10.0", T, "Cofdm", "MER", "", C::Normal},
+            // Analogue channels: the analogue limits whatever is shown.
+            {"59.9", T, "ANOLOGIC", "MER", "", C::OutOfRange},
+            {"60.0", T, "Anologic", "C/N", "", C::InRange},
+            {"59.9", S, "Anologic", "MER", "", C::Normal},
+            {"46.9", S, "Qpsk", "T546", "FM", C::OutOfRange},
+            {"47.0", S, "Qpsk", "T546", "", C::InRange},
+            {"9.9", S, "DVB-S2", "C/N", "", C::OutOfRange},
+            // An empty cell is the number 0.
+            {"", T, "Cofdm", "T546", "", C::OutOfRange},
+        },
+        SampleLimits());
+}
+
+// An invalid reading ("!!") is out of range also where the range holds 0: dBmV-style limits, or
+// limits missing from the file (they read as 0). Where nothing is tested it stays uncoloured.
+TEST_F(NimboRulesTest, AnInvalidReadingIsOutOfEveryRangeThatHoldsZero) {
+    NimboLimits aroundZero; // -10.0 .. 20.0, C/N from -5.0
+    for (int* min : {&aroundZero.terAnalogMin, &aroundZero.fmPowerMin, &aroundZero.dabPowerMin,
+                     &aroundZero.terDigitalPowerMin, &aroundZero.satDigitalPowerMin}) {
+        *min = -100;
+    }
+    for (int* max : {&aroundZero.terAnalogMax, &aroundZero.fmPowerMax, &aroundZero.dabPowerMax,
+                     &aroundZero.terDigitalPowerMax, &aroundZero.satDigitalPowerMax}) {
+        *max = 200;
+    }
+    aroundZero.terDigitalCnMin = aroundZero.satDigitalCnMin = -50;
+    ExpectColours({{"!!", T, "Cofdm", "T546", "DAB", C::OutOfRange},
+                   {"!!", T, "Cofdm", "T546", "FM", C::OutOfRange},
+                   {"!!", T, "Cofdm", "T546", "Mux 1", C::OutOfRange},
+                   {"!!", T, "Cofdm", "C/N", "", C::OutOfRange},
+                   {"!!", T, "Anologic", "V/A", "", C::OutOfRange},
+                   {"!!", S, "Qpsk", "T546", "", C::OutOfRange},
+                   {"!!", S, "DVB-S2", "C/N", "", C::OutOfRange},
+                   {"0.0", T, "Cofdm", "T546", "DAB", C::InRange},
+                   {"!!", T, "Cofdm", "MER", "", C::Normal},
+                   {"!!", S, "Qpsk", "VBER", "", C::Normal}},
+                  aroundZero);
+    ExpectColours({{"!!", T, "Cofdm", "T546", "", C::OutOfRange},
+                   {"0.0", T, "Cofdm", "T546", "", C::InRange}},
+                  NimboLimits{});
 }
 
 TEST_F(NimboRulesTest, OffsetsAreDigitsAndPointsFrom0To30) {
@@ -137,22 +175,29 @@ TEST_F(NimboRulesTest, AMovedRowShiftsTheRowsBetween) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+// The printed value is what the limits judge, in tenths and truncated ("44.9" is 449, not 448).
 TEST_F(NimboRulesTest, LevelsTakeTheOffsetAndKeepTheirSign) {
     const struct {
         const char* value;
         const char* offset;
         const char* text;
-        std::optional<int> tenths;
+        int tenths;
     } cases[] = {
-        {"44.0", "2", "46.0", 460},  {">45.2", "2", ">47.2", 472}, {"<20.0", "0", "<20.0", 200},
-        {"-3.5", "2", "-1.5", -15},  {"44.9", "", "44.9", 449},    {"!!", "2", "!!", 0},
-        {"", "2", "", std::nullopt},
+        {"44.0", "2", "46.0", 460}, {">45.2", "2", ">47.2", 472}, {"<20.0", "0", "<20.0", 200},
+        {"-3.5", "2", "-1.5", -15}, {"44.9", "", "44.9", 449},
     };
     for (const auto& c : cases) {
         const std::string text = LevelWithOffset(c.value, c.offset);
         EXPECT_EQ(text, c.text) << c.value;
-        EXPECT_EQ(TenthsOf(text), c.tenths) << c.value;
+        EXPECT_FALSE(OutsideLimits(text, c.tenths, c.tenths)) << c.value;
+        EXPECT_TRUE(OutsideLimits(text, c.tenths + 1, c.tenths + 1)) << c.value;
+        EXPECT_TRUE(OutsideLimits(text, c.tenths - 1, c.tenths - 1)) << c.value;
     }
+    // An empty place has nothing to judge; an invalid reading is out of every range.
+    EXPECT_EQ(LevelWithOffset("", "2"), "");
+    EXPECT_FALSE(OutsideLimits("", 0, 0));
+    EXPECT_EQ(LevelWithOffset("!!", "2"), "!!");
+    EXPECT_TRUE(OutsideLimits("!!", INT_MIN, INT_MAX));
 }
 
 TEST_F(NimboRulesTest, LimitsAreReadInTenthsAndMissingOnesAreZero) {

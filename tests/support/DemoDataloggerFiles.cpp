@@ -108,6 +108,8 @@ const std::vector<uint8_t> kDvbt2Kinds = {MK_POWER, MK_CN,   MK_MER,   MK_CBER,
                                           MK_LBER,  MK_VBER, MK_MPEG2, MK_MARGIN};
 const std::vector<uint8_t> kSatelliteKinds = {MK_POWER, MK_CN,    MK_MER,   MK_CBER,
                                               MK_VBER,  MK_MPEG2, MK_MARGIN};
+const std::vector<uint8_t> kFmKinds = {MK_POWER, MK_CN};
+const std::vector<uint8_t> kDabKinds = {MK_POWER, MK_CN, MK_MER, MK_CBER, MK_VBER};
 
 // A PAL B/G channel: vision carrier and centre in kHz.
 DemoChannel Analogue(const char* name, uint32_t vision) {
@@ -127,6 +129,15 @@ DemoChannel Multiplex(const char* name, uint32_t centre, uint8_t standard) {
             620};
 }
 
+// The FM band as one channel (no television standard) and a DAB block (OFDM, 1.5 MHz).
+DemoChannel FmBand(const char* name, uint32_t khz) {
+    return {{name, khz, khz, {}}, {kFmKinds, 0, 0}, 610};
+}
+
+DemoChannel DabBlock(const char* name, uint32_t centre) {
+    return {{name, centre, centre, {Entry(2, 0), NumberEntry(4, 1536)}}, {kDabKinds, 0, 0}, 610};
+}
+
 // A transponder behind a universal LNB (local oscillator 9.75 GHz low, 10.6 GHz high band):
 // 13 V vertical, 18 V horizontal, the 22 kHz tone for the high band.
 DemoChannel Transponder(const char* name, uint32_t khz, bool horizontal, uint8_t standard) {
@@ -143,11 +154,13 @@ DemoChannel Transponder(const char* name, uint32_t khz, bool horizontal, uint8_t
 } // namespace
 
 DlFile DemoTerrestrialLog() {
-    DlFile file = WithTestPoints("PLANTER1.CAN", 7,
-                                 {Analogue("C5", 175250), Analogue("E21", 471250),
-                                  Multiplex("C26", 514000, 0), Multiplex("C34", 578000, 0),
-                                  Multiplex("C48", 690000, 0), Multiplex("C51", 714000, 0),
-                                  Multiplex("C59", 778000, 9)});
+    DlFile file = WithTestPoints(
+        "PLANTER1.CAN", 7,
+        {FmBand("FM98", 98000), Analogue("C5", 175250), DabBlock("DAB12C", 227360),
+         Analogue("E21", 471250), Analogue("E23", 487250), Multiplex("C26", 514000, 0),
+         Analogue("E29", 535250), Multiplex("C34", 578000, 0), Analogue("E40", 623250),
+         Multiplex("C43", 650000, 0), Multiplex("C48", 690000, 0), Multiplex("C51", 714000, 0),
+         Multiplex("C59", 778000, 9)});
     file.idLength = 23;
     file.id = {"VX2-0012345678AB", 14, 5, 10, 42, 2026};
     return file;
@@ -163,6 +176,7 @@ DlFile DemoSatelliteLog() {
          Transponder("H11778", 11778000, true, 2),
          Transponder("V12012", 12012000, false, 7),
          Transponder("H12188", 12188000, true, 2),
+         Transponder("V12515", 12515000, false, 7),
          {{"IFTEST", 1200000, 1200000, {Entry(2, 3)}}, {{MK_LEVEL, MK_REF_ICT}, 0, 0}, 700}});
     file.idLength = 23;
     file.id = {"VX2-0012345678AB", 14, 5, 11, 5, 2026};

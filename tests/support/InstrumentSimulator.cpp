@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -39,6 +41,18 @@ int BaudOf(speed_t speed) {
         if (entry.speed == speed)
             return entry.baud;
     return 0;
+}
+
+// The baud a baud switch names, when it is one the line can run at.
+std::optional<int> KnownBaud(std::string_view digits) {
+    int baud = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, baud);
+    const bool known = std::any_of(std::begin(kBauds), std::end(kBauds),
+                                   [baud](const BaudSpeed& entry) { return entry.baud == baud; });
+    if (error != std::errc() || stop != end || !known)
+        return std::nullopt;
+    return baud;
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -298,6 +312,17 @@ void InstrumentSimulator::HandleLine(const std::string& line) {
         ReplyTo(line);
 }
 
+std::string InstrumentSimulator::ReplyToLine(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    const size_t before = m_output.size();
+    HandleLine(line);
+    std::string reply;
+    for (size_t i = before; i < m_output.size(); ++i)
+        reply += m_output[i].bytes;
+    m_output.erase(m_output.begin() + static_cast<std::ptrdiff_t>(before), m_output.end());
+    return reply;
+}
+
 bool InstrumentSimulator::NakDueForLine() {
     if (m_nakAtLine > 0 && ++m_linesSinceNakSet == m_nakAtLine) {
         m_nakAtLine = 0;
@@ -325,8 +350,10 @@ void InstrumentSimulator::ReplyTo(const std::string& line) {
     if (StartsWith(line, "*FL") || StartsWith(line, "*LR"))
         return StartBlockTransfer(line);
     if (StartsWith(line, "*SB")) {
-        Reply(true);
-        m_output.back().newBaud = std::max(0, std::atoi(line.c_str() + 3));
+        const std::optional<int> baud = KnownBaud(std::string_view(line).substr(3));
+        Reply(baud.has_value());
+        if (baud)
+            m_output.back().newBaud = *baud;
         return;
     }
     ImageLineCheck image = CheckImageLine(line);

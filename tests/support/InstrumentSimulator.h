@@ -25,6 +25,8 @@
 //   BOOT-mode instrument starts normally, under its family's name.
 // - A BOOT-mode instrument answers only the name query and kSimDemoQuery (SimProfiles.h, "DEMO");
 //   other queries get NAK.
+// - A command it knows in a form it cannot read (a folder query or delete cut short, a baud it
+//   cannot run at, a frequency that is no number) gets NAK.
 // - Every other command line gets ACK.
 #include "support/SimMonitor.h"
 #include "support/SimProfiles.h"
@@ -147,6 +149,9 @@ public:
 
     // Every command line received (without its CR), in order.
     std::vector<std::string> ReceivedLines() const;
+    // Takes one command line (without its CR) as if it had come over the wire and returns the
+    // bytes queued in reply, which are then not sent: the command reader without a host.
+    std::string ReplyToLine(const std::string& line);
     // Waits until at least count lines have come; false on time-out.
     bool WaitForLines(size_t count, int timeoutMs) const;
     // Waits until this line has come `occurrence` times in all; false on time-out.

@@ -30,9 +30,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -267,6 +269,24 @@ TEST_F(BrantixRepDlgTest, TheFileListGivesTheBlocks) {
     EXPECT_EQ(LastBox(), "bad.dl:T320");
 }
 
+// A listed file whose reads fail (a link to memory the process may not read, as a failing disk
+// would give): the panel is not shown, or closes, and the box names the file and the reason.
+TEST_F(BrantixRepDlgTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+    Write("B.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
+    fs::create_symlink("/proc/self/mem", PathOf("A.dl"));
+    const std::string box = "A.dl: " + std::generic_category().message(EIO);
+    EXPECT_EQ(Open("A.dl;B.dl;"), nullptr);
+    EXPECT_EQ(LastBox(), box);
+
+    ASSERT_NE(Open("B.dl;A.dl;"), nullptr);
+    m_panel->BlockCombo()->setCurrentIndex(1);
+    m_panel->OnBlockSelChange(1);
+    WaitForJob();
+    EXPECT_TRUE(m_panel.isNull());
+    EXPECT_EQ(LastBox(), box);
+    EXPECT_EQ(m_prompts.Boxes().size(), 2u);
+}
+
 TEST_F(BrantixRepDlgTest, ADeletedBlockKeepsTheShownOneAndABrokenOneClosesThePanel) {
     Write("A.dl", UniformDataloggerFile(2, {MK_LEVEL}, 2));
     Write("B.dl", UniformDataloggerFile(1, {MK_LEVEL}, 1));
@@ -298,8 +318,9 @@ TEST_F(BrantixRepDlgTest, TheHeaderShowsTheSerialAndAWholeDate) {
         std::string serial, date;
     };
     const Case cases[] = {
-        {23, 9, 5, "S/N : SN0123456789ABCD", "Date : 17 December 2026 9:5"},
-        {23, 9, 0, "S/N : SN0123456789ABCD", ""},
+        {23, 9, 5, "S/N : SN0123456789ABCD", "Date : 17 December 2026 09:05"},
+        {23, 0, 0, "S/N : SN0123456789ABCD", "Date : 17 December 2026 00:00"},
+        {23, 11, 0, "S/N : SN0123456789ABCD", "Date : 17 December 2026 11:00"},
         {21, 9, 5, "S/N : SN0123456789ABCD", ""}, // no month, no minute
         {0, 9, 5, "", ""},
     };

@@ -120,6 +120,16 @@ QStringList Column(const QTableWidget* table, int column) {
     return texts;
 }
 
+// A file recorded at midnight shows its time like any other, hh:mm.
+TEST_F(NimboDialogTest, TheFileDateKeepsItsZeros) {
+    DlFile file = NimboTerrestrialFile(3);
+    file.idLength = 23;
+    file.id = {"SN0000000000TEST", 9, 2, 0, 0, 2026};
+    Write("t.dl", file);
+    auto dialog = Open("t.dl;");
+    EXPECT_EQ(dialog->DateLabel(true)->text().toStdString(), "Date : 9 February 2026 00:00");
+}
+
 TEST_F(NimboDialogTest, FilesOfOneKindLeaveTheOtherSideDisabled) {
     Write("s.dl", NimboSatelliteFile(6));
     auto dialog = Open("s.dl;");
@@ -160,7 +170,7 @@ TEST_F(NimboDialogTest, ListsShowFilesInReverseAndTheSatelliteRadioWinsWithBothK
     EXPECT_EQ(Items(dialog->TerrestrialFiles()), (QStringList{"c.dl", "b.dl", "a.dl"}));
     EXPECT_EQ(dialog->TerrestrialPane()->TestPointCount(), 5);
     EXPECT_EQ(dialog->SerialLabel(true)->text(), "S/N : SN0000000000TEST");
-    EXPECT_EQ(dialog->DateLabel(true)->text(), "Date : 9 February 2026 14:7");
+    EXPECT_EQ(dialog->DateLabel(true)->text(), "Date : 9 February 2026 14:07");
     EXPECT_TRUE(dialog->FlatSourceRadio(false)->isChecked());
     EXPECT_FALSE(dialog->FlatSourceRadio(true)->isChecked());
     EXPECT_EQ(dialog->Report().m_nFlatCount, 7);
@@ -325,6 +335,30 @@ TEST_F(NimboDialogTest, CellsAreColouredByTheLimitsAndAMinusOneCellByNothing) {
     // The analogue channel by the analogue limits, whatever it shows.
     EXPECT_EQ(dialog->TerrestrialPane()->CellColour(0, 0), NimboCellColour::InRange);
     list->grab();
+}
+
+// The pane shows levels in the unit of the limits (dBµV = dBmV + 60 = dBm + 108.75) and judges
+// them there; an invalid reading is out of range.
+TEST_F(NimboDialogTest, LevelsShowInTheLimitsUnitAndInvalidReadingsAreOutOfRange) {
+    DlFile ter = NimboTerrestrialFile(5);
+    ter.testPoints[0].triples[TripleIndex(ter, 1, 0)] = TenthsTriple(0, 0xC0);
+    ter.testPoints[1].unit = 2;
+    ter.testPoints[1].triples[TripleIndex(ter, 1, 0)] = TenthsTriple(200); // 20.0 dBmV
+    ter.testPoints[2].unit = 3;
+    ter.testPoints[2].triples[TripleIndex(ter, 1, 0)] = TenthsTriple(-600); // -60.0 dBm
+    ter.testPoints[3].unit = 2;
+    ter.testPoints[3].triples[TripleIndex(ter, 1, 0)] = TenthsTriple(250); // 25.0 dBmV
+    Write("t.dl", ter);
+    auto dialog = Open("t.dl;");
+    const NimboPane* pane = dialog->TerrestrialPane();
+    EXPECT_EQ(Column(pane->MeasurementList(), 1).join(" ").toStdString(), "!! 80.0 48.8 85.0 60.4");
+    using C = NimboCellColour;
+    const std::vector<C> expected = {C::OutOfRange, C::InRange, C::InRange, C::OutOfRange,
+                                     C::InRange};
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(static_cast<int>(pane->CellColour(row, 1)), static_cast<int>(expected[row]))
+            << row;
+    }
 }
 
 TEST_F(NimboDialogTest, OffsetsRefuseOtherCharactersAndValuesAbove30) {

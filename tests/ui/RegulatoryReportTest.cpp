@@ -4,6 +4,7 @@
 #include "reports/PdfTestTools.h"
 #include "reports/RegulatorySamples.h"
 #include "reports/ReportClock.h"
+#include "reports/ReportSamples.h"
 #include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
@@ -167,6 +168,42 @@ TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
     EXPECT_EQ(LastBox(), "T326");
 }
 
+// The page writes its CSV through the one export of the reports: the same bytes as the generic
+// export of the file, in both modes (a channel without a listed kind writes an empty row).
+TEST_F(RegulatoryReportTest, TheCsvIsTheSharedExport) {
+    const FixedReportClock clock({14, 5, 2026, 11, 5});
+    DlFile file = RegulatoryFile(1, 2, 3);
+    file.channels[2].kinds = {50}; // a kind the selector does not list
+    file.testPoints[0].triples.resize(3 + 2 + 1);
+    file.testPoints[1].triples.resize(3 + 2 + 1);
+    file.testPoints[2].triples.resize(3 + 2 + 1);
+    Write("ter.dl", file);
+    CGenericReports expected;
+    ASSERT_TRUE(expected.ParseDataloggerFile(Folder(), "ter.dl"));
+    ASSERT_EQ(expected.ExportListSeparated("ter.dl", PathOf("expected-all.csv")), 0);
+    expected.m_nShownKind = {1, 0, kNoShownKind};
+    ASSERT_EQ(expected.ExportCommaSeparated("ter.dl", PathOf("expected-shown.csv")), 0);
+
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    page->CsvBox()->setChecked(true);
+    page->PdfBox()->setChecked(false);
+    page->XmlBox()->setChecked(false);
+    m_prompts.QueueChoice({PathOf("all")});
+    page->OnBnClickedGenerateReport();
+    WaitForJob(page);
+    page->Selector(0)->setCurrentIndex(1);
+    page->ShownRadio()->setChecked(true);
+    m_prompts.QueueChoice({PathOf("shown")});
+    page->OnBnClickedGenerateReport();
+    WaitForJob(page);
+    const auto bytes = [this](const std::string& name) {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes("all.csv"), bytes("expected-all.csv"));
+    EXPECT_EQ(bytes("shown.csv"), bytes("expected-shown.csv"));
+}
+
 TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
     Write("ter.dl", RegulatoryFile(2, 3, 4));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
@@ -237,6 +274,27 @@ TEST_F(RegulatoryReportTest, AFileThatIsGoneKeepsThePreviousOne) {
     EXPECT_EQ(page->Grid()->columnCount(), 3);
     EXPECT_EQ(m_frame->BranchPage()->PointCount(), 5);
     EXPECT_EQ(page->m_strCurrentFile, "c.dl");
+}
+
+// The file's date reads hh:mm, and a file recorded at hour 0 or minute 0 shows its date.
+TEST_F(RegulatoryReportTest, TheFileDateKeepsItsZeros) {
+    const struct {
+        uint8_t hour, minute;
+        QString date;
+    } cases[] = {{11, 5, "Date : 14 May 2026 11:05"}, {0, 0, "Date : 14 May 2026 00:00"}};
+    for (const auto& c : cases) {
+        DlFile file = RegulatoryFile(1, 1, 4);
+        file.idLength = 23;
+        file.id = {"SN0123456789ABCD", 14, 5, c.hour, c.minute, 2026};
+        Write("dated.dl", file);
+        Open(0, "dated.dl;");
+        QStringList labels;
+        for (const QLabel* label : m_frame->findChildren<QLabel*>()) {
+            labels << label->text();
+        }
+        EXPECT_TRUE(labels.contains(c.date)) << labels.join(" | ").toStdString();
+        EXPECT_TRUE(labels.contains("S/N : SN0123456789ABCD"));
+    }
 }
 
 // The datalogger page waits with a bar over its report frame while the first file is read; the

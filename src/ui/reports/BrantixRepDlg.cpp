@@ -48,11 +48,6 @@ void ShowBox(const std::string& text, TextId caption, BoxKind kind) {
     Prompts().ShowMessage(text, LanguageText(caption), kind, BoxButtons::Ok);
 }
 
-// A date part of 0 counts as missing.
-std::string DatePart(int value) {
-    return value == 0 ? std::string() : std::to_string(value);
-}
-
 } // namespace
 
 CBrantixRepDlg::CBrantixRepDlg(QWidget* page)
@@ -213,14 +208,8 @@ void CBrantixRepDlg::ShowFileHeader() {
     if (id.byIdLength == 0)
         return;
     m_serial->setText(Q("S/N : " + id.strSerial));
-    const std::string month = id.strMonth == "0" ? std::string() : id.strMonth;
-    const std::string parts[] = {DatePart(id.byDay), month, DatePart(id.nYear), DatePart(id.byHour),
-                                 DatePart(id.byMinute)};
-    const bool whole =
-        std::none_of(std::begin(parts), std::end(parts), [](const auto& p) { return p.empty(); });
-    m_date->setText(whole ? Q("Date : " + parts[0] + " " + parts[1] + " " + parts[2] + " " +
-                              parts[3] + ":" + parts[4])
-                          : QString());
+    const std::string date = RecordingDateText(id);
+    m_date->setText(date.empty() ? QString() : Q("Date : " + date));
 }
 
 // The model goes before its view. A screen reader that has walked the table leaves the view's
@@ -379,9 +368,7 @@ std::vector<ReportWriteJob::Writer> CBrantixRepDlg::ChosenWriters(const std::str
     if (!all) {
         for (size_t c = 0; c < m_selectors.size(); ++c) {
             const QVariant slot = m_selectors[c]->currentData();
-            // A channel without a listed kind writes no kind: a slot it does not have.
-            m_report->m_nShownKind[c] =
-                slot.isValid() ? slot.toInt() : static_cast<int>(kMaxKindsPerChannel);
+            m_report->m_nShownKind[c] = slot.isValid() ? slot.toInt() : kNoShownKind;
         }
     }
     if (m_pdf->isChecked() || m_xml->isChecked()) {

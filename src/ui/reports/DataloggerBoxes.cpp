@@ -18,7 +18,8 @@ void ShowDataloggerReadFailure(const std::string& fileName, const DataloggerRead
     case DataloggerRead::Status::Read:
         return;
     case DataloggerRead::Status::CannotOpen:
-        WriteLog("Datalogger file cannot be read : " + fileName);
+        WriteLog("Datalogger file cannot be read : " + fileName + " : " + read.reason);
+        ShowError(fileName + ": " + read.reason);
         return;
     case DataloggerRead::Status::Refused:
         WriteLog("Datalogger file refused : " + fileName + " : " + read.reason);

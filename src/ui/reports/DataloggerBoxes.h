@@ -5,7 +5,7 @@
 #include <string>
 
 // A refused file: the reason to the day log and the "not a datalogger file" box. A file that
-// cannot be read at all was checked for just before, so it is only logged.
+// cannot be read: the box names it with the system's reason.
 void ShowDataloggerReadFailure(const std::string& fileName, const DataloggerRead& read);
 // The "file not found" box.
 void ShowDataloggerFileMissing(const std::string& fileName);

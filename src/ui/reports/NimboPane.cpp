@@ -108,14 +108,15 @@ void NimboPane::CreateMeasurementSelectors() {
 
 int NimboPane::ShownSlot(int c) const {
     if (c < 0 || c >= static_cast<int>(m_selectors.size()) || m_selectors[c]->currentIndex() < 0) {
-        return -1;
+        return kNoShownKind;
     }
     return m_selectors[c]->currentData().toInt();
 }
 
 void NimboPane::FillMeasurementColumn(int c, int slot) {
     for (int r = 0; m_list && r < TestPointCount(); ++r) {
-        const std::string value = slot < 0 ? std::string() : m_set.Value(c, slot, m_nRowOrder[r]);
+        const std::string value =
+            slot < 0 ? std::string() : m_set.ValueInLimitUnit(c, slot, m_nRowOrder[r]);
         m_list->item(r, c)->setText(QString::fromStdString(value));
     }
 }

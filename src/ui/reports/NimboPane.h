@@ -30,7 +30,7 @@ public:
     QTableWidget* MeasurementList() const { return m_list; }
     const std::vector<QComboBox*>& MeasurementSelectors() const { return m_selectors; }
     NimboSidePanel* SidePanel() const { return m_panel; }
-    // The slot each measurement drop-down shows.
+    // The slot each measurement drop-down shows; kNoShownKind when it shows none.
     int ShownSlot(int c) const;
     // The colour of a cell by the limits, the column's measurement, service and standard.
     NimboCellColour CellColour(int row, int c) const;

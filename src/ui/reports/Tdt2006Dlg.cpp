@@ -1,9 +1,7 @@
 #include "ui/reports/Tdt2006Dlg.h"
 
 #include "core/EquipmentInfo.h"
-#include "core/ListSeparator.h"
 #include "core/ReplaceFile.h"
-#include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "reports/RegulatoryRules.h"
 #include "reports/ReportTexts.h"
@@ -38,10 +36,6 @@ constexpr int kHeaderGap = 10;
 void ShowError(TextId text) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
                           BoxButtons::Ok);
-}
-
-std::string NumberOrEmpty(int value) {
-    return value == 0 ? std::string() : std::to_string(value);
 }
 
 // The reason part of a replace failure ("what: reason").
@@ -185,17 +179,8 @@ void CTdt2006Dlg::ShowHeaderTexts() {
         return;
     }
     m_serial->setText(QString::fromStdString("S/N : " + id.strSerial));
-    const std::string day = NumberOrEmpty(id.byDay);
-    const std::string year = NumberOrEmpty(id.nYear);
-    const std::string hour = NumberOrEmpty(id.byHour);
-    const std::string minute = NumberOrEmpty(id.byMinute);
-    const std::string month = id.strMonth == "0" ? std::string() : id.strMonth;
-    if ((day + year + hour + minute + month).empty()) {
-        m_date->clear();
-        return;
-    }
-    m_date->setText(QString::fromStdString("Date : " + day + " " + month + " " + year + " " + hour +
-                                           ":" + minute));
+    const std::string date = RecordingDateText(id);
+    m_date->setText(date.empty() ? QString() : QString::fromStdString("Date : " + date));
 }
 
 void CTdt2006Dlg::DestroyGrid() {
@@ -384,14 +369,12 @@ ReportWriteJob::Writer CTdt2006Dlg::CsvWriter(const std::string& path,
     if (shown) {
         for (size_t c = 0; c < m_selectors.size(); ++c) {
             const QVariant slot = m_selectors[c]->currentData();
-            m_pReport->m_nShownKind[c] = slot.isValid() ? slot.toInt() : -1;
+            m_pReport->m_nShownKind[c] = slot.isValid() ? slot.toInt() : kNoShownKind;
         }
     }
-    return {path, [report = m_pReport, file = m_strCurrentFile, separator = ListSeparator(), shown,
-                   path, error] {
-                const std::string text = shown ? report->CommaSeparatedText(file)
-                                               : report->ListSeparatedText(file, separator);
-                const ReplaceResult written = ReplaceFileContents(path, Utf8ToCp1252(text));
+    return {path, [report = m_pReport, file = m_strCurrentFile, shown, path, error] {
+                const ReplaceResult written = report->WriteCsv(
+                    shown ? CsvMeasurements::Shown : CsvMeasurements::All, file, path);
                 if (!written) {
                     *error = SystemReason(written.reason);
                 }

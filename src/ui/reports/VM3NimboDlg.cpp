@@ -127,17 +127,11 @@ void CVM3NimboDlg::ShowFileHeader(bool terrestrial) {
         return;
     }
     const DataloggerIdentification& id = set.Store()->id;
-    auto number = [](int value) { return value == 0 ? QString() : QString::number(value); };
-    const QString month = QString::fromStdString(id.strMonth) == "0"
-                              ? QString()
-                              : QString::fromStdString(id.strMonth);
     side.serial->setText("S/N : " + QString::fromStdString(id.strSerial));
-    const QString day = number(id.byDay), year = number(id.nYear);
-    const QString hour = number(id.byHour), minute = number(id.byMinute);
-    if (day.isEmpty() && year.isEmpty() && hour.isEmpty() && minute.isEmpty() && month.isEmpty()) {
-        return;
+    const std::string date = RecordingDateText(id);
+    if (!date.empty()) {
+        side.date->setText(QString::fromStdString("Date : " + date));
     }
-    side.date->setText("Date : " + day + " " + month + " " + year + " " + hour + ":" + minute);
 }
 
 void CVM3NimboDlg::RebuildTerrestrialPane() {
