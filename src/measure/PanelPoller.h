@@ -46,5 +46,5 @@ private:
     MeasurementQuery m_query;
     std::atomic<int> m_cycles{0};
     bool m_failing = false; // the last query failed; the poller's thread only
-    std::jthread m_thread; // last: starts once the members above exist
+    std::jthread m_thread;  // last: starts once the members above exist
 };

@@ -62,8 +62,8 @@ private:
     std::string m_bytes;
     size_t m_front = 0;
     std::deque<uint32_t> m_lengths;
-    size_t m_waiting = 0;   // received bytes the waiting pieces stand for
-    uint64_t m_dropped = 0; // received bytes dropped since the last step
+    size_t m_waiting = 0;       // received bytes the waiting pieces stand for
+    uint64_t m_dropped = 0;     // received bytes dropped since the last step
     uint64_t m_leftOutTold = 0; // dropped bytes that a left-out line has told of
     size_t m_shownChars = 0;
     Clock::time_point m_nextStepAt;

@@ -3,7 +3,7 @@
 // shared, so a job that outlives its window reports to a view that no longer shows anything),
 // and the firmware servlet the detection asks.
 //
-// A road has one stop, its job's. The specified flags (the window's operation flag and the
+// A road has one stop, its job's. The activity flags (the window's operation flag and the
 // link's g_bResTransferActive and g_bTransferRunning) follow it: the stop lowers them at once, and
 // the end of the job lowers them however the job ends.
 #include "core/Job.h"

@@ -370,7 +370,10 @@ TEST_F(AdvancedUtilities, StatusBarStandsWhereItsLanguageWantsIt) {
         SetSelectedLanguage(c.language);
         Open();
         const QRect place = Advanced().findChild<QLabel*>("AdvStatusLabel")->geometry();
-        EXPECT_EQ(place, QRect(c.x, 78, c.width, 20));
+        EXPECT_EQ(place.topLeft(), QPoint(c.x, 78));
+        EXPECT_EQ(place.width(), c.width);
+        // As high as a line of whichever stand-in the machine gives for its font.
+        EXPECT_GE(place.height(), Advanced().StatusText()->fontMetrics().height());
         Advanced().close();
         DrainEvents();
     }

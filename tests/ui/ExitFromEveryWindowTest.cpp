@@ -95,6 +95,7 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     if (!c.sendsFirmware) {
         EXPECT_NE(run.output.find("image records 0\n"), std::string::npos) << run.output;
     }
+    EXPECT_NE(run.output.find("image lines after the exit 0\n"), std::string::npos) << run.output;
 
     // The last request is the one that left.
     const std::regex requested("exit requested (\\d+) bound (\\d+)");

@@ -10,6 +10,7 @@
 #include "ui/reports/MeasurementTableModel.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/reports/ReportJobBar.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@ constexpr int kColumnWidth = 120;
 constexpr int kRowHeight = 20;
 constexpr int kControlsHeight = 128; // the fixed rows above the scrolled table
 constexpr int kTitleTop = 4;
+constexpr int kTitlePadding = 2;
 constexpr int kBarTop = 28;
 constexpr int kSelectorTop = 36;
 constexpr int kListTop = 62;
@@ -83,6 +85,7 @@ void CBrantixRepDlg::BuildControls() {
     m_generate = new QPushButton(this);
     m_generate->setObjectName("GenerateReport");
     m_generate->setGeometry(204, 2, 156, 26);
+    m_generate->setAutoDefault(true); // Return presses it, as in a dialog
     m_all = new QRadioButton(this);
     m_all->setObjectName("AllMeasurement");
     m_all->setGeometry(4, 30, 170, 22);
@@ -263,7 +266,8 @@ void CBrantixRepDlg::BuildMeasurementTable() {
     m_title->setObjectName("ReportTitle");
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet("color: rgb(0,0,255); font: bold 15px 'Arial';");
-    m_title->setGeometry(kColumnWidth, kTitleTop, kColumnWidth * channels, 20);
+    m_title->setGeometry(kColumnWidth, kTitleTop, kColumnWidth * channels,
+                         LineHeight(m_title, kTitlePadding));
     m_bar = new QLabel(m_content);
     m_bar->setObjectName("ReportBar");
     m_bar->setStyleSheet("background: rgb(255,0,0);");

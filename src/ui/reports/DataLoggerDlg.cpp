@@ -148,6 +148,7 @@ void CDataLoggerDlg::BuildControls() {
         auto* push = new QPushButton(this);
         push->setObjectName(name);
         push->setGeometry(x, y, width, 26);
+        push->setAutoDefault(true); // Return presses it, as in a dialog
         return push;
     };
     // Instrument side.

@@ -90,7 +90,7 @@ void CTdt2006Dlg::BuildControls() {
     m_ifTest->setToolTip(UiText(TextId::SatIfTestTip));
     m_generate = new QPushButton(UiText(TextId::GenerateReport), this);
     m_generate->setObjectName("generateButton");
-    m_generate->setGeometry(560, 28, 150, 26);
+    m_generate->setGeometry(560, 26, 150, 26);
     m_generate->setToolTip(UiText(TextId::GenerateReportTip));
     m_generate->setAutoDefault(false);
     connect(m_generate, &QPushButton::clicked, this, &CTdt2006Dlg::OnBnClickedGenerateReport);

@@ -7,15 +7,16 @@
 //   velmora3_exit_probe <scene> <tray|tray-icon|close|session> <work folder> [yes|no|cancel]
 //
 // The last argument answers the unsaved-plans question (No unless given; cancel: Escape and the
-// close button, then Yes); every other box is answered Yes. The routes tray-icon and session need a desktop:
-// VELMORA3_DESKTOP_STAND_IN names the stand-in program (on the X display of DISPLAY).
+// close button, then Yes); every other box is answered Yes. The routes tray-icon and session need a
+// desktop: VELMORA3_DESKTOP_STAND_IN names the stand-in program (on the X display of DISPLAY).
 //
 // Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
 // <ms>" when the user leaves (with the stop bound of the exit), "desktop: <line>" for what the
 // desktop reports, "still running: <plans>" when the program stays after the answer (and then
 // the probe ends it), "event loop ended" when exec() has returned, then "image records <n>": the
-// firmware records the instrument received. A scene that cannot be set up ends with status 3 and
-// says which step did not come.
+// firmware records the instrument received, and "image lines after the exit <n>": the image lines
+// that reached it after the user left. A scene that cannot be set up ends with status 3 and says
+// which step did not come.
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -29,6 +30,7 @@
 #include "support/InstrumentSimulator.h"
 #include "support/MailTestSetup.h"
 #include "support/ScriptedSmtpPeer.h"
+#include "support/SimImageRecords.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
@@ -283,6 +285,15 @@ public:
         : m_window(window), m_prompts(prompts), m_answerer(answerer), m_sim(instrument),
           m_desktop(desktop), m_work(std::move(work)) {}
 
+    size_t ImageLinesAfterExit() const {
+        const std::vector<std::string> lines = m_sim.ReceivedLines();
+        return static_cast<size_t>(std::count_if(
+            lines.begin() + static_cast<std::ptrdiff_t>(std::min(m_linesAtExit, lines.size())),
+            lines.end(), [](const std::string& line) {
+                return CheckImageLine(line).kind != ImageLineKind::NotARecord;
+            }));
+    }
+
     bool Build(const std::string& scene, const std::string& route) {
         const std::map<std::string, std::function<void()>> scenes = {
             {"main", [] {}},
@@ -332,6 +343,7 @@ private:
     }
 
     void Leave(const std::string& route) {
+        m_linesAtExit = m_sim.ReceivedLines().size();
         Say("job running");
         Say("exit requested " + std::to_string(MonotonicMs()) + " bound " +
             std::to_string(StopWaitBound().count()));
@@ -597,7 +609,13 @@ private:
             [this] { m_window.ProfileWindow()->UpdateButton()->click(); });
         m_steps.Add(
             "image on the wire", [this] { return !m_sim.ImageRecords().empty(); },
-            [this] { m_sim.SetNoXoff(true); });
+            [this] {
+                m_sim.SetNoXoff(true);
+                m_linesAtHold = m_sim.ReceivedLines().size();
+            });
+        // The line sent into the silence has come: the sender waits for its XOFF now.
+        m_steps.Add("image send held",
+                    [this] { return m_sim.ReceivedLines().size() > m_linesAtHold; });
     }
 
     // Cancel while the firmware archive comes slowly from the update server, and the question
@@ -692,6 +710,8 @@ private:
     InstrumentSimulator& m_sim;
     Desktop* m_desktop;
     fs::path m_work;
+    size_t m_linesAtHold = 0; // the instrument's lines when it stopped answering the image
+    size_t m_linesAtExit = 0; // its lines when the user left
     std::unique_ptr<DemoUpdateServer> m_updateServer;
     std::unique_ptr<ScopedTrustStore> m_mailTrust;
     std::unique_ptr<ScriptedSmtpPeer> m_mailServer;
@@ -756,5 +776,6 @@ int main(int argc, char** argv) {
     const int code = app.exec();
     Say("event loop ended");
     Say("image records " + std::to_string(instrument.ImageRecords().size()));
+    Say("image lines after the exit " + std::to_string(probe.ImageLinesAfterExit()));
     return code;
 }
