@@ -99,6 +99,7 @@ bench: build
 	$(BUILD)/tests/measure/bench_monitor_panels
 	$(BUILD)/tests/ui/bench_terminal
 	$(BUILD)/tests/ui/bench_nimbo_dialog
+	$(BUILD)/tests/ui/bench_report_roads
 	$(BUILD)/tests/ui/bench_text_editor
 	$(BUILD)/tests/ui/bench_plan_transfer
 	$(BUILD)/tests/ui/bench_plan_display

@@ -9,6 +9,7 @@
 #include "reports/RegulatorySamples.h"
 #include "support/DataloggerFileBuilder.h"
 #include "ui/DialogScript.h"
+#include "ui/ReportOpeningWait.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/reports/BrantixRepDlg.h"
@@ -422,6 +423,7 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
             frame->close();
         });
         Page().OnBnClickedView();
+        EXPECT_TRUE(WaitForReportOpening(Page()));
         EXPECT_TRUE(shown);
         EXPECT_TRUE(Page().ViewButton()->isEnabled());
         EXPECT_TRUE(BoxTexts().empty());
@@ -438,9 +440,41 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
         dialog->close();
     });
     Page().OnBnClickedView();
+    EXPECT_TRUE(WaitForReportOpening(Page()));
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(terrestrialFiles, QStringList{"nimbo.dl"});
     EXPECT_TRUE(Page().ViewButton()->isEnabled());
+}
+
+// View reads the checked files in a job: the page waits with a bar over its report frame, and a
+// modal report opens once they are read.
+TEST_F(DataLoggerDlgTest, ViewReadsTheFilesInAJobBeforeAModalReportOpens) {
+    WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {{"Logo", ""}}));
+    WriteText(Working("ter.dl"), DataloggerFileBytes(RegulatoryFile(1, 2, 4)));
+    WriteText(Working("nimbo.dl"), DataloggerFileBytes(NimboTerrestrialFile(4)));
+    const std::pair<int, const char*> roads[] = {{TdtReport, "ter.dl"}, {NimboReport, "nimbo.dl"}};
+    for (const auto& [kind, file] : roads) {
+        SCOPED_TRACE(kind);
+        CheckOnly(Page().PcList(), file);
+        ChooseReport(kind);
+        bool opened = false;
+        DialogScript script;
+        script.Then<QDialog>([&opened](QDialog* dialog) {
+            opened = true;
+            dialog->close();
+        });
+        Page().OnBnClickedView();
+        auto* bar = qobject_cast<ReportJobBar*>(Page().ReportWindow());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->geometry(), Page().ReportFrame()->geometry());
+        EXPECT_FALSE(Page().PcList()->isEnabled());
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(WaitForReportOpening(Page()));
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(Page().PcList()->isEnabled());
+        EXPECT_TRUE(Page().ViewButton()->isEnabled());
+    }
 }
 
 // "Generate Report" works from the keyboard and from an accessibility tool as with the mouse:
@@ -529,6 +563,7 @@ TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
             });
             const size_t boxes = BoxTexts().size();
             Page().OnBnClickedView();
+            EXPECT_TRUE(WaitForReportOpening(Page()));
             EXPECT_FALSE(opened);
             ASSERT_EQ(BoxTexts().size(), boxes + 1);
             EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));

@@ -317,6 +317,8 @@ void CDataLoggerDlg::EnablePage() {
 }
 
 void CDataLoggerDlg::CloseReportWindow() {
+    if (m_reportWindow)
+        m_reportWindow->disconnect(this);
     delete m_reportWindow.data();
 }
 
@@ -411,6 +413,9 @@ void CDataLoggerDlg::OnBnClickedView() {
                                                    m_strNimboTitle, m_frame->geometry()});
     m_reportWindow = shown.child;
     m_view->setEnabled(shown.child == nullptr);
+    // A report whose file turns out not to load closes itself: View is offered again.
+    if (shown.child)
+        connect(shown.child, &QObject::destroyed, this, [this] { m_view->setEnabled(true); });
 }
 
 void CDataLoggerDlg::OnCloseUtilities() {
