@@ -499,3 +499,39 @@ TEST_F(PlanEditorPage, SpacingChangeKeepsTheCentreAndAnUnchangedSpacingMovesNoth
         EXPECT_EQ(spacing->text().toStdString(), c.spacingAfter);
     }
 }
+
+// A new channel name sticks whichever frequency the edit shows, given by Enter or by leaving the
+// edit; the frequency stays, and the label keeps the video frequency.
+TEST_F(PlanEditorPage, ARenamedChannelKeepsItsNewNameWithVideoOrCentreTicked) {
+    const struct {
+        const char* radio;
+        bool enter;
+    } cases[] = {{"Video", true}, {"Video", false}, {"Centre", true}, {"Centre", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.radio) + (c.enter ? ", Enter" : ", focus left"));
+        m_page->ClearPage();
+        g_bPlanModified = false;
+        PlanWithChannelsAt({"200"});
+        m_page->Store().Record(0).m_bModified = false;
+        g_bPlanModified = false;
+        m_page->ChannelList()->setCurrentRow(0);
+        m_page->OnNmClickChannelList();
+        Find<QRadioButton>(c.radio)->click();
+        QLineEdit* name = Find<QLineEdit>("ChannelName");
+        name->selectAll();
+        QTest::keyClicks(name, "CH200");
+        if (c.enter) {
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            QFocusEvent leave(QEvent::FocusOut);
+            QApplication::sendEvent(name, &leave);
+        }
+        const PlanChannel& channel = m_page->Store().Record(0).m_channels[0];
+        EXPECT_EQ(channel.label, "CH200(200.00)");
+        EXPECT_EQ(channel.video, "200000");
+        EXPECT_EQ(channel.centre, "202.75");
+        EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"CH200(200.00)"});
+        EXPECT_TRUE(m_page->Store().Record(0).m_bModified);
+        EXPECT_TRUE(g_bPlanModified);
+    }
+}

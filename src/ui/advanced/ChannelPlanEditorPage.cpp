@@ -780,8 +780,13 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     if (!edit)
         return;
     const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->videoKhz);
-    if (row < 0)
+    if (row < 0) {
+        // The frequency stays; a new name still sticks.
+        RenameEditedChannel(
+            SplitChannelLabel(record.m_channels[static_cast<size_t>(m_nEditChannelIndex)].label)
+                .frequency);
         return;
+    }
     m_channelList->insertItem(row, m_channelList->takeItem(m_nEditChannelIndex));
     m_nEditChannelIndex = row;
     PlanChannel& channel = record.m_channels[static_cast<size_t>(row)];
@@ -805,13 +810,19 @@ bool ChannelPlanEditorPage::TypedChannelNameFits() {
     return false;
 }
 
+// With Center ticked the edit shows the centre, and the label keeps the video frequency it had.
 void ChannelPlanEditorPage::OnEnKillfocusChannelName() {
-    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8 ||
-        !TypedChannelNameFits())
+    if (!EditedChannelExists() || m_channelName->text().size() > 8 || !TypedChannelNameFits())
         return;
     m_store->MarkModified(m_nEditPlanIndex);
-    const std::string label =
-        m_channelName->text().toStdString() + "(" + m_frequency->text().toStdString() + ")";
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    RenameEditedChannel(m_centre->isChecked() ? SplitChannelLabel(channel.label).frequency
+                                              : m_frequency->text().toStdString());
+}
+
+void ChannelPlanEditorPage::RenameEditedChannel(const std::string& frequencyText) {
+    const std::string label = m_channelName->text().toStdString() + "(" + frequencyText + ")";
     m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)].label =
         label;
     if (QListWidgetItem* item = m_channelList->item(m_nEditChannelIndex))

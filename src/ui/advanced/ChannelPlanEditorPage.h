@@ -119,6 +119,8 @@ private:
     void RememberChannelRows();
     bool EditedChannelExists() const;
     bool TypedChannelNameFits();
+    // The remembered channel's label from the name edit and this frequency text.
+    void RenameEditedChannel(const std::string& frequencyText);
     bool MoveByArrow(QListWidget* list, int key);
     void EmptyChannelFields();
     std::string RowName(int row) const;
