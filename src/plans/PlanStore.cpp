@@ -26,6 +26,7 @@ int PlanStore::NewPlan() {
     const int index = m_planCount++;
     PlanRecord& record = Record(index);
     record.Clear();
+    m_kept.at(static_cast<size_t>(index)).reset();
     record.m_strBand = "TER";
     MarkModified(index);
     return index;
@@ -49,22 +50,27 @@ void PlanStore::DeleteChannel(int plan, int row) {
 
 void PlanStore::SwapPlans(int first, int second) {
     std::swap(Record(first), Record(second));
+    std::swap(m_kept.at(static_cast<size_t>(first)), m_kept.at(static_cast<size_t>(second)));
 }
 
 void PlanStore::RemovePlan(int index) {
     if (index < 0 || index >= m_planCount) {
         throw std::out_of_range("plan row outside the list");
     }
-    // The record after the last plan is always empty, so it lands in the last used slot.
+    // The empty record after the last plan lands in the last used slot.
     for (int k = index; k < m_planCount; ++k) {
-        Record(k) = Record(k + 1);
+        Record(k) = std::move(Record(k + 1));
+        m_kept[static_cast<size_t>(k)] = std::move(m_kept[static_cast<size_t>(k + 1)]);
     }
+    Record(m_planCount).Clear();
+    m_kept[static_cast<size_t>(m_planCount)].reset();
     --m_planCount;
 }
 
 void PlanStore::ClearAllPlans() {
     for (int k = 0; k < m_planCount; ++k) {
         Record(k).Clear();
+        m_kept[static_cast<size_t>(k)].reset();
     }
     m_planCount = 0;
 }
@@ -84,6 +90,37 @@ void PlanStore::RecomputeModifiedFlag() const {
         modified = modified || Record(k).m_bModified;
     }
     g_bPlanModified = modified;
+}
+
+void PlanStore::KeepPlan(int index, std::string rowLabel) {
+    m_kept.at(static_cast<size_t>(index)) = KeptPlan{Record(index), std::move(rowLabel)};
+}
+
+std::vector<std::string> PlanStore::RestoreKeptPlans() {
+    std::vector<std::string> labels;
+    int remaining = 0;
+    for (int k = 0; k < m_planCount; ++k) {
+        const std::optional<KeptPlan>& kept = m_kept[static_cast<size_t>(k)];
+        if (!kept) {
+            continue;
+        }
+        PlanRecord& record = Record(k);
+        // An unmodified record holds its kept channels already: only the protection may differ.
+        if (record.m_bModified) {
+            record = kept->record;
+        } else {
+            record.m_strProtection = kept->record.m_strProtection;
+        }
+        labels.push_back(kept->rowLabel);
+        SwapPlans(remaining++, k);
+    }
+    for (int k = remaining; k < m_planCount; ++k) {
+        Record(k).Clear();
+        m_kept[static_cast<size_t>(k)].reset();
+    }
+    m_planCount = remaining;
+    g_bPlanModified = false;
+    return labels;
 }
 
 void PlanStore::RefuseNewPlan() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr int kMaxPlans = 255;
 
@@ -42,6 +43,14 @@ public:
     void MarkModified(int index);
     // g_bPlanModified = some listed record is modified (after a plan was deleted).
     void RecomputeModifiedFlag() const;
+
+    // ---- The plans as they were last loaded, received or saved ----
+    // Remembers the record as it stands now, with its row label: what a discard brings back.
+    void KeepPlan(int index, std::string rowLabel);
+    // Discards every unsaved change: each listed plan goes back to what was kept of it, in its
+    // row order; a plan never kept (a new one) is removed. Gives the row labels of the plans that
+    // remain, in order, and clears g_bPlanModified.
+    std::vector<std::string> RestoreKeptPlans();
 
     // ---- The one load step of every loader (Load one Plan, Load Plan Set, Receive Plans) ----
     enum class LoadStep { Listed, StoreFull, Failed, NoBand, NameRefused };
@@ -96,7 +105,14 @@ public:
     const std::string& FileBuffer() const { return m_fileBuffer; }
 
 private:
+    struct KeptPlan {
+        PlanRecord record;
+        std::string rowLabel;
+    };
+
     std::array<PlanRecord, kMaxPlans + 1> m_records{};
+    // Beside each record and moved with it.
+    std::array<std::optional<KeptPlan>, kMaxPlans + 1> m_kept{};
     int m_planCount = 0;
     std::string m_fileBuffer;
 

@@ -34,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -68,6 +69,7 @@ ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
     BuildControls();
     Connect();
     SetPlanEditorMessages(this);
+    SetUnsavedPlansDiscard([this] { DiscardUnsavedChanges(); });
     if (g_pEquipmentInfo->Identity().name.empty()) {
         SetTransferButtonsEnabled(false);
         SetSaveButtonsEnabled(false);
@@ -77,6 +79,7 @@ ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
 
 ChannelPlanEditorPage::~ChannelPlanEditorPage() {
     SetPlanEditorMessages(nullptr);
+    SetUnsavedPlansDiscard({});
     // A send cut short by the page's end never reports: its mark must not outlive it.
     if (m_bSending)
         g_bPlanTransferBusy = false;
@@ -454,10 +457,33 @@ void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
         }
     }
     if (m_planList->count() == 0) {
-        for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
-            button->setChecked(false);
+        UncheckPlanRadios();
         SetSaveButtonsEnabled(false);
     }
+}
+
+// The plans as they were last loaded, received or saved; the selection stays on its row where
+// that row is still there.
+void ChannelPlanEditorPage::DiscardUnsavedChanges() {
+    const int selected = m_planList->currentRow();
+    const std::vector<std::string> labels = m_store->RestoreKeptPlans();
+    WriteLog("Unsaved changes of the channel plans discarded");
+    ForgetEditedRows();
+    ClearLists();
+    if (labels.empty()) {
+        UncheckPlanRadios();
+        SetSaveButtonsEnabled(false);
+        return;
+    }
+    for (const std::string& label : labels)
+        m_planList->addItem(Q(label));
+    SelectPlanRow(std::clamp(selected, 0, m_planList->count() - 1));
+    ShowPlan();
+}
+
+void ChannelPlanEditorPage::UncheckPlanRadios() {
+    for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
+        button->setChecked(false);
 }
 
 void ChannelPlanEditorPage::OnBnClickedPlanUp() {
@@ -652,6 +678,7 @@ void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
     SelectPlanRow(row);
     ShowPlan();
     m_planList->setFocus();
+    m_store->KeepPlan(row, PlanRowLabel(band, listed.name));
 }
 
 void ChannelPlanEditorPage::ClearEditor() {
@@ -661,6 +688,10 @@ void ChannelPlanEditorPage::ClearEditor() {
 
 void ChannelPlanEditorPage::ClearPage() {
     ClearEditor();
+    ClearLists();
+}
+
+void ChannelPlanEditorPage::ClearLists() {
     m_planName->clear();
     m_band->setCurrentIndex(-1);
     EmptyChannelFields();
@@ -740,8 +771,16 @@ void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {
         return;
     }
     AppendMessage(UiText(TextId::SavingPlan) + "\n");
-    if (m_store->SavePlanFile(plan, false))
-        m_store->RecomputeModifiedFlag();
+    const std::string path = ChannelPlanEditor::AskPlanSavePath();
+    if (path.empty()) {
+        AppendMessage(UiText(TextId::PlanSaveStopped) + "\n");
+        WriteLog("User aborts save Plan");
+        return;
+    }
+    if (!m_store->SavePlanFileTo(plan, path))
+        return;
+    m_store->KeepPlan(plan, m_planList->item(plan)->text().toStdString());
+    m_store->RecomputeModifiedFlag();
 }
 
 void ChannelPlanEditorPage::OnBnClickedVideo() {
@@ -1066,10 +1105,7 @@ void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
     page.checkModifiable = [this] { m_modifiable->setChecked(true); };
     page.clearPage = [this] { ClearPage(); };
     page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };
-    page.uncheckPlanRadios = [this] {
-        for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
-            button->setChecked(false);
-    };
+    page.uncheckPlanRadios = [this] { UncheckPlanRadios(); };
     page.addPlanToList = [this](int row, const std::string& path) { AddPlanToList(row, path); };
     LoadPlanSet(*m_store, page);
 }

@@ -74,6 +74,8 @@ public:
     void ShowPlan();
     void ClearEditor();
     void ClearPage();
+    // Every plan back to what was last loaded, received or saved; plans never saved go.
+    void DiscardUnsavedChanges();
     // Applies the name and frequency edits to the remembered channel.
     void ApplyChannelEdit();
     void OnEnKillfocusChannelName();
@@ -112,6 +114,9 @@ private:
     void SetSaveButtonsEnabled(bool enable);
     void ShowSpacingControls(bool show);
     void SetProtectionRadios(bool modifiable);
+    void UncheckPlanRadios();
+    // Empties the lists and edits; the store stays.
+    void ClearLists();
     void ShowChannelConfig();
     void FillChannelList(int plan);
     void ForgetEditedRows();
