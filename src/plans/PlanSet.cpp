@@ -63,9 +63,14 @@ template <typename... Args, typename F> void Call(const F& callback, Args&&... a
     }
 }
 
+bool IsFileOfFolder(const std::string& folder, const std::string& name) {
+    return RegularFileProblem(folder + "/" + name + ".CAN").empty();
+}
+
 // Loads the plan of one SENDRESOURCE line; false when the store is full.
-bool LoadNamedPlan(PlanStore& store, const std::string& folder, const std::string& name,
+bool LoadNamedPlan(PlanStore& store, const std::string& folder, const PlanSetEntry& entry,
                    const PlanSetPage& page) {
+    const std::string name = PlanSetFileName(folder, entry.name);
     const std::string notFound = LanguageText(TextId::FileNotFound) + name + "\n";
     if (!IsPlainFileName(name)) {
         Report("Plan set names no plain file name : " + name, notFound);
@@ -73,7 +78,13 @@ bool LoadNamedPlan(PlanStore& store, const std::string& folder, const std::strin
     }
     Report("Loading PRO file Plan :" + name + ".CAN",
            LanguageText(TextId::LoadingPlan) + name + ".CAN\n");
-    switch (store.LoadNextPlan(folder + "/" + name + ".CAN", page.addPlanToList)) {
+    const auto list = [&](int row, const std::string& path) {
+        if (!entry.protection.empty()) {
+            store.SetProtection(row, entry.protection);
+        }
+        Call(page.addPlanToList, row, path);
+    };
+    switch (store.LoadNextPlan(folder + "/" + name + ".CAN", list)) {
     case PlanStore::LoadStep::StoreFull:
         WriteLog("Plan set names more plans than the list holds; the rest is not loaded");
         return false;
@@ -144,10 +155,16 @@ bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLa
         Report(reason + " : " + path, reason + " : " + path + "\n");
         return false;
     }
+    const std::string folder = FolderOf(path);
     for (const std::string& label : rowLabels) {
         const std::string name = SplitPlanRow(label).name;
-        Report("Saving Plan set file : " + name + ".CAN",
-               LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
+        if (IsFileOfFolder(folder, name)) {
+            Report("Saving Plan set file : " + name + ".CAN",
+                   LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
+        } else {
+            Report("Plan not in the folder of the plan set : " + name + ".CAN",
+                   LanguageText(TextId::PlanNotInSetFolder) + name + ".CAN\n");
+        }
     }
     return true;
 }
@@ -177,8 +194,8 @@ bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPag
     Report("Loading Plan set", LanguageText(TextId::LoadingPlanSet) + "\n");
     Call(page.enableSaves, true);
     const std::string folder = FolderOf(path);
-    for (const std::string& name : PlanSetPlanNames(Cp1252ToUtf8(read.text))) {
-        if (!LoadNamedPlan(store, folder, name, page)) {
+    for (const PlanSetEntry& entry : PlanSetEntries(Cp1252ToUtf8(read.text))) {
+        if (!LoadNamedPlan(store, folder, entry, page)) {
             break;
         }
     }
@@ -189,8 +206,8 @@ bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPag
     return true;
 }
 
-std::vector<std::string> PlanSetPlanNames(const std::string& text) {
-    std::vector<std::string> names;
+std::vector<PlanSetEntry> PlanSetEntries(const std::string& text) {
+    std::vector<PlanSetEntry> entries;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -204,9 +221,24 @@ std::vector<std::string> PlanSetPlanNames(const std::string& text) {
         }
         const std::string rest = line.substr(blank + 1);
         const size_t point = rest.rfind('.');
-        std::string name = point == std::string::npos ? std::string{} : rest.substr(0, point);
-        std::erase(name, ' ');
-        names.push_back(std::move(name));
+        if (point == std::string::npos) {
+            entries.push_back({});
+            continue;
+        }
+        // After the extension, the folder code is the next word.
+        std::istringstream words(rest.substr(point + 1));
+        std::string extension;
+        std::string code;
+        words >> extension >> code;
+        entries.push_back({rest.substr(0, point), PlanProtectionOfFolderCode(code)});
     }
-    return names;
+    return entries;
+}
+
+std::string PlanSetFileName(const std::string& folder, const std::string& name) {
+    std::string joined = name;
+    std::erase(joined, ' ');
+    return joined != name && !IsFileOfFolder(folder, name) && IsFileOfFolder(folder, joined)
+               ? joined
+               : name;
 }

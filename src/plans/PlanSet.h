@@ -24,7 +24,8 @@ std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& 
 // Save Plan Set: refuses a set with an empty plan, asks for the path, writes it.
 bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabels);
 // From the point where the path is known. False (with the system's error text + " : " + path in
-// the message window and the log) when the file cannot be written.
+// the message window and the log) when the file cannot be written. Each plan is then named as
+// listed, or, when its .CAN is not in the set's folder, as one the set cannot load.
 bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
                    const std::string& path);
 
@@ -32,9 +33,16 @@ bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLa
 void LoadPlanSet(PlanStore& store, const PlanSetPage& page);
 // Reads the file first (a failure is reported and the plans stay); with unsaved plans asks text
 // 109 (Yes keeps everything); then clears the page and the store and loads each SENDRESOURCE
-// plan. False when nothing was loaded because of the file or the answer.
+// plan, protected or modifiable as its folder code says. False when nothing was loaded because of
+// the file or the answer.
 bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page);
 
-// The plan names of a plan-set text, in order: the SENDRESOURCE lines (matched with case), rest
-// up to the last "." with every blank removed.
-std::vector<std::string> PlanSetPlanNames(const std::string& text);
+// One SENDRESOURCE line of a plan-set text (the first word matched with case).
+struct PlanSetEntry {
+    std::string name;       // the rest of the line up to its last "." as it stands
+    std::string protection; // from the folder code after the extension; empty without one
+};
+std::vector<PlanSetEntry> PlanSetEntries(const std::string& text);
+// The file name (without ".CAN") a plan line loads from the folder: its name as written, or, when
+// no file has that name, the name without its blanks where such a file is there.
+std::string PlanSetFileName(const std::string& folder, const std::string& name);

@@ -60,6 +60,7 @@ protected:
 
 TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     ListPlans({{"(TER)ABC", "PROT"}, {"(SAT)XYZ", "MOD"}, {"(TER)NEW", ""}});
+    WriteText(PathOf("XYZ.CAN"), HexBytes(kOnePlan));
     m_prompts.QueueChoice({PathOf("set.PRO")});
     ASSERT_TRUE(SavePlanSet(m_store, m_labels));
 
@@ -89,9 +90,12 @@ TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     EXPECT_EQ(choice.choice.filter, "PRO File(*.PRO)");
     EXPECT_EQ(choice.choice.defaultSuffix, "PRO");
     EXPECT_TRUE(m_messages.Contains("T475\n"));
+    // Only XYZ.CAN lies beside the set: the set cannot load the other two, and says so.
     EXPECT_TRUE(m_messages.Contains("T476XYZ.CAN\n"));
+    EXPECT_TRUE(m_messages.Contains("T669ABC.CAN\n"));
     EXPECT_TRUE(Logged("<-----------Saving Plan set invoked---------------->"));
-    EXPECT_TRUE(Logged("Saving Plan set file : NEW.CAN"));
+    EXPECT_TRUE(Logged("Saving Plan set file : XYZ.CAN"));
+    EXPECT_TRUE(Logged("Plan not in the folder of the plan set : NEW.CAN"));
     // Neither .CAN files nor modified marks are touched.
     EXPECT_TRUE(m_store.Record(0).m_bModified);
     EXPECT_FALSE(std::filesystem::exists(PathOf("ABC.CAN")));
@@ -139,9 +143,24 @@ TEST_F(PlanSet, TheReaderTakesOnlySendResourceLines) {
                              "SENDRESOURCE A.B.CAN  04\n"
                              "SENDRESOURCE A.B\n"
                              "SENDRESOURCE\n"
-                             "SENDRESOURCE ../x.CAN  01\n";
-    EXPECT_EQ(PlanSetPlanNames(text),
-              (std::vector<std::string>{"ABC", "myplan", "A.B", "A", "../x"}));
+                             "SENDRESOURCE ../x.CAN  01\n"
+                             "SENDRESOURCE odd.CAN  17\n";
+    std::vector<std::string> entries;
+    for (const PlanSetEntry& entry : PlanSetEntries(text)) {
+        entries.push_back(entry.name + "|" + entry.protection);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"ABC|PROT", "my plan|MOD", "A.B|PROT", "A|",
+                                                 "../x|PROT", "odd|"}));
+}
+
+// A name is looked for as written; a set that named a plan without its blanks still loads it.
+TEST_F(PlanSet, ANameWithBlanksIsLookedForAsWrittenThenWithoutThem) {
+    WriteText(PathOf("set/my plan.CAN"), HexBytes(kOnePlan));
+    WriteText(PathOf("set/ourplan.CAN"), HexBytes(kOnePlan));
+    const std::string folder = PathOf("set");
+    EXPECT_EQ(PlanSetFileName(folder, "my plan"), "my plan");
+    EXPECT_EQ(PlanSetFileName(folder, "our plan"), "ourplan");
+    EXPECT_EQ(PlanSetFileName(folder, "no plan"), "no plan");
 }
 
 TEST_F(PlanSet, LoadingListsEachPlanThatReadsAndReportsTheOthers) {
