@@ -14,7 +14,10 @@
 #include "ui/editors/EditorText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
@@ -25,6 +28,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +70,19 @@ std::string NumberedLines(int count) {
     return text;
 }
 
+// Long texts compared: on a difference, where it starts rather than both texts whole.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differ =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const size_t at = static_cast<size_t>(differ.first - actual.begin());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes where " << expected.size() << " were expected; from byte "
+           << at << ": " << ::testing::PrintToString(actual.substr(at, 16)) << " instead of "
+           << ::testing::PrintToString(expected.substr(at, 16));
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -94,9 +111,23 @@ protected:
     static void WaitForText(const CTextEditor& editor) {
         ASSERT_TRUE(WaitUntil([&] { return !editor.IsLoading(); }, 60000));
     }
-    void Type(CTextEditor& editor, const QString& text) {
+    // Typed at the end of the text, key by key, as a keyboard gives the characters; a line feed
+    // is the Return key.
+    static void Type(CTextEditor& editor, const QString& text) {
         editor.Editor()->moveCursor(QTextCursor::End);
-        editor.Editor()->insertPlainText(text);
+        for (const char32_t c : text.toUcs4()) {
+            if (c == '\n') {
+                QTest::keyClick(editor.Editor(), Qt::Key_Return);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+            QApplication::sendEvent(editor.Editor(), &press);
+        }
+    }
+    static void PlaceCursor(CTextEditor& editor, int block, int offset) {
+        QTextCursor cursor(editor.Editor()->document()->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
+        editor.Editor()->setTextCursor(cursor);
     }
 
     const ProcessStateGuard m_processState;
@@ -394,16 +425,16 @@ TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     EXPECT_EQ(ReadText(path), line);
 }
 
-// A line is shown in paragraphs of at most kDisplayLineCharacters characters, each but the last
-// ending in a continuation sign that stands for no bytes. Edits land where they are made; a sign
-// moved inside a line cannot be stored and is named like any such character.
+// A line is shown in paragraphs of at most kDisplayLineCharacters characters; what cuts it holds
+// no character, and the file's bytes come back as they were. A lone CR starts a paragraph of its
+// own. Edits land where they are made, and joining two pieces of a line changes no byte.
 TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
     const size_t display = static_cast<size_t>(kDisplayLineCharacters);
     std::string line;
     for (size_t i = 0; i < 2 * display + display / 2; ++i)
         line += static_cast<char>('a' + i % 26);
-    line[display - 1] = '\r'; // a lone CR ends the first paragraph
-    line[display] = '\xE9';   // and an e acute starts the second
+    line[display - 1] = '\r'; // a lone CR
+    line[display] = '\xE9';   // and an e acute after it
     const std::string head = "first\r\n";
     const std::string bytes = head + line + "\r\nlast";
     const std::string path = PathOf("wide.txt");
@@ -411,45 +442,99 @@ TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
     CTextEditor editor(nullptr, path);
     WaitForText(editor);
 
-    const QString sign(QChar(0x21AA));
-    const auto shown = [&](size_t from, size_t count) {
-        QString text = QString::fromLatin1(line.substr(from, count));
-        return text.replace(QChar('\r'), QChar(0x240D));
+    const auto piece = [&](size_t from, size_t count) {
+        return QString::fromLatin1(line.substr(from, count));
     };
     QTextDocument* document = editor.Editor()->document();
     ASSERT_EQ(document->blockCount(), 5);
-    EXPECT_EQ(document->findBlockByNumber(1).text(), shown(0, display) + sign);
-    EXPECT_EQ(document->findBlockByNumber(2).text(), shown(display, display) + sign);
-    EXPECT_EQ(document->findBlockByNumber(3).text(), shown(2 * display, display / 2));
+    EXPECT_EQ(document->findBlockByNumber(1).text(), piece(0, display - 1));
+    EXPECT_EQ(document->findBlockByNumber(2).text(), piece(display, display));
+    EXPECT_EQ(document->findBlockByNumber(3).text(), piece(2 * display, display / 2));
+    const LineBreak breaks[] = {LineBreak::FileLineEnd, LineBreak::Cr, LineBreak::Display,
+                                LineBreak::FileLineEnd};
+    for (int block = 1; block < 5; ++block)
+        EXPECT_EQ(LineBreakBefore(document->findBlockByNumber(block)), breaks[block - 1]) << block;
     editor.OnSave();
-    EXPECT_EQ(ReadText(path), bytes);
+    EXPECT_TRUE(SameBytes(ReadText(path), bytes));
 
-    const auto at = [&](int block, int offset) {
-        QTextCursor cursor(document->findBlockByNumber(block));
-        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
-        editor.Editor()->setTextCursor(cursor);
-    };
-    at(2, 10);
+    // A letter where the display cuts the line, another inside it, a line end after a third.
+    PlaceCursor(editor, 2, static_cast<int>(display));
+    QTest::keyClicks(editor.Editor(), "Y");
+    PlaceCursor(editor, 2, 10);
     QTest::keyClicks(editor.Editor(), "X");
-    at(3, 5);
+    PlaceCursor(editor, 3, 5);
     QTest::keyClick(editor.Editor(), Qt::Key_Return);
     std::string expected = bytes;
     expected.insert(head.size() + 2 * display + 5, "\r\n");
+    expected.insert(head.size() + 2 * display, "Y");
     expected.insert(head.size() + display + 10, "X");
     editor.OnSave();
-    EXPECT_EQ(ReadText(path), expected);
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+    EXPECT_TRUE(SameBytes(ReadText(path), expected));
 
-    // The paragraph end after the first sign is deleted: the sign now stands inside the line.
-    at(1, static_cast<int>(display) + 1);
+    // The two pieces of the line joined: the same bytes.
+    PlaceCursor(editor, 2, static_cast<int>(display) + 2);
     QTest::keyClick(editor.Editor(), Qt::Key_Delete);
+    EXPECT_EQ(document->blockCount(), 5);
     editor.OnSave();
-    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
-    EXPECT_EQ(m_prompts.Boxes()[0].text, "T665" + sign.toStdString());
-    EXPECT_TRUE(editor.IsModified());
-    QTest::keyClick(editor.Editor(), Qt::Key_Backspace);
-    editor.OnSave();
-    EXPECT_EQ(ReadText(path), expected);
-    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+    EXPECT_TRUE(SameBytes(ReadText(path), expected));
+}
+
+// What the user pastes is stored as itself or refused as itself, whatever paragraph it lands
+// in; the signs that show how a line goes on are no part of it. Copying a long line gives its
+// characters and nothing else.
+TEST_F(TextEditor, PastedTextIsSavedOrRefusedAsItselfAndCopiedTextIsTheFilesOwn) {
+    const size_t display = static_cast<size_t>(kDisplayLineCharacters);
+    const std::string line(display + 100, 'q');
+    const std::string bytes = "top\r\n" + line + "\r\nend";
+    const struct {
+        const char* what;
+        QString pasted;
+        int block;          // where it is pasted: the end of this paragraph
+        std::string stored; // the bytes the paste adds at that place; empty: refused
+        std::string refused;
+    } cases[] = {
+        {"a letter and two lines", QString::fromUtf8("\xC3\xA9\r\nx\ny"), 1, "\xE9\r\nx\r\ny", {}},
+        {"a carriage-return sign", QString(QChar(0x240D)), 0, {}, "\u240D"},
+        {"a line separator", QString(QChar(0x2028)), 2, {}, "\u2028"},
+        {"a continuation sign at a line end", QString(QChar(0x21AA)), 2, {}, "\u21AA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = PathOf("paste.txt");
+        WriteText(path, bytes);
+        CTextEditor editor(nullptr, path);
+        WaitForText(editor);
+        const size_t boxes = m_prompts.Boxes().size();
+        PlaceCursor(editor, c.block,
+                    editor.Editor()->document()->findBlockByNumber(c.block).length() - 1);
+        QApplication::clipboard()->setText(c.pasted);
+        editor.Editor()->paste();
+        editor.OnSave();
+        if (c.refused.empty()) {
+            // The end of the first paragraph of the long line is where the display cuts it.
+            const size_t at = std::string("top\r\n").size() + (c.block == 1 ? display : 0);
+            EXPECT_TRUE(
+                SameBytes(ReadText(path), bytes.substr(0, at) + c.stored + bytes.substr(at)));
+            EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        } else {
+            EXPECT_TRUE(SameBytes(ReadText(path), bytes));
+            ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+            EXPECT_EQ(m_prompts.Boxes().back().text, "T665" + c.refused);
+        }
+    }
+
+    const std::string path = PathOf("copy.txt");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+    QTextCursor selection(editor.Editor()->document()->findBlockByNumber(0));
+    selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    editor.Editor()->setTextCursor(selection);
+    editor.Editor()->copy();
+    EXPECT_TRUE(
+        SameBytes(QApplication::clipboard()->text().toStdString(), "top\n" + line + "\nend"));
 }
 
 // A read that ends with an error gives the window back and says why, once.

@@ -7,6 +7,7 @@
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
+#include "ui/editors/EditorTextEdit.h"
 #include "ui/editors/TextFileLoad.h"
 #include "ui/widgets/UiText.h"
 
@@ -60,7 +61,7 @@ std::string FileNameOf(const std::string& path) {
 
 CTextEditor::CTextEditor(QWidget* parent, const std::string& path) : QDialog(parent) {
     setObjectName("TextEditor");
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new EditorTextEdit(this);
     m_editor->setObjectName("Editor");
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_progress = new QProgressBar(this);
@@ -258,7 +259,7 @@ void CTextEditor::WatchLongLines() {
 // since it was read is overwritten only when the user says so.
 bool CTextEditor::SaveFile() {
     const EditorFileBytes file =
-        FileBytesFromEditorText(m_editor->document()->toRawText(), m_lineEnd);
+        FileBytesFromEditorText(SnapshotOf(*m_editor->document()), m_lineEnd);
     if (!file.outside.empty()) {
         const std::string text =
             LanguageText(TextId::CharactersCannotBeStored) + CharacterList(file.outside);

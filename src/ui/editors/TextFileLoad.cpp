@@ -31,6 +31,15 @@ void ReportStep(JobContext& context, int step) {
     context.Progress().Report({step, kProgressSteps, {}, {}});
 }
 
+void Insert(QTextCursor& cursor, const std::vector<EditorTextRun>& runs) {
+    for (const EditorTextRun& run : runs) {
+        if (run.before)
+            cursor.insertBlock(BlockFormatOf(*run.before));
+        if (!run.text.isEmpty())
+            cursor.insertText(run.text);
+    }
+}
+
 } // namespace
 
 TextFileLoadJob::TextFileLoadJob(std::string path, QFont font, QThread* guiThread)
@@ -94,11 +103,11 @@ bool TextFileLoadJob::BuildDocument(JobContext& context, std::string_view bytes)
     for (size_t at = 0; at < bytes.size(); at += kPieceBytes) {
         if (context.StopRequested())
             return false;
-        cursor.insertText(decoder.Decode(bytes.substr(at, kPieceBytes)));
+        Insert(cursor, decoder.Decode(bytes.substr(at, kPieceBytes)));
         ReportStep(context, Step(std::min(at + kPieceBytes, bytes.size()), bytes.size(), kReadSteps,
                                  kProgressSteps));
     }
-    cursor.insertText(decoder.Finish());
+    Insert(cursor, decoder.Finish());
     m_longLines = decoder.LongestLine() > kLongLineCharacters;
     // Each paragraph's layout object is made here rather than by the window when it first shows
     // the text.
