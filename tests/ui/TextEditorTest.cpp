@@ -6,6 +6,7 @@
 #include "core/EquipmentInfo.h"
 #include "link/JobExecution.h"
 #include "support/CpuTime.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -124,6 +127,14 @@ protected:
             QApplication::sendEvent(editor.Editor(), &press);
         }
     }
+    // A file is written by a job: it is there once the job has reported.
+    static void WaitForSave(const CTextEditor& editor) {
+        ASSERT_TRUE(WaitUntil([&] { return !editor.IsSaving(); }, 60000));
+    }
+    static void Save(CTextEditor& editor) {
+        editor.OnSave();
+        WaitForSave(editor);
+    }
     static void PlaceCursor(CTextEditor& editor, int block, int offset) {
         QTextCursor cursor(editor.Editor()->document()->findBlockByNumber(block));
         cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
@@ -151,12 +162,12 @@ TEST_F(TextEditor, ALongFileLoadsWholeAndSavesByteForByte) {
     EXPECT_TRUE(
         editor.Editor()->toPlainText().contains(QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC")));
     EXPECT_FALSE(editor.IsModified());
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(ReadText(path), bytes);
 
     Type(editor, QString::fromUtf8("\nAdded \xC3\xBC"));
     EXPECT_TRUE(editor.IsModified());
-    editor.OnSave();
+    Save(editor);
     EXPECT_FALSE(editor.IsModified());
     EXPECT_EQ(ReadText(path), bytes + "\r\nAdded \xFC");
     EXPECT_TRUE(m_prompts.Boxes().empty());
@@ -181,6 +192,7 @@ TEST_F(TextEditor, TheQuestionBeforeChangesAreDropped) {
         Type(editor, "typed");
         m_prompts.QueueAnswer(c.answer);
         editor.OnNew();
+        WaitForSave(editor);
         EXPECT_EQ(ReadText(path), c.saved ? "first\r\ntyped" : "first\r\n");
         EXPECT_EQ(editor.Editor()->toPlainText().isEmpty(), c.emptied);
         EXPECT_EQ(editor.IsModified(), !c.emptied);
@@ -214,7 +226,7 @@ TEST_F(TextEditor, AnUntitledTextIsSavedAsAndTheNameBecomesTheTitle) {
     Type(editor, "new text");
     const std::string path = PathOf("saved.txt");
     m_prompts.QueueChoice({path});
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Choices().size(), 1u);
     EXPECT_EQ(m_prompts.Choices()[0].kind, ChoiceKind::SaveFile);
     EXPECT_EQ(m_prompts.Choices()[0].choice.defaultSuffix, "txt");
@@ -246,6 +258,7 @@ TEST_F(TextEditor, RefusalsAndFailuresKeepTheTextAndTheFlag) {
     Type(editor, "more");
     m_prompts.QueueChoice({m_folders.Root().string()});
     editor.OnSaveAs();
+    WaitForSave(editor);
     EXPECT_TRUE(editor.IsModified());
     EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
     EXPECT_NE(m_prompts.Boxes().back().text.find(m_folders.Root().string()), std::string::npos);
@@ -283,10 +296,10 @@ TEST_F(TextEditor, EveryFileSavesByteForByteAndTypedLinesEndAsItsOwnDo) {
         WriteText(path, c.bytes);
         CTextEditor editor(nullptr, path);
         WaitForText(editor);
-        editor.OnSave();
+        Save(editor);
         EXPECT_EQ(ReadText(path), c.bytes);
         Type(editor, "\nadded");
-        editor.OnSave();
+        Save(editor);
         EXPECT_EQ(ReadText(path), c.bytes + c.lineEnd + "added");
     }
     EXPECT_TRUE(m_prompts.Boxes().empty());
@@ -304,7 +317,7 @@ TEST_F(TextEditor, AFileRefusedAtTheStartIsNeverOverwrittenByASave) {
     EXPECT_EQ(editor.windowTitle(), "Zorvik - T239");
     Type(editor, "x");
     m_prompts.QueueChoice({});
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Choices().size(), 1u);
     EXPECT_EQ(m_prompts.Choices()[0].kind, ChoiceKind::SaveFile);
     EXPECT_EQ(fs::file_size(big),
@@ -324,7 +337,7 @@ TEST_F(TextEditor, SavingOverAFileChangedSinceItWasReadAsksFirst) {
     Type(editor, "\nmy note");
 
     m_prompts.QueueAnswer(BoxAnswer::No);
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T666\n" + dayLog);
     EXPECT_EQ(m_prompts.Boxes()[0].buttons, BoxButtons::YesNo);
@@ -332,14 +345,14 @@ TEST_F(TextEditor, SavingOverAFileChangedSinceItWasReadAsksFirst) {
     EXPECT_TRUE(editor.IsModified());
 
     m_prompts.QueueAnswer(BoxAnswer::Yes);
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(m_prompts.Boxes().size(), 2u);
     EXPECT_FALSE(editor.IsModified());
     const std::string saved = ReadText(dayLog);
     EXPECT_NE(saved.find("my note"), std::string::npos);
     // Saved by the editor itself: the next save asks nothing.
     Type(editor, " again");
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(m_prompts.Boxes().size(), 2u);
     EXPECT_EQ(ReadText(dayLog), saved + " again");
 }
@@ -353,7 +366,7 @@ TEST_F(TextEditor, TextTheFileCannotHoldIsNotSaved) {
     WaitForText(editor);
     const QString typed = QString::fromUtf8("5\u20AC \u2192 \u4E2D\u6587 \u2713 na\u00EFve");
     Type(editor, typed);
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T665\u2192 \u4E2D \u6587 \u2713");
     EXPECT_EQ(m_prompts.Boxes()[0].caption, "T99");
@@ -421,7 +434,7 @@ TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     WaitUntil([] { return false; }, 2500);
     const double share = (CpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
     EXPECT_LT(share, 0.1);
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(ReadText(path), line);
 }
 
@@ -454,7 +467,7 @@ TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
                                 LineBreak::FileLineEnd};
     for (int block = 1; block < 5; ++block)
         EXPECT_EQ(LineBreakBefore(document->findBlockByNumber(block)), breaks[block - 1]) << block;
-    editor.OnSave();
+    Save(editor);
     EXPECT_TRUE(SameBytes(ReadText(path), bytes));
 
     // A letter where the display cuts the line, another inside it, a line end after a third.
@@ -468,7 +481,7 @@ TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
     expected.insert(head.size() + 2 * display + 5, "\r\n");
     expected.insert(head.size() + 2 * display, "Y");
     expected.insert(head.size() + display + 10, "X");
-    editor.OnSave();
+    Save(editor);
     EXPECT_TRUE(m_prompts.Boxes().empty());
     EXPECT_TRUE(SameBytes(ReadText(path), expected));
 
@@ -476,7 +489,7 @@ TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
     PlaceCursor(editor, 2, static_cast<int>(display) + 2);
     QTest::keyClick(editor.Editor(), Qt::Key_Delete);
     EXPECT_EQ(document->blockCount(), 5);
-    editor.OnSave();
+    Save(editor);
     EXPECT_TRUE(m_prompts.Boxes().empty());
     EXPECT_TRUE(SameBytes(ReadText(path), expected));
 }
@@ -511,7 +524,7 @@ TEST_F(TextEditor, PastedTextIsSavedOrRefusedAsItselfAndCopiedTextIsTheFilesOwn)
                     editor.Editor()->document()->findBlockByNumber(c.block).length() - 1);
         QApplication::clipboard()->setText(c.pasted);
         editor.Editor()->paste();
-        editor.OnSave();
+        Save(editor);
         if (c.refused.empty()) {
             // The end of the first paragraph of the long line is where the display cuts it.
             const size_t at = std::string("top\r\n").size() + (c.block == 1 ? display : 0);
@@ -535,6 +548,73 @@ TEST_F(TextEditor, PastedTextIsSavedOrRefusedAsItselfAndCopiedTextIsTheFilesOwn)
     editor.Editor()->copy();
     EXPECT_TRUE(
         SameBytes(QApplication::clipboard()->text().toStdString(), "top\n" + line + "\nend"));
+}
+
+// A save runs as a job: meanwhile the window shows its progress and a Cancel, takes no edits,
+// and its close box drops nothing; the modified mark goes only once the file is written whole.
+TEST_F(TextEditor, ASaveRunsAsAJobAndTheMarkGoesWithTheFileWritten) {
+    std::string bytes;
+    while (bytes.size() < (24u << 20))
+        bytes += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    const std::string path = PathOf("large.log");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    editor.show();
+    WaitForText(editor);
+    Type(editor, "note");
+    int furthest = 0;
+    QObject::connect(editor.LoadProgress(), &QProgressBar::valueChanged,
+                     [&](int value) { furthest = std::max(furthest, value); });
+
+    editor.OnSave();
+    EXPECT_TRUE(editor.IsSaving());
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_TRUE(editor.Editor()->isReadOnly());
+    EXPECT_FALSE(editor.Command("Save")->isEnabled());
+    EXPECT_FALSE(editor.LoadProgress()->isHidden());
+    EXPECT_FALSE(editor.CancelButton()->isHidden());
+    editor.close();
+    EXPECT_TRUE(editor.isVisible());
+    WaitForSave(editor);
+    EXPECT_TRUE(SameBytes(ReadText(path), bytes + "note"));
+    EXPECT_EQ(furthest, editor.LoadProgress()->maximum());
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_FALSE(editor.Editor()->isReadOnly());
+    EXPECT_TRUE(editor.LoadProgress()->isHidden());
+    EXPECT_TRUE(editor.CancelButton()->isHidden());
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+}
+
+// Cancel leaves the file as it was and no part of the new one beside it; the text keeps its mark.
+// The save is held at its question about the file someone else wrote meanwhile, so that the
+// Cancel comes while it runs.
+TEST_F(TextEditor, ACancelledSaveLeavesTheEarlierFileAndNoPartOfTheNewOne) {
+    const fs::path folder = m_folders.Root() / "cancel";
+    fs::create_directories(folder);
+    const std::string path = (folder / "notes.txt").string();
+    WriteText(path, "first version\r\n");
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+    Type(editor, "more");
+    WriteText(path, "someone else's version\r\n");
+    std::promise<void> cancelled;
+    const std::shared_future<void> cancelSeen = cancelled.get_future().share();
+    m_prompts.QueueHeldAnswer(BoxAnswer::Yes, [cancelSeen] { cancelSeen.wait(); });
+
+    editor.OnSave();
+    ASSERT_TRUE(WaitUntil([&] { return m_prompts.Boxes().size() == 1; }, kEventBoundMs));
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T666\n" + path);
+    editor.CancelButton()->click();
+    cancelled.set_value();
+    WaitForSave(editor);
+    EXPECT_EQ(ReadText(path), "someone else's version\r\n");
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"notes.txt"});
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(editor.Editor()->toPlainText(), "first version\nmore");
+    EXPECT_TRUE(Logged("Saving the file stopped, the file is left as it was : " + path));
 }
 
 // A read that ends with an error gives the window back and says why, once.
