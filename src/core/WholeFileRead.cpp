@@ -22,7 +22,8 @@ void ReadOpenFile(int fd, size_t size, WholeFileRead& read,
     read.bytes.resize(size);
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, read.bytes.data() + done, std::min(kPieceBytes, size - done));
+        const ssize_t got =
+            ::read(fd, read.bytes.data() + done, std::min(kPieceBytes, size - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

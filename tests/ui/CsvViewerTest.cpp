@@ -178,8 +178,9 @@ TEST_F(CsvViewer, ALargeFileIsReadWhileTheWindowShowsTheProgress) {
     EXPECT_EQ(Cell(viewer.Table(), 299999, 4), "-45.3");
     EXPECT_EQ(Cell(viewer.Table(), 0, 5), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
     EXPECT_TRUE(Cell(viewer.Table(), 0, 6).isEmpty());
-    EXPECT_EQ(viewer.Table()->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignCenter);
+    EXPECT_EQ(
+        viewer.Table()->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+        Qt::AlignCenter);
     EXPECT_TRUE(Logged("CSV file successfully opened"));
     EXPECT_TRUE(Logged("CSV file loading finished"));
 }

@@ -33,8 +33,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>

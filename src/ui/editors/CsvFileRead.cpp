@@ -16,8 +16,9 @@ constexpr int kProgressSteps = 1000;
 constexpr int kReadSteps = 100;
 
 int Step(size_t done, size_t total, int first, int last) {
-    return total == 0 ? last
-                      : first + static_cast<int>(static_cast<double>(done) / total * (last - first));
+    return total == 0
+               ? last
+               : first + static_cast<int>(static_cast<double>(done) / total * (last - first));
 }
 
 } // namespace

@@ -25,6 +25,6 @@ private:
     int m_columns = kEmptyColumns;
     bool m_columnsAdded = false;
     std::string m_text;
-    std::vector<size_t> m_fieldEnds;       // offsets in m_text where each field ends
+    std::vector<size_t> m_fieldEnds;     // offsets in m_text where each field ends
     std::vector<size_t> m_rowFirstField; // index of each row's first field in m_fieldEnds
 };

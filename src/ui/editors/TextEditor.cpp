@@ -288,8 +288,7 @@ void CTextEditor::StartSave(std::function<void()> afterSaved) {
                                                  m_lineEnd, stamp);
     const bool started = m_saveSlot.Start(
         std::move(job),
-        [this, afterSaved = std::move(afterSaved)](TextFileSaveJob& finished,
-                                                   JobOutcome outcome) {
+        [this, afterSaved = std::move(afterSaved)](TextFileSaveJob& finished, JobOutcome outcome) {
             OnSaved(finished, outcome, afterSaved);
         },
         [this](const JobProgress& progress) { ShowProgress(progress); });
