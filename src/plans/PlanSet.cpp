@@ -5,19 +5,16 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/RegularFile.h"
-#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
+#include "core/WholeFileRead.h"
 #include "link/PasswordCommands.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanRows.h"
-#include "plans/PlanStore.h"
 #include "plans/UnsavedPlans.h"
 
-#include <cerrno>
-#include <fstream>
+#include <limits>
 #include <sstream>
-#include <system_error>
 
 namespace {
 
@@ -29,27 +26,6 @@ const FileChoice kPlanSetChoice{{}, {}, "PRO File(*.PRO)", "PRO"};
 void Report(const std::string& logLine, const std::string& message) {
     WriteLog(logLine);
     AppendPlanEditorMessage(message);
-}
-
-struct TextRead {
-    std::string text;
-    std::string failure;
-};
-
-TextRead ReadTextFile(const std::string& path) {
-    if (std::string problem = RegularFileProblem(path); !problem.empty()) {
-        return {{}, std::move(problem)};
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {{}, std::error_code(errno, std::system_category()).message()};
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        return {{}, std::error_code(EIO, std::system_category()).message()};
-    }
-    return {content.str(), {}};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -67,10 +43,9 @@ bool IsFileOfFolder(const std::string& folder, const std::string& name) {
     return RegularFileProblem(folder + "/" + name + ".CAN").empty();
 }
 
-// Loads the plan of one SENDRESOURCE line; false when the store is full.
-bool LoadNamedPlan(PlanStore& store, const std::string& folder, const PlanSetEntry& entry,
-                   const PlanSetPage& page) {
-    const std::string name = PlanSetFileName(folder, entry.name);
+// Lists the plan of one SENDRESOURCE line; false when the store is full.
+bool ListNamedPlan(PlanStore& store, PlanSetPlan& plan, const PlanSetPage& page) {
+    const std::string& name = plan.fileName;
     const std::string notFound = LanguageText(TextId::FileNotFound) + name + "\n";
     if (!IsPlainFileName(name)) {
         Report("Plan set names no plain file name : " + name, notFound);
@@ -79,12 +54,12 @@ bool LoadNamedPlan(PlanStore& store, const std::string& folder, const PlanSetEnt
     Report("Loading PRO file Plan :" + name + ".CAN",
            LanguageText(TextId::LoadingPlan) + name + ".CAN\n");
     const auto list = [&](int row, const std::string& path) {
-        if (!entry.protection.empty()) {
-            store.SetProtection(row, entry.protection);
+        if (!plan.entry.protection.empty()) {
+            store.SetProtection(row, plan.entry.protection);
         }
-        Call(page.addPlanToList, row, path);
+        return page.addPlanToList ? page.addPlanToList(row, path) : std::string();
     };
-    switch (store.LoadNextPlan(folder + "/" + name + ".CAN", list)) {
+    switch (store.ListReadPlan(std::move(plan.read), list)) {
     case PlanStore::LoadStep::StoreFull:
         WriteLog("Plan set names more plans than the list holds; the rest is not loaded");
         return false;
@@ -123,7 +98,8 @@ std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& 
     return text;
 }
 
-bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabels) {
+std::optional<std::string> ChoosePlanSetToSave(const PlanStore& store,
+                                               const std::vector<std::string>& rowLabels) {
     for (size_t row = 0; row < rowLabels.size(); ++row) {
         if (store.Record(static_cast<int>(row)).ChannelCount() == 0) {
             Prompts().ShowMessage(LanguageText(TextId::PlanSetHasEmptyPlan),
@@ -131,7 +107,7 @@ bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabe
                                   BoxButtons::Ok);
             Report("Some of the Channel Plan is empty",
                    LanguageText(TextId::PlanSetNotSavedEmptyPlan) + "\n");
-            return false;
+            return std::nullopt;
         }
     }
     const std::optional<std::string> path = Prompts().ChooseSaveFile(kPlanSetChoice);
@@ -140,25 +116,37 @@ bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabe
     if (!path || path->empty()) {
         Report("<---------User aborts saving Plan set------------>",
                LanguageText(TextId::PlanSetSaveStopped) + "\n");
-        return false;
+        return std::nullopt;
     }
-    return SavePlanSetTo(store, rowLabels, *path);
+    return path;
 }
 
-bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
-                   const std::string& path) {
-    const ReplaceResult written = ReplaceFileContents(path, PlanSetText(store, rowLabels));
-    if (!written) {
-        const size_t separator = written.reason.rfind(": ");
-        const std::string reason =
-            separator == std::string::npos ? written.reason : written.reason.substr(separator + 2);
-        Report(reason + " : " + path, reason + " : " + path + "\n");
-        return false;
+PlanSetWrite WritePlanSet(const std::string& path, const std::string& text,
+                          const std::vector<std::string>& rowLabels) {
+    PlanSetWrite write{ReplaceFileContents(path, text), {}};
+    if (!write.written) {
+        return write;
     }
     const std::string folder = FolderOf(path);
     for (const std::string& label : rowLabels) {
-        const std::string name = SplitPlanRow(label).name;
-        if (IsFileOfFolder(folder, name)) {
+        std::string name = SplitPlanRow(label).name;
+        const bool inFolder = IsFileOfFolder(folder, name);
+        write.plans.emplace_back(std::move(name), inFolder);
+    }
+    return write;
+}
+
+bool ReportPlanSetWrite(const std::string& path, const PlanSetWrite& write) {
+    if (!write.written) {
+        const std::string& reason = write.written.reason;
+        const size_t separator = reason.rfind(": ");
+        const std::string text =
+            (separator == std::string::npos ? reason : reason.substr(separator + 2)) + " : " + path;
+        Report(text, text + "\n");
+        return false;
+    }
+    for (const auto& [name, inFolder] : write.plans) {
+        if (inFolder) {
             Report("Saving Plan set file : " + name + ".CAN",
                    LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
         } else {
@@ -169,19 +157,57 @@ bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLa
     return true;
 }
 
-void LoadPlanSet(PlanStore& store, const PlanSetPage& page) {
+bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
+                   const std::string& path) {
+    return ReportPlanSetWrite(path, WritePlanSet(path, PlanSetText(store, rowLabels), rowLabels));
+}
+
+std::optional<std::string> ChoosePlanSetToLoad(const PlanSetPage& page) {
     Call(page.enableMenuBar);
     Call(page.checkModifiable);
     const std::optional<std::string> path = Prompts().ChooseOpenFile(kPlanSetChoice);
     if (!path || path->empty()) {
         Report("User aborts load Plan set", LanguageText(TextId::PlanSetLoadStopped) + "\n");
-        return;
+        return std::nullopt;
     }
-    LoadPlanSetFrom(store, *path, page);
+    return path;
 }
 
-bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page) {
-    const TextRead read = ReadTextFile(path);
+// Each named plan is read while the store would still take it: a set names 255 plans at most
+// that the page can list.
+PlanSetRead ReadPlanSet(const std::string& path,
+                        const std::function<bool(size_t done, size_t total)>& onProgress) {
+    PlanSetRead set;
+    const WholeFileRead file = ReadWholeFile(path, std::numeric_limits<size_t>::max());
+    if (!file.failure.empty()) {
+        set.failure = file.failure;
+        return set;
+    }
+    const std::string folder = FolderOf(path);
+    const std::vector<PlanSetEntry> entries = PlanSetEntries(Cp1252ToUtf8(file.bytes));
+    int listable = 0;
+    for (const PlanSetEntry& entry : entries) {
+        PlanSetPlan& plan = set.plans.emplace_back();
+        plan.entry = entry;
+        plan.fileName = PlanSetFileName(folder, entry.name);
+        if (!IsPlainFileName(plan.fileName) || listable == kMaxPlans) {
+            continue;
+        }
+        const size_t index = set.plans.size() - 1;
+        plan.read =
+            ReadPlanFile(folder + "/" + plan.fileName + ".CAN", [&](size_t done, size_t total) {
+                return !onProgress || onProgress(index * total + done, entries.size() * total);
+            });
+        listable += plan.read.Listable() ? 1 : 0;
+        if (onProgress && !onProgress(index + 1, entries.size())) {
+            break;
+        }
+    }
+    return set;
+}
+
+bool ListPlanSet(PlanStore& store, const std::string& path, PlanSetRead read,
+                 const PlanSetPage& page) {
     if (!read.failure.empty()) {
         Report(read.failure + " : " + path, read.failure + " : " + path + "\n");
         return false;
@@ -193,9 +219,8 @@ bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPag
     store.ClearAllPlans();
     Report("Loading Plan set", LanguageText(TextId::LoadingPlanSet) + "\n");
     Call(page.enableSaves, true);
-    const std::string folder = FolderOf(path);
-    for (const PlanSetEntry& entry : PlanSetEntries(Cp1252ToUtf8(read.text))) {
-        if (!LoadNamedPlan(store, folder, entry, page)) {
+    for (PlanSetPlan& plan : read.plans) {
+        if (!ListNamedPlan(store, plan, page)) {
             break;
         }
     }
@@ -204,6 +229,10 @@ bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPag
         Call(page.enableSaves, false);
     }
     return true;
+}
+
+bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page) {
+    return ListPlanSet(store, path, ReadPlanSet(path), page);
 }
 
 std::vector<PlanSetEntry> PlanSetEntries(const std::string& text) {

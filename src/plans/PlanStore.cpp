@@ -92,8 +92,10 @@ void PlanStore::RecomputeModifiedFlag() const {
     g_bPlanModified = modified;
 }
 
-void PlanStore::KeepPlan(int index, std::string rowLabel) {
-    m_kept.at(static_cast<size_t>(index)) = KeptPlan{Record(index), std::move(rowLabel)};
+void PlanStore::KeepPlan(int index, std::string rowLabel, PlanRecord asKept) {
+    asKept.m_strProtection = Record(index).m_strProtection;
+    asKept.m_bModified = false;
+    m_kept.at(static_cast<size_t>(index)) = KeptPlan{std::move(asKept), std::move(rowLabel)};
 }
 
 std::vector<std::string> PlanStore::RestoreKeptPlans() {
@@ -130,29 +132,35 @@ void PlanStore::RefuseNewPlan() {
     AppendPlanEditorMessage(text + "\n");
 }
 
-PlanStore::LoadStep
-PlanStore::LoadNextPlan(const std::string& path,
-                        const std::function<void(int row, const std::string& path)>& onListed) {
+PlanStore::LoadStep PlanStore::ListReadPlan(PlanFileRead read, const OnListed& onListed) {
     if (IsFull()) {
         RefuseNewPlan();
         return LoadStep::StoreFull;
     }
-    if (!PlanNameFits(PlanNameFromFile(path).name)) {
+    if (read.nameRefused) {
+        PlanNameFits(PlanNameFromFile(read.path).name);
         return LoadStep::NameRefused;
     }
     const int index = m_planCount;
-    if (!LoadPlanFile(path, index)) {
+    if (!TakeReadPlan(read, index)) {
         return LoadStep::Failed;
     }
     if (Record(index).m_strBand != "TER" && Record(index).m_strBand != "SAT") {
         // Emptied so that it never mixes into the next load of the same record.
         Record(index).Clear();
-        WriteLog("Channel plan without band not listed : " + path);
+        WriteLog("Channel plan without band not listed : " + read.path);
         return LoadStep::NoBand;
     }
     ++m_planCount;
-    if (onListed) {
-        onListed(index, path);
-    }
+    const std::string label = onListed ? onListed(index, read.path) : std::string();
+    KeepPlan(index, label, std::move(read.keptCopy));
     return LoadStep::Listed;
+}
+
+PlanStore::LoadStep PlanStore::LoadNextPlan(const std::string& path, const OnListed& onListed) {
+    if (IsFull()) {
+        RefuseNewPlan();
+        return LoadStep::StoreFull;
+    }
+    return ListReadPlan(ReadPlanFile(path), onListed);
 }

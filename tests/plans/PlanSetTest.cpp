@@ -50,8 +50,15 @@ protected:
         page.uncheckPlanRadios = [this] { m_calls.push_back("radios off"); };
         page.addPlanToList = [this](int row, const std::string& path) {
             m_calls.push_back("list " + std::to_string(row) + " " + path);
+            return std::string();
         };
         return page;
+    }
+
+    // Save Plan Set as the page does it: the choice, then the file.
+    bool SaveSet(const std::vector<std::string>& labels) {
+        const std::optional<std::string> path = ChoosePlanSetToSave(m_store, labels);
+        return path && SavePlanSetTo(m_store, labels, *path);
     }
 
     std::vector<std::string> m_labels;
@@ -62,7 +69,7 @@ TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     ListPlans({{"(TER)ABC", "PROT"}, {"(SAT)XYZ", "MOD"}, {"(TER)NEW", ""}});
     WriteText(PathOf("XYZ.CAN"), HexBytes(kOnePlan));
     m_prompts.QueueChoice({PathOf("set.PRO")});
-    ASSERT_TRUE(SavePlanSet(m_store, m_labels));
+    ASSERT_TRUE(SaveSet(m_labels));
 
     const std::string rule = "#" + std::string(46, '-');
     const std::string expected = rule + "\n" +
@@ -103,7 +110,7 @@ TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
 
 TEST_F(PlanSet, NoPlansGiveTheTenFixedLines) {
     m_prompts.QueueChoice({PathOf("empty.PRO")});
-    ASSERT_TRUE(SavePlanSet(m_store, {}));
+    ASSERT_TRUE(SaveSet({}));
     EXPECT_EQ(LinesOf(ReadText(PathOf("empty.PRO"))).size(), 10u);
 }
 
@@ -111,7 +118,7 @@ TEST_F(PlanSet, AnEmptyPlanRefusesTheSave) {
     ListPlans({{"(TER)ABC", "PROT"}});
     m_store.NewPlan();
     m_labels.push_back("(TER)EMPTY");
-    EXPECT_FALSE(SavePlanSet(m_store, m_labels));
+    EXPECT_FALSE(SaveSet(m_labels));
     EXPECT_TRUE(m_prompts.Choices().empty());
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T295");
@@ -123,7 +130,7 @@ TEST_F(PlanSet, AnEmptyPlanRefusesTheSave) {
 
 TEST_F(PlanSet, ACancelledOrFailedSaveWritesNothing) {
     ListPlans({{"(TER)ABC", "PROT"}});
-    EXPECT_FALSE(SavePlanSet(m_store, m_labels));
+    EXPECT_FALSE(SaveSet(m_labels));
     EXPECT_TRUE(m_messages.Contains("T477\n"));
     EXPECT_TRUE(Logged("<---------User aborts saving Plan set------------>"));
 
@@ -229,7 +236,7 @@ TEST_F(PlanSet, UnsavedPlansAreAskedAboutFirst) {
 
 TEST_F(PlanSet, ACancelledLoadChangesNothing) {
     ListPlans({{"(TER)OLD", "PROT"}});
-    LoadPlanSet(m_store, RecordingPage());
+    EXPECT_FALSE(ChoosePlanSetToLoad(RecordingPage()));
     EXPECT_EQ(m_calls, (std::vector<std::string>{"menu", "modifiable"}));
     EXPECT_EQ(m_prompts.Choices().at(0).kind, ChoiceKind::OpenFile);
     EXPECT_EQ(m_store.PlanCount(), 1);

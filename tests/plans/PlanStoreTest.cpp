@@ -37,7 +37,11 @@ TEST_F(PlanStoreTest, TheTwoHundredAndFiftyFifthPlanIsTheLast) {
 
     WriteText(PathOf("extra.CAN"), HexBytes(kTerPlan));
     int listed = 0;
-    EXPECT_EQ(m_store.LoadNextPlan(PathOf("extra.CAN"), [&](int, const std::string&) { ++listed; }),
+    EXPECT_EQ(m_store.LoadNextPlan(PathOf("extra.CAN"),
+                                   [&](int, const std::string&) {
+                                       ++listed;
+                                       return std::string();
+                                   }),
               PlanStore::LoadStep::StoreFull);
     EXPECT_EQ(listed, 0);
     EXPECT_TRUE(Logged("Cannot add more Plans"));
@@ -53,7 +57,10 @@ TEST_F(PlanStoreTest, TheLoadStepListsAPlanWithABandAndDropsOneWithout) {
     bandless[2] = 9;
     WriteText(PathOf("none.CAN"), bandless);
     std::vector<std::pair<int, std::string>> listed;
-    const auto onListed = [&](int row, const std::string& path) { listed.emplace_back(row, path); };
+    const auto onListed = [&](int row, const std::string& path) {
+        listed.emplace_back(row, path);
+        return std::string();
+    };
 
     EXPECT_EQ(m_store.LoadNextPlan(PathOf("none.CAN"), onListed), PlanStore::LoadStep::NoBand);
     EXPECT_EQ(m_store.PlanCount(), 0);
@@ -135,7 +142,7 @@ TEST_F(PlanStoreTest, RestoringTheKeptPlansUndoesEveryChangeSinceTheyWereKept) {
         m_store.Record(i).m_channels.push_back(MakeChannel("A(474.00)", "474000", "476.75"));
         m_store.Record(i).m_bModified = false;
         if (i != 2) {
-            m_store.KeepPlan(i, "(TER)KEPT" + std::to_string(i));
+            m_store.KeepPlan(i, "(TER)KEPT" + std::to_string(i), m_store.Record(i));
         }
     }
     // Plan 0: a channel moved; plan 1: removed; plan 2: never kept; plan 3: moved up, protection

@@ -6,6 +6,7 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "plans/PlanStore.h"
+#include "support/EventBound.h"
 #include "support/HttpTestServer.h"
 #include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
@@ -13,6 +14,7 @@
 #include "ui/UnsavedPlansQuestion.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/BrantixDetectionView.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/ReceivePlans.h"
@@ -129,9 +131,15 @@ protected:
         EXPECT_TRUE(written.SavePlanFileTo(0, path));
         return path;
     }
+    // Plan files are read and written by jobs: the page shows the result once the job reported.
+    void WaitForPlanFiles() const {
+        ASSERT_TRUE(
+            WaitUntil([this] { return !Advanced().PlanEditor()->IsWorking(); }, kEventBoundMs));
+    }
     void LoadPlan(const std::string& path) {
         m_prompts->QueueChoice({path});
         Advanced().PlanEditor()->OnBnClickedLoadOnePlan();
+        WaitForPlanFiles();
     }
     // Types a frequency for the first channel of the selected plan, as the user does.
     void MoveFirstChannelTo(const QString& mhz) {
@@ -161,7 +169,7 @@ protected:
             shown.push_back(line);
         }
         for (int row = 0; row < page.ChannelList()->count(); ++row)
-            shown.push_back("shown " + page.ChannelList()->item(row)->text().toStdString());
+            shown.push_back("shown " + page.ChannelList()->RowText(row).toStdString());
         return shown;
     }
 };
@@ -406,6 +414,7 @@ TEST_F(AdvancedUtilities, NoPutsThePlansBackAsTheyWereLastLoadedOrSaved) {
     MoveFirstChannelTo("777");
     m_prompts->QueueChoice({(m_root / "ABC.CAN").string()});
     page.OnBnClickedSaveOnePlan();
+    WaitForPlanFiles();
     MoveFirstChannelTo("555");
     page.PlanList()->setCurrentRow(1);
     page.OnNmClickPlanList();
@@ -427,6 +436,7 @@ TEST_F(AdvancedUtilities, NoPutsThePlansBackAsTheyWereLastLoadedOrSaved) {
     page.OnNmClickPlanList();
     m_prompts->QueueChoice({(m_root / "XYZ.CAN").string()});
     page.OnBnClickedSaveOnePlan();
+    WaitForPlanFiles();
     Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(Advanced().Tabs()->currentIndex(), Ctab::MonitorPage);
@@ -894,6 +904,7 @@ TEST_F(AdvancedUtilities, DetectListReceiveAndDeleteTheInstrumentsPlans) {
     });
     receivePlans->click();
     ASSERT_TRUE(script.Done());
+    WaitForPlanFiles();
     ASSERT_EQ(page->PlanRowCount(), 2);
     EXPECT_EQ(page->PlanList()->item(0)->text(), "(SAT)DEMOSAT");
     EXPECT_EQ(page->PlanList()->item(1)->text(), "(TER)DEMOTER");

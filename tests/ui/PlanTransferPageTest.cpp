@@ -85,7 +85,10 @@ protected:
     }
 
     std::string Image(int row) const { return *m_page->Store().BuildPlanImage(row, false); }
-    void Click(const char* button) const { m_page->findChild<QPushButton*>(button)->click(); }
+    void Click(const char* button) const {
+        m_page->findChild<QPushButton*>(button)->click();
+        WaitForPlanFiles();
+    }
     std::string Messages() const { return m_page->MessageWindow()->toPlainText().toStdString(); }
     static std::string Text(TextId id) { return LanguageText(id); }
 

@@ -7,18 +7,21 @@
 #include "core/Folders.h"
 #include "plans/ChannelEdit.h"
 #include "plans/ChannelPlanEditor.h"
+#include "plans/PlanFileJobs.h"
 #include "plans/PlanListOrder.h"
 #include "plans/PlanNames.h"
 #include "plans/PlanRows.h"
 #include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
 #include "plans/UnsavedPlans.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/DecimalEdit.h"
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
 #include "ui/advanced/ReceivePlans.h"
 #include "ui/advanced/UtilityWindow.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
@@ -80,9 +83,48 @@ ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
 ChannelPlanEditorPage::~ChannelPlanEditorPage() {
     SetPlanEditorMessages(nullptr);
     SetUnsavedPlansDiscard({});
-    // A send cut short by the page's end never reports: its mark must not outlive it.
-    if (m_bSending)
+    // A send or a file job cut short by the page's end never reports: its mark must not outlive
+    // it.
+    if (m_bSending || IsWorking())
         g_bPlanTransferBusy = false;
+}
+
+// ---- File jobs ----
+
+// The page is greyed, and its window kept from closing or switching tabs, until the job reports;
+// then what it did is listed and reported, and `always` runs however it ended.
+template <class JobType>
+void ChannelPlanEditorPage::StartFileJob(std::unique_ptr<JobType> job,
+                                         std::type_identity_t<std::function<void(JobType&)>> onDone,
+                                         std::function<void()> always) {
+    const auto finish = [this, onDone = std::move(onDone), always](JobType& finished,
+                                                                   JobOutcome outcome) {
+        EndFileJob();
+        if (outcome == JobOutcome::Failed)
+            ShowJobFailureUnlessExiting(finished);
+        else if (outcome == JobOutcome::Completed)
+            onDone(finished);
+        if (always)
+            always();
+    };
+    g_bPlanTransferBusy = true;
+    DisableEditor();
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    if (!m_fileJob.Start(std::move(job), finish, [this](const JobProgress& progress) {
+            m_progress->setRange(0, std::max(1, progress.total));
+            m_progress->setValue(progress.done);
+        })) {
+        EndFileJob();
+        if (always)
+            always();
+    }
+}
+
+void ChannelPlanEditorPage::EndFileJob() {
+    g_bPlanTransferBusy = false;
+    EnableEditor();
+    ShowProgressIdle();
 }
 
 void ChannelPlanEditorPage::BuildControls() {
@@ -142,7 +184,11 @@ void ChannelPlanEditorPage::BuildControls() {
 
     // The channel column is wide enough for its two buttons' captions side by side.
     caption(TextId::ChannelsCaption, 206, 4, 222);
-    m_channelList = list("ChannelList", 206, 24, 222, 168);
+    m_channelList = new ChannelListView(this);
+    m_channelList->setObjectName("ChannelList");
+    m_channelRows = new ChannelListModel(*m_store, m_channelList);
+    m_channelList->setModel(m_channelRows);
+    Place(m_channelList, 206, 24, 222, 168);
     m_newChannel = small("NewChannel", 206, 196, 106);
     m_deleteChannel = small("DeleteChannel", 314, 196, 114);
     caption(TextId::ChannelNameCaption, 206, 226, 110);
@@ -186,7 +232,8 @@ void ChannelPlanEditorPage::BuildControls() {
     Place(m_settings, 6, 380, 762, m_settings->sizeHint().height());
     for (QLineEdit* numeric : {m_frequency, m_spacing})
         numeric->installEventFilter(this);
-    for (QListWidget* rows : {m_planList, m_channelList})
+    for (QAbstractItemView* rows :
+         std::initializer_list<QAbstractItemView*>{m_planList, m_channelList})
         rows->installEventFilter(this);
 }
 
@@ -226,8 +273,7 @@ void ChannelPlanEditorPage::Connect() {
     connect(m_savePlanSet, &QPushButton::clicked, this,
             &ChannelPlanEditorPage::OnBnClickedSavePlanSet);
     connect(m_planList, &QListWidget::itemClicked, this, &ChannelPlanEditorPage::OnNmClickPlanList);
-    connect(m_channelList, &QListWidget::itemClicked, this,
-            &ChannelPlanEditorPage::OnNmClickChannelList);
+    connect(m_channelList, &QListView::clicked, this, &ChannelPlanEditorPage::OnNmClickChannelList);
     connect(m_video, &QRadioButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedVideo);
     connect(m_centre, &QRadioButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedCentre);
     connect(m_planName, &QLineEdit::textEdited, this, &ChannelPlanEditorPage::RememberPlanRow);
@@ -414,11 +460,12 @@ void ChannelPlanEditorPage::OnBnClickedNewPlan() {
         PlanStore::RefuseNewPlan();
         return;
     }
-    for (QListWidget* list : {m_channelList, m_headerList, m_configList})
+    for (QListWidget* list : {m_headerList, m_configList})
         list->clear();
     m_channelName->clear();
     m_frequency->clear();
     const int row = m_store->NewPlan();
+    m_channelRows->ShowPlan(row);
     m_planList->insertItem(row, "(TER)" + UiText(TextId::EditorNew));
     SelectPlanRow(row);
     m_band->setCurrentIndex(1);
@@ -440,9 +487,10 @@ void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
     if (Prompts().ShowMessage(LanguageText(TextId::DeleteSelectedPlanQuestion),
                               LanguageText(TextId::Information), BoxKind::Question,
                               BoxButtons::YesNo) == BoxAnswer::Yes) {
+        m_channelRows->ShowPlan(-1);
         m_store->RemovePlan(row);
         delete m_planList->takeItem(row);
-        for (QListWidget* list : {m_channelList, m_configList, m_headerList})
+        for (QListWidget* list : {m_configList, m_headerList})
             list->clear();
         EmptyChannelFields();
         m_planName->clear();
@@ -491,6 +539,7 @@ void ChannelPlanEditorPage::OnBnClickedPlanUp() {
     if (row <= 0)
         return;
     m_store->SwapPlans(row, row - 1);
+    m_channelRows->FollowPlan(row - 1);
     m_planList->insertItem(row - 1, m_planList->takeItem(row));
     SelectPlanRow(row - 1);
     WriteLog("Plan index changed -> UP");
@@ -503,6 +552,7 @@ void ChannelPlanEditorPage::OnBnClickedPlanDown() {
     if (row < 0 || row >= m_planList->count() - 1)
         return;
     m_store->SwapPlans(row, row + 1);
+    m_channelRows->FollowPlan(row + 1);
     m_planList->insertItem(row + 1, m_planList->takeItem(row));
     SelectPlanRow(row + 1);
     WriteLog("Plan index changed -> DOWN");
@@ -549,9 +599,9 @@ void ChannelPlanEditorPage::OnBnClickedNewChannel() {
              channel.label);
     AppendMessage(UiText(terrestrial ? TextId::TerChannelAdded : TextId::SatChannelAdded) + "\n");
     const int row = FindRowForFrequency(m_store->Record(plan), ChannelVideoKhz(channel));
-    m_channelList->insertItem(row, Q(channel.label));
     m_store->AddChannel(plan, row, std::move(channel));
-    SelectRow(m_channelList, row);
+    m_channelRows->ShowPlan(plan);
+    m_channelList->setCurrentRow(row);
     m_store->MarkModified(plan);
     m_settings->ShowSelection();
 }
@@ -565,13 +615,13 @@ void ChannelPlanEditorPage::OnBnClickedDeleteChannel() {
         return;
     }
     m_store->DeleteChannel(plan, channel);
-    delete m_channelList->takeItem(channel);
+    m_channelRows->ShowPlan(plan);
     WriteLog("Deleted the selected Channel");
     AppendMessage(UiText(TextId::ChannelDeleted) + "\n");
     m_store->MarkModified(plan);
     ForgetEditedRows();
     if (m_channelList->count() > 0) {
-        SelectRow(m_channelList, std::min(channel, m_channelList->count() - 1));
+        m_channelList->setCurrentRow(std::min(channel, m_channelList->count() - 1));
         ShowChannelConfig();
     } else {
         m_configList->clear();
@@ -615,20 +665,8 @@ void ChannelPlanEditorPage::ShowChannelConfig() {
     m_settings->ShowSelection();
 }
 
-// The list shows the channels in frequency order, and the store keeps them in that order.
-void ChannelPlanEditorPage::FillChannelList(int plan) {
-    PlanRecord& record = m_store->Record(plan);
-    SortChannelsByFrequency(record);
-    QStringList labels;
-    labels.reserve(record.ChannelCount());
-    for (const PlanChannel& channel : record.m_channels)
-        labels.append(Q(channel.label));
-    m_channelList->clear();
-    m_channelList->addItems(labels);
-}
-
 void ChannelPlanEditorPage::ShowPlan() {
-    m_channelList->clear();
+    m_channelRows->ShowPlan(-1);
     m_headerList->clear();
     m_configList->clear();
     m_channelName->clear();
@@ -650,9 +688,10 @@ void ChannelPlanEditorPage::ShowPlan() {
     SetProtectionRadios(m_store->Record(plan).m_strProtection == "MOD");
     for (const std::string& row : m_rules->ListHeaderSettings(plan))
         m_headerList->addItem(Q(row));
-    FillChannelList(plan);
+    // The store keeps every plan's channels in frequency order, as they were read and edited.
+    m_channelRows->ShowPlan(plan);
     if (m_channelList->count() > 0) {
-        SelectRow(m_channelList, 0);
+        m_channelList->setCurrentRow(0);
         ShowChannelConfig();
         m_configList->setCurrentRow(0);
         m_headerList->setCurrentRow(0);
@@ -660,17 +699,18 @@ void ChannelPlanEditorPage::ShowPlan() {
     m_settings->ShowSelection();
 }
 
-void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
+std::string ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
     PlanRecord& record = m_store->Record(row);
     const std::string band = record.m_strBand;
     if (band != "TER" && band != "SAT")
-        return;
+        return {};
     const ListedPlanName listed = PlanNameFromFile(path);
     if (!listed.protection.empty())
         m_store->SetProtection(row, listed.protection);
     SetProtectionRadios(listed.protection == "MOD");
     m_band->setCurrentIndex(band == "SAT" ? 0 : 1);
-    m_planList->insertItem(row, Q(PlanRowLabel(band, listed.name)));
+    const std::string label = PlanRowLabel(band, listed.name);
+    m_planList->insertItem(row, Q(label));
     m_planName->setText(Q(listed.name));
     ShowSpacingControls(band == "TER");
     if (band == "TER")
@@ -678,7 +718,7 @@ void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
     SelectPlanRow(row);
     ShowPlan();
     m_planList->setFocus();
-    m_store->KeepPlan(row, PlanRowLabel(band, listed.name));
+    return label;
 }
 
 void ChannelPlanEditorPage::ClearEditor() {
@@ -695,7 +735,8 @@ void ChannelPlanEditorPage::ClearLists() {
     m_planName->clear();
     m_band->setCurrentIndex(-1);
     EmptyChannelFields();
-    for (QListWidget* list : {m_planList, m_channelList, m_configList, m_headerList})
+    m_channelRows->ShowPlan(-1);
+    for (QListWidget* list : {m_planList, m_configList, m_headerList})
         list->clear();
 }
 
@@ -711,16 +752,33 @@ void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
         return;
     }
     ForgetEditedRows();
-    for (const std::string& path : paths) {
-        AppendMessage(UiText(TextId::LoadingFile) + Q(path) + "\n");
-        WriteLog("Loading file:" + path);
+    StartFileJob(std::make_unique<PlanReadJob>(paths, kMaxPlans - m_store->PlanCount()),
+                 [this](PlanReadJob& job) {
+                     ListReadPlans(job, [this](const std::string& path) {
+                         AppendMessage(UiText(TextId::LoadingFile) + Q(path) + "\n");
+                         WriteLog("Loading file:" + path);
+                     });
+                 });
+}
+
+// Each file read is listed in its order; a file the store had no room for is refused once.
+void ChannelPlanEditorPage::ListReadPlans(PlanReadJob& job,
+                                          const std::function<void(const std::string&)>& before) {
+    const std::vector<std::string>& paths = job.Paths();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        before(paths[i]);
         SetSaveButtonsEnabled(true);
-        const PlanStore::LoadStep step = m_store->LoadNextPlan(
-            path, [this](int row, const std::string& listed) { AddPlanToList(row, listed); });
-        if (step == PlanStore::LoadStep::StoreFull)
+        if (i >= job.Reads().size()) {
+            PlanStore::RefuseNewPlan();
+            break;
+        }
+        if (m_store->ListReadPlan(std::move(job.Reads()[i]),
+                                  [this](int row, const std::string& listed) {
+                                      return AddPlanToList(row, listed);
+                                  }) == PlanStore::LoadStep::StoreFull)
             break;
     }
-    window.EnableMenuBar();
+    ForgetEditedRows();
 }
 
 void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
@@ -748,18 +806,17 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
 
 // Each received file is loaded, listed when it was read, and deleted whatever its load gave.
 void ChannelPlanEditorPage::LoadReceivedPlans(const std::vector<std::string>& paths) {
-    bool full = false;
-    for (const std::string& path : paths) {
-        if (!full) {
-            SetSaveButtonsEnabled(true);
-            full = m_store->LoadNextPlan(path, [this](int row, const std::string& listed) {
-                AddPlanToList(row, listed);
-            }) == PlanStore::LoadStep::StoreFull;
+    if (paths.empty())
+        return;
+    const auto removeFiles = [paths] {
+        for (const std::string& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
         }
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    ForgetEditedRows();
+    };
+    StartFileJob(
+        std::make_unique<PlanReadJob>(paths, kMaxPlans - m_store->PlanCount()),
+        [this](PlanReadJob& job) { ListReadPlans(job, [](const std::string&) {}); }, removeFiles);
 }
 
 void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {
@@ -777,10 +834,15 @@ void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {
         WriteLog("User aborts save Plan");
         return;
     }
-    if (!m_store->SavePlanFileTo(plan, path))
-        return;
-    m_store->KeepPlan(plan, m_planList->item(plan)->text().toStdString());
-    m_store->RecomputeModifiedFlag();
+    const std::string label = m_planList->item(plan)->text().toStdString();
+    StartFileJob(std::make_unique<PlanSaveJob>(m_store->Record(plan), path),
+                 [this, plan, label](PlanSaveJob& job) {
+                     if (job.Outcome() != PlanStore::WriteStep::Written)
+                         return;
+                     m_store->PlanSaved(plan, job.Path());
+                     m_store->KeepPlan(plan, label, std::move(job.Written()));
+                     m_store->RecomputeModifiedFlag();
+                 });
 }
 
 void ChannelPlanEditorPage::OnBnClickedVideo() {
@@ -826,7 +888,6 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
                 .frequency);
         return;
     }
-    m_channelList->insertItem(row, m_channelList->takeItem(m_nEditChannelIndex));
     m_nEditChannelIndex = row;
     PlanChannel& channel = record.m_channels[static_cast<size_t>(row)];
     channel.video = std::to_string(edit->videoKhz);
@@ -834,8 +895,8 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     channel.label = ChannelLabel(name.toStdString(), edit->videoKhz);
     if (!edit->editText.empty())
         m_frequency->setText(Q(edit->editText));
-    m_channelList->item(row)->setText(Q(channel.label));
-    SelectRow(m_channelList, row);
+    m_channelRows->ShowPlan(plan);
+    m_channelList->setCurrentRow(row);
     m_channelList->setFocus();
 }
 
@@ -864,8 +925,7 @@ void ChannelPlanEditorPage::RenameEditedChannel(const std::string& frequencyText
     const std::string label = m_channelName->text().toStdString() + "(" + frequencyText + ")";
     m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)].label =
         label;
-    if (QListWidgetItem* item = m_channelList->item(m_nEditChannelIndex))
-        item->setText(Q(label));
+    m_channelRows->LabelChanged(m_nEditChannelIndex);
 }
 
 void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
@@ -901,14 +961,17 @@ void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
 
 // Up and Down move one row within the list and show the plan or channel reached; the ends and
 // other keys do nothing here.
-bool ChannelPlanEditorPage::MoveByArrow(QListWidget* list, int key) {
+bool ChannelPlanEditorPage::MoveByArrow(QAbstractItemView* list, int key) {
     const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
     if (step == 0)
         return false;
-    const int row = list->currentRow() + step;
-    if (row < 0 || row >= list->count())
+    const int row = list->currentIndex().row() + step;
+    if (row < 0 || row >= list->model()->rowCount())
         return true;
-    SelectRow(list, row);
+    if (list == m_planList)
+        SelectPlanRow(row);
+    else
+        m_channelList->setCurrentRow(row);
     ForgetEditedRows();
     if (list == m_planList)
         ShowPlan();
@@ -921,7 +984,8 @@ bool ChannelPlanEditorPage::MoveByArrow(QListWidget* list, int key) {
 
 bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == m_planList || watched == m_channelList) &&
-        MoveByArrow(static_cast<QListWidget*>(watched), static_cast<QKeyEvent*>(event)->key()))
+        MoveByArrow(static_cast<QAbstractItemView*>(watched),
+                    static_cast<QKeyEvent*>(event)->key()))
         return true;
     if (event->type() == QEvent::KeyRelease && (watched == m_frequency || watched == m_spacing))
         RefuseNonDecimalCharacters(static_cast<QLineEdit*>(watched));
@@ -1096,16 +1160,32 @@ void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
 }
 
 void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
-    SavePlanSet(*m_store, RowLabels());
+    const std::vector<std::string> labels = RowLabels();
+    const std::optional<std::string> path = ChoosePlanSetToSave(*m_store, labels);
+    if (!path)
+        return;
+    StartFileJob(std::make_unique<PlanSetWriteJob>(*path, PlanSetText(*m_store, labels), labels),
+                 [](PlanSetWriteJob& job) { ReportPlanSetWrite(job.Path(), job.Write()); });
 }
 
-void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
+PlanSetPage ChannelPlanEditorPage::PlanSetControls() {
     PlanSetPage page;
     page.enableMenuBar = [this] { UtilityWindowOf(*this).EnableMenuBar(); };
     page.checkModifiable = [this] { m_modifiable->setChecked(true); };
     page.clearPage = [this] { ClearPage(); };
     page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };
     page.uncheckPlanRadios = [this] { UncheckPlanRadios(); };
-    page.addPlanToList = [this](int row, const std::string& path) { AddPlanToList(row, path); };
-    LoadPlanSet(*m_store, page);
+    page.addPlanToList = [this](int row, const std::string& path) {
+        return AddPlanToList(row, path);
+    };
+    return page;
+}
+
+void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
+    const std::optional<std::string> path = ChoosePlanSetToLoad(PlanSetControls());
+    if (!path)
+        return;
+    StartFileJob(std::make_unique<PlanSetReadJob>(*path), [this](PlanSetReadJob& job) {
+        ListPlanSet(*m_store, job.Path(), std::move(job.Read()), PlanSetControls());
+    });
 }

@@ -7,18 +7,25 @@
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanSend.h"
+#include "plans/PlanSet.h"
 #include "ui/widgets/JobSlot.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+class ChannelListModel;
+class ChannelListView;
 class ChannelPlanEditor;
+class PlanReadJob;
 class PlanSettingsArea;
 class PlanStore;
+class QAbstractItemView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -69,8 +76,8 @@ public:
     void OnBnClickedVideo();
     void OnBnClickedCentre();
 
-    // Lists the plan just loaded into record `row` from `path`.
-    void AddPlanToList(int row, const std::string& path);
+    // Lists the plan just loaded into record `row` from `path`; gives the row's label.
+    std::string AddPlanToList(int row, const std::string& path);
     void ShowPlan();
     void ClearEditor();
     void ClearPage();
@@ -85,9 +92,11 @@ public:
     void DisableEditor();
     void EnableEditor();
     bool IsSending() const { return m_bSending; }
+    // True while plan files are read or written; the page is greyed meanwhile.
+    bool IsWorking() const { return m_fileJob.IsRunning(); }
 
     QListWidget* PlanList() const { return m_planList; }
-    QListWidget* ChannelList() const { return m_channelList; }
+    ChannelListView* ChannelList() const { return m_channelList; }
     QListWidget* ConfigList() const { return m_configList; }
     QListWidget* HeaderList() const { return m_headerList; }
     QTextEdit* MessageWindow() const { return m_messages; }
@@ -107,6 +116,14 @@ private:
     // The bar at rest: empty, not a busy indicator.
     void ShowProgressIdle();
     void LoadReceivedPlans(const std::vector<std::string>& paths);
+    // Lists what the job read; `before` reports each file first.
+    void ListReadPlans(PlanReadJob& job, const std::function<void(const std::string&)>& before);
+    PlanSetPage PlanSetControls();
+    template <class JobType>
+    void StartFileJob(std::unique_ptr<JobType> job,
+                      std::type_identity_t<std::function<void(JobType&)>> onDone,
+                      std::function<void()> always = {});
+    void EndFileJob();
     void Report(TextId text, const char* logLine, BoxKind kind);
     int SelectedPlan() const;
     int SelectedChannel() const;
@@ -118,7 +135,6 @@ private:
     // Empties the lists and edits; the store stays.
     void ClearLists();
     void ShowChannelConfig();
-    void FillChannelList(int plan);
     void ForgetEditedRows();
     void RememberPlanRow();
     void RememberChannelRows();
@@ -126,7 +142,7 @@ private:
     bool TypedChannelNameFits();
     // The remembered channel's label from the name edit and this frequency text.
     void RenameEditedChannel(const std::string& frequencyText);
-    bool MoveByArrow(QListWidget* list, int key);
+    bool MoveByArrow(QAbstractItemView* list, int key);
     void EmptyChannelFields();
     std::string RowName(int row) const;
     std::vector<std::string> RowLabels() const;
@@ -143,7 +159,8 @@ private:
     bool m_bSending = false;
 
     QListWidget* m_planList = nullptr;
-    QListWidget* m_channelList = nullptr;
+    ChannelListView* m_channelList = nullptr;
+    ChannelListModel* m_channelRows = nullptr;
     QListWidget* m_configList = nullptr;
     QListWidget* m_headerList = nullptr;
     QTextEdit* m_messages = nullptr;
@@ -174,4 +191,5 @@ private:
     PlanSettingsArea* m_settings = nullptr;
     std::vector<std::pair<QLabel*, TextId>> m_captions;
     JobSlot m_sendThread{this};
+    JobSlot m_fileJob{this};
 };

@@ -7,6 +7,7 @@
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 
 #include <QApplication>
