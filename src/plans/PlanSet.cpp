@@ -13,6 +13,7 @@
 #include "plans/PlanRows.h"
 #include "plans/UnsavedPlans.h"
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -206,28 +207,49 @@ PlanSetRead ReadPlanSet(const std::string& path,
     return set;
 }
 
-bool ListPlanSet(PlanStore& store, const std::string& path, PlanSetRead read,
-                 const PlanSetPage& page) {
-    if (!read.failure.empty()) {
-        Report(read.failure + " : " + path, read.failure + " : " + path + "\n");
+PlanSetListing::PlanSetListing(PlanStore& store, std::string path, PlanSetRead read,
+                               PlanSetPage page)
+    : m_store(store), m_path(std::move(path)), m_read(std::move(read)), m_page(std::move(page)) {}
+
+bool PlanSetListing::Begin() {
+    if (!m_read.failure.empty()) {
+        Report(m_read.failure + " : " + m_path, m_read.failure + " : " + m_path + "\n");
         return false;
     }
-    if (g_bPlanModified && store.PlanCount() > 0 && UserKeepsUnsavedPlans()) {
+    if (g_bPlanModified && m_store.PlanCount() > 0 && UserKeepsUnsavedPlans()) {
         return false;
     }
-    Call(page.clearPage);
-    store.ClearAllPlans();
+    Call(m_page.clearPage);
+    m_store.ClearAllPlans();
     Report("Loading Plan set", LanguageText(TextId::LoadingPlanSet) + "\n");
-    Call(page.enableSaves, true);
-    for (PlanSetPlan& plan : read.plans) {
-        if (!ListNamedPlan(store, plan, page)) {
-            break;
+    Call(m_page.enableSaves, true);
+    return true;
+}
+
+bool PlanSetListing::ListNext(size_t count) {
+    const size_t plans = m_read.plans.size();
+    for (const size_t end = m_next + std::min(count, plans - m_next); m_next < end;) {
+        if (!ListNamedPlan(m_store, m_read.plans[m_next++], m_page)) {
+            m_next = plans;
         }
     }
-    if (store.PlanCount() == 0) {
-        Call(page.uncheckPlanRadios);
-        Call(page.enableSaves, false);
+    if (m_next < plans) {
+        return false;
     }
+    if (m_store.PlanCount() == 0) {
+        Call(m_page.uncheckPlanRadios);
+        Call(m_page.enableSaves, false);
+    }
+    return true;
+}
+
+bool ListPlanSet(PlanStore& store, const std::string& path, PlanSetRead read,
+                 const PlanSetPage& page) {
+    PlanSetListing listing(store, path, std::move(read), page);
+    if (!listing.Begin()) {
+        return false;
+    }
+    listing.ListNext(std::numeric_limits<size_t>::max());
     return true;
 }
 

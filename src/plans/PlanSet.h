@@ -71,10 +71,29 @@ struct PlanSetRead {
 };
 PlanSetRead ReadPlanSet(const std::string& path,
                         const std::function<bool(size_t done, size_t total)>& onProgress = {});
-// GUI thread. A set that could not be read is reported and the plans stay; with unsaved plans
-// text 109 is asked (Yes keeps everything); then the page and the store are cleared and each
-// plan is listed, protected or modifiable as its folder code says. False when nothing was loaded
-// because of the file or the answer.
+// Lists a plan set read by a job, on the GUI thread, a few plans at a time if need be, so that a
+// set of 255 plans need not hold the window for all of them at once.
+class PlanSetListing {
+public:
+    PlanSetListing(PlanStore& store, std::string path, PlanSetRead read, PlanSetPage page);
+
+    // A set that could not be read is reported and the plans stay; with unsaved plans text 109
+    // is asked (Yes keeps everything); then the page and the store are cleared. False when
+    // nothing is to be listed because of the file or the answer.
+    bool Begin();
+    // Lists up to `count` more plans, each protected or modifiable as its folder code says. True
+    // once every plan is listed or the store is full, and the page finished.
+    bool ListNext(size_t count);
+
+private:
+    PlanStore& m_store;
+    std::string m_path;
+    PlanSetRead m_read;
+    PlanSetPage m_page;
+    size_t m_next = 0;
+};
+
+// The whole listing at once. False when nothing was loaded because of the file or the answer.
 bool ListPlanSet(PlanStore& store, const std::string& path, PlanSetRead read,
                  const PlanSetPage& page);
 // Both, here and now.

@@ -36,11 +36,15 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
 
 namespace {
+
+// A turn of the event loop lists this many plans of a plan set.
+constexpr size_t kPlansListedPerTurn = 16;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -91,21 +95,27 @@ ChannelPlanEditorPage::~ChannelPlanEditorPage() {
 
 // ---- File jobs ----
 
-// The page is greyed, and its window kept from closing or switching tabs, until the job reports;
-// then what it did is listed and reported, and `always` runs however it ended.
+// The page is greyed, and its window kept from closing or switching tabs, until the job reports
+// and what it did is listed and reported; `always` runs however it ended.
 template <class JobType>
 void ChannelPlanEditorPage::StartFileJob(std::unique_ptr<JobType> job,
                                          std::type_identity_t<std::function<void(JobType&)>> onDone,
                                          std::function<void()> always) {
     const auto finish = [this, onDone = std::move(onDone), always](JobType& finished,
                                                                    JobOutcome outcome) {
-        EndFileJob();
-        if (outcome == JobOutcome::Failed)
+        if (outcome == JobOutcome::Failed) {
             ShowJobFailureUnlessExiting(finished);
-        else if (outcome == JobOutcome::Completed)
+        } else if (outcome == JobOutcome::Completed) {
+            // The lines of many plans go into the window in one step.
+            m_heldMessages.emplace();
             onDone(finished);
+            AppendMessage(*std::exchange(m_heldMessages, std::nullopt));
+        }
         if (always)
             always();
+        // A listing that goes on ends the work itself.
+        if (!m_listing)
+            EndFileJob();
     };
     g_bPlanTransferBusy = true;
     DisableEditor();
@@ -167,6 +177,8 @@ void ChannelPlanEditorPage::BuildControls() {
 
     caption(TextId::PlanListCaption, 6, 4, 190);
     m_planList = list("PlanList", 6, 24, 190, 168);
+    // Rows of one height: a row added needs no new layout of all the others.
+    m_planList->setUniformItemSizes(true);
     m_newPlan = small("NewPlan", 6, 196, 44);
     m_deletePlan = small("DeletePlan", 53, 196, 41);
     m_planUp = small("PlanUp", 97, 196, 38);
@@ -323,6 +335,10 @@ void ChannelPlanEditorPage::ProgressPosition(int position) {
 }
 
 void ChannelPlanEditorPage::AppendMessage(const QString& text) {
+    if (m_heldMessages) {
+        *m_heldMessages += text;
+        return;
+    }
     m_messages->moveCursor(QTextCursor::End);
     m_messages->insertPlainText(text);
 }
@@ -700,25 +716,29 @@ void ChannelPlanEditorPage::ShowPlan() {
 }
 
 std::string ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
-    PlanRecord& record = m_store->Record(row);
-    const std::string band = record.m_strBand;
+    const std::string label = ListPlanRow(row, path);
+    if (!label.empty())
+        ShowListedPlan(row);
+    return label;
+}
+
+std::string ChannelPlanEditorPage::ListPlanRow(int row, const std::string& path) {
+    const std::string band = m_store->Record(row).m_strBand;
     if (band != "TER" && band != "SAT")
         return {};
     const ListedPlanName listed = PlanNameFromFile(path);
     if (!listed.protection.empty())
         m_store->SetProtection(row, listed.protection);
-    SetProtectionRadios(listed.protection == "MOD");
-    m_band->setCurrentIndex(band == "SAT" ? 0 : 1);
     const std::string label = PlanRowLabel(band, listed.name);
     m_planList->insertItem(row, Q(label));
-    m_planName->setText(Q(listed.name));
-    ShowSpacingControls(band == "TER");
-    if (band == "TER")
-        m_video->setChecked(true);
+    return label;
+}
+
+// Its band, name, protection, spacing controls, settings and channels.
+void ChannelPlanEditorPage::ShowListedPlan(int row) {
     SelectPlanRow(row);
     ShowPlan();
     m_planList->setFocus();
-    return label;
 }
 
 void ChannelPlanEditorPage::ClearEditor() {
@@ -761,9 +781,16 @@ void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
                  });
 }
 
-// Each file read is listed in its order; a file the store had no room for is refused once.
+// Each file read is listed in its order, and the last plan listed is shown; a file the store had
+// no room for is refused once.
 void ChannelPlanEditorPage::ListReadPlans(PlanReadJob& job,
                                           const std::function<void(const std::string&)>& before) {
+    int listed = -1;
+    const PlanStore::OnListed list = [this, &listed](int row, const std::string& path) {
+        std::string label = ListPlanRow(row, path);
+        listed = label.empty() ? listed : row;
+        return label;
+    };
     const std::vector<std::string>& paths = job.Paths();
     for (size_t i = 0; i < paths.size(); ++i) {
         before(paths[i]);
@@ -772,12 +799,12 @@ void ChannelPlanEditorPage::ListReadPlans(PlanReadJob& job,
             PlanStore::RefuseNewPlan();
             break;
         }
-        if (m_store->ListReadPlan(std::move(job.Reads()[i]),
-                                  [this](int row, const std::string& listed) {
-                                      return AddPlanToList(row, listed);
-                                  }) == PlanStore::LoadStep::StoreFull)
+        if (m_store->ListReadPlan(std::move(job.Reads()[i]), list) ==
+            PlanStore::LoadStep::StoreFull)
             break;
     }
+    if (listed >= 0)
+        ShowListedPlan(listed);
     ForgetEditedRows();
 }
 
@@ -1168,15 +1195,18 @@ void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
                  [](PlanSetWriteJob& job) { ReportPlanSetWrite(job.Path(), job.Write()); });
 }
 
-PlanSetPage ChannelPlanEditorPage::PlanSetControls() {
+PlanSetPage ChannelPlanEditorPage::PlanSetControls(int* listed) {
     PlanSetPage page;
     page.enableMenuBar = [this] { UtilityWindowOf(*this).EnableMenuBar(); };
     page.checkModifiable = [this] { m_modifiable->setChecked(true); };
     page.clearPage = [this] { ClearPage(); };
     page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };
     page.uncheckPlanRadios = [this] { UncheckPlanRadios(); };
-    page.addPlanToList = [this](int row, const std::string& path) {
-        return AddPlanToList(row, path);
+    page.addPlanToList = [this, listed](int row, const std::string& path) {
+        std::string label = ListPlanRow(row, path);
+        if (!label.empty() && listed)
+            *listed = row;
+        return label;
     };
     return page;
 }
@@ -1186,6 +1216,29 @@ void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
     if (!path)
         return;
     StartFileJob(std::make_unique<PlanSetReadJob>(*path), [this](PlanSetReadJob& job) {
-        ListPlanSet(*m_store, job.Path(), std::move(job.Read()), PlanSetControls());
+        m_listedRow = -1;
+        auto listing = std::make_unique<PlanSetListing>(*m_store, job.Path(), std::move(job.Read()),
+                                                        PlanSetControls(&m_listedRow));
+        if (!listing->Begin())
+            return;
+        m_listing = std::move(listing);
+        QTimer::singleShot(0, this, &ChannelPlanEditorPage::ListPlanSetPart);
     });
+}
+
+// A few plans per turn of the event loop; the page stays greyed until the last is listed, and
+// then shows it.
+void ChannelPlanEditorPage::ListPlanSetPart() {
+    m_heldMessages.emplace();
+    const bool done = m_listing->ListNext(kPlansListedPerTurn);
+    AppendMessage(*std::exchange(m_heldMessages, std::nullopt));
+    if (!done) {
+        QTimer::singleShot(0, this, &ChannelPlanEditorPage::ListPlanSetPart);
+        return;
+    }
+    m_listing.reset();
+    if (m_listedRow >= 0)
+        ShowListedPlan(m_listedRow);
+    ForgetEditedRows();
+    EndFileJob();
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -92,8 +93,9 @@ public:
     void DisableEditor();
     void EnableEditor();
     bool IsSending() const { return m_bSending; }
-    // True while plan files are read or written; the page is greyed meanwhile.
-    bool IsWorking() const { return m_fileJob.IsRunning(); }
+    // True while plan files are read or written, or what was read is listed; the page is greyed
+    // meanwhile.
+    bool IsWorking() const { return m_fileJob.IsRunning() || m_listing; }
 
     QListWidget* PlanList() const { return m_planList; }
     ChannelListView* ChannelList() const { return m_channelList; }
@@ -118,7 +120,12 @@ private:
     void LoadReceivedPlans(const std::vector<std::string>& paths);
     // Lists what the job read; `before` reports each file first.
     void ListReadPlans(PlanReadJob& job, const std::function<void(const std::string&)>& before);
-    PlanSetPage PlanSetControls();
+    // The page as Load Plan Set works on it; the row of the last plan listed goes to `listed`.
+    PlanSetPage PlanSetControls(int* listed = nullptr);
+    // A plan just read gets its row, shown later (the last of a load is shown once).
+    std::string ListPlanRow(int row, const std::string& path);
+    void ShowListedPlan(int row);
+    void ListPlanSetPart();
     template <class JobType>
     void StartFileJob(std::unique_ptr<JobType> job,
                       std::type_identity_t<std::function<void(JobType&)>> onDone,
@@ -192,4 +199,9 @@ private:
     std::vector<std::pair<QLabel*, TextId>> m_captions;
     JobSlot m_sendThread{this};
     JobSlot m_fileJob{this};
+    // Lines kept back while a file job's result is listed.
+    std::optional<QString> m_heldMessages;
+    // A plan set being listed, and the row of the last plan listed.
+    std::unique_ptr<PlanSetListing> m_listing;
+    int m_listedRow = -1;
 };

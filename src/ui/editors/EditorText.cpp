@@ -3,11 +3,11 @@
 #include "core/TextCodec.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 
 namespace {
 
@@ -116,21 +116,32 @@ std::vector<EditorTextRun> EditorTextDecoder::Finish() {
     return runs;
 }
 
-// Every paragraph is looked at, but only through its format's number: the formats of a document
-// are few.
-EditorTextSnapshot SnapshotOf(const QTextDocument& document) {
-    EditorTextSnapshot snapshot{document.toRawText(), {}};
-    std::unordered_map<int, LineBreak> breakOfFormat;
-    int number = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next(), ++number) {
-        const auto [known, added] =
-            breakOfFormat.try_emplace(block.blockFormatIndex(), LineBreak::FileLineEnd);
-        if (added)
-            known->second = LineBreakBefore(block);
-        if (number > 0 && known->second != LineBreak::FileLineEnd)
-            snapshot.breaks.emplace_back(number, known->second);
+EditorTextSnapshotter::EditorTextSnapshotter(const QTextDocument& document)
+    : m_document(document), m_end(document.characterCount() - 1), m_block(document.begin()) {
+    m_snapshot.rawText.reserve(m_end);
+}
+
+// The text comes through a selection, a fragment at a time; the paragraphs that start in the
+// slice are looked at only through their format's number, the formats of a document being few.
+bool EditorTextSnapshotter::TakeSlice(int characters) {
+    const int sliceEnd = m_end - m_position > characters ? m_position + characters : m_end;
+    QTextCursor slice(const_cast<QTextDocument*>(&m_document));
+    slice.setPosition(m_position);
+    slice.setPosition(sliceEnd, QTextCursor::KeepAnchor);
+    m_snapshot.rawText += slice.selectedText();
+    const bool last = sliceEnd == m_end;
+    for (; m_block.isValid() && (last || m_block.position() < sliceEnd);
+         m_block = m_block.next(), ++m_blockNumber) {
+        if (m_blockNumber == 0 || m_block.blockFormatIndex() == m_plainFormat)
+            continue;
+        const LineBreak lineBreak = LineBreakBefore(m_block);
+        if (lineBreak == LineBreak::FileLineEnd)
+            m_plainFormat = m_block.blockFormatIndex();
+        else
+            m_snapshot.breaks.emplace_back(m_blockNumber, lineBreak);
     }
-    return snapshot;
+    m_position = sliceEnd;
+    return last;
 }
 
 EditorFileBytes FileBytesFromEditorText(const EditorTextSnapshot& text, LineEnd lineEnd) {

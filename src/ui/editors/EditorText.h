@@ -9,6 +9,7 @@
 // as a continuation that stands for no bytes: laid out whole, one line of megabytes would hold
 // the window for seconds.
 #include <QString>
+#include <QTextBlock>
 #include <QTextFormat>
 
 #include <optional>
@@ -17,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class QTextBlock;
 class QTextBlockFormat;
 class QTextDocument;
 
@@ -76,13 +76,31 @@ private:
     qsizetype m_longest = 0;
 };
 
-// The document as a save needs it, taken on the GUI thread in one quick pass: its raw text and
-// the breaks other than the file's line end, by the number of the paragraph they start.
+// The document as a save needs it: its raw text (paragraphs joined by U+2029) and the breaks
+// other than the file's line end, by the number of the paragraph they start.
 struct EditorTextSnapshot {
     QString rawText;
     std::vector<std::pair<int, LineBreak>> breaks;
 };
-EditorTextSnapshot SnapshotOf(const QTextDocument& document);
+
+// Takes the snapshot on the GUI thread a slice at a time, so that a long text holds the window
+// for one slice only; the document must not change until the last slice is taken.
+class EditorTextSnapshotter {
+public:
+    explicit EditorTextSnapshotter(const QTextDocument& document);
+    // Takes up to `characters` more; true once the whole text is taken.
+    bool TakeSlice(int characters);
+    EditorTextSnapshot TakeSnapshot() { return std::move(m_snapshot); }
+
+private:
+    const QTextDocument& m_document;
+    int m_position = 0;
+    int m_end;
+    QTextBlock m_block;
+    int m_blockNumber = 0;
+    int m_plainFormat = -1; // the format of a paragraph after the file's line end, once met
+    EditorTextSnapshot m_snapshot;
+};
 
 // The text back to file bytes. Characters Windows-1252 cannot hold are left out of `bytes` and
 // named in `outside`, each once: a text with any must not be saved. Any thread.

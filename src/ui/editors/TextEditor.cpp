@@ -30,11 +30,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,6 +62,13 @@ std::string FileNameOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
+// A slice of a million characters takes about ten milliseconds.
+constexpr int kSnapshotSliceCharacters = 1 << 20;
+
+void LogSaveStopped(const std::string& path) {
+    WriteLog("Saving the file stopped, the file is left as it was : " + path);
+}
+
 } // namespace
 
 CTextEditor::CTextEditor(QWidget* parent, const std::string& path) : QDialog(parent) {
@@ -77,7 +86,7 @@ CTextEditor::CTextEditor(QWidget* parent, const std::string& path) : QDialog(par
     cancel->setText(UiText(TextId::CancelButton));
     cancel->hide();
     m_cancel = cancel;
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_saveSlot.RequestStop(); });
+    connect(m_cancel, &QPushButton::clicked, this, &CTextEditor::CancelSave);
     BuildMenu();
     BuildLayout();
     resize(640, 480);
@@ -278,29 +287,52 @@ void CTextEditor::WatchLongLines() {
             });
 }
 
-// The text is taken from the document at once; the job encodes it, asks before it writes over a
-// file someone else changed since it was read, and writes it. The text stays as it is meanwhile.
 void CTextEditor::StartSave(std::function<void()> afterSaved) {
+    m_snapshotter = std::make_unique<EditorTextSnapshotter>(*m_editor->document());
+    m_afterSaved = std::move(afterSaved);
+    SetBusy(true, true);
+    TakeSnapshotSlice();
+}
+
+// The text is taken a slice per turn of the event loop, and stays as it is meanwhile; once it is
+// whole, the job encodes it, asks before it writes over a file someone else changed since it was
+// read, and writes it.
+void CTextEditor::TakeSnapshotSlice() {
+    if (!m_snapshotter)
+        return;
+    if (!m_snapshotter->TakeSlice(kSnapshotSliceCharacters)) {
+        QTimer::singleShot(0, this, &CTextEditor::TakeSnapshotSlice);
+        return;
+    }
     std::optional<FileStamp> stamp;
     if (m_stampPath == m_filePath)
         stamp = m_stamp;
-    auto job = std::make_unique<TextFileSaveJob>(m_filePath, SnapshotOf(*m_editor->document()),
+    auto job = std::make_unique<TextFileSaveJob>(m_filePath, m_snapshotter->TakeSnapshot(),
                                                  m_lineEnd, stamp);
+    m_snapshotter.reset();
     const bool started = m_saveSlot.Start(
         std::move(job),
-        [this, afterSaved = std::move(afterSaved)](TextFileSaveJob& finished, JobOutcome outcome) {
-            OnSaved(finished, outcome, afterSaved);
-        },
+        [this](TextFileSaveJob& finished, JobOutcome outcome) { OnSaved(finished, outcome); },
         [this](const JobProgress& progress) { ShowProgress(progress); });
-    if (started)
-        SetBusy(true, true);
+    if (!started)
+        SetBusy(false, false);
+}
+
+void CTextEditor::CancelSave() {
+    if (!m_snapshotter) {
+        m_saveSlot.RequestStop();
+        return;
+    }
+    m_snapshotter.reset();
+    SetBusy(false, false);
+    LogSaveStopped(m_filePath);
 }
 
 // Characters the file cannot hold are named and nothing is written; the modified mark goes only
 // with a file written whole.
-void CTextEditor::OnSaved(TextFileSaveJob& job, JobOutcome outcome,
-                          const std::function<void()>& afterSaved) {
+void CTextEditor::OnSaved(TextFileSaveJob& job, JobOutcome outcome) {
     SetBusy(false, false);
+    const std::function<void()> afterSaved = std::exchange(m_afterSaved, {});
     if (outcome == JobOutcome::Failed) {
         ShowJobFailure(job);
         return;
@@ -324,7 +356,7 @@ void CTextEditor::OnSaved(TextFileSaveJob& job, JobOutcome outcome,
         ShowFileError("Unable to save the file " + job.Path(), job.Failure());
         break;
     case TextFileSaveJob::Result::Stopped:
-        WriteLog("Saving the file stopped, the file is left as it was : " + job.Path());
+        LogSaveStopped(job.Path());
         break;
     case TextFileSaveJob::Result::Declined:
         break;

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,7 @@ public:
     bool IsModified() const { return m_bModified; }
     // True while a file is being read or written; the text cannot be edited or saved meanwhile.
     bool IsLoading() const { return m_loadSlot.IsRunning(); }
-    bool IsSaving() const { return m_saveSlot.IsRunning(); }
+    bool IsSaving() const { return m_snapshotter || m_saveSlot.IsRunning(); }
     bool IsBusy() const { return IsLoading() || IsSaving(); }
     QPlainTextEdit* Editor() const { return m_editor; }
     QProgressBar* LoadProgress() const { return m_progress; }
@@ -80,7 +81,9 @@ private:
     void Save(std::function<void()> afterSaved);
     void SaveAs(std::function<void()> afterSaved);
     void StartSave(std::function<void()> afterSaved);
-    void OnSaved(TextFileSaveJob& job, JobOutcome outcome, const std::function<void()>& afterSaved);
+    void TakeSnapshotSlice();
+    void OnSaved(TextFileSaveJob& job, JobOutcome outcome);
+    void CancelSave();
     void SetUntitled();
     void ShowFileError(const std::string& logLine, const std::string& reason);
     void UpdateClipboardCommands();
@@ -98,4 +101,7 @@ private:
     bool m_bLoading = false;
     JobSlot m_loadSlot{this};
     JobSlot m_saveSlot{this};
+    // While a save takes the text; then what follows the save once the file is written.
+    std::unique_ptr<EditorTextSnapshotter> m_snapshotter;
+    std::function<void()> m_afterSaved;
 };
