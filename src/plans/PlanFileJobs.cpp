@@ -6,10 +6,8 @@ constexpr int kProgressSteps = 1000;
 
 // The share of the whole job done; false once the job is asked to stop.
 bool ReportShare(JobContext& context, size_t done, size_t total) {
-    const int step = total == 0
-                         ? kProgressSteps
-                         : static_cast<int>(static_cast<double>(done) / total * kProgressSteps);
-    context.Progress().Report({step, kProgressSteps, {}, {}});
+    context.Progress().Report(
+        {ProgressStep(done, total, 0, kProgressSteps), kProgressSteps, {}, {}});
     return !context.StopRequested();
 }
 

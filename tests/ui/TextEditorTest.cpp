@@ -66,6 +66,14 @@ std::string PdfPageText(const std::string& path, int page) {
     return CommandOutput("pdftotext -f " + number + " -l " + number + " '" + path + "' -");
 }
 
+// Day-log lines up to at least `bytes` bytes.
+std::string DayLogOf(size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+        text += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    return text;
+}
+
 std::string NumberedLines(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i)
@@ -378,9 +386,7 @@ TEST_F(TextEditor, TextTheFileCannotHoldIsNotSaved) {
 // A large file is read on a job's thread: meanwhile the window shows the progress and takes no
 // edits or saves, then the whole text is there. A FIFO is refused at once.
 TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
-    std::string bytes;
-    while (bytes.size() < (24u << 20))
-        bytes += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    const std::string bytes = DayLogOf(24u << 20);
     const std::string path = PathOf("large.log");
     WriteText(path, bytes);
     CTextEditor editor(nullptr, path);
@@ -553,9 +559,7 @@ TEST_F(TextEditor, PastedTextIsSavedOrRefusedAsItselfAndCopiedTextIsTheFilesOwn)
 // A save runs as a job: meanwhile the window shows its progress and a Cancel, takes no edits,
 // and its close box drops nothing; the modified mark goes only once the file is written whole.
 TEST_F(TextEditor, ASaveRunsAsAJobAndTheMarkGoesWithTheFileWritten) {
-    std::string bytes;
-    while (bytes.size() < (24u << 20))
-        bytes += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    const std::string bytes = DayLogOf(24u << 20);
     const std::string path = PathOf("large.log");
     WriteText(path, bytes);
     CTextEditor editor(nullptr, path);

@@ -15,12 +15,6 @@ constexpr size_t kLinesBetweenReports = 4096;
 constexpr int kProgressSteps = 1000;
 constexpr int kReadSteps = 100;
 
-int Step(size_t done, size_t total, int first, int last) {
-    return total == 0
-               ? last
-               : first + static_cast<int>(static_cast<double>(done) / total * (last - first));
-}
-
 } // namespace
 
 CsvFileReadJob::CsvFileReadJob(std::string path, char separator)
@@ -43,8 +37,10 @@ void CsvFileReadJob::Run(JobContext& context) {
         if (++lines % kLinesBetweenReports == 0) {
             if (context.StopRequested())
                 return;
-            context.Progress().Report(
-                {Step(start, text.size(), kReadSteps, kProgressSteps), kProgressSteps, {}, {}});
+            context.Progress().Report({ProgressStep(start, text.size(), kReadSteps, kProgressSteps),
+                                       kProgressSteps,
+                                       {},
+                                       {}});
         }
     }
 }
@@ -52,7 +48,8 @@ void CsvFileReadJob::Run(JobContext& context) {
 bool CsvFileReadJob::ReadBytes(JobContext& context, std::string& bytes) {
     WholeFileRead read =
         ReadWholeFile(m_path, std::numeric_limits<size_t>::max(), [&](size_t done, size_t size) {
-            context.Progress().Report({Step(done, size, 0, kReadSteps), kProgressSteps, {}, {}});
+            context.Progress().Report(
+                {ProgressStep(done, size, 0, kReadSteps), kProgressSteps, {}, {}});
             return !context.StopRequested();
         });
     if (!read.failure.empty())

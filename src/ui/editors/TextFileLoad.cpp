@@ -19,12 +19,6 @@ constexpr size_t kPieceBytes = 1 << 20;
 constexpr int kProgressSteps = 1000;
 constexpr int kReadSteps = 100;
 
-int Step(size_t done, size_t total, int first, int last) {
-    return total == 0
-               ? last
-               : first + static_cast<int>(static_cast<double>(done) / total * (last - first));
-}
-
 void ReportStep(JobContext& context, int step) {
     context.Progress().Report({step, kProgressSteps, {}, {}});
 }
@@ -60,7 +54,7 @@ void TextFileLoadJob::Run(JobContext& context) {
 bool TextFileLoadJob::ReadBytes(JobContext& context, std::string& bytes) {
     WholeFileRead read =
         ReadWholeFile(m_path, std::numeric_limits<size_t>::max(), [&](size_t done, size_t size) {
-            ReportStep(context, Step(done, size, 0, kReadSteps));
+            ReportStep(context, ProgressStep(done, size, 0, kReadSteps));
             return !context.StopRequested();
         });
     if (!read.failure.empty())
@@ -83,8 +77,8 @@ bool TextFileLoadJob::BuildDocument(JobContext& context, std::string_view bytes)
         if (context.StopRequested())
             return false;
         Insert(cursor, decoder.Decode(bytes.substr(at, kPieceBytes)));
-        ReportStep(context, Step(std::min(at + kPieceBytes, bytes.size()), bytes.size(), kReadSteps,
-                                 kProgressSteps));
+        ReportStep(context, ProgressStep(std::min(at + kPieceBytes, bytes.size()), bytes.size(),
+                                         kReadSteps, kProgressSteps));
     }
     Insert(cursor, decoder.Finish());
     m_longLines = decoder.LongestLine() > kLongLineCharacters;

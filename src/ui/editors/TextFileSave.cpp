@@ -67,12 +67,10 @@ void TextFileSaveJob::Write(JobContext& context, const std::string& bytes) {
             return;
         }
         const size_t done = std::min(bytes.size(), at + kPieceBytes);
-        context.Progress().Report(
-            {kEncodeSteps + static_cast<int>(static_cast<double>(done) / bytes.size() *
-                                             (kProgressSteps - kEncodeSteps)),
-             kProgressSteps,
-             {},
-             {}});
+        context.Progress().Report({ProgressStep(done, bytes.size(), kEncodeSteps, kProgressSteps),
+                                   kProgressSteps,
+                                   {},
+                                   {}});
     }
     if (const ReplaceResult committed = file.Commit(); !committed) {
         m_failure = committed.reason;

@@ -8,13 +8,13 @@
 // 2. Text editor: a 50 MB day log, one letter typed, saved.
 // 3. Plan page: a plan of 65,535 channels loaded (falling and shuffled order), shown again and
 //    switched to from another such plan, saved; a plan set of 255 plans read and written.
+#include "LargestPlan.h"
 #include "WindowBench.h"
 #include "core/CsvFields.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
-#include "plans/ChannelEdit.h"
 #include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
@@ -150,44 +150,9 @@ void TextEditorRoad(const std::string& folder) {
 
 // ---- Plan page ----
 
-// A terrestrial plan with every default and every channel setting given: the largest records.
-PlanRecord LargestRecords(int channels, const std::vector<int64_t>& khz) {
-    PlanRecord record;
-    record.m_strBand = "TER";
-    record.m_strHeaderType = "DVB-T/H";
-    record.m_strHeaderSystem = "NTSC M";
-    record.m_strHeaderBandwidth = "8";
-    record.m_strHeaderLnb = "13V LNB";
-    PlanChannel model;
-    const std::pair<ChannelSetting, const char*> settings[] = {
-        {ChannelSetting::Type, "DVB-T/H"},
-        {ChannelSetting::System, "NTSC M"},
-        {ChannelSetting::Offset, "0"},
-        {ChannelSetting::Bandwidth, "8"},
-        {ChannelSetting::Lnb, "13V LNB"},
-        {ChannelSetting::SymbolRate, "6900"},
-        {ChannelSetting::SpectralInversion, "SP.INV.OFF"},
-        {ChannelSetting::CodeRate, "2/3 CODE RATE"},
-        {ChannelSetting::Constellation, "64 QAM CONSTEL"},
-        {ChannelSetting::Carriers, "8K CARRIERS"},
-        {ChannelSetting::Guard, "1/4 GUARD"},
-    };
-    for (const auto& [setting, word] : settings)
-        model.Setting(setting) = word;
-    record.m_channels.assign(static_cast<size_t>(channels), model);
-    for (int i = 0; i < channels; ++i) {
-        const int64_t video = khz[static_cast<size_t>(i)];
-        PlanChannel& channel = record.m_channels[static_cast<size_t>(i)];
-        channel.video = std::to_string(video);
-        channel.centre = MhzText(video + 2750);
-        channel.label = ChannelLabel("C" + std::to_string(i), video);
-    }
-    return record;
-}
-
 std::string WritePlan(const std::string& path, const std::vector<int64_t>& khz) {
     PlanStore store;
-    store.Record(0) = LargestRecords(static_cast<int>(khz.size()), khz);
+    store.Record(0) = LargestPlanRecord(khz);
     store.SavePlanFileTo(0, path);
     return path;
 }
@@ -198,9 +163,7 @@ void ClickPlan(ChannelPlanEditorPage& page, int row) {
 }
 
 void PlanRoads(const std::string& folder, ScriptedPrompts& prompts) {
-    std::vector<int64_t> rising(kLargestPlan);
-    for (int i = 0; i < kLargestPlan; ++i)
-        rising[static_cast<size_t>(i)] = 45000 + 10 * static_cast<int64_t>(i);
+    const std::vector<int64_t> rising = RisingKhz(kLargestPlan);
     const std::vector<int64_t> falling(rising.rbegin(), rising.rend());
     std::vector<int64_t> shuffled = rising;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(65535));
