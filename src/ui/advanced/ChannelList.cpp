@@ -11,6 +11,13 @@ void ChannelListModel::ShowPlan(int plan) {
     endResetModel();
 }
 
+void ChannelListModel::FollowSwap(int first, int second) {
+    if (m_plan == first)
+        m_plan = second;
+    else if (m_plan == second)
+        m_plan = first;
+}
+
 void ChannelListModel::LabelChanged(int row) {
     emit dataChanged(index(row), index(row), {Qt::DisplayRole});
 }

@@ -15,8 +15,9 @@ public:
     // The channels of this plan, also after channels were added, removed or moved; -1 shows none.
     void ShowPlan(int plan);
     int ShownPlan() const { return m_plan; }
-    // The plan shown moved to another row of the store (plan Up and Down): nothing else changed.
-    void FollowPlan(int plan) { m_plan = plan; }
+    // Two plans of the store changed rows (plan Up and Down): the one shown is followed, and
+    // nothing else changed.
+    void FollowSwap(int first, int second);
     // After a channel's label changed in place.
     void LabelChanged(int row);
 

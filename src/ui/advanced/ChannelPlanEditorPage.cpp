@@ -530,10 +530,10 @@ void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
 // that row is still there.
 void ChannelPlanEditorPage::DiscardUnsavedChanges() {
     const int selected = m_planList->currentRow();
-    const std::vector<std::string> labels = m_store->RestoreKeptPlans();
-    WriteLog("Unsaved changes of the channel plans discarded");
     ForgetEditedRows();
     ClearLists();
+    const std::vector<std::string> labels = m_store->RestoreKeptPlans();
+    WriteLog("Unsaved changes of the channel plans discarded");
     if (labels.empty()) {
         UncheckPlanRadios();
         SetSaveButtonsEnabled(false);
@@ -555,7 +555,7 @@ void ChannelPlanEditorPage::OnBnClickedPlanUp() {
     if (row <= 0)
         return;
     m_store->SwapPlans(row, row - 1);
-    m_channelRows->FollowPlan(row - 1);
+    m_channelRows->FollowSwap(row, row - 1);
     m_planList->insertItem(row - 1, m_planList->takeItem(row));
     SelectPlanRow(row - 1);
     WriteLog("Plan index changed -> UP");
@@ -568,7 +568,7 @@ void ChannelPlanEditorPage::OnBnClickedPlanDown() {
     if (row < 0 || row >= m_planList->count() - 1)
         return;
     m_store->SwapPlans(row, row + 1);
-    m_channelRows->FollowPlan(row + 1);
+    m_channelRows->FollowSwap(row, row + 1);
     m_planList->insertItem(row + 1, m_planList->takeItem(row));
     SelectPlanRow(row + 1);
     WriteLog("Plan index changed -> DOWN");
@@ -746,9 +746,10 @@ void ChannelPlanEditorPage::ClearEditor() {
     ForgetEditedRows();
 }
 
+// The lists let go of the plans before the store does.
 void ChannelPlanEditorPage::ClearPage() {
-    ClearEditor();
     ClearLists();
+    ClearEditor();
 }
 
 void ChannelPlanEditorPage::ClearLists() {
