@@ -1,5 +1,6 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
+#include "link/JobExecution.h"
 #include "plans/PlanStore.h"
 #include "support/TestFolders.h"
 #include "support/WatchedFifo.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -618,4 +620,36 @@ TEST_F(PlanEditorPage, ALargePlanIsReadByAJobWhileThePageIsGreyed) {
     EXPECT_EQ(m_page->ChannelList()->RowText(0).toStdString(), "      C0(45.00)");
     EXPECT_EQ(m_page->ChannelList()->RowText(65534).toStdString(), "  C65534(700.34)");
     EXPECT_EQ(m_page->ProgressBar()->value(), 0);
+}
+
+// An exit while a plan is being saved asks first; Yes stops the save, and the file on disk is the
+// one from before, with nothing of the new one beside it. The save is held at its start until the
+// exit has asked it to stop.
+TEST_F(PlanEditorPage, AnExitDuringASaveLeavesTheEarlierFile) {
+    PlanWithChannelsAt({"200"});
+    const fs::path folder = m_root / "saves";
+    fs::create_directories(folder);
+    const std::string path = (folder / "PLAN.CAN").string();
+    WriteText(path, "the earlier file");
+    std::promise<void> exitAsked;
+    const std::shared_future<void> released = exitAsked.get_future().share();
+    SetJobRunHook([released](const Job& job) {
+        if (job.Description() == "Plan file save")
+            released.wait();
+    });
+    m_prompts->QueueChoice({path});
+    Find<QPushButton>("SaveOnePlan")->click();
+    ASSERT_TRUE(m_page->IsWorking());
+    m_window->Brantix()->close();
+    EXPECT_TRUE(m_window->Brantix()->isVisible());
+
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    m_window->close();
+    EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::DownloadRunningExitAnyway));
+    exitAsked.set_value();
+    WaitForPlanFiles();
+    SetJobRunHook({});
+    EXPECT_EQ(ReadText(path), "the earlier file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_FALSE(g_bPlanTransferBusy);
 }
