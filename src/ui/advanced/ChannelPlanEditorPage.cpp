@@ -4,14 +4,11 @@
 #include "core/DayLog.h"
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
-#include "core/Folders.h"
 #include "plans/ChannelEdit.h"
 #include "plans/ChannelPlanEditor.h"
-#include "plans/PlanFileJobs.h"
 #include "plans/PlanListOrder.h"
 #include "plans/PlanNames.h"
 #include "plans/PlanRows.h"
-#include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
 #include "plans/UnsavedPlans.h"
 #include "ui/advanced/ChannelList.h"
@@ -21,7 +18,6 @@
 #include "ui/advanced/ReceivePlans.h"
 #include "ui/advanced/UtilityWindow.h"
 #include "ui/widgets/GuiThread.h"
-#include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
@@ -36,15 +32,10 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
-
-// A turn of the event loop lists this many plans of a plan set.
-constexpr size_t kPlansListedPerTurn = 16;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -91,50 +82,6 @@ ChannelPlanEditorPage::~ChannelPlanEditorPage() {
     // it.
     if (m_bSending || IsWorking())
         g_bPlanTransferBusy = false;
-}
-
-// ---- File jobs ----
-
-// The page is greyed, and its window kept from closing or switching tabs, until the job reports
-// and what it did is listed and reported; `always` runs however it ended.
-template <class JobType>
-void ChannelPlanEditorPage::StartFileJob(std::unique_ptr<JobType> job,
-                                         std::type_identity_t<std::function<void(JobType&)>> onDone,
-                                         std::function<void()> always) {
-    const auto finish = [this, onDone = std::move(onDone), always](JobType& finished,
-                                                                   JobOutcome outcome) {
-        if (outcome == JobOutcome::Failed) {
-            ShowJobFailureUnlessExiting(finished);
-        } else if (outcome == JobOutcome::Completed) {
-            // The lines of many plans go into the window in one step.
-            m_heldMessages.emplace();
-            onDone(finished);
-            AppendMessage(*std::exchange(m_heldMessages, std::nullopt));
-        }
-        if (always)
-            always();
-        // A listing that goes on ends the work itself.
-        if (!m_listing)
-            EndFileJob();
-    };
-    g_bPlanTransferBusy = true;
-    DisableEditor();
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    if (!m_fileJob.Start(std::move(job), finish, [this](const JobProgress& progress) {
-            m_progress->setRange(0, std::max(1, progress.total));
-            m_progress->setValue(progress.done);
-        })) {
-        EndFileJob();
-        if (always)
-            always();
-    }
-}
-
-void ChannelPlanEditorPage::EndFileJob() {
-    g_bPlanTransferBusy = false;
-    EnableEditor();
-    ShowProgressIdle();
 }
 
 void ChannelPlanEditorPage::BuildControls() {
@@ -715,32 +662,6 @@ void ChannelPlanEditorPage::ShowPlan() {
     m_settings->ShowSelection();
 }
 
-std::string ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
-    const std::string label = ListPlanRow(row, path);
-    if (!label.empty())
-        ShowListedPlan(row);
-    return label;
-}
-
-std::string ChannelPlanEditorPage::ListPlanRow(int row, const std::string& path) {
-    const std::string band = m_store->Record(row).m_strBand;
-    if (band != "TER" && band != "SAT")
-        return {};
-    const ListedPlanName listed = PlanNameFromFile(path);
-    if (!listed.protection.empty())
-        m_store->SetProtection(row, listed.protection);
-    const std::string label = PlanRowLabel(band, listed.name);
-    m_planList->insertItem(row, Q(label));
-    return label;
-}
-
-// Its band, name, protection, spacing controls, settings and channels.
-void ChannelPlanEditorPage::ShowListedPlan(int row) {
-    SelectPlanRow(row);
-    ShowPlan();
-    m_planList->setFocus();
-}
-
 void ChannelPlanEditorPage::ClearEditor() {
     m_store->ClearAllPlans();
     ForgetEditedRows();
@@ -759,54 +680,6 @@ void ChannelPlanEditorPage::ClearLists() {
     m_channelRows->ShowPlan(-1);
     for (QListWidget* list : {m_planList, m_configList, m_headerList})
         list->clear();
-}
-
-void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
-    IUtilityWindow& window = UtilityWindowOf(*this);
-    window.DisableMenuBar();
-    const std::vector<std::string> paths = Prompts().ChooseOpenFiles(
-        {LanguageText(TextId::LoadOnePlan), g_strUserFolder, "Channel Plan (*.CAN *.can)", {}});
-    if (paths.empty()) {
-        window.EnableMenuBar();
-        AppendMessage(UiText(TextId::LoadingStoppedByUser) + "\n");
-        WriteLog("User aborts load file ");
-        return;
-    }
-    ForgetEditedRows();
-    StartFileJob(std::make_unique<PlanReadJob>(paths, kMaxPlans - m_store->PlanCount()),
-                 [this](PlanReadJob& job) {
-                     ListReadPlans(job, [this](const std::string& path) {
-                         AppendMessage(UiText(TextId::LoadingFile) + Q(path) + "\n");
-                         WriteLog("Loading file:" + path);
-                     });
-                 });
-}
-
-// Each file read is listed in its order, and the last plan listed is shown; a file the store had
-// no room for is refused once.
-void ChannelPlanEditorPage::ListReadPlans(PlanReadJob& job,
-                                          const std::function<void(const std::string&)>& before) {
-    int listed = -1;
-    const PlanStore::OnListed list = [this, &listed](int row, const std::string& path) {
-        std::string label = ListPlanRow(row, path);
-        listed = label.empty() ? listed : row;
-        return label;
-    };
-    const std::vector<std::string>& paths = job.Paths();
-    for (size_t i = 0; i < paths.size(); ++i) {
-        before(paths[i]);
-        SetSaveButtonsEnabled(true);
-        if (i >= job.Reads().size()) {
-            PlanStore::RefuseNewPlan();
-            break;
-        }
-        if (m_store->ListReadPlan(std::move(job.Reads()[i]), list) ==
-            PlanStore::LoadStep::StoreFull)
-            break;
-    }
-    if (listed >= 0)
-        ShowListedPlan(listed);
-    ForgetEditedRows();
 }
 
 void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
@@ -830,47 +703,6 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     g_bPlanTransferBusy = false;
     ShowProgressIdle();
     LoadReceivedPlans(dialog.ReceivedPaths());
-}
-
-// Each received file is loaded, listed when it was read, and deleted whatever its load gave.
-void ChannelPlanEditorPage::LoadReceivedPlans(const std::vector<std::string>& paths) {
-    if (paths.empty())
-        return;
-    const auto removeFiles = [paths] {
-        for (const std::string& path : paths) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    };
-    StartFileJob(
-        std::make_unique<PlanReadJob>(paths, kMaxPlans - m_store->PlanCount()),
-        [this](PlanReadJob& job) { ListReadPlans(job, [](const std::string&) {}); }, removeFiles);
-}
-
-void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {
-    const int plan = SelectedPlan();
-    if (plan < 0 || m_channelList->count() == 0) {
-        Prompts().ShowMessage(LanguageText(TextId::SelectPlanWithChannelsToSave),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
-        return;
-    }
-    AppendMessage(UiText(TextId::SavingPlan) + "\n");
-    const std::string path = ChannelPlanEditor::AskPlanSavePath();
-    if (path.empty()) {
-        AppendMessage(UiText(TextId::PlanSaveStopped) + "\n");
-        WriteLog("User aborts save Plan");
-        return;
-    }
-    const std::string label = m_planList->item(plan)->text().toStdString();
-    StartFileJob(std::make_unique<PlanSaveJob>(m_store->Record(plan), path),
-                 [this, plan, label](PlanSaveJob& job) {
-                     if (job.Outcome() != PlanStore::WriteStep::Written)
-                         return;
-                     m_store->PlanSaved(plan, job.Path());
-                     m_store->KeepPlan(plan, label, std::move(job.Written()));
-                     m_store->RecomputeModifiedFlag();
-                 });
 }
 
 void ChannelPlanEditorPage::OnBnClickedVideo() {
@@ -1185,61 +1017,4 @@ void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
                               BoxKind::Error, BoxButtons::Ok);
     }
     EndSending();
-}
-
-void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
-    const std::vector<std::string> labels = RowLabels();
-    const std::optional<std::string> path = ChoosePlanSetToSave(*m_store, labels);
-    if (!path)
-        return;
-    StartFileJob(std::make_unique<PlanSetWriteJob>(*path, PlanSetText(*m_store, labels), labels),
-                 [](PlanSetWriteJob& job) { ReportPlanSetWrite(job.Path(), job.Write()); });
-}
-
-PlanSetPage ChannelPlanEditorPage::PlanSetControls(int* listed) {
-    PlanSetPage page;
-    page.enableMenuBar = [this] { UtilityWindowOf(*this).EnableMenuBar(); };
-    page.checkModifiable = [this] { m_modifiable->setChecked(true); };
-    page.clearPage = [this] { ClearPage(); };
-    page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };
-    page.uncheckPlanRadios = [this] { UncheckPlanRadios(); };
-    page.addPlanToList = [this, listed](int row, const std::string& path) {
-        std::string label = ListPlanRow(row, path);
-        if (!label.empty() && listed)
-            *listed = row;
-        return label;
-    };
-    return page;
-}
-
-void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
-    const std::optional<std::string> path = ChoosePlanSetToLoad(PlanSetControls());
-    if (!path)
-        return;
-    StartFileJob(std::make_unique<PlanSetReadJob>(*path), [this](PlanSetReadJob& job) {
-        m_listedRow = -1;
-        auto listing = std::make_unique<PlanSetListing>(*m_store, job.Path(), std::move(job.Read()),
-                                                        PlanSetControls(&m_listedRow));
-        if (!listing->Begin())
-            return;
-        m_listing = std::move(listing);
-        QTimer::singleShot(0, this, &ChannelPlanEditorPage::ListPlanSetPart);
-    });
-}
-
-// A few plans per turn of the event loop; the page stays greyed until the last is listed, and
-// then shows it.
-void ChannelPlanEditorPage::ListPlanSetPart() {
-    m_heldMessages.emplace();
-    const bool done = m_listing->ListNext(kPlansListedPerTurn);
-    AppendMessage(*std::exchange(m_heldMessages, std::nullopt));
-    if (!done) {
-        QTimer::singleShot(0, this, &ChannelPlanEditorPage::ListPlanSetPart);
-        return;
-    }
-    m_listing.reset();
-    if (m_listedRow >= 0)
-        ShowListedPlan(m_listedRow);
-    ForgetEditedRows();
-    EndFileJob();
 }
