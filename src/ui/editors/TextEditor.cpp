@@ -4,7 +4,6 @@
 #include "core/EquipmentInfo.h"
 #include "core/JobFailure.h"
 #include "core/RegularFile.h"
-#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "ui/editors/EditorTextEdit.h"
