@@ -103,6 +103,7 @@ bench: build
 	$(BUILD)/tests/ui/bench_text_editor
 	$(BUILD)/tests/ui/bench_plan_transfer
 	$(BUILD)/tests/ui/bench_plan_display
+	$(BUILD)/tests/ui/bench_gui_stalls
 	$(BUILD)/tests/resources/bench_ftp_download
 	$(BUILD)/tests/resources/bench_resource_transfer
 

@@ -4,6 +4,7 @@
 // the window reads once the job has reported. The job never touches a window.
 #include "core/UserPrompts.h"
 
+#include <cstddef>
 #include <stop_token>
 #include <string>
 
@@ -15,6 +16,14 @@ struct JobProgress {
     std::string text;   // progress text beside the bar
     std::string status; // status line
 };
+
+// Where `done` of `total` stands on a bar that runs from `first` to `last`; `last` for nothing
+// to do.
+inline int ProgressStep(size_t done, size_t total, int first, int last) {
+    return total == 0 ? last
+                      : first + static_cast<int>(static_cast<double>(done) /
+                                                 static_cast<double>(total) * (last - first));
+}
 
 class IJobProgress {
 public:

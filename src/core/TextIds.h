@@ -111,6 +111,7 @@ enum class TextId : int {
     PlanSetNotSavedEmptyPlan = 474,
     SavingPlanSet = 475,
     PlanSetPlanListed = 476,
+    PlanNotInSetFolder = 673, // ends with a blank
     PlanSetSaveStopped = 477,
     HeaderSettingAdded = 483,
     ChannelTypeSet = 490,

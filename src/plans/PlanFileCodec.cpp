@@ -15,6 +15,8 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr uint8_t kEndByte = 0xFF;
+// How often a long image reports how far its reading is.
+constexpr size_t kChannelsBetweenReports = 4096;
 
 // Code-byte values b1 of the one-byte attributes, indexed by the value.
 constexpr std::array kTypeTexts = {"DVB-T/H"sv, "DVB-C"sv,  "DVB-S"sv,     "ANALOG"sv,
@@ -485,7 +487,8 @@ void ApplyHeaderEntry(const PlanEntry& entry, PlanRecord& record) {
     }
 }
 
-PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record) {
+PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record,
+                                const std::function<bool(size_t done, size_t total)>& onBytes) {
     const std::optional<PlanHeaderRead> header = ReadPlanHeader(bytes);
     if (!header) {
         return PlanImageStatus::NoHeaderEnd;
@@ -507,6 +510,10 @@ PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record) {
                                   std::min<size_t>(header->channelCount, mostRecords));
     }
     while (at <= bytes.size() && bytes.size() - at >= kPlanMinRecordBytes) {
+        if (onBytes && record.m_channels.size() % kChannelsBetweenReports == 0 &&
+            !onBytes(at, bytes.size())) {
+            return PlanImageStatus::Stopped;
+        }
         PlanChannel& channel = record.m_channels.emplace_back();
         const std::optional<size_t> next = ReadChannelInto(bytes, at, channel);
         if (!next) {
@@ -525,6 +532,7 @@ std::string PlanImageStatusText(PlanImageStatus status) {
     case PlanImageStatus::EntriesRunToEnd:
         return "Channel plan record has no end";
     case PlanImageStatus::Read:
+    case PlanImageStatus::Stopped:
         break;
     }
     return {};

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,10 +107,12 @@ std::optional<PlanHeaderRead> ReadPlanHeader(std::string_view bytes);
 // value that names no text leaves the text as it was).
 void ApplyHeaderEntry(const PlanEntry& entry, PlanRecord& record);
 
-enum class PlanImageStatus { Read, NoHeaderEnd, EntriesRunToEnd };
+enum class PlanImageStatus { Read, NoHeaderEnd, EntriesRunToEnd, Stopped };
 // Fills the record from a whole image: count, band (kind 5 or 7 only), header texts, channels.
-// The record is expected empty; after a failure it holds what was read so far.
-PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record);
+// The record is expected empty; after a failure it holds what was read so far. `onBytes(done,
+// total)` runs now and then as the records are read; false stops the reading.
+PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record,
+                                const std::function<bool(size_t done, size_t total)>& onBytes = {});
 // Why an image failed to decode, for the log.
 std::string PlanImageStatusText(PlanImageStatus status);
 // Why the plan reader would not list the bytes as a plan (too large, damaged, of no band); empty

@@ -4,15 +4,23 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
-#include "core/RegularFile.h"
 #include "core/ReplaceFile.h"
-#include "plans/ChannelPlanEditor.h"
+#include "core/TextCodec.h"
+#include "core/WholeFileRead.h"
+#include "plans/PlanListOrder.h"
 #include "plans/PlanMessages.h"
+#include "plans/PlanRows.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace {
+
+// Reading is the first tenth of a file's progress, decoding the rest.
+constexpr size_t kReadShare = 10;
+constexpr size_t kWritePieceBytes = 1 << 20;
 
 // The file name without folder and without its last four characters (the extension).
 std::string PlanNameOf(const std::string& path) {
@@ -33,61 +41,98 @@ std::string ReplaceFailureText(const ReplaceResult& result) {
 
 // A saved plan must survive a power cut; the image written for sending is read back at once
 // and thrown away, so waiting for the disk would only stretch the gap between two plans.
-ReplaceResult WriteToDisk(const std::string& path, const std::string& image,
-                          Durability durability) {
+enum class Written { Whole, Failed, Stopped };
+Written WriteToDisk(const std::string& path, std::string_view image, Durability durability,
+                    const std::function<bool(size_t done, size_t total)>& onPiece) {
     PendingFile file(path, durability);
-    if (!file.IsOpen() || !file.Write(image)) {
-        return file.Failure();
+    bool written = file.IsOpen();
+    for (size_t at = 0; written && at < image.size(); at += kWritePieceBytes) {
+        written = file.Write(image.substr(at, kWritePieceBytes));
+        const size_t done = std::min(image.size(), at + kWritePieceBytes);
+        if (written && onPiece && !onPiece(done, image.size())) {
+            return Written::Stopped; // the temporary file goes with `file`
+        }
     }
-    return file.Commit();
-}
-
-bool WriteImage(const std::string& path, const std::string& image,
-                Durability durability = Durability::Flushed) {
-    const ReplaceResult written = WriteToDisk(path, image, durability);
-    if (!written) {
-        ReportPlanFileProblem(ReplaceFailureText(written) + " : " + path);
-        return false;
+    const ReplaceResult result = written ? file.Commit() : file.Failure();
+    if (!result) {
+        ReportPlanFileProblem(ReplaceFailureText(result) + " : " + path);
+        return Written::Failed;
     }
-    return true;
+    return Written::Whole;
 }
 
 } // namespace
 
-bool PlanStore::LoadPlanFile(const std::string& path, int index) {
-    const std::string name = PlanNameOf(path);
-    PlanRecord& record = Record(index);
-    const WholeFile read = ReadRegularFile(path, kPlanMaxFileBytes);
-    if (!read.failure.empty()) {
-        ReportPlanFileProblem(read.failure + " : " + name + ".CAN");
-        record.Clear();
-        return false;
+PlanFileRead ReadPlanFile(const std::string& path,
+                          const std::function<bool(size_t done, size_t total)>& onProgress) {
+    PlanFileRead read;
+    read.path = path;
+    if (!CharactersOutsideCp1252(PlanNameFromFile(path).name).empty()) {
+        read.nameRefused = true;
+        return read;
     }
+    const std::string name = PlanNameOf(path);
+    const auto progress = [&](size_t done, size_t total, size_t firstShare, size_t share) {
+        return !onProgress ||
+               onProgress(firstShare + (total == 0 ? share : done * share / total), 100);
+    };
+    const WholeFileRead file =
+        ReadWholeFile(path, kPlanMaxFileBytes, [&](size_t done, size_t total) {
+            return progress(done, total, 0, kReadShare);
+        });
+    if (!file.failure.empty()) {
+        read.problem = file.failure + " : " + name + ".CAN";
+        return read;
+    }
+    if (file.stopped) {
+        return read;
+    }
+    PlanRecord record;
     record.m_strFilePath = path;
     record.m_strProtection = "PROT";
-    const PlanImageStatus status = DecodePlanImage(read.bytes, record);
+    const PlanImageStatus status =
+        DecodePlanImage(file.bytes, record, [&](size_t done, size_t total) {
+            return progress(done, total, kReadShare, 100 - kReadShare);
+        });
+    if (status == PlanImageStatus::Stopped) {
+        return read;
+    }
     if (status != PlanImageStatus::Read) {
-        ReportPlanFileProblem(PlanImageStatusText(status) + " : " + name + ".CAN");
+        read.problem = PlanImageStatusText(status) + " : " + name + ".CAN";
+        return read;
+    }
+    SortChannelsByFrequency(record);
+    read.keptCopy = record;
+    read.record = std::move(record);
+    return read;
+}
+
+bool PlanFileRead::Listable() const {
+    return record && (record->m_strBand == "TER" || record->m_strBand == "SAT");
+}
+
+bool PlanStore::TakeReadPlan(PlanFileRead& read, int index) {
+    PlanRecord& record = Record(index);
+    if (!read.record) {
+        ReportPlanFileProblem(read.problem);
         record.Clear();
         return false;
     }
+    record = std::move(*read.record);
+    read.record.reset();
     return true;
+}
+
+bool PlanStore::LoadPlanFile(const std::string& path, int index) {
+    PlanFileRead read = ReadPlanFile(path);
+    return TakeReadPlan(read, index);
 }
 
 std::string PlanStore::SendImagePath() {
     return g_strUserFolder + "/BrantixFile/TEMP/temp.CAN";
 }
 
-bool PlanStore::SavePlanFile(int index, bool sending) {
-    if (!sending) {
-        const std::string path = ChannelPlanEditor::AskPlanSavePath();
-        if (path.empty()) {
-            AppendPlanEditorMessage(LanguageText(TextId::PlanSaveStopped) + "\n");
-            WriteLog("User aborts save Plan");
-            return true;
-        }
-        return SavePlanFileTo(index, path);
-    }
+bool PlanStore::WriteSendImage(int index) {
     const std::optional<std::string> image = BuildPlanImage(index, true);
     if (!image) {
         return false;
@@ -95,16 +140,37 @@ bool PlanStore::SavePlanFile(int index, bool sending) {
     const std::string path = SendImagePath();
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return WriteImage(path, *image, Durability::Cached);
+    return WriteToDisk(path, *image, Durability::Cached, {}) == Written::Whole;
 }
 
-bool PlanStore::SavePlanFileTo(int index, const std::string& path) {
+PlanStore::WriteStep
+PlanStore::WritePlanFile(int index, const std::string& path,
+                         const std::function<bool(size_t done, size_t total)>& onPiece) {
     const std::optional<std::string> image = BuildPlanImage(index, false);
-    if (!image || !WriteImage(path, *image)) {
-        return false;
+    if (!image) {
+        return WriteStep::Refused;
     }
+    switch (WriteToDisk(path, *image, Durability::Flushed, onPiece)) {
+    case Written::Whole:
+        return WriteStep::Written;
+    case Written::Stopped:
+        return WriteStep::Stopped;
+    case Written::Failed:
+        break;
+    }
+    return WriteStep::Refused;
+}
+
+void PlanStore::PlanSaved(int index, const std::string& path) {
     AppendPlanEditorMessage(LanguageText(TextId::PlanSaved) + path + "\n");
     Record(index).m_bModified = false;
     WriteLog("Successfully saved the selected Plan : " + path);
+}
+
+bool PlanStore::SavePlanFileTo(int index, const std::string& path) {
+    if (WritePlanFile(index, path) != WriteStep::Written) {
+        return false;
+    }
+    PlanSaved(index, path);
     return true;
 }

@@ -31,6 +31,14 @@ std::string PlanFolderCode(std::string_view band, std::string_view protection) {
     return std::string(isProtected ? FolderCode::TerReadOnly : FolderCode::TerReadWrite);
 }
 
+std::string PlanProtectionOfFolderCode(std::string_view code) {
+    if (code == FolderCode::TerReadOnly || code == FolderCode::SatReadOnly)
+        return "PROT";
+    if (code == FolderCode::TerReadWrite || code == FolderCode::SatReadWrite)
+        return "MOD";
+    return {};
+}
+
 ListedPlanName PlanNameFromFile(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
     name.resize(name.size() > 4 ? name.size() - 4 : 0);

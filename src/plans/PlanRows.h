@@ -21,6 +21,9 @@ std::string WithBandPrefix(std::string_view label, std::string_view band);
 // The folder under which the instrument files a plan: "SAT" gives "04" when protected ("PROT")
 // and "05" otherwise; any other band counts as terrestrial, "01" or "02".
 std::string PlanFolderCode(std::string_view band, std::string_view protection);
+// The protection a folder code stands for: "PROT" for "01" and "04", "MOD" for "02" and "05";
+// empty for any other code.
+std::string PlanProtectionOfFolderCode(std::string_view code);
 
 // The plan name of a loaded file: the file name less its last four characters. A trailing
 // "(MOD)" or "(PROT)" tag names the protection and is taken off, together with a "(TER)" or

@@ -78,7 +78,7 @@ bool SendOne(PlanStore& store, const PlanToSend& plan) {
         WriteLog("Plan name refused for the equipment : " + name);
         return RefusePlan(name);
     }
-    if (!store.SavePlanFile(plan.record, true)) {
+    if (!store.WriteSendImage(plan.record)) {
         return RefusePlan(name);
     }
     const std::string instrumentName = InstrumentPlanName(name);

@@ -5,19 +5,17 @@
 #include "core/EquipmentInfo.h"
 #include "core/FileNames.h"
 #include "core/RegularFile.h"
-#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
+#include "core/WholeFileRead.h"
 #include "link/PasswordCommands.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanRows.h"
-#include "plans/PlanStore.h"
 #include "plans/UnsavedPlans.h"
 
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
+#include <limits>
 #include <sstream>
-#include <system_error>
 
 namespace {
 
@@ -31,27 +29,6 @@ void Report(const std::string& logLine, const std::string& message) {
     AppendPlanEditorMessage(message);
 }
 
-struct TextRead {
-    std::string text;
-    std::string failure;
-};
-
-TextRead ReadTextFile(const std::string& path) {
-    if (std::string problem = RegularFileProblem(path); !problem.empty()) {
-        return {{}, std::move(problem)};
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {{}, std::error_code(errno, std::system_category()).message()};
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        return {{}, std::error_code(EIO, std::system_category()).message()};
-    }
-    return {content.str(), {}};
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -63,9 +40,13 @@ template <typename... Args, typename F> void Call(const F& callback, Args&&... a
     }
 }
 
-// Loads the plan of one SENDRESOURCE line; false when the store is full.
-bool LoadNamedPlan(PlanStore& store, const std::string& folder, const std::string& name,
-                   const PlanSetPage& page) {
+bool IsFileOfFolder(const std::string& folder, const std::string& name) {
+    return RegularFileProblem(folder + "/" + name + ".CAN").empty();
+}
+
+// Lists the plan of one SENDRESOURCE line; false when the store is full.
+bool ListNamedPlan(PlanStore& store, PlanSetPlan& plan, const PlanSetPage& page) {
+    const std::string& name = plan.fileName;
     const std::string notFound = LanguageText(TextId::FileNotFound) + name + "\n";
     if (!IsPlainFileName(name)) {
         Report("Plan set names no plain file name : " + name, notFound);
@@ -73,7 +54,13 @@ bool LoadNamedPlan(PlanStore& store, const std::string& folder, const std::strin
     }
     Report("Loading PRO file Plan :" + name + ".CAN",
            LanguageText(TextId::LoadingPlan) + name + ".CAN\n");
-    switch (store.LoadNextPlan(folder + "/" + name + ".CAN", page.addPlanToList)) {
+    const auto list = [&](int row, const std::string& path) {
+        if (!plan.entry.protection.empty()) {
+            store.SetProtection(row, plan.entry.protection);
+        }
+        return page.addPlanToList ? page.addPlanToList(row, path) : std::string();
+    };
+    switch (store.ListReadPlan(std::move(plan.read), list)) {
     case PlanStore::LoadStep::StoreFull:
         WriteLog("Plan set names more plans than the list holds; the rest is not loaded");
         return false;
@@ -112,7 +99,8 @@ std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& 
     return text;
 }
 
-bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabels) {
+std::optional<std::string> ChoosePlanSetToSave(const PlanStore& store,
+                                               const std::vector<std::string>& rowLabels) {
     for (size_t row = 0; row < rowLabels.size(); ++row) {
         if (store.Record(static_cast<int>(row)).ChannelCount() == 0) {
             Prompts().ShowMessage(LanguageText(TextId::PlanSetHasEmptyPlan),
@@ -120,7 +108,7 @@ bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabe
                                   BoxButtons::Ok);
             Report("Some of the Channel Plan is empty",
                    LanguageText(TextId::PlanSetNotSavedEmptyPlan) + "\n");
-            return false;
+            return std::nullopt;
         }
     }
     const std::optional<std::string> path = Prompts().ChooseSaveFile(kPlanSetChoice);
@@ -129,68 +117,148 @@ bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabe
     if (!path || path->empty()) {
         Report("<---------User aborts saving Plan set------------>",
                LanguageText(TextId::PlanSetSaveStopped) + "\n");
-        return false;
+        return std::nullopt;
     }
-    return SavePlanSetTo(store, rowLabels, *path);
+    return path;
 }
 
-bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
-                   const std::string& path) {
-    const ReplaceResult written = ReplaceFileContents(path, PlanSetText(store, rowLabels));
-    if (!written) {
-        const size_t separator = written.reason.rfind(": ");
-        const std::string reason =
-            separator == std::string::npos ? written.reason : written.reason.substr(separator + 2);
-        Report(reason + " : " + path, reason + " : " + path + "\n");
+PlanSetWrite WritePlanSet(const std::string& path, const std::string& text,
+                          const std::vector<std::string>& rowLabels) {
+    PlanSetWrite write{ReplaceFileContents(path, text), {}};
+    if (!write.written) {
+        return write;
+    }
+    const std::string folder = FolderOf(path);
+    for (const std::string& label : rowLabels) {
+        std::string name = SplitPlanRow(label).name;
+        const bool inFolder = IsFileOfFolder(folder, name);
+        write.plans.emplace_back(std::move(name), inFolder);
+    }
+    return write;
+}
+
+bool ReportPlanSetWrite(const std::string& path, const PlanSetWrite& write) {
+    if (!write.written) {
+        const std::string& reason = write.written.reason;
+        const size_t separator = reason.rfind(": ");
+        const std::string text =
+            (separator == std::string::npos ? reason : reason.substr(separator + 2)) + " : " + path;
+        Report(text, text + "\n");
         return false;
     }
-    for (const std::string& label : rowLabels) {
-        const std::string name = SplitPlanRow(label).name;
-        Report("Saving Plan set file : " + name + ".CAN",
-               LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
+    for (const auto& [name, inFolder] : write.plans) {
+        if (inFolder) {
+            Report("Saving Plan set file : " + name + ".CAN",
+                   LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
+        } else {
+            Report("Plan not in the folder of the plan set : " + name + ".CAN",
+                   LanguageText(TextId::PlanNotInSetFolder) + name + ".CAN\n");
+        }
     }
     return true;
 }
 
-void LoadPlanSet(PlanStore& store, const PlanSetPage& page) {
+bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
+                   const std::string& path) {
+    return ReportPlanSetWrite(path, WritePlanSet(path, PlanSetText(store, rowLabels), rowLabels));
+}
+
+std::optional<std::string> ChoosePlanSetToLoad(const PlanSetPage& page) {
     Call(page.enableMenuBar);
     Call(page.checkModifiable);
     const std::optional<std::string> path = Prompts().ChooseOpenFile(kPlanSetChoice);
     if (!path || path->empty()) {
         Report("User aborts load Plan set", LanguageText(TextId::PlanSetLoadStopped) + "\n");
-        return;
+        return std::nullopt;
     }
-    LoadPlanSetFrom(store, *path, page);
+    return path;
 }
 
-bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page) {
-    const TextRead read = ReadTextFile(path);
-    if (!read.failure.empty()) {
-        Report(read.failure + " : " + path, read.failure + " : " + path + "\n");
-        return false;
+// Each named plan is read while the store would still take it: a set names 255 plans at most
+// that the page can list.
+PlanSetRead ReadPlanSet(const std::string& path,
+                        const std::function<bool(size_t done, size_t total)>& onProgress) {
+    PlanSetRead set;
+    const WholeFileRead file = ReadWholeFile(path, std::numeric_limits<size_t>::max());
+    if (!file.failure.empty()) {
+        set.failure = file.failure;
+        return set;
     }
-    if (g_bPlanModified && store.PlanCount() > 0 && UserKeepsUnsavedPlans()) {
-        return false;
-    }
-    Call(page.clearPage);
-    store.ClearAllPlans();
-    Report("Loading Plan set", LanguageText(TextId::LoadingPlanSet) + "\n");
-    Call(page.enableSaves, true);
     const std::string folder = FolderOf(path);
-    for (const std::string& name : PlanSetPlanNames(Cp1252ToUtf8(read.text))) {
-        if (!LoadNamedPlan(store, folder, name, page)) {
+    const std::vector<PlanSetEntry> entries = PlanSetEntries(Cp1252ToUtf8(file.bytes));
+    int listable = 0;
+    for (const PlanSetEntry& entry : entries) {
+        PlanSetPlan& plan = set.plans.emplace_back();
+        plan.entry = entry;
+        plan.fileName = PlanSetFileName(folder, entry.name);
+        if (!IsPlainFileName(plan.fileName) || listable == kMaxPlans) {
+            continue;
+        }
+        const size_t index = set.plans.size() - 1;
+        plan.read =
+            ReadPlanFile(folder + "/" + plan.fileName + ".CAN", [&](size_t done, size_t total) {
+                return !onProgress || onProgress(index * total + done, entries.size() * total);
+            });
+        listable += plan.read.Listable() ? 1 : 0;
+        if (onProgress && !onProgress(index + 1, entries.size())) {
             break;
         }
     }
-    if (store.PlanCount() == 0) {
-        Call(page.uncheckPlanRadios);
-        Call(page.enableSaves, false);
+    return set;
+}
+
+PlanSetListing::PlanSetListing(PlanStore& store, std::string path, PlanSetRead read,
+                               PlanSetPage page)
+    : m_store(store), m_path(std::move(path)), m_read(std::move(read)), m_page(std::move(page)) {}
+
+bool PlanSetListing::Begin() {
+    if (!m_read.failure.empty()) {
+        Report(m_read.failure + " : " + m_path, m_read.failure + " : " + m_path + "\n");
+        return false;
+    }
+    if (g_bPlanModified && m_store.PlanCount() > 0 && UserKeepsUnsavedPlans()) {
+        return false;
+    }
+    Call(m_page.clearPage);
+    m_store.ClearAllPlans();
+    Report("Loading Plan set", LanguageText(TextId::LoadingPlanSet) + "\n");
+    Call(m_page.enableSaves, true);
+    return true;
+}
+
+bool PlanSetListing::ListNext(size_t count) {
+    const size_t plans = m_read.plans.size();
+    for (const size_t end = m_next + std::min(count, plans - m_next); m_next < end;) {
+        if (!ListNamedPlan(m_store, m_read.plans[m_next++], m_page)) {
+            m_next = plans;
+        }
+    }
+    if (m_next < plans) {
+        return false;
+    }
+    if (m_store.PlanCount() == 0) {
+        Call(m_page.uncheckPlanRadios);
+        Call(m_page.enableSaves, false);
     }
     return true;
 }
 
-std::vector<std::string> PlanSetPlanNames(const std::string& text) {
-    std::vector<std::string> names;
+bool ListPlanSet(PlanStore& store, const std::string& path, PlanSetRead read,
+                 const PlanSetPage& page) {
+    PlanSetListing listing(store, path, std::move(read), page);
+    if (!listing.Begin()) {
+        return false;
+    }
+    listing.ListNext(std::numeric_limits<size_t>::max());
+    return true;
+}
+
+bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page) {
+    return ListPlanSet(store, path, ReadPlanSet(path), page);
+}
+
+std::vector<PlanSetEntry> PlanSetEntries(const std::string& text) {
+    std::vector<PlanSetEntry> entries;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -204,9 +272,24 @@ std::vector<std::string> PlanSetPlanNames(const std::string& text) {
         }
         const std::string rest = line.substr(blank + 1);
         const size_t point = rest.rfind('.');
-        std::string name = point == std::string::npos ? std::string{} : rest.substr(0, point);
-        std::erase(name, ' ');
-        names.push_back(std::move(name));
+        if (point == std::string::npos) {
+            entries.push_back({});
+            continue;
+        }
+        // After the extension, the folder code is the next word.
+        std::istringstream words(rest.substr(point + 1));
+        std::string extension;
+        std::string code;
+        words >> extension >> code;
+        entries.push_back({rest.substr(0, point), PlanProtectionOfFolderCode(code)});
     }
-    return names;
+    return entries;
+}
+
+std::string PlanSetFileName(const std::string& folder, const std::string& name) {
+    std::string joined = name;
+    std::erase(joined, ' ');
+    return joined != name && !IsFileOfFolder(folder, name) && IsFileOfFolder(folder, joined)
+               ? joined
+               : name;
 }

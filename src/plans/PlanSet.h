@@ -1,11 +1,15 @@
 #pragma once
 // Plan sets: .PRO scripts that send each listed plan's .CAN file (in the script's folder) with
-// SENDRESOURCE, and that the editor reads back.
-#include <functional>
-#include <string>
-#include <vector>
+// SENDRESOURCE, and that the editor reads back. The files are read and written on a job's thread
+// (ReadPlanSet, WritePlanSet); what the page shows and reports happens on the GUI thread.
+#include "core/ReplaceFile.h"
+#include "plans/PlanStore.h"
 
-class PlanStore;
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // What loading a plan set does to the page; each callback may be left empty.
 struct PlanSetPage {
@@ -14,27 +18,83 @@ struct PlanSetPage {
     std::function<void()> clearPage;         // ChannelPlanEditor::ClearPage (lists and edits)
     std::function<void(bool)> enableSaves;   // "Save one Plan" and "Save Plan Set"
     std::function<void()> uncheckPlanRadios; // Protected, Modifiable, Video, Center
-    std::function<void(int row, const std::string& path)> addPlanToList;
+    // Lists the plan just read into record `row`; gives the row's label.
+    PlanStore::OnListed addPlanToList;
 };
 
 // The script's text (LF lines, Windows-1252) for the plan rows, whose labels are "(TER)" or
 // "(SAT)" followed by the name.
 std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& rowLabels);
 
-// Save Plan Set: refuses a set with an empty plan, asks for the path, writes it.
-bool SavePlanSet(const PlanStore& store, const std::vector<std::string>& rowLabels);
-// From the point where the path is known. False (with the system's error text + " : " + path in
-// the message window and the log) when the file cannot be written.
+// Save Plan Set up to its file: refuses a set with an empty plan, asks for the path. Nothing when
+// refused or cancelled (both reported).
+std::optional<std::string> ChoosePlanSetToSave(const PlanStore& store,
+                                               const std::vector<std::string>& rowLabels);
+// The set written, and for each plan whether its .CAN lies in the set's folder. Any thread.
+struct PlanSetWrite {
+    ReplaceResult written;
+    std::vector<std::pair<std::string, bool>> plans; // name, in the folder
+};
+PlanSetWrite WritePlanSet(const std::string& path, const std::string& text,
+                          const std::vector<std::string>& rowLabels);
+// GUI thread. False (with the system's error text + " : " + path in the message window and the
+// log) when the file could not be written. Otherwise each plan is named as listed, or, when its
+// .CAN is not in the set's folder, as one the set cannot load.
+bool ReportPlanSetWrite(const std::string& path, const PlanSetWrite& write);
+// Both, here and now.
 bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
                    const std::string& path);
 
-// Load Plan Set: asks for the file, then LoadPlanSetFrom.
-void LoadPlanSet(PlanStore& store, const PlanSetPage& page);
-// Reads the file first (a failure is reported and the plans stay); with unsaved plans asks text
-// 109 (Yes keeps everything); then clears the page and the store and loads each SENDRESOURCE
-// plan. False when nothing was loaded because of the file or the answer.
-bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page);
+// One SENDRESOURCE line of a plan-set text (the first word matched with case).
+struct PlanSetEntry {
+    std::string name;       // the rest of the line up to its last "." as it stands
+    std::string protection; // from the folder code after the extension; empty without one
+};
+std::vector<PlanSetEntry> PlanSetEntries(const std::string& text);
+// The file name (without ".CAN") a plan line loads from the folder: its name as written, or, when
+// no file has that name, the name without its blanks where such a file is there.
+std::string PlanSetFileName(const std::string& folder, const std::string& name);
 
-// The plan names of a plan-set text, in order: the SENDRESOURCE lines (matched with case), rest
-// up to the last "." with every blank removed.
-std::vector<std::string> PlanSetPlanNames(const std::string& text);
+// Load Plan Set up to its file: enables the menu bar, checks "Modifiable", asks for the file.
+// Nothing when cancelled (reported).
+std::optional<std::string> ChoosePlanSetToLoad(const PlanSetPage& page);
+// A plan set and the plans it names, read on a job's thread. Plans past those the store holds
+// are not read.
+struct PlanSetPlan {
+    PlanSetEntry entry;
+    std::string fileName;
+    PlanFileRead read;
+};
+struct PlanSetRead {
+    std::string failure; // the system's reason when the set itself could not be read
+    std::vector<PlanSetPlan> plans;
+};
+PlanSetRead ReadPlanSet(const std::string& path,
+                        const std::function<bool(size_t done, size_t total)>& onProgress = {});
+// Lists a plan set read by a job, on the GUI thread, a few plans at a time if need be, so that a
+// set of 255 plans need not hold the window for all of them at once.
+class PlanSetListing {
+public:
+    PlanSetListing(PlanStore& store, std::string path, PlanSetRead read, PlanSetPage page);
+
+    // A set that could not be read is reported and the plans stay; with unsaved plans text 109
+    // is asked (Yes keeps everything); then the page and the store are cleared. False when
+    // nothing is to be listed because of the file or the answer.
+    bool Begin();
+    // Lists up to `count` more plans, each protected or modifiable as its folder code says. True
+    // once every plan is listed or the store is full, and the page finished.
+    bool ListNext(size_t count);
+
+private:
+    PlanStore& m_store;
+    std::string m_path;
+    PlanSetRead m_read;
+    PlanSetPage m_page;
+    size_t m_next = 0;
+};
+
+// The whole listing at once. False when nothing was loaded because of the file or the answer.
+bool ListPlanSet(PlanStore& store, const std::string& path, PlanSetRead read,
+                 const PlanSetPage& page);
+// Both, here and now.
+bool LoadPlanSetFrom(PlanStore& store, const std::string& path, const PlanSetPage& page);

@@ -1,6 +1,6 @@
 #include "reports/DataLoggerParser.h"
 
-#include "core/RegularFile.h"
+#include "core/WholeFileRead.h"
 #include "reports/DataloggerFileReader.h"
 
 #include <algorithm>
@@ -12,8 +12,8 @@ namespace {
 // The whole file read into a fresh store.
 DataloggerRead ReadStore(const std::string& folder, const std::string& fileName,
                          DataloggerStore& store) {
-    const WholeFile file = ReadRegularFile((std::filesystem::path(folder) / fileName).string(),
-                                           std::numeric_limits<size_t>::max());
+    const WholeFileRead file = ReadWholeFile((std::filesystem::path(folder) / fileName).string(),
+                                             std::numeric_limits<size_t>::max());
     if (!file.failure.empty()) {
         return {DataloggerRead::Status::CannotOpen, file.failure};
     }

@@ -98,7 +98,7 @@ TEST_F(Compatibility, ModelsRefuseTheirOptionWords) {
 TEST_F(Compatibility, SendingRefusesAColourSystemTheModelLacks) {
     StartInstrument(IdWord("10", "00000003", "1"));
     MakePlan("TER", ChannelSetting::System, "PAL BG");
-    EXPECT_FALSE(m_store.SavePlanFile(0, true));
+    EXPECT_FALSE(m_store.WriteSendImage(0));
     EXPECT_FALSE(SentImageExists());
     EXPECT_TRUE(m_messages.Contains("T521\n"));
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(Compatibility, SendingRefusesAColourSystemTheModelLacks) {
     EXPECT_TRUE(Logged("PAL BG is not compatible with this equipment model"));
 
     MakePlan("TER", ChannelSetting::System, "NTSC M");
-    EXPECT_TRUE(m_store.SavePlanFile(0, true));
+    EXPECT_TRUE(m_store.WriteSendImage(0));
     EXPECT_TRUE(SentImageExists());
 }
 
@@ -116,7 +116,7 @@ TEST_F(Compatibility, TheSentImageIsTheSavedImageWhenEverythingPasses) {
     StartInstrument(IdWord("20", "00000003", "0"));
     MakePlan("TER", ChannelSetting::System, "PAL DK");
     m_store.Record(0).m_channels[0].Setting(ChannelSetting::Carriers) = "4K CARRIERS";
-    ASSERT_TRUE(m_store.SavePlanFile(0, true));
+    ASSERT_TRUE(m_store.WriteSendImage(0));
     ASSERT_TRUE(m_store.SavePlanFileTo(0, PathOf("saved.CAN")));
     EXPECT_EQ(ReadText(PlanStore::SendImagePath()), ReadText(PathOf("saved.CAN")));
     EXPECT_TRUE(m_prompts.Boxes().empty());
@@ -211,17 +211,17 @@ TEST_F(Compatibility, SomeModelsStopAtEightHundredAndSixtySixMegahertz) {
     EXPECT_TRUE(IsTerrestrialFrequencyAllowed(865999));
     EXPECT_FALSE(IsTerrestrialFrequencyAllowed(866000));
     MakePlan("TER", ChannelSetting::Type, "", "865999");
-    EXPECT_TRUE(m_store.SavePlanFile(0, true));
+    EXPECT_TRUE(m_store.WriteSendImage(0));
     MakePlan("TER", ChannelSetting::Type, "", "866000");
     std::filesystem::remove(PlanStore::SendImagePath());
-    EXPECT_FALSE(m_store.SavePlanFile(0, true));
+    EXPECT_FALSE(m_store.WriteSendImage(0));
     EXPECT_FALSE(SentImageExists());
     EXPECT_TRUE(m_messages.Contains("T538866000\n"));
     EXPECT_EQ(m_prompts.Boxes().back().text, "T538866000");
     EXPECT_TRUE(Logged("Frequency not compatible with this equipment : 866000"));
     // Satellite plans have no limit.
     MakePlan("SAT", ChannelSetting::Type, "", "11250000");
-    EXPECT_TRUE(m_store.SavePlanFile(0, true));
+    EXPECT_TRUE(m_store.WriteSendImage(0));
 
     ParseEquipmentId("60.00000003.4");
     EXPECT_TRUE(IsTerrestrialFrequencyAllowed(900000));
@@ -231,7 +231,7 @@ TEST_F(Compatibility, ARefusedDefaultStopsThePlanBeforeAnyChannel) {
     StartInstrument(IdWord("60", "00000003", "0"));
     MakePlan("TER", ChannelSetting::Type, "DVB-C", "900000");
     m_store.Record(0).m_strHeaderType = "DVB-C";
-    EXPECT_FALSE(m_store.SavePlanFile(0, true));
+    EXPECT_FALSE(m_store.WriteSendImage(0));
     EXPECT_FALSE(SentImageExists());
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T516");
@@ -252,7 +252,7 @@ TEST_F(Compatibility, SavingToAFileTestsNothing) {
 TEST_F(Compatibility, APlanBandTheInstrumentLacksIsSentWithKindZero) {
     StartInstrument(IdWord("60", "00000002", "0")); // terrestrial only
     MakePlan("SAT", ChannelSetting::Type, "");
-    EXPECT_TRUE(m_store.SavePlanFile(0, true));
+    EXPECT_TRUE(m_store.WriteSendImage(0));
     const std::string image = ReadText(PlanStore::SendImagePath());
     ASSERT_GE(image.size(), 3u);
     EXPECT_EQ(image[2], 0);

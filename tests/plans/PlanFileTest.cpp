@@ -426,34 +426,11 @@ TEST_F(PlanFile, NameBytesReadAsTheTextConverterReadsThem) {
             << ::testing::PrintToString(name);
 }
 
-TEST_F(PlanFile, SavingAsksForThePathAndClearsTheModifiedMark) {
-    m_store.NewPlan();
-    m_store.Record(0).m_channels.push_back(MakeChannel("A(474.00)", "474000", "476.75"));
-    m_prompts.QueueChoice({PathOf("chosen.CAN")});
-    ASSERT_TRUE(m_store.SavePlanFile(0, false));
-    EXPECT_EQ(m_prompts.Choices().at(0).kind, ChoiceKind::SaveFile);
-    EXPECT_EQ(m_prompts.Choices().at(0).choice.filter, "Channel Plan(*.CAN)");
-    EXPECT_EQ(m_prompts.Choices().at(0).choice.defaultSuffix, "CAN");
-    EXPECT_TRUE(std::filesystem::exists(PathOf("chosen.CAN")));
-    EXPECT_FALSE(m_store.Record(0).m_bModified);
-    EXPECT_TRUE(m_messages.Contains("T508" + PathOf("chosen.CAN") + "\n"));
-    EXPECT_TRUE(Logged("Successfully saved the selected Plan : " + PathOf("chosen.CAN")));
-}
-
-TEST_F(PlanFile, ACancelledSaveWritesNothingAndCountsAsDone) {
-    m_store.NewPlan();
-    EXPECT_TRUE(m_store.SavePlanFile(0, false));
-    EXPECT_TRUE(m_store.Record(0).m_bModified);
-    EXPECT_TRUE(m_messages.Contains("T509\n"));
-    EXPECT_TRUE(Logged("User aborts save Plan"));
-}
-
 TEST_F(PlanFile, AFailedSaveIsReportedAndKeepsTheModifiedMark) {
     m_store.NewPlan();
     WriteText(PathOf("file"), "not a folder");
     const std::string path = PathOf("file/plan.CAN");
-    m_prompts.QueueChoice({path});
-    EXPECT_FALSE(m_store.SavePlanFile(0, false));
+    EXPECT_FALSE(m_store.SavePlanFileTo(0, path));
     EXPECT_TRUE(m_store.Record(0).m_bModified);
     EXPECT_TRUE(m_messages.Contains("Not a directory : " + path + "\n"));
     EXPECT_TRUE(Logged("Not a directory : " + path));
@@ -466,4 +443,33 @@ TEST_F(PlanFile, MoreChannelsThanTheCountHoldsAreRefused) {
     EXPECT_FALSE(m_store.SavePlanFileTo(0, PathOf("huge.CAN")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("huge.CAN")));
     EXPECT_TRUE(Logged("Channel plan has more than 65535 channels and cannot be written"));
+}
+
+// A save stopped while it writes leaves the file as it was and nothing of the new one beside it;
+// a read stopped half way gives no plan and reports nothing.
+TEST_F(PlanFile, StoppedReadsAndWritesLeaveNothingBehind) {
+    m_store.NewPlan();
+    for (int i = 0; i < 65535; ++i) {
+        m_store.Record(0).m_channels.push_back(
+            MakeChannel("C(474.00)", std::to_string(45000 + 10 * i), "476.75"));
+    }
+    std::filesystem::create_directories(PathOf("kept"));
+    const std::string path = PathOf("kept/plan.CAN");
+    WriteText(path, "the earlier file");
+    int pieces = 0;
+    EXPECT_EQ(m_store.WritePlanFile(0, path, [&](size_t, size_t) { return ++pieces < 2; }),
+              PlanStore::WriteStep::Stopped);
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(ReadText(path), "the earlier file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf("kept")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(m_messages.Texts().empty());
+
+    ASSERT_TRUE(m_store.SavePlanFileTo(0, path));
+    int reports = 0;
+    const PlanFileRead read = ReadPlanFile(path, [&](size_t, size_t) { return ++reports < 3; });
+    EXPECT_FALSE(read.record);
+    EXPECT_TRUE(read.problem.empty());
+    EXPECT_EQ(reports, 3);
 }

@@ -50,8 +50,15 @@ protected:
         page.uncheckPlanRadios = [this] { m_calls.push_back("radios off"); };
         page.addPlanToList = [this](int row, const std::string& path) {
             m_calls.push_back("list " + std::to_string(row) + " " + path);
+            return std::string();
         };
         return page;
+    }
+
+    // Save Plan Set as the page does it: the choice, then the file.
+    bool SaveSet(const std::vector<std::string>& labels) {
+        const std::optional<std::string> path = ChoosePlanSetToSave(m_store, labels);
+        return path && SavePlanSetTo(m_store, labels, *path);
     }
 
     std::vector<std::string> m_labels;
@@ -60,8 +67,9 @@ protected:
 
 TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     ListPlans({{"(TER)ABC", "PROT"}, {"(SAT)XYZ", "MOD"}, {"(TER)NEW", ""}});
+    WriteText(PathOf("XYZ.CAN"), HexBytes(kOnePlan));
     m_prompts.QueueChoice({PathOf("set.PRO")});
-    ASSERT_TRUE(SavePlanSet(m_store, m_labels));
+    ASSERT_TRUE(SaveSet(m_labels));
 
     const std::string rule = "#" + std::string(46, '-');
     const std::string expected = rule + "\n" +
@@ -89,9 +97,12 @@ TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     EXPECT_EQ(choice.choice.filter, "PRO File(*.PRO)");
     EXPECT_EQ(choice.choice.defaultSuffix, "PRO");
     EXPECT_TRUE(m_messages.Contains("T475\n"));
+    // Only XYZ.CAN lies beside the set: the set cannot load the other two, and says so.
     EXPECT_TRUE(m_messages.Contains("T476XYZ.CAN\n"));
+    EXPECT_TRUE(m_messages.Contains("T673ABC.CAN\n"));
     EXPECT_TRUE(Logged("<-----------Saving Plan set invoked---------------->"));
-    EXPECT_TRUE(Logged("Saving Plan set file : NEW.CAN"));
+    EXPECT_TRUE(Logged("Saving Plan set file : XYZ.CAN"));
+    EXPECT_TRUE(Logged("Plan not in the folder of the plan set : NEW.CAN"));
     // Neither .CAN files nor modified marks are touched.
     EXPECT_TRUE(m_store.Record(0).m_bModified);
     EXPECT_FALSE(std::filesystem::exists(PathOf("ABC.CAN")));
@@ -99,7 +110,7 @@ TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
 
 TEST_F(PlanSet, NoPlansGiveTheTenFixedLines) {
     m_prompts.QueueChoice({PathOf("empty.PRO")});
-    ASSERT_TRUE(SavePlanSet(m_store, {}));
+    ASSERT_TRUE(SaveSet({}));
     EXPECT_EQ(LinesOf(ReadText(PathOf("empty.PRO"))).size(), 10u);
 }
 
@@ -107,7 +118,7 @@ TEST_F(PlanSet, AnEmptyPlanRefusesTheSave) {
     ListPlans({{"(TER)ABC", "PROT"}});
     m_store.NewPlan();
     m_labels.push_back("(TER)EMPTY");
-    EXPECT_FALSE(SavePlanSet(m_store, m_labels));
+    EXPECT_FALSE(SaveSet(m_labels));
     EXPECT_TRUE(m_prompts.Choices().empty());
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T295");
@@ -119,7 +130,7 @@ TEST_F(PlanSet, AnEmptyPlanRefusesTheSave) {
 
 TEST_F(PlanSet, ACancelledOrFailedSaveWritesNothing) {
     ListPlans({{"(TER)ABC", "PROT"}});
-    EXPECT_FALSE(SavePlanSet(m_store, m_labels));
+    EXPECT_FALSE(SaveSet(m_labels));
     EXPECT_TRUE(m_messages.Contains("T477\n"));
     EXPECT_TRUE(Logged("<---------User aborts saving Plan set------------>"));
 
@@ -139,9 +150,24 @@ TEST_F(PlanSet, TheReaderTakesOnlySendResourceLines) {
                              "SENDRESOURCE A.B.CAN  04\n"
                              "SENDRESOURCE A.B\n"
                              "SENDRESOURCE\n"
-                             "SENDRESOURCE ../x.CAN  01\n";
-    EXPECT_EQ(PlanSetPlanNames(text),
-              (std::vector<std::string>{"ABC", "myplan", "A.B", "A", "../x"}));
+                             "SENDRESOURCE ../x.CAN  01\n"
+                             "SENDRESOURCE odd.CAN  17\n";
+    std::vector<std::string> entries;
+    for (const PlanSetEntry& entry : PlanSetEntries(text)) {
+        entries.push_back(entry.name + "|" + entry.protection);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"ABC|PROT", "my plan|MOD", "A.B|PROT", "A|",
+                                                 "../x|PROT", "odd|"}));
+}
+
+// A name is looked for as written; a set that named a plan without its blanks still loads it.
+TEST_F(PlanSet, ANameWithBlanksIsLookedForAsWrittenThenWithoutThem) {
+    WriteText(PathOf("set/my plan.CAN"), HexBytes(kOnePlan));
+    WriteText(PathOf("set/ourplan.CAN"), HexBytes(kOnePlan));
+    const std::string folder = PathOf("set");
+    EXPECT_EQ(PlanSetFileName(folder, "my plan"), "my plan");
+    EXPECT_EQ(PlanSetFileName(folder, "our plan"), "ourplan");
+    EXPECT_EQ(PlanSetFileName(folder, "no plan"), "no plan");
 }
 
 TEST_F(PlanSet, LoadingListsEachPlanThatReadsAndReportsTheOthers) {
@@ -210,7 +236,7 @@ TEST_F(PlanSet, UnsavedPlansAreAskedAboutFirst) {
 
 TEST_F(PlanSet, ACancelledLoadChangesNothing) {
     ListPlans({{"(TER)OLD", "PROT"}});
-    LoadPlanSet(m_store, RecordingPage());
+    EXPECT_FALSE(ChoosePlanSetToLoad(RecordingPage()));
     EXPECT_EQ(m_calls, (std::vector<std::string>{"menu", "modifiable"}));
     EXPECT_EQ(m_prompts.Choices().at(0).kind, ChoiceKind::OpenFile);
     EXPECT_EQ(m_store.PlanCount(), 1);

@@ -37,7 +37,11 @@ TEST_F(PlanStoreTest, TheTwoHundredAndFiftyFifthPlanIsTheLast) {
 
     WriteText(PathOf("extra.CAN"), HexBytes(kTerPlan));
     int listed = 0;
-    EXPECT_EQ(m_store.LoadNextPlan(PathOf("extra.CAN"), [&](int, const std::string&) { ++listed; }),
+    EXPECT_EQ(m_store.LoadNextPlan(PathOf("extra.CAN"),
+                                   [&](int, const std::string&) {
+                                       ++listed;
+                                       return std::string();
+                                   }),
               PlanStore::LoadStep::StoreFull);
     EXPECT_EQ(listed, 0);
     EXPECT_TRUE(Logged("Cannot add more Plans"));
@@ -53,7 +57,10 @@ TEST_F(PlanStoreTest, TheLoadStepListsAPlanWithABandAndDropsOneWithout) {
     bandless[2] = 9;
     WriteText(PathOf("none.CAN"), bandless);
     std::vector<std::pair<int, std::string>> listed;
-    const auto onListed = [&](int row, const std::string& path) { listed.emplace_back(row, path); };
+    const auto onListed = [&](int row, const std::string& path) {
+        listed.emplace_back(row, path);
+        return std::string();
+    };
 
     EXPECT_EQ(m_store.LoadNextPlan(PathOf("none.CAN"), onListed), PlanStore::LoadStep::NoBand);
     EXPECT_EQ(m_store.PlanCount(), 0);
@@ -125,4 +132,43 @@ TEST_F(PlanStoreTest, ChannelsAreInsertedAndDeletedByRow) {
     m_store.DeleteChannel(0, 1);
     EXPECT_EQ(m_store.Record(0).m_channels[1].label, "C(490.00)");
     EXPECT_THROW(m_store.DeleteChannel(0, 2), std::out_of_range);
+}
+
+// What a discard brings back: each kept plan as it was kept, whatever was done to it since, in
+// the order the plans stand now; a plan never kept goes, a removed plan stays removed.
+TEST_F(PlanStoreTest, RestoringTheKeptPlansUndoesEveryChangeSinceTheyWereKept) {
+    FillPlans(4);
+    for (int i = 0; i < 4; ++i) {
+        m_store.Record(i).m_channels.push_back(MakeChannel("A(474.00)", "474000", "476.75"));
+        m_store.Record(i).m_bModified = false;
+        if (i != 2) {
+            m_store.KeepPlan(i, "(TER)KEPT" + std::to_string(i), m_store.Record(i));
+        }
+    }
+    // Plan 0: a channel moved; plan 1: removed; plan 2: never kept; plan 3: moved up, protection
+    // changed without a modification; then a new plan.
+    m_store.Record(0).m_channels[0] = MakeChannel("A(777.00)", "777000", "779.75");
+    m_store.Record(0).m_strHeaderType = "DVB-C";
+    m_store.MarkModified(0);
+    m_store.RemovePlan(1);
+    m_store.SwapPlans(1, 2);
+    m_store.SetProtection(1, "MOD");
+    ASSERT_EQ(m_store.NewPlan(), 3);
+
+    EXPECT_EQ(m_store.RestoreKeptPlans(), (std::vector<std::string>{"(TER)KEPT0", "(TER)KEPT3"}));
+    EXPECT_FALSE(g_bPlanModified);
+    ASSERT_EQ(m_store.PlanCount(), 2);
+    EXPECT_EQ(m_store.Record(0).m_channels[0].video, "474000");
+    EXPECT_EQ(m_store.Record(0).m_strHeaderType, "");
+    EXPECT_EQ(m_store.Record(0).m_strProtection, "P0");
+    EXPECT_FALSE(m_store.Record(0).m_bModified);
+    EXPECT_EQ(m_store.Record(1).m_strProtection, "P3");
+    EXPECT_EQ(m_store.Record(2), PlanRecord{});
+    m_store.RecomputeModifiedFlag();
+    EXPECT_FALSE(g_bPlanModified);
+
+    // What was restored is kept still: a second discard gives the same plans.
+    m_store.MarkModified(1);
+    EXPECT_EQ(m_store.RestoreKeptPlans().size(), 2u);
+    EXPECT_EQ(m_store.Record(1).m_strProtection, "P3");
 }

@@ -6,6 +6,7 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "plans/PlanStore.h"
+#include "support/EventBound.h"
 #include "support/HttpTestServer.h"
 #include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
@@ -13,6 +14,7 @@
 #include "ui/UnsavedPlansQuestion.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/BrantixDetectionView.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/ReceivePlans.h"
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -119,8 +122,56 @@ protected:
         return nullptr;
     }
     void ExpectDetectFails(const std::vector<std::string>& boxes, const std::string& logLine);
-    // Lists one plan row, as a loaded plan does.
-    void ListOnePlan() { Advanced().PlanEditor()->PlanList()->addItem("(TER)ABC"); }
+    // A plan file of one channel at 200 MHz, as the program writes it.
+    std::string WritePlanFile(const std::string& name) {
+        PlanStore written;
+        written.NewPlan();
+        written.Record(0).m_channels.push_back({"200000", "202.75", "CH200(200.00)", {}});
+        const std::string path = (m_root / (name + ".CAN")).string();
+        EXPECT_TRUE(written.SavePlanFileTo(0, path));
+        return path;
+    }
+    // Plan files are read and written by jobs: the page shows the result once the job reported.
+    void WaitForPlanFiles() const {
+        ASSERT_TRUE(
+            WaitUntil([this] { return !Advanced().PlanEditor()->IsWorking(); }, kEventBoundMs));
+    }
+    void LoadPlan(const std::string& path) {
+        m_prompts->QueueChoice({path});
+        Advanced().PlanEditor()->OnBnClickedLoadOnePlan();
+        WaitForPlanFiles();
+    }
+    // Types a frequency for the first channel of the selected plan, as the user does.
+    void MoveFirstChannelTo(const QString& mhz) {
+        ChannelPlanEditorPage& page = *Advanced().PlanEditor();
+        page.ChannelList()->setCurrentRow(0);
+        page.OnNmClickChannelList();
+        auto* frequency = page.findChild<QLineEdit*>("Frequency");
+        frequency->clear();
+        QTest::keyClicks(frequency, mhz);
+        QTest::keyClick(frequency, Qt::Key_Return);
+    }
+    // The page emptied, then ABC.CAN loaded and its channel moved to 777 MHz: a change to lose.
+    void LoadPlanAndMoveItsChannel() {
+        Advanced().PlanEditor()->ClearPage();
+        LoadPlan(WritePlanFile("ABC"));
+        MoveFirstChannelTo("777");
+        ASSERT_TRUE(g_bPlanModified);
+    }
+    // Each plan's row and its channels, as the store holds them and the lists show them.
+    std::vector<std::string> PlansShown() const {
+        ChannelPlanEditorPage& page = *Advanced().PlanEditor();
+        std::vector<std::string> shown;
+        for (int plan = 0; plan < page.Store().PlanCount(); ++plan) {
+            std::string line = page.PlanList()->item(plan)->text().toStdString() + ":";
+            for (const PlanChannel& channel : page.Store().Record(plan).m_channels)
+                line += " " + channel.label + " " + channel.video;
+            shown.push_back(line);
+        }
+        for (int row = 0; row < page.ChannelList()->count(); ++row)
+            shown.push_back("shown " + page.ChannelList()->RowText(row).toStdString());
+        return shown;
+    }
 };
 
 TEST_F(AdvancedUtilities, OpensWithItsTabsMenuAndTexts) {
@@ -202,6 +253,8 @@ TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
         int tabAfter;
         bool switched;
         bool modifiedAfter;
+        // The plan's channel afterwards; nothing when no plan is listed.
+        const char* channelAfter = nullptr;
     } cases[] = {
         {"terminal",
          &g_bTerminalConnected,
@@ -226,9 +279,9 @@ TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
         {"plan transfer", &g_bPlanTransferBusy, false, {}, 0, 2, {}, 0, false, false},
         {"datalogger", &g_bDataloggerBusy, false, {}, 1, 2, {}, 1, false, false},
         {"unsaved, listed, Yes", &g_bPlanModified, true, BoxAnswer::Yes, 0, 2,
-         TextId::KeepUnsavedPlansQuestion, 0, false, true},
+         TextId::KeepUnsavedPlansQuestion, 0, false, true, "   CH200(777.00) 777000"},
         {"unsaved, listed, No", &g_bPlanModified, true, BoxAnswer::No, 0, 2,
-         TextId::KeepUnsavedPlansQuestion, 2, true, false},
+         TextId::KeepUnsavedPlansQuestion, 2, true, false, "   CH200(200.00) 200000"},
         {"unsaved, empty list", &g_bPlanModified, false, {}, 0, 2, {}, 2, true, false},
         {"nothing set", nullptr, false, {}, 0, 2, {}, 2, true, false},
     };
@@ -237,9 +290,9 @@ TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
         SCOPED_TRACE(c.what);
         ClearPageFlags();
         tabs->setCurrentIndex(c.startTab);
-        Advanced().PlanEditor()->PlanList()->clear();
+        Advanced().PlanEditor()->ClearPage();
         if (c.listed)
-            ListOnePlan();
+            LoadPlanAndMoveItsChannel();
         if (c.flag)
             *c.flag = true;
         if (c.answer)
@@ -258,6 +311,11 @@ TEST_F(AdvancedUtilities, TabSwitchGuardTable) {
         EXPECT_EQ(ShownPage(), c.switched ? tabs->PageAt(2) : shownBefore);
         EXPECT_EQ(CountInLog("Monitor invoked"), monitorLines + (c.switched ? 1 : 0));
         EXPECT_EQ(g_bPlanModified.load(), c.modifiedAfter);
+        if (c.channelAfter) {
+            EXPECT_EQ(PlansShown(),
+                      (std::vector<std::string>{"(TER)ABC: " + std::string(c.channelAfter),
+                                                "shown " + std::string(c.channelAfter, 16)}));
+        }
     }
 }
 
@@ -284,16 +342,21 @@ TEST_F(AdvancedUtilities, CloseGuardTable) {
         std::optional<TextId> box;
         bool closes;
         bool busyMessage;
+        // The plan's channel afterwards, also once the window is open again; nothing when no plan
+        // is listed.
+        const char* channelAfter = nullptr;
     } cases[] = {
         {"terminal", &g_bTerminalConnected, {}, TextId::TerminalConnectedStopFirst, false, false},
         {"monitor", &g_bMonitorRunning, {}, TextId::MonitorRunningStopFirst, false, false},
         {"datalogger", &g_bDataloggerBusy, {}, {}, false, false},
         {"plan transfer", &g_bPlanTransferBusy, {}, {}, false, true},
         {"unsaved, Yes", &g_bPlanModified, BoxAnswer::Yes, TextId::KeepUnsavedPlansQuestion, false,
-         false},
-        // Asked even with no plan listed.
+         false, "   CH200(777.00) 777000"},
         {"unsaved, No", &g_bPlanModified, BoxAnswer::No, TextId::KeepUnsavedPlansQuestion, true,
-         false},
+         false, "   CH200(200.00) 200000"},
+        // Asked even with no plan listed.
+        {"unsaved, none listed, No", &g_bPlanModified, BoxAnswer::No,
+         TextId::KeepUnsavedPlansQuestion, true, false},
         {"nothing set", nullptr, {}, {}, true, false},
     };
     Open();
@@ -302,6 +365,9 @@ TEST_F(AdvancedUtilities, CloseGuardTable) {
         if (!Advanced().isVisible())
             Open();
         ClearPageFlags();
+        Advanced().PlanEditor()->ClearPage();
+        if (c.channelAfter)
+            LoadPlanAndMoveItsChannel();
         if (c.flag)
             *c.flag = true;
         if (c.answer)
@@ -326,8 +392,54 @@ TEST_F(AdvancedUtilities, CloseGuardTable) {
         if (c.closes) {
             EXPECT_EQ(Advanced().PortCombo()->count(), 0);
             EXPECT_FALSE(g_bPlanModified);
+            Open();
+        }
+        if (c.channelAfter) {
+            EXPECT_EQ(PlansShown(),
+                      (std::vector<std::string>{"(TER)ABC: " + std::string(c.channelAfter),
+                                                "shown " + std::string(c.channelAfter, 16)}));
         }
     }
+}
+
+// No puts back what was last loaded or saved of each plan and drops the plans never saved; with
+// nothing unsaved left, the next switch asks nothing, also after another plan was saved.
+TEST_F(AdvancedUtilities, NoPutsThePlansBackAsTheyWereLastLoadedOrSaved) {
+    Open();
+    ChannelPlanEditorPage& page = *Advanced().PlanEditor();
+    LoadPlan(WritePlanFile("ABC"));
+    LoadPlan(WritePlanFile("XYZ"));
+    page.PlanList()->setCurrentRow(0);
+    page.OnNmClickPlanList();
+    MoveFirstChannelTo("777");
+    m_prompts->QueueChoice({(m_root / "ABC.CAN").string()});
+    page.OnBnClickedSaveOnePlan();
+    WaitForPlanFiles();
+    MoveFirstChannelTo("555");
+    page.PlanList()->setCurrentRow(1);
+    page.OnNmClickPlanList();
+    MoveFirstChannelTo("333");
+    page.OnBnClickedNewPlan();
+    ASSERT_EQ(page.PlanRowCount(), 3);
+
+    m_prompts->QueueAnswer(BoxAnswer::No);
+    Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(Advanced().Tabs()->currentIndex(), Ctab::MonitorPage);
+    EXPECT_EQ(PlansShown(), (std::vector<std::string>{"(TER)ABC:    CH200(777.00) 777000",
+                                                      "(TER)XYZ:    CH200(200.00) 200000",
+                                                      "shown    CH200(200.00)"}));
+    EXPECT_FALSE(g_bPlanModified);
+
+    Advanced().Tabs()->setCurrentIndex(Ctab::PlanEditorPage);
+    page.PlanList()->setCurrentRow(1);
+    page.OnNmClickPlanList();
+    m_prompts->QueueChoice({(m_root / "XYZ.CAN").string()});
+    page.OnBnClickedSaveOnePlan();
+    WaitForPlanFiles();
+    Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(Advanced().Tabs()->currentIndex(), Ctab::MonitorPage);
 }
 
 TEST_F(AdvancedUtilities, ClosingGoesBackToTheOpenerAndEscapeDoesNothing) {
@@ -813,6 +925,7 @@ TEST_F(AdvancedUtilities, DetectListReceiveAndDeleteTheInstrumentsPlans) {
     });
     receivePlans->click();
     ASSERT_TRUE(script.Done());
+    WaitForPlanFiles();
     ASSERT_EQ(page->PlanRowCount(), 2);
     EXPECT_EQ(page->PlanList()->item(0)->text(), "(SAT)DEMOSAT");
     EXPECT_EQ(page->PlanList()->item(1)->text(), "(TER)DEMOTER");

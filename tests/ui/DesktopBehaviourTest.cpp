@@ -315,4 +315,3 @@ TEST(ShippedTexts, NoWindowsOnlyWordingAndAManualThatTellsHowToStart) {
     EXPECT_FALSE(std::regex_search(manual.str(), windowsOnly));
 }
 
-#include "DesktopBehaviourTest.moc"

@@ -534,4 +534,3 @@ TEST_F(MainWindow, TrayTipTellsOfARunningScan) {
     EXPECT_EQ(m_window->Tray()->Tip(), "Velmora3");
 }
 
-#include "MainWindowTest.moc"

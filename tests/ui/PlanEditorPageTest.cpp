@@ -1,6 +1,8 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
+#include "link/JobExecution.h"
 #include "plans/PlanStore.h"
+#include "support/TestFolders.h"
 #include "support/WatchedFifo.h"
 #include "ui/PlanPageFixture.h"
 #include "ui/WindowHarness.h"
@@ -11,6 +13,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -36,7 +40,10 @@ protected:
     template <class Widget> Widget* Find(const char* name) const {
         return m_page->findChild<Widget*>(name);
     }
-    void Click(const char* button) { Find<QPushButton>(button)->click(); }
+    void Click(const char* button) {
+        Find<QPushButton>(button)->click();
+        WaitForPlanFiles();
+    }
     std::string Messages() const { return m_page->MessageWindow()->toPlainText().toStdString(); }
     // Types into the frequency edit of the selected channel and presses Enter.
     void TypeFrequency(const QString& text) {
@@ -354,9 +361,9 @@ TEST_F(PlanEditorPage, EveryChangeOfTheRowsForgetsTheRememberedChannel) {
     written.Record(0).m_channels.push_back({"497250", "500.00", "CH21(497.25)", {}});
     ASSERT_TRUE(written.SavePlanFileTo(0, saved));
 
-    const auto clickRow = [](QListWidget* list, int row) {
+    const auto clickRow = [](QAbstractItemView* list, int row) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
+                          list->visualRect(list->model()->index(row, 0)).center());
     };
     const struct {
         const char* what;
@@ -498,4 +505,156 @@ TEST_F(PlanEditorPage, SpacingChangeKeepsTheCentreAndAnUnchangedSpacingMovesNoth
         EXPECT_EQ(channel.centre, "502.75");
         EXPECT_EQ(spacing->text().toStdString(), c.spacingAfter);
     }
+}
+
+// A new channel name sticks whichever frequency the edit shows, given by Enter or by leaving the
+// edit; the frequency stays, and the label keeps the video frequency.
+TEST_F(PlanEditorPage, ARenamedChannelKeepsItsNewNameWithVideoOrCentreTicked) {
+    const struct {
+        const char* radio;
+        bool enter;
+    } cases[] = {{"Video", true}, {"Video", false}, {"Centre", true}, {"Centre", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.radio) + (c.enter ? ", Enter" : ", focus left"));
+        m_page->ClearPage();
+        g_bPlanModified = false;
+        PlanWithChannelsAt({"200"});
+        m_page->Store().Record(0).m_bModified = false;
+        g_bPlanModified = false;
+        m_page->ChannelList()->setCurrentRow(0);
+        m_page->OnNmClickChannelList();
+        Find<QRadioButton>(c.radio)->click();
+        QLineEdit* name = Find<QLineEdit>("ChannelName");
+        name->selectAll();
+        QTest::keyClicks(name, "CH200");
+        if (c.enter) {
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            QFocusEvent leave(QEvent::FocusOut);
+            QApplication::sendEvent(name, &leave);
+        }
+        const PlanChannel& channel = m_page->Store().Record(0).m_channels[0];
+        EXPECT_EQ(channel.label, "CH200(200.00)");
+        EXPECT_EQ(channel.video, "200000");
+        EXPECT_EQ(channel.centre, "202.75");
+        EXPECT_EQ(Rows(m_page->ChannelList()), std::vector<std::string>{"CH200(200.00)"});
+        EXPECT_TRUE(m_page->Store().Record(0).m_bModified);
+        EXPECT_TRUE(g_bPlanModified);
+    }
+}
+
+// Save one Plan asks for the path and writes the plan on a job, then the plan counts as saved. A
+// cancelled choice writes nothing and a failed write keeps the plan modified; each is reported.
+TEST_F(PlanEditorPage, SaveOnePlanAsksForThePathAndWritesThePlanOnAJob) {
+    fs::create_directories(m_root);
+    WriteText((m_root / "file").string(), "not a folder");
+    const struct {
+        const char* what;
+        std::vector<std::string> chosen;
+        std::string message;
+        std::string logLine;
+        bool saved;
+    } cases[] = {
+        {"chosen",
+         {(m_root / "chosen.CAN").string()},
+         LanguageText(TextId::PlanSaved) + (m_root / "chosen.CAN").string(),
+         "Successfully saved the selected Plan : " + (m_root / "chosen.CAN").string(),
+         true},
+        {"cancelled", {}, LanguageText(TextId::PlanSaveStopped), "User aborts save Plan", false},
+        {"not writable",
+         {(m_root / "file/plan.CAN").string()},
+         "Not a directory : " + (m_root / "file/plan.CAN").string(),
+         "Not a directory : " + (m_root / "file/plan.CAN").string(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_page->ClearPage();
+        PlanWithChannelsAt({"200"});
+        m_page->MessageWindow()->clear();
+        m_prompts->QueueChoice(c.chosen);
+        Click("SaveOnePlan");
+        const AskedChoice choice = m_prompts->Choices().back();
+        EXPECT_EQ(choice.kind, ChoiceKind::SaveFile);
+        EXPECT_EQ(choice.choice.filter, "Channel Plan(*.CAN)");
+        EXPECT_EQ(choice.choice.defaultSuffix, "CAN");
+        EXPECT_NE(Messages().find(c.message + "\n"), std::string::npos) << Messages();
+        EXPECT_EQ(CountInLog(c.logLine), 1);
+        EXPECT_EQ(m_page->Store().Record(0).m_bModified, !c.saved);
+        EXPECT_EQ(g_bPlanModified.load(), !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(SavedVideoKhz(c.chosen[0]), std::vector<uint32_t>{200000});
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_root / "file" / "plan.CAN"));
+}
+
+// A plan of 65,535 channels in falling order is read by a job: meanwhile the page and its
+// window's ways out are greyed and the bar moves on; then the plan is listed whole, lowest
+// frequency first.
+TEST_F(PlanEditorPage, ALargePlanIsReadByAJobWhileThePageIsGreyed) {
+    PlanStore written;
+    written.NewPlan();
+    for (int i = 65534; i >= 0; --i)
+        written.Record(0).m_channels.push_back(
+            {std::to_string(45000 + 10 * i), "0.00", "C" + std::to_string(i) + "(0.00)", {}});
+    const std::string path = (m_root / "LARGEST.CAN").string();
+    ASSERT_TRUE(written.SavePlanFileTo(0, path));
+    int furthest = 0;
+    QObject::connect(m_page->ProgressBar(), &QProgressBar::valueChanged,
+                     [&](int value) { furthest = std::max(furthest, value); });
+
+    m_prompts->QueueChoice({path});
+    Find<QPushButton>("LoadOnePlan")->click();
+    EXPECT_TRUE(m_page->IsWorking());
+    EXPECT_FALSE(m_page->isEnabled());
+    EXPECT_TRUE(g_bPlanTransferBusy);
+    EXPECT_FALSE(m_window->Brantix()->findChild<QWidget*>("AdvExitButton")->isEnabled());
+    WaitForPlanFiles();
+    EXPECT_GT(furthest, 0);
+    EXPECT_TRUE(m_page->isEnabled());
+    EXPECT_FALSE(g_bPlanTransferBusy);
+    EXPECT_TRUE(m_window->Brantix()->findChild<QWidget*>("AdvExitButton")->isEnabled());
+    EXPECT_EQ(Rows(m_page->PlanList()), std::vector<std::string>{"(TER)LARGEST"});
+    ASSERT_EQ(m_page->ChannelList()->count(), 65535);
+    EXPECT_EQ(m_page->ChannelList()->RowText(0).toStdString(), "      C0(45.00)");
+    EXPECT_EQ(m_page->ChannelList()->RowText(65534).toStdString(), "  C65534(700.34)");
+    EXPECT_EQ(m_page->ProgressBar()->value(), 0);
+}
+
+// An exit while a plan is being saved asks first (the work, then the unsaved plan); Yes stops the
+// save, and the file on disk is the one from before, with nothing of the new one beside it. The
+// save is held at its start until the exit has asked it to stop.
+TEST_F(PlanEditorPage, AnExitDuringASaveLeavesTheEarlierFile) {
+    PlanWithChannelsAt({"200"});
+    const fs::path folder = m_root / "saves";
+    fs::create_directories(folder);
+    const std::string path = (folder / "PLAN.CAN").string();
+    WriteText(path, "the earlier file");
+    std::promise<void> exitAsked;
+    const std::shared_future<void> released = exitAsked.get_future().share();
+    SetJobRunHook([released](const Job& job) {
+        if (job.Description() == "Plan file save")
+            released.wait();
+    });
+    m_prompts->QueueChoice({path});
+    Find<QPushButton>("SaveOnePlan")->click();
+    ASSERT_TRUE(m_page->IsWorking());
+    m_window->Brantix()->close();
+    EXPECT_TRUE(m_window->Brantix()->isVisible());
+
+    // Yes to stopping the save, then No to keeping the plan it was saving: the program leaves.
+    m_prompts->QueueAnswer(BoxAnswer::Yes);
+    m_prompts->QueueAnswer(BoxAnswer::No);
+    m_window->close();
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[boxes.size() - 2], LanguageText(TextId::DownloadRunningExitAnyway));
+    EXPECT_EQ(boxes.back(), LanguageText(TextId::KeepUnsavedPlansQuestion));
+    exitAsked.set_value();
+    WaitForPlanFiles();
+    SetJobRunHook({});
+    EXPECT_EQ(ReadText(path), "the earlier file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_FALSE(g_bPlanTransferBusy);
 }

@@ -2,8 +2,11 @@
 // The program started with its Advanced-utilities window open on the channel-plan page, and the
 // unsaved-plans mark cleared before and after each test.
 #include "core/AppFlags.h"
+#include "support/EventBound.h"
 #include "ui/DesktopFixture.h"
+#include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/main/BrantixGui.h"
 
@@ -38,6 +41,16 @@ protected:
         for (int i = 0; i < list->count(); ++i)
             rows.push_back(list->item(i)->text().toStdString());
         return rows;
+    }
+    static std::vector<std::string> Rows(const ChannelListView* list) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows.push_back(list->RowText(i).toStdString());
+        return rows;
+    }
+    // Plan files are read and written by jobs: the page shows the result once the job reported.
+    void WaitForPlanFiles() const {
+        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsWorking(); }, kEventBoundMs));
     }
 
     ChannelPlanEditorPage* m_page = nullptr;

@@ -356,7 +356,7 @@ TEST_F(PlanSettingsAreaTest, AReplacedSettingWhoseRowIsNotShownListsTheChannelAg
     Click("AddSystem");
     const int first = 1 - second;
     m_page->ChannelList()->setCurrentRow(first);
-    emit m_page->ChannelList()->itemClicked(m_page->ChannelList()->item(first));
+    emit m_page->ChannelList()->clicked(m_page->ChannelList()->model()->index(first, 0));
     ASSERT_TRUE(Rows(m_page->ConfigList()).empty());
 
     m_page->ChannelList()->setCurrentRow(second);
@@ -495,7 +495,7 @@ TEST_F(PlanSettingsAreaTest, ShowingAChannelSelectsItsStoredType) {
     const int typed = Stored(ChannelSetting::Type, 0) == "DVB-T2" ? 0 : 1;
     const auto show = [this](int row) {
         m_page->ChannelList()->setCurrentRow(row);
-        emit m_page->ChannelList()->itemClicked(m_page->ChannelList()->item(row));
+        emit m_page->ChannelList()->clicked(m_page->ChannelList()->model()->index(row, 0));
     };
     show(1 - typed);
     EXPECT_EQ(Shown("SettingType"), "ANALOG");

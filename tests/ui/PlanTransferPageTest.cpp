@@ -85,7 +85,10 @@ protected:
     }
 
     std::string Image(int row) const { return *m_page->Store().BuildPlanImage(row, false); }
-    void Click(const char* button) const { m_page->findChild<QPushButton*>(button)->click(); }
+    void Click(const char* button) const {
+        m_page->findChild<QPushButton*>(button)->click();
+        WaitForPlanFiles();
+    }
     std::string Messages() const { return m_page->MessageWindow()->toPlainText().toStdString(); }
     static std::string Text(TextId id) { return LanguageText(id); }
 
@@ -419,6 +422,67 @@ TEST_F(PlanTransferPage, APlanSetSavedFromThePageLoadsBackTheSamePlans) {
     EXPECT_FALSE(g_bPlanModified);
     EXPECT_TRUE(m_page->findChild<QPushButton*>("SavePlanSet")->isEnabled());
     EXPECT_EQ(CountInLog("Loading PRO file Plan :NEW.CAN"), 1);
+}
+
+// Plans saved one by one and listed in a set come back from it as they were, names with blanks
+// or accents, protected or modifiable, and the set saved again is the same file. A plan whose
+// .CAN lies elsewhere is named, when the set is saved, as one the set cannot load.
+TEST_F(PlanTransferPage, APlanSetRoundTripKeepsNamesAndProtections) {
+    const struct {
+        const char* name;
+        const char* band;
+        const char* tag;
+        const char* folder;
+    } plans[] = {{"my plan", "TER", "MOD", "."},
+                 {"Caf\xC3\xA9", "SAT", "PROT", "."},
+                 {"ABC", "TER", "PROT", "."},
+                 {"ELSEWHERE", "TER", "MOD", "other"}};
+    std::vector<std::string> images;
+    for (const auto& plan : plans) {
+        const int row = AddPlan(plan.name, plan.band, plan.tag, 2);
+        images.push_back(Image(row));
+        fs::create_directories(m_root / plan.folder);
+        ASSERT_TRUE(m_page->Store().SavePlanFileTo(
+            row, (m_root / plan.folder / (std::string(plan.name) + ".CAN")).string()));
+    }
+    const auto saveSet = [this](const std::string& name) {
+        const std::string path = (m_root / name).string();
+        m_prompts->QueueChoice({path});
+        Click("SavePlanSet");
+        return ReadFile(path);
+    };
+    const auto loadSet = [this](const std::string& name) {
+        m_prompts->QueueChoice({(m_root / name).string()});
+        m_prompts->QueueAnswer(BoxAnswer::No); // should the plans have unsaved changes
+        Click("LoadPlanSet");
+    };
+    m_page->MessageWindow()->clear();
+    const std::string first = saveSet("first.PRO");
+    const std::string lines = "SENDRESOURCE my plan.CAN  02\n"
+                              "SENDRESOURCE Caf\xE9.CAN  04\n"
+                              "SENDRESOURCE ABC.CAN  01\n";
+    ASSERT_TRUE(first.ends_with(lines + "SENDRESOURCE ELSEWHERE.CAN  02\n")) << first;
+    EXPECT_NE(Messages().find(Text(TextId::PlanSetPlanListed) + "my plan.CAN\n"),
+              std::string::npos);
+    EXPECT_NE(Messages().find(Text(TextId::PlanNotInSetFolder) + "ELSEWHERE.CAN\n"),
+              std::string::npos);
+    EXPECT_EQ(Messages().find(Text(TextId::PlanSetPlanListed) + "ELSEWHERE"), std::string::npos);
+
+    loadSet("first.PRO");
+    EXPECT_EQ(Rows(m_page->PlanList()),
+              (std::vector<std::string>{"(TER)my plan", "(SAT)Caf\xC3\xA9", "(TER)ABC"}));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(m_page->Store().Record(row).m_strProtection, plans[row].tag) << row;
+        EXPECT_EQ(Image(row), images[static_cast<size_t>(row)]) << row;
+    }
+    EXPECT_NE(Messages().find(Text(TextId::FileNotFound) + "ELSEWHERE\n"), std::string::npos);
+
+    const std::string second = saveSet("second.PRO");
+    EXPECT_EQ(second, first.substr(0, first.size() -
+                                          std::string("SENDRESOURCE ELSEWHERE.CAN  02\n").size()));
+    loadSet("second.PRO");
+    EXPECT_EQ(saveSet("third.PRO"), second);
+    EXPECT_TRUE(m_page->findChild<QRadioButton*>("Protected")->isChecked()); // ABC, the last
 }
 
 // The four plan-set and send buttons show; sending waits for an identified instrument, saving for

@@ -73,6 +73,7 @@ TEST_F(ReceivePlansWindow, ReceivedPlansAreListedInTheEditorAndTheirFilesDeleted
     });
     m_page->findChild<QPushButton*>("ReceivePlans")->click();
     EXPECT_TRUE(script.Done());
+    WaitForPlanFiles();
     EXPECT_EQ(PageRows(), (std::vector<std::string>{"(SAT)DEMOSAT", "(TER)DEMOTER"}));
     EXPECT_EQ(m_page->Store().Record(1).m_strProtection, "MOD");
     EXPECT_TRUE(ReceivedFilesLeft().empty());
@@ -114,6 +115,7 @@ TEST_F(ReceivePlansWindow, DeleteSelectedRemovesThePlanOnTheInstrumentAndItsRow)
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    WaitForPlanFiles();
     EXPECT_EQ(m_sim->FolderFiles("05"), std::vector<std::string>{"DEMOSAT"});
     EXPECT_EQ(m_page->PlanRowCount(), 0);
 }
@@ -140,6 +142,7 @@ TEST_F(ReceivePlansWindow, CloseDuringAReceiveStopsTheWorker) {
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    WaitForPlanFiles();
     EXPECT_FALSE(g_bPlanTransferBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::milliseconds(1500));
     EXPECT_EQ(m_page->PlanRowCount(), 0);
@@ -164,6 +167,7 @@ TEST_F(ReceivePlansWindow, UnsavedPlansAreDroppedWhenTheUserSaysNo) {
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    WaitForPlanFiles();
     ASSERT_FALSE(BoxTexts().empty());
     ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts()[0]);
     EXPECT_EQ(listed, 2);
@@ -215,6 +219,7 @@ TEST_F(ReceivePlansWindow, DeleteStopsAtTheFirstRefusalAndKeepsTheRestListed) {
     });
     m_page->OnBnClickedReceivePlans();
     EXPECT_TRUE(script.Done());
+    WaitForPlanFiles();
     EXPECT_EQ(left, (std::vector<std::string>{"(TER)DEMOTER(MOD)", "(TER)THIRD(PROT)"}));
     EXPECT_TRUE(m_sim->FolderFiles("05").empty());
     EXPECT_EQ(m_sim->FolderFiles("02"), std::vector<std::string>{"DEMOTER"});
@@ -299,6 +304,7 @@ TEST_F(ReceivePlansWindow, AJobThatEndsWithAnErrorRestoresThePageAndSaysSo) {
         DrainEvents();
         SetJobRunHook({});
         EXPECT_TRUE(script.Done());
+        WaitForPlanFiles();
         ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
         EXPECT_EQ(BoxTexts().back(), c.box);
         EXPECT_EQ(CountInLog(std::string(c.job) + " ended with an error"), linesBefore + 1);

@@ -6,6 +6,7 @@
 #include "core/EquipmentInfo.h"
 #include "link/JobExecution.h"
 #include "support/CpuTime.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -14,10 +15,14 @@
 #include "ui/editors/EditorText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -25,9 +30,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -59,11 +66,32 @@ std::string PdfPageText(const std::string& path, int page) {
     return CommandOutput("pdftotext -f " + number + " -l " + number + " '" + path + "' -");
 }
 
+// Day-log lines up to at least `bytes` bytes.
+std::string DayLogOf(size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+        text += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    return text;
+}
+
 std::string NumberedLines(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i)
         text += "Line " + std::to_string(i) + " of the text\r\n";
     return text;
+}
+
+// Long texts compared: on a difference, where it starts rather than both texts whole.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differ =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const size_t at = static_cast<size_t>(differ.first - actual.begin());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes where " << expected.size() << " were expected; from byte "
+           << at << ": " << ::testing::PrintToString(actual.substr(at, 16)) << " instead of "
+           << ::testing::PrintToString(expected.substr(at, 16));
 }
 
 // Counts the paint events a widget receives.
@@ -94,9 +122,31 @@ protected:
     static void WaitForText(const CTextEditor& editor) {
         ASSERT_TRUE(WaitUntil([&] { return !editor.IsLoading(); }, 60000));
     }
-    void Type(CTextEditor& editor, const QString& text) {
+    // Typed at the end of the text, key by key, as a keyboard gives the characters; a line feed
+    // is the Return key.
+    static void Type(CTextEditor& editor, const QString& text) {
         editor.Editor()->moveCursor(QTextCursor::End);
-        editor.Editor()->insertPlainText(text);
+        for (const char32_t c : text.toUcs4()) {
+            if (c == '\n') {
+                QTest::keyClick(editor.Editor(), Qt::Key_Return);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+            QApplication::sendEvent(editor.Editor(), &press);
+        }
+    }
+    // A file is written by a job: it is there once the job has reported.
+    static void WaitForSave(const CTextEditor& editor) {
+        ASSERT_TRUE(WaitUntil([&] { return !editor.IsSaving(); }, 60000));
+    }
+    static void Save(CTextEditor& editor) {
+        editor.OnSave();
+        WaitForSave(editor);
+    }
+    static void PlaceCursor(CTextEditor& editor, int block, int offset) {
+        QTextCursor cursor(editor.Editor()->document()->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
+        editor.Editor()->setTextCursor(cursor);
     }
 
     const ProcessStateGuard m_processState;
@@ -120,12 +170,12 @@ TEST_F(TextEditor, ALongFileLoadsWholeAndSavesByteForByte) {
     EXPECT_TRUE(
         editor.Editor()->toPlainText().contains(QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC")));
     EXPECT_FALSE(editor.IsModified());
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(ReadText(path), bytes);
 
     Type(editor, QString::fromUtf8("\nAdded \xC3\xBC"));
     EXPECT_TRUE(editor.IsModified());
-    editor.OnSave();
+    Save(editor);
     EXPECT_FALSE(editor.IsModified());
     EXPECT_EQ(ReadText(path), bytes + "\r\nAdded \xFC");
     EXPECT_TRUE(m_prompts.Boxes().empty());
@@ -150,6 +200,7 @@ TEST_F(TextEditor, TheQuestionBeforeChangesAreDropped) {
         Type(editor, "typed");
         m_prompts.QueueAnswer(c.answer);
         editor.OnNew();
+        WaitForSave(editor);
         EXPECT_EQ(ReadText(path), c.saved ? "first\r\ntyped" : "first\r\n");
         EXPECT_EQ(editor.Editor()->toPlainText().isEmpty(), c.emptied);
         EXPECT_EQ(editor.IsModified(), !c.emptied);
@@ -183,7 +234,7 @@ TEST_F(TextEditor, AnUntitledTextIsSavedAsAndTheNameBecomesTheTitle) {
     Type(editor, "new text");
     const std::string path = PathOf("saved.txt");
     m_prompts.QueueChoice({path});
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Choices().size(), 1u);
     EXPECT_EQ(m_prompts.Choices()[0].kind, ChoiceKind::SaveFile);
     EXPECT_EQ(m_prompts.Choices()[0].choice.defaultSuffix, "txt");
@@ -215,6 +266,7 @@ TEST_F(TextEditor, RefusalsAndFailuresKeepTheTextAndTheFlag) {
     Type(editor, "more");
     m_prompts.QueueChoice({m_folders.Root().string()});
     editor.OnSaveAs();
+    WaitForSave(editor);
     EXPECT_TRUE(editor.IsModified());
     EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
     EXPECT_NE(m_prompts.Boxes().back().text.find(m_folders.Root().string()), std::string::npos);
@@ -252,10 +304,10 @@ TEST_F(TextEditor, EveryFileSavesByteForByteAndTypedLinesEndAsItsOwnDo) {
         WriteText(path, c.bytes);
         CTextEditor editor(nullptr, path);
         WaitForText(editor);
-        editor.OnSave();
+        Save(editor);
         EXPECT_EQ(ReadText(path), c.bytes);
         Type(editor, "\nadded");
-        editor.OnSave();
+        Save(editor);
         EXPECT_EQ(ReadText(path), c.bytes + c.lineEnd + "added");
     }
     EXPECT_TRUE(m_prompts.Boxes().empty());
@@ -273,7 +325,7 @@ TEST_F(TextEditor, AFileRefusedAtTheStartIsNeverOverwrittenByASave) {
     EXPECT_EQ(editor.windowTitle(), "Zorvik - T239");
     Type(editor, "x");
     m_prompts.QueueChoice({});
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Choices().size(), 1u);
     EXPECT_EQ(m_prompts.Choices()[0].kind, ChoiceKind::SaveFile);
     EXPECT_EQ(fs::file_size(big),
@@ -293,7 +345,7 @@ TEST_F(TextEditor, SavingOverAFileChangedSinceItWasReadAsksFirst) {
     Type(editor, "\nmy note");
 
     m_prompts.QueueAnswer(BoxAnswer::No);
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T666\n" + dayLog);
     EXPECT_EQ(m_prompts.Boxes()[0].buttons, BoxButtons::YesNo);
@@ -301,14 +353,14 @@ TEST_F(TextEditor, SavingOverAFileChangedSinceItWasReadAsksFirst) {
     EXPECT_TRUE(editor.IsModified());
 
     m_prompts.QueueAnswer(BoxAnswer::Yes);
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(m_prompts.Boxes().size(), 2u);
     EXPECT_FALSE(editor.IsModified());
     const std::string saved = ReadText(dayLog);
     EXPECT_NE(saved.find("my note"), std::string::npos);
     // Saved by the editor itself: the next save asks nothing.
     Type(editor, " again");
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(m_prompts.Boxes().size(), 2u);
     EXPECT_EQ(ReadText(dayLog), saved + " again");
 }
@@ -322,7 +374,7 @@ TEST_F(TextEditor, TextTheFileCannotHoldIsNotSaved) {
     WaitForText(editor);
     const QString typed = QString::fromUtf8("5\u20AC \u2192 \u4E2D\u6587 \u2713 na\u00EFve");
     Type(editor, typed);
-    editor.OnSave();
+    Save(editor);
     ASSERT_EQ(m_prompts.Boxes().size(), 1u);
     EXPECT_EQ(m_prompts.Boxes()[0].text, "T665\u2192 \u4E2D \u6587 \u2713");
     EXPECT_EQ(m_prompts.Boxes()[0].caption, "T99");
@@ -334,9 +386,7 @@ TEST_F(TextEditor, TextTheFileCannotHoldIsNotSaved) {
 // A large file is read on a job's thread: meanwhile the window shows the progress and takes no
 // edits or saves, then the whole text is there. A FIFO is refused at once.
 TEST_F(TextEditor, AFileIsReadWhileTheWindowShowsTheProgress) {
-    std::string bytes;
-    while (bytes.size() < (24u << 20))
-        bytes += "Command writing in serial port : *?VR line<-->Thu Dec 17 07:55:00 2026\r\n";
+    const std::string bytes = DayLogOf(24u << 20);
     const std::string path = PathOf("large.log");
     WriteText(path, bytes);
     CTextEditor editor(nullptr, path);
@@ -390,20 +440,20 @@ TEST_F(TextEditor, ALongLineLeavesTheWindowIdle) {
     WaitUntil([] { return false; }, 2500);
     const double share = (CpuSeconds() - cpuStart) / (clock.elapsed() / 1000.0);
     EXPECT_LT(share, 0.1);
-    editor.OnSave();
+    Save(editor);
     EXPECT_EQ(ReadText(path), line);
 }
 
-// A line is shown in paragraphs of at most kDisplayLineCharacters characters, each but the last
-// ending in a continuation sign that stands for no bytes. Edits land where they are made; a sign
-// moved inside a line cannot be stored and is named like any such character.
+// A line is shown in paragraphs of at most kDisplayLineCharacters characters; what cuts it holds
+// no character, and the file's bytes come back as they were. A lone CR starts a paragraph of its
+// own. Edits land where they are made, and joining two pieces of a line changes no byte.
 TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
     const size_t display = static_cast<size_t>(kDisplayLineCharacters);
     std::string line;
     for (size_t i = 0; i < 2 * display + display / 2; ++i)
         line += static_cast<char>('a' + i % 26);
-    line[display - 1] = '\r'; // a lone CR ends the first paragraph
-    line[display] = '\xE9';   // and an e acute starts the second
+    line[display - 1] = '\r'; // a lone CR
+    line[display] = '\xE9';   // and an e acute after it
     const std::string head = "first\r\n";
     const std::string bytes = head + line + "\r\nlast";
     const std::string path = PathOf("wide.txt");
@@ -411,45 +461,164 @@ TEST_F(TextEditor, ALongLineIsShownInBoundedParagraphsAndSavedAsOneLine) {
     CTextEditor editor(nullptr, path);
     WaitForText(editor);
 
-    const QString sign(QChar(0x21AA));
-    const auto shown = [&](size_t from, size_t count) {
-        QString text = QString::fromLatin1(line.substr(from, count));
-        return text.replace(QChar('\r'), QChar(0x240D));
+    const auto piece = [&](size_t from, size_t count) {
+        return QString::fromLatin1(line.substr(from, count));
     };
     QTextDocument* document = editor.Editor()->document();
     ASSERT_EQ(document->blockCount(), 5);
-    EXPECT_EQ(document->findBlockByNumber(1).text(), shown(0, display) + sign);
-    EXPECT_EQ(document->findBlockByNumber(2).text(), shown(display, display) + sign);
-    EXPECT_EQ(document->findBlockByNumber(3).text(), shown(2 * display, display / 2));
-    editor.OnSave();
-    EXPECT_EQ(ReadText(path), bytes);
+    EXPECT_EQ(document->findBlockByNumber(1).text(), piece(0, display - 1));
+    EXPECT_EQ(document->findBlockByNumber(2).text(), piece(display, display));
+    EXPECT_EQ(document->findBlockByNumber(3).text(), piece(2 * display, display / 2));
+    const LineBreak breaks[] = {LineBreak::FileLineEnd, LineBreak::Cr, LineBreak::Display,
+                                LineBreak::FileLineEnd};
+    for (int block = 1; block < 5; ++block)
+        EXPECT_EQ(LineBreakBefore(document->findBlockByNumber(block)), breaks[block - 1]) << block;
+    Save(editor);
+    EXPECT_TRUE(SameBytes(ReadText(path), bytes));
 
-    const auto at = [&](int block, int offset) {
-        QTextCursor cursor(document->findBlockByNumber(block));
-        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, offset);
-        editor.Editor()->setTextCursor(cursor);
-    };
-    at(2, 10);
+    // A letter where the display cuts the line, another inside it, a line end after a third.
+    PlaceCursor(editor, 2, static_cast<int>(display));
+    QTest::keyClicks(editor.Editor(), "Y");
+    PlaceCursor(editor, 2, 10);
     QTest::keyClicks(editor.Editor(), "X");
-    at(3, 5);
+    PlaceCursor(editor, 3, 5);
     QTest::keyClick(editor.Editor(), Qt::Key_Return);
     std::string expected = bytes;
     expected.insert(head.size() + 2 * display + 5, "\r\n");
+    expected.insert(head.size() + 2 * display, "Y");
     expected.insert(head.size() + display + 10, "X");
-    editor.OnSave();
-    EXPECT_EQ(ReadText(path), expected);
+    Save(editor);
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+    EXPECT_TRUE(SameBytes(ReadText(path), expected));
 
-    // The paragraph end after the first sign is deleted: the sign now stands inside the line.
-    at(1, static_cast<int>(display) + 1);
+    // The two pieces of the line joined: the same bytes.
+    PlaceCursor(editor, 2, static_cast<int>(display) + 2);
     QTest::keyClick(editor.Editor(), Qt::Key_Delete);
+    EXPECT_EQ(document->blockCount(), 5);
+    Save(editor);
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+    EXPECT_TRUE(SameBytes(ReadText(path), expected));
+}
+
+// What the user pastes is stored as itself or refused as itself, whatever paragraph it lands
+// in; the signs that show how a line goes on are no part of it. Copying a long line gives its
+// characters and nothing else.
+TEST_F(TextEditor, PastedTextIsSavedOrRefusedAsItselfAndCopiedTextIsTheFilesOwn) {
+    const size_t display = static_cast<size_t>(kDisplayLineCharacters);
+    const std::string line(display + 100, 'q');
+    const std::string bytes = "top\r\n" + line + "\r\nend";
+    const struct {
+        const char* what;
+        QString pasted;
+        int block;          // where it is pasted: the end of this paragraph
+        std::string stored; // the bytes the paste adds at that place; empty: refused
+        std::string refused;
+    } cases[] = {
+        {"a letter and two lines", QString::fromUtf8("\xC3\xA9\r\nx\ny"), 1, "\xE9\r\nx\r\ny", {}},
+        {"a carriage-return sign", QString(QChar(0x240D)), 0, {}, "\u240D"},
+        {"a line separator", QString(QChar(0x2028)), 2, {}, "\u2028"},
+        {"a continuation sign at a line end", QString(QChar(0x21AA)), 2, {}, "\u21AA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = PathOf("paste.txt");
+        WriteText(path, bytes);
+        CTextEditor editor(nullptr, path);
+        WaitForText(editor);
+        const size_t boxes = m_prompts.Boxes().size();
+        PlaceCursor(editor, c.block,
+                    editor.Editor()->document()->findBlockByNumber(c.block).length() - 1);
+        QApplication::clipboard()->setText(c.pasted);
+        editor.Editor()->paste();
+        Save(editor);
+        if (c.refused.empty()) {
+            // The end of the first paragraph of the long line is where the display cuts it.
+            const size_t at = std::string("top\r\n").size() + (c.block == 1 ? display : 0);
+            EXPECT_TRUE(
+                SameBytes(ReadText(path), bytes.substr(0, at) + c.stored + bytes.substr(at)));
+            EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        } else {
+            EXPECT_TRUE(SameBytes(ReadText(path), bytes));
+            ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+            EXPECT_EQ(m_prompts.Boxes().back().text, "T665" + c.refused);
+        }
+    }
+
+    const std::string path = PathOf("copy.txt");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+    QTextCursor selection(editor.Editor()->document()->findBlockByNumber(0));
+    selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    editor.Editor()->setTextCursor(selection);
+    editor.Editor()->copy();
+    EXPECT_TRUE(
+        SameBytes(QApplication::clipboard()->text().toStdString(), "top\n" + line + "\nend"));
+}
+
+// A save runs as a job: meanwhile the window shows its progress and a Cancel, takes no edits,
+// and its close box drops nothing; the modified mark goes only once the file is written whole.
+TEST_F(TextEditor, ASaveRunsAsAJobAndTheMarkGoesWithTheFileWritten) {
+    const std::string bytes = DayLogOf(24u << 20);
+    const std::string path = PathOf("large.log");
+    WriteText(path, bytes);
+    CTextEditor editor(nullptr, path);
+    editor.show();
+    WaitForText(editor);
+    Type(editor, "note");
+    int furthest = 0;
+    QObject::connect(editor.LoadProgress(), &QProgressBar::valueChanged,
+                     [&](int value) { furthest = std::max(furthest, value); });
+
     editor.OnSave();
-    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
-    EXPECT_EQ(m_prompts.Boxes()[0].text, "T665" + sign.toStdString());
+    EXPECT_TRUE(editor.IsSaving());
     EXPECT_TRUE(editor.IsModified());
-    QTest::keyClick(editor.Editor(), Qt::Key_Backspace);
+    EXPECT_TRUE(editor.Editor()->isReadOnly());
+    EXPECT_FALSE(editor.Command("Save")->isEnabled());
+    EXPECT_FALSE(editor.LoadProgress()->isHidden());
+    EXPECT_FALSE(editor.CancelButton()->isHidden());
+    editor.close();
+    EXPECT_TRUE(editor.isVisible());
+    WaitForSave(editor);
+    EXPECT_TRUE(SameBytes(ReadText(path), bytes + "note"));
+    EXPECT_EQ(furthest, editor.LoadProgress()->maximum());
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_FALSE(editor.Editor()->isReadOnly());
+    EXPECT_TRUE(editor.LoadProgress()->isHidden());
+    EXPECT_TRUE(editor.CancelButton()->isHidden());
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+}
+
+// Cancel leaves the file as it was and no part of the new one beside it; the text keeps its mark.
+// The save is held at its question about the file someone else wrote meanwhile, so that the
+// Cancel comes while it runs.
+TEST_F(TextEditor, ACancelledSaveLeavesTheEarlierFileAndNoPartOfTheNewOne) {
+    const fs::path folder = m_folders.Root() / "cancel";
+    fs::create_directories(folder);
+    const std::string path = (folder / "notes.txt").string();
+    WriteText(path, "first version\r\n");
+    CTextEditor editor(nullptr, path);
+    WaitForText(editor);
+    Type(editor, "more");
+    WriteText(path, "someone else's version\r\n");
+    std::promise<void> cancelled;
+    const std::shared_future<void> cancelSeen = cancelled.get_future().share();
+    m_prompts.QueueHeldAnswer(BoxAnswer::Yes, [cancelSeen] { cancelSeen.wait(); });
+
     editor.OnSave();
-    EXPECT_EQ(ReadText(path), expected);
-    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return m_prompts.Boxes().size() == 1; }, kEventBoundMs));
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T666\n" + path);
+    editor.CancelButton()->click();
+    cancelled.set_value();
+    WaitForSave(editor);
+    EXPECT_EQ(ReadText(path), "someone else's version\r\n");
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"notes.txt"});
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(editor.Editor()->toPlainText(), "first version\nmore");
+    EXPECT_TRUE(Logged("Saving the file stopped, the file is left as it was : " + path));
 }
 
 // A read that ends with an error gives the window back and says why, once.

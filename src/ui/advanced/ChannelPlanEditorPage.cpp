@@ -4,15 +4,14 @@
 #include "core/DayLog.h"
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
-#include "core/Folders.h"
 #include "plans/ChannelEdit.h"
 #include "plans/ChannelPlanEditor.h"
 #include "plans/PlanListOrder.h"
 #include "plans/PlanNames.h"
 #include "plans/PlanRows.h"
-#include "plans/PlanSet.h"
 #include "plans/PlanStore.h"
 #include "plans/UnsavedPlans.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/DecimalEdit.h"
 #include "ui/advanced/PlanSendJob.h"
 #include "ui/advanced/PlanSettingsArea.h"
@@ -34,7 +33,7 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
-#include <filesystem>
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +69,7 @@ ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
     BuildControls();
     Connect();
     SetPlanEditorMessages(this);
+    SetUnsavedPlansDiscard([this] { DiscardUnsavedChanges(); });
     if (g_pEquipmentInfo->Identity().name.empty()) {
         SetTransferButtonsEnabled(false);
         SetSaveButtonsEnabled(false);
@@ -79,8 +79,10 @@ ChannelPlanEditorPage::ChannelPlanEditorPage(QWidget* window)
 
 ChannelPlanEditorPage::~ChannelPlanEditorPage() {
     SetPlanEditorMessages(nullptr);
-    // A send cut short by the page's end never reports: its mark must not outlive it.
-    if (m_bSending)
+    SetUnsavedPlansDiscard({});
+    // A send or a file job cut short by the page's end never reports: its mark must not outlive
+    // it.
+    if (m_bSending || IsWorking())
         g_bPlanTransferBusy = false;
 }
 
@@ -124,6 +126,8 @@ void ChannelPlanEditorPage::BuildControls() {
 
     caption(TextId::PlanListCaption, 6, 4, 190);
     m_planList = list("PlanList", 6, 24, 190, 168);
+    // Rows of one height: a row added needs no new layout of all the others.
+    m_planList->setUniformItemSizes(true);
     m_newPlan = small("NewPlan", 6, 196, 44);
     m_deletePlan = small("DeletePlan", 53, 196, 41);
     m_planUp = small("PlanUp", 97, 196, 38);
@@ -141,7 +145,11 @@ void ChannelPlanEditorPage::BuildControls() {
 
     // The channel column is wide enough for its two buttons' captions side by side.
     caption(TextId::ChannelsCaption, 206, 4, 222);
-    m_channelList = list("ChannelList", 206, 24, 222, 168);
+    m_channelList = new ChannelListView(this);
+    m_channelList->setObjectName("ChannelList");
+    m_channelRows = new ChannelListModel(*m_store, m_channelList);
+    m_channelList->setModel(m_channelRows);
+    Place(m_channelList, 206, 24, 222, 168);
     m_newChannel = small("NewChannel", 206, 196, 106);
     m_deleteChannel = small("DeleteChannel", 314, 196, 114);
     caption(TextId::ChannelNameCaption, 206, 226, 110);
@@ -186,7 +194,8 @@ void ChannelPlanEditorPage::BuildControls() {
     Place(m_settings, 6, 380, 762, m_settings->sizeHint().height());
     for (QLineEdit* numeric : {m_frequency, m_spacing})
         numeric->installEventFilter(this);
-    for (QListWidget* rows : {m_planList, m_channelList})
+    for (QAbstractItemView* rows :
+         std::initializer_list<QAbstractItemView*>{m_planList, m_channelList})
         rows->installEventFilter(this);
 }
 
@@ -226,8 +235,7 @@ void ChannelPlanEditorPage::Connect() {
     connect(m_savePlanSet, &QPushButton::clicked, this,
             &ChannelPlanEditorPage::OnBnClickedSavePlanSet);
     connect(m_planList, &QListWidget::itemClicked, this, &ChannelPlanEditorPage::OnNmClickPlanList);
-    connect(m_channelList, &QListWidget::itemClicked, this,
-            &ChannelPlanEditorPage::OnNmClickChannelList);
+    connect(m_channelList, &QListView::clicked, this, &ChannelPlanEditorPage::OnNmClickChannelList);
     connect(m_video, &QRadioButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedVideo);
     connect(m_centre, &QRadioButton::clicked, this, &ChannelPlanEditorPage::OnBnClickedCentre);
     connect(m_planName, &QLineEdit::textEdited, this, &ChannelPlanEditorPage::RememberPlanRow);
@@ -277,6 +285,10 @@ void ChannelPlanEditorPage::ProgressPosition(int position) {
 }
 
 void ChannelPlanEditorPage::AppendMessage(const QString& text) {
+    if (m_heldMessages) {
+        *m_heldMessages += text;
+        return;
+    }
     m_messages->moveCursor(QTextCursor::End);
     m_messages->insertPlainText(text);
 }
@@ -426,11 +438,12 @@ void ChannelPlanEditorPage::OnBnClickedNewPlan() {
         PlanStore::RefuseNewPlan();
         return;
     }
-    for (QListWidget* list : {m_channelList, m_headerList, m_configList})
+    for (QListWidget* list : {m_headerList, m_configList})
         list->clear();
     m_channelName->clear();
     m_frequency->clear();
     const int row = m_store->NewPlan();
+    m_channelRows->ShowPlan(row);
     m_planList->insertItem(row, "(TER)" + UiText(TextId::EditorNew));
     SelectPlanRow(row);
     m_band->setCurrentIndex(1);
@@ -452,9 +465,10 @@ void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
     if (Prompts().ShowMessage(LanguageText(TextId::DeleteSelectedPlanQuestion),
                               LanguageText(TextId::Information), BoxKind::Question,
                               BoxButtons::YesNo) == BoxAnswer::Yes) {
+        m_channelRows->ShowPlan(-1);
         m_store->RemovePlan(row);
         delete m_planList->takeItem(row);
-        for (QListWidget* list : {m_channelList, m_configList, m_headerList})
+        for (QListWidget* list : {m_configList, m_headerList})
             list->clear();
         EmptyChannelFields();
         m_planName->clear();
@@ -469,10 +483,33 @@ void ChannelPlanEditorPage::OnBnClickedDeletePlan() {
         }
     }
     if (m_planList->count() == 0) {
-        for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
-            button->setChecked(false);
+        UncheckPlanRadios();
         SetSaveButtonsEnabled(false);
     }
+}
+
+// The plans as they were last loaded, received or saved; the selection stays on its row where
+// that row is still there.
+void ChannelPlanEditorPage::DiscardUnsavedChanges() {
+    const int selected = m_planList->currentRow();
+    ForgetEditedRows();
+    ClearLists();
+    const std::vector<std::string> labels = m_store->RestoreKeptPlans();
+    WriteLog("Unsaved changes of the channel plans discarded");
+    if (labels.empty()) {
+        UncheckPlanRadios();
+        SetSaveButtonsEnabled(false);
+        return;
+    }
+    for (const std::string& label : labels)
+        m_planList->addItem(Q(label));
+    SelectPlanRow(std::clamp(selected, 0, m_planList->count() - 1));
+    ShowPlan();
+}
+
+void ChannelPlanEditorPage::UncheckPlanRadios() {
+    for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
+        button->setChecked(false);
 }
 
 void ChannelPlanEditorPage::OnBnClickedPlanUp() {
@@ -480,6 +517,7 @@ void ChannelPlanEditorPage::OnBnClickedPlanUp() {
     if (row <= 0)
         return;
     m_store->SwapPlans(row, row - 1);
+    m_channelRows->FollowSwap(row, row - 1);
     m_planList->insertItem(row - 1, m_planList->takeItem(row));
     SelectPlanRow(row - 1);
     WriteLog("Plan index changed -> UP");
@@ -492,6 +530,7 @@ void ChannelPlanEditorPage::OnBnClickedPlanDown() {
     if (row < 0 || row >= m_planList->count() - 1)
         return;
     m_store->SwapPlans(row, row + 1);
+    m_channelRows->FollowSwap(row, row + 1);
     m_planList->insertItem(row + 1, m_planList->takeItem(row));
     SelectPlanRow(row + 1);
     WriteLog("Plan index changed -> DOWN");
@@ -538,9 +577,9 @@ void ChannelPlanEditorPage::OnBnClickedNewChannel() {
              channel.label);
     AppendMessage(UiText(terrestrial ? TextId::TerChannelAdded : TextId::SatChannelAdded) + "\n");
     const int row = FindRowForFrequency(m_store->Record(plan), ChannelVideoKhz(channel));
-    m_channelList->insertItem(row, Q(channel.label));
     m_store->AddChannel(plan, row, std::move(channel));
-    SelectRow(m_channelList, row);
+    m_channelRows->ShowPlan(plan);
+    m_channelList->setCurrentRow(row);
     m_store->MarkModified(plan);
     m_settings->ShowSelection();
 }
@@ -554,13 +593,13 @@ void ChannelPlanEditorPage::OnBnClickedDeleteChannel() {
         return;
     }
     m_store->DeleteChannel(plan, channel);
-    delete m_channelList->takeItem(channel);
+    m_channelRows->ShowPlan(plan);
     WriteLog("Deleted the selected Channel");
     AppendMessage(UiText(TextId::ChannelDeleted) + "\n");
     m_store->MarkModified(plan);
     ForgetEditedRows();
     if (m_channelList->count() > 0) {
-        SelectRow(m_channelList, std::min(channel, m_channelList->count() - 1));
+        m_channelList->setCurrentRow(std::min(channel, m_channelList->count() - 1));
         ShowChannelConfig();
     } else {
         m_configList->clear();
@@ -604,20 +643,8 @@ void ChannelPlanEditorPage::ShowChannelConfig() {
     m_settings->ShowSelection();
 }
 
-// The list shows the channels in frequency order, and the store keeps them in that order.
-void ChannelPlanEditorPage::FillChannelList(int plan) {
-    PlanRecord& record = m_store->Record(plan);
-    SortChannelsByFrequency(record);
-    QStringList labels;
-    labels.reserve(record.ChannelCount());
-    for (const PlanChannel& channel : record.m_channels)
-        labels.append(Q(channel.label));
-    m_channelList->clear();
-    m_channelList->addItems(labels);
-}
-
 void ChannelPlanEditorPage::ShowPlan() {
-    m_channelList->clear();
+    m_channelRows->ShowPlan(-1);
     m_headerList->clear();
     m_configList->clear();
     m_channelName->clear();
@@ -639,9 +666,10 @@ void ChannelPlanEditorPage::ShowPlan() {
     SetProtectionRadios(m_store->Record(plan).m_strProtection == "MOD");
     for (const std::string& row : m_rules->ListHeaderSettings(plan))
         m_headerList->addItem(Q(row));
-    FillChannelList(plan);
+    // The store keeps every plan's channels in frequency order, as they were read and edited.
+    m_channelRows->ShowPlan(plan);
     if (m_channelList->count() > 0) {
-        SelectRow(m_channelList, 0);
+        m_channelList->setCurrentRow(0);
         ShowChannelConfig();
         m_configList->setCurrentRow(0);
         m_headerList->setCurrentRow(0);
@@ -649,62 +677,24 @@ void ChannelPlanEditorPage::ShowPlan() {
     m_settings->ShowSelection();
 }
 
-void ChannelPlanEditorPage::AddPlanToList(int row, const std::string& path) {
-    PlanRecord& record = m_store->Record(row);
-    const std::string band = record.m_strBand;
-    if (band != "TER" && band != "SAT")
-        return;
-    const ListedPlanName listed = PlanNameFromFile(path);
-    if (!listed.protection.empty())
-        m_store->SetProtection(row, listed.protection);
-    SetProtectionRadios(listed.protection == "MOD");
-    m_band->setCurrentIndex(band == "SAT" ? 0 : 1);
-    m_planList->insertItem(row, Q(PlanRowLabel(band, listed.name)));
-    m_planName->setText(Q(listed.name));
-    ShowSpacingControls(band == "TER");
-    if (band == "TER")
-        m_video->setChecked(true);
-    SelectPlanRow(row);
-    ShowPlan();
-    m_planList->setFocus();
-}
-
 void ChannelPlanEditorPage::ClearEditor() {
     m_store->ClearAllPlans();
     ForgetEditedRows();
 }
 
+// The lists let go of the plans before the store does.
 void ChannelPlanEditorPage::ClearPage() {
+    ClearLists();
     ClearEditor();
+}
+
+void ChannelPlanEditorPage::ClearLists() {
     m_planName->clear();
     m_band->setCurrentIndex(-1);
     EmptyChannelFields();
-    for (QListWidget* list : {m_planList, m_channelList, m_configList, m_headerList})
+    m_channelRows->ShowPlan(-1);
+    for (QListWidget* list : {m_planList, m_configList, m_headerList})
         list->clear();
-}
-
-void ChannelPlanEditorPage::OnBnClickedLoadOnePlan() {
-    IUtilityWindow& window = UtilityWindowOf(*this);
-    window.DisableMenuBar();
-    const std::vector<std::string> paths = Prompts().ChooseOpenFiles(
-        {LanguageText(TextId::LoadOnePlan), g_strUserFolder, "Channel Plan (*.CAN *.can)", {}});
-    if (paths.empty()) {
-        window.EnableMenuBar();
-        AppendMessage(UiText(TextId::LoadingStoppedByUser) + "\n");
-        WriteLog("User aborts load file ");
-        return;
-    }
-    ForgetEditedRows();
-    for (const std::string& path : paths) {
-        AppendMessage(UiText(TextId::LoadingFile) + Q(path) + "\n");
-        WriteLog("Loading file:" + path);
-        SetSaveButtonsEnabled(true);
-        const PlanStore::LoadStep step = m_store->LoadNextPlan(
-            path, [this](int row, const std::string& listed) { AddPlanToList(row, listed); });
-        if (step == PlanStore::LoadStep::StoreFull)
-            break;
-    }
-    window.EnableMenuBar();
 }
 
 void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
@@ -728,35 +718,6 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     g_bPlanTransferBusy = false;
     ShowProgressIdle();
     LoadReceivedPlans(dialog.ReceivedPaths());
-}
-
-// Each received file is loaded, listed when it was read, and deleted whatever its load gave.
-void ChannelPlanEditorPage::LoadReceivedPlans(const std::vector<std::string>& paths) {
-    bool full = false;
-    for (const std::string& path : paths) {
-        if (!full) {
-            SetSaveButtonsEnabled(true);
-            full = m_store->LoadNextPlan(path, [this](int row, const std::string& listed) {
-                AddPlanToList(row, listed);
-            }) == PlanStore::LoadStep::StoreFull;
-        }
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    ForgetEditedRows();
-}
-
-void ChannelPlanEditorPage::OnBnClickedSaveOnePlan() {
-    const int plan = SelectedPlan();
-    if (plan < 0 || m_channelList->count() == 0) {
-        Prompts().ShowMessage(LanguageText(TextId::SelectPlanWithChannelsToSave),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
-        return;
-    }
-    AppendMessage(UiText(TextId::SavingPlan) + "\n");
-    if (m_store->SavePlanFile(plan, false))
-        m_store->RecomputeModifiedFlag();
 }
 
 void ChannelPlanEditorPage::OnBnClickedVideo() {
@@ -795,9 +756,13 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     if (!edit)
         return;
     const int row = ResortEditedRow(record, m_nEditChannelIndex, edit->videoKhz);
-    if (row < 0)
+    if (row < 0) {
+        // The frequency stays; a new name still sticks.
+        RenameEditedChannel(
+            SplitChannelLabel(record.m_channels[static_cast<size_t>(m_nEditChannelIndex)].label)
+                .frequency);
         return;
-    m_channelList->insertItem(row, m_channelList->takeItem(m_nEditChannelIndex));
+    }
     m_nEditChannelIndex = row;
     PlanChannel& channel = record.m_channels[static_cast<size_t>(row)];
     channel.video = std::to_string(edit->videoKhz);
@@ -805,8 +770,8 @@ void ChannelPlanEditorPage::ApplyChannelEdit() {
     channel.label = ChannelLabel(name.toStdString(), edit->videoKhz);
     if (!edit->editText.empty())
         m_frequency->setText(Q(edit->editText));
-    m_channelList->item(row)->setText(Q(channel.label));
-    SelectRow(m_channelList, row);
+    m_channelRows->ShowPlan(plan);
+    m_channelList->setCurrentRow(row);
     m_channelList->setFocus();
 }
 
@@ -820,17 +785,22 @@ bool ChannelPlanEditorPage::TypedChannelNameFits() {
     return false;
 }
 
+// With Center ticked the edit shows the centre, and the label keeps the video frequency it had.
 void ChannelPlanEditorPage::OnEnKillfocusChannelName() {
-    if (!EditedChannelExists() || m_centre->isChecked() || m_channelName->text().size() > 8 ||
-        !TypedChannelNameFits())
+    if (!EditedChannelExists() || m_channelName->text().size() > 8 || !TypedChannelNameFits())
         return;
     m_store->MarkModified(m_nEditPlanIndex);
-    const std::string label =
-        m_channelName->text().toStdString() + "(" + m_frequency->text().toStdString() + ")";
+    const PlanChannel& channel =
+        m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)];
+    RenameEditedChannel(m_centre->isChecked() ? SplitChannelLabel(channel.label).frequency
+                                              : m_frequency->text().toStdString());
+}
+
+void ChannelPlanEditorPage::RenameEditedChannel(const std::string& frequencyText) {
+    const std::string label = m_channelName->text().toStdString() + "(" + frequencyText + ")";
     m_store->Record(m_nEditPlanIndex).m_channels[static_cast<size_t>(m_nEditChannelIndex)].label =
         label;
-    if (QListWidgetItem* item = m_channelList->item(m_nEditChannelIndex))
-        item->setText(Q(label));
+    m_channelRows->LabelChanged(m_nEditChannelIndex);
 }
 
 void ChannelPlanEditorPage::OnEnKillfocusPlanName() {
@@ -866,14 +836,17 @@ void ChannelPlanEditorPage::OnEnKillfocusSpacing() {
 
 // Up and Down move one row within the list and show the plan or channel reached; the ends and
 // other keys do nothing here.
-bool ChannelPlanEditorPage::MoveByArrow(QListWidget* list, int key) {
+bool ChannelPlanEditorPage::MoveByArrow(QAbstractItemView* list, int key) {
     const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
     if (step == 0)
         return false;
-    const int row = list->currentRow() + step;
-    if (row < 0 || row >= list->count())
+    const int row = list->currentIndex().row() + step;
+    if (row < 0 || row >= list->model()->rowCount())
         return true;
-    SelectRow(list, row);
+    if (list == m_planList)
+        SelectPlanRow(row);
+    else
+        m_channelList->setCurrentRow(row);
     ForgetEditedRows();
     if (list == m_planList)
         ShowPlan();
@@ -886,7 +859,8 @@ bool ChannelPlanEditorPage::MoveByArrow(QListWidget* list, int key) {
 
 bool ChannelPlanEditorPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && (watched == m_planList || watched == m_channelList) &&
-        MoveByArrow(static_cast<QListWidget*>(watched), static_cast<QKeyEvent*>(event)->key()))
+        MoveByArrow(static_cast<QAbstractItemView*>(watched),
+                    static_cast<QKeyEvent*>(event)->key()))
         return true;
     if (event->type() == QEvent::KeyRelease && (watched == m_frequency || watched == m_spacing))
         RefuseNonDecimalCharacters(static_cast<QLineEdit*>(watched));
@@ -1058,22 +1032,4 @@ void ChannelPlanEditorPage::OnSendFinished(bool all, bool sent) {
                               BoxKind::Error, BoxButtons::Ok);
     }
     EndSending();
-}
-
-void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
-    SavePlanSet(*m_store, RowLabels());
-}
-
-void ChannelPlanEditorPage::OnBnClickedLoadPlanSet() {
-    PlanSetPage page;
-    page.enableMenuBar = [this] { UtilityWindowOf(*this).EnableMenuBar(); };
-    page.checkModifiable = [this] { m_modifiable->setChecked(true); };
-    page.clearPage = [this] { ClearPage(); };
-    page.enableSaves = [this](bool enable) { SetSaveButtonsEnabled(enable); };
-    page.uncheckPlanRadios = [this] {
-        for (QRadioButton* button : {m_protected, m_modifiable, m_video, m_centre})
-            button->setChecked(false);
-    };
-    page.addPlanToList = [this](int row, const std::string& path) { AddPlanToList(row, path); };
-    LoadPlanSet(*m_store, page);
 }

@@ -7,18 +7,26 @@
 #include "core/UserPrompts.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanSend.h"
+#include "plans/PlanSet.h"
 #include "ui/widgets/JobSlot.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+class ChannelListModel;
+class ChannelListView;
 class ChannelPlanEditor;
+class PlanReadJob;
 class PlanSettingsArea;
 class PlanStore;
+class QAbstractItemView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -72,11 +80,13 @@ public:
     void OnBnClickedVideo();
     void OnBnClickedCentre();
 
-    // Lists the plan just loaded into record `row` from `path`.
-    void AddPlanToList(int row, const std::string& path);
+    // Lists the plan just loaded into record `row` from `path`; gives the row's label.
+    std::string AddPlanToList(int row, const std::string& path);
     void ShowPlan();
     void ClearEditor();
     void ClearPage();
+    // Every plan back to what was last loaded, received or saved; plans never saved go.
+    void DiscardUnsavedChanges();
     // Applies the name and frequency edits to the remembered channel.
     void ApplyChannelEdit();
     void OnEnKillfocusChannelName();
@@ -86,9 +96,12 @@ public:
     void DisableEditor();
     void EnableEditor();
     bool IsSending() const { return m_bSending; }
+    // True while plan files are read or written, or what was read is listed; the page is greyed
+    // meanwhile.
+    bool IsWorking() const { return m_fileJob.IsRunning() || m_listing; }
 
     QListWidget* PlanList() const { return m_planList; }
-    QListWidget* ChannelList() const { return m_channelList; }
+    ChannelListView* ChannelList() const { return m_channelList; }
     QListWidget* ConfigList() const { return m_configList; }
     QListWidget* HeaderList() const { return m_headerList; }
     QTextEdit* MessageWindow() const { return m_messages; }
@@ -108,6 +121,19 @@ private:
     // The bar at rest: empty, not a busy indicator.
     void ShowProgressIdle();
     void LoadReceivedPlans(const std::vector<std::string>& paths);
+    // Lists what the job read; `before` reports each file first.
+    void ListReadPlans(PlanReadJob& job, const std::function<void(const std::string&)>& before);
+    // The page as Load Plan Set works on it; the row of the last plan listed goes to `listed`.
+    PlanSetPage PlanSetControls(int* listed = nullptr);
+    // A plan just read gets its row, shown later (the last of a load is shown once).
+    std::string ListPlanRow(int row, const std::string& path);
+    void ShowListedPlan(int row);
+    void ListPlanSetPart();
+    template <class JobType>
+    void StartFileJob(std::unique_ptr<JobType> job,
+                      std::type_identity_t<std::function<void(JobType&)>> onDone,
+                      std::function<void()> always = {});
+    void EndFileJob();
     void Report(TextId text, const char* logLine, BoxKind kind);
     int SelectedPlan() const;
     int SelectedChannel() const;
@@ -115,14 +141,18 @@ private:
     void SetSaveButtonsEnabled(bool enable);
     void ShowSpacingControls(bool show);
     void SetProtectionRadios(bool modifiable);
+    void UncheckPlanRadios();
+    // Empties the lists and edits; the store stays.
+    void ClearLists();
     void ShowChannelConfig();
-    void FillChannelList(int plan);
     void ForgetEditedRows();
     void RememberPlanRow();
     void RememberChannelRows();
     bool EditedChannelExists() const;
     bool TypedChannelNameFits();
-    bool MoveByArrow(QListWidget* list, int key);
+    // The remembered channel's label from the name edit and this frequency text.
+    void RenameEditedChannel(const std::string& frequencyText);
+    bool MoveByArrow(QAbstractItemView* list, int key);
     void EmptyChannelFields();
     std::string RowName(int row) const;
     std::vector<std::string> RowLabels() const;
@@ -139,7 +169,8 @@ private:
     bool m_bSending = false;
 
     QListWidget* m_planList = nullptr;
-    QListWidget* m_channelList = nullptr;
+    ChannelListView* m_channelList = nullptr;
+    ChannelListModel* m_channelRows = nullptr;
     QListWidget* m_configList = nullptr;
     QListWidget* m_headerList = nullptr;
     QTextEdit* m_messages = nullptr;
@@ -170,4 +201,10 @@ private:
     PlanSettingsArea* m_settings = nullptr;
     std::vector<std::pair<QLabel*, TextId>> m_captions;
     JobSlot m_sendThread{this};
+    JobSlot m_fileJob{this};
+    // Lines kept back while a file job's result is listed.
+    std::optional<QString> m_heldMessages;
+    // A plan set being listed, and the row of the last plan listed.
+    std::unique_ptr<PlanSetListing> m_listing;
+    int m_listedRow = -1;
 };

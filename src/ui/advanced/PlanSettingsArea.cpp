@@ -2,6 +2,7 @@
 
 #include "plans/PlanStore.h"
 #include "plans/PlanVocabulary.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/DecimalEdit.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/ThemeButton.h"

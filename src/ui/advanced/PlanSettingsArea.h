@@ -14,6 +14,7 @@
 #include <vector>
 
 class CImageButton;
+class ChannelListView;
 class PlanStore;
 class QComboBox;
 class QGridLayout;
@@ -25,7 +26,7 @@ class ThemeButton;
 // The page's controls the settings area works with.
 struct PlanPageControls {
     QListWidget* plans = nullptr;
-    QListWidget* channels = nullptr;
+    ChannelListView* channels = nullptr;
     QListWidget* config = nullptr; // the selected channel's settings
     QListWidget* header = nullptr; // the plan defaults
     QComboBox* band = nullptr;

@@ -1,12 +1,13 @@
 #include "ui/editors/CSVEditor.h"
 
-#include "core/CsvFields.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobFailure.h"
 #include "core/ListSeparator.h"
 #include "core/RegularFile.h"
-#include "core/TextCodec.h"
 #include "core/UserPrompts.h"
+#include "ui/editors/CsvFileRead.h"
+#include "ui/editors/CsvTableModel.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
@@ -14,14 +15,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QSignalBlocker>
-#include <QTableWidget>
+#include <QProgressBar>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -38,22 +36,34 @@ void ShowError(const std::string& text) {
     Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }
 
+void ShowOpenFailure(const std::string& reason) {
+    WriteLog("Unable to open the CSV file " + reason);
+    ShowError(reason);
+}
+
 } // namespace
 
 CCSVEditor::CCSVEditor(QWidget* parent) : QDialog(parent) {
     setObjectName("CSVViewer");
     setWindowTitle(UiText(TextId::CsvViewer));
-    m_table = new QTableWidget(this);
+    m_model = new CsvTableModel(this);
+    m_table = new QTableView(this);
     m_table->setObjectName("Table");
+    m_table->setModel(m_model);
     m_table->setShowGrid(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("ReadProgress");
+    m_progress->setTextVisible(false);
+    m_progress->hide();
     auto* open = new ThemeButton(this);
     open->setObjectName("Open");
     open->setText(UiText(TextId::Open));
     open->setDefault(true);
+    m_open = open;
     auto* exit = new ThemeButton(this);
     exit->setObjectName("Exit");
     exit->setText(UiText(TextId::Exit));
@@ -66,6 +76,7 @@ CCSVEditor::CCSVEditor(QWidget* parent) : QDialog(parent) {
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_progress, 1);
     buttons->addStretch(1);
     buttons->addWidget(open);
     buttons->addWidget(exit);
@@ -73,91 +84,60 @@ CCSVEditor::CCSVEditor(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_table);
     layout->addLayout(buttons);
     resize(760, 420);
-    ResetColumns();
     WriteLog("CSV Viewer started");
 }
 
-// Columns go after the ones there, so every row keeps starting at the first column. Their
-// width and centring come from the header's defaults: nothing is done once per column but
-// giving it its empty title.
-void CCSVEditor::AddColumns(int count) {
-    const int first = m_table->columnCount();
-    m_table->setColumnCount(first + count);
-    {
-        // One notice for all the titles: the header answers each one over all its columns.
-        const QSignalBlocker quiet(m_table->model());
-        for (int column = first; column < first + count; ++column)
-            m_table->setHorizontalHeaderItem(column, new QTableWidgetItem(QString()));
-    }
-    m_table->horizontalHeader()->headerDataChanged(Qt::Horizontal, first, first + count - 1);
-}
-
-void CCSVEditor::ResetColumns() {
-    m_table->clear();
-    m_table->setRowCount(0);
-    m_table->setColumnCount(0);
-    AddColumns(kEmptyColumns);
-    m_bColumnsAdded = false;
-}
-
 void CCSVEditor::OnBnClickedOpen() {
+    if (IsReading())
+        return;
     const std::string separator = ListSeparator();
     const std::optional<std::string> chosen = Prompts().ChooseOpenFile(
         FileChoice{UiText(TextId::Open).toStdString(), {}, "CSV Files(*.csv)", {}});
     if (!chosen)
         return;
-    ResetColumns();
+    m_model->Show({});
     if (!EndsWithCsv(*chosen)) {
         ShowError(LanguageText(TextId::ChooseCsvFile));
+    } else if (const std::string problem = RegularFileProblem(*chosen); !problem.empty()) {
+        ShowOpenFailure(*chosen + ": " + problem);
     } else {
         WriteLog("CSV Viewer file selected");
         m_filePath = *chosen;
-        ShowFile(*chosen, separator.empty() ? ',' : separator.front());
+        StartRead(*chosen, separator.empty() ? ',' : separator.front());
+        return;
     }
     WriteLog("CSV file loading finished");
 }
 
-void CCSVEditor::ShowFile(const std::string& path, char separator) {
-    std::string problem = RegularFileProblem(path);
-    std::ifstream file;
-    if (problem.empty()) {
-        file.open(path, std::ios::binary);
-        if (!file)
-            problem = std::strerror(errno);
-    }
-    if (!problem.empty()) {
-        const std::string reason = path + ": " + problem;
-        WriteLog("Unable to open the CSV file " + reason);
-        ShowError(reason);
-        return;
-    }
-    m_table->setUpdatesEnabled(false);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        AddRow(Cp1252ToUtf8(line), separator);
-    }
-    m_table->setUpdatesEnabled(true);
-    WriteLog("CSV file successfully opened");
+void CCSVEditor::StartRead(const std::string& path, char separator) {
+    const bool started = m_readSlot.Start(
+        std::make_unique<CsvFileReadJob>(path, separator),
+        [this](CsvFileReadJob& finished, JobOutcome outcome) { OnRead(finished, outcome); },
+        [this](const JobProgress& progress) {
+            m_progress->setRange(0, progress.total);
+            m_progress->setValue(progress.done);
+        });
+    if (started)
+        SetReading(true);
 }
 
-void CCSVEditor::AddRow(const std::string& line, char separator) {
-    const std::vector<std::string> fields = SplitCsvFields(line, separator);
-    if (const size_t added = AddedColumnsFor(fields.size(), m_bColumnsAdded)) {
-        AddColumns(static_cast<int>(added));
-        m_bColumnsAdded = true;
+void CCSVEditor::OnRead(CsvFileReadJob& job, JobOutcome outcome) {
+    SetReading(false);
+    if (outcome == JobOutcome::Failed) {
+        ShowJobFailure(job);
+    } else if (!job.Failure().empty()) {
+        ShowOpenFailure(job.Failure());
+    } else {
+        m_model->Show(std::move(job.Table()));
+        WriteLog("CSV file successfully opened");
     }
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    const int shown = std::min(static_cast<int>(fields.size()), m_table->columnCount());
-    for (int k = 0; k < shown; ++k) {
-        if (k > 0 && fields[static_cast<size_t>(k)].empty())
-            continue;
-        auto* item = new QTableWidgetItem(QString::fromStdString(fields[static_cast<size_t>(k)]));
-        item->setTextAlignment(Qt::AlignCenter);
-        m_table->setItem(row, k, item);
-    }
+    WriteLog("CSV file loading finished");
+}
+
+void CCSVEditor::SetReading(bool reading) {
+    m_open->setEnabled(!reading);
+    m_progress->setValue(0);
+    m_progress->setVisible(reading);
 }
 
 void CCSVEditor::keyPressEvent(QKeyEvent* event) {
@@ -171,6 +151,7 @@ void CCSVEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 void CCSVEditor::closeEvent(QCloseEvent* event) {
+    m_readSlot.RequestStop();
     WriteLog("CSV Viewer closed");
     QDialog::closeEvent(event);
 }

@@ -1,11 +1,19 @@
 #pragma once
 // The read-only CSV viewer: one file at a time in a table with a grid. Fields are split at the
-// user's list separator; quotation marks mean nothing.
+// user's list separator; quotation marks mean nothing. A file is read on a job's thread while the
+// window shows the progress.
+#include "core/Job.h"
+#include "ui/widgets/JobSlot.h"
+
 #include <QDialog>
 
 #include <string>
 
-class QTableWidget;
+class CsvFileReadJob;
+class CsvTableModel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
 
 class CCSVEditor : public QDialog {
     Q_OBJECT
@@ -15,11 +23,12 @@ public:
 
     // The Open button (Enter too): a file choice, then the file in the table.
     void OnBnClickedOpen();
-    QTableWidget* Table() const { return m_table; }
+    QTableView* Table() const { return m_table; }
+    QProgressBar* ReadProgress() const { return m_progress; }
     const std::string& FilePath() const { return m_filePath; }
+    // True while a file is being read.
+    bool IsReading() const { return m_readSlot.IsRunning(); }
 
-    // The columns the table starts with, and has again before each file.
-    static constexpr int kEmptyColumns = 10;
     static constexpr int kColumnWidth = 90;
 
 protected:
@@ -27,12 +36,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ResetColumns();
-    void AddColumns(int count);
-    void ShowFile(const std::string& path, char separator);
-    void AddRow(const std::string& line, char separator);
+    void StartRead(const std::string& path, char separator);
+    void OnRead(CsvFileReadJob& job, JobOutcome outcome);
+    void SetReading(bool reading);
 
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
+    CsvTableModel* m_model = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_open = nullptr;
     std::string m_filePath;
-    bool m_bColumnsAdded = false;
+    JobSlot m_readSlot{this};
 };

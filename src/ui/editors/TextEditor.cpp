@@ -4,10 +4,12 @@
 #include "core/EquipmentInfo.h"
 #include "core/JobFailure.h"
 #include "core/RegularFile.h"
-#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include "core/UserPrompts.h"
+#include "ui/editors/EditorTextEdit.h"
 #include "ui/editors/TextFileLoad.h"
+#include "ui/editors/TextFileSave.h"
+#include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +17,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -26,11 +29,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -56,23 +61,33 @@ std::string FileNameOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
+// A slice of a million characters takes about ten milliseconds.
+constexpr int kSnapshotSliceCharacters = 1 << 20;
+
+void LogSaveStopped(const std::string& path) {
+    WriteLog("Saving the file stopped, the file is left as it was : " + path);
+}
+
 } // namespace
 
 CTextEditor::CTextEditor(QWidget* parent, const std::string& path) : QDialog(parent) {
     setObjectName("TextEditor");
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new EditorTextEdit(this);
     m_editor->setObjectName("Editor");
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("LoadProgress");
     m_progress->setTextVisible(false);
     m_progress->hide();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* cancel = new ThemeButton(this);
+    cancel->setObjectName("Cancel");
+    cancel->SetSkin("Tahoma", 1);
+    cancel->setText(UiText(TextId::CancelButton));
+    cancel->hide();
+    m_cancel = cancel;
+    connect(m_cancel, &QPushButton::clicked, this, &CTextEditor::CancelSave);
     BuildMenu();
-    layout->setMenuBar(findChild<QMenuBar*>());
-    layout->addWidget(m_editor);
-    layout->addWidget(m_progress);
+    BuildLayout();
     resize(640, 480);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_bLoading)
@@ -110,8 +125,11 @@ void CTextEditor::BuildMenu() {
     add(file, "Print", TextId::EditorPrint, "P", QColor(105, 105, 105), &CTextEditor::OnPrint);
     add(file, "Exit", TextId::Exit, "X", QColor(178, 34, 34), &CTextEditor::OnExit);
     QPlainTextEdit* editor = m_editor;
-    QAction* undo = add(edit, "Undo", TextId::EditorUndo, "U", QColor(106, 90, 205),
-                        [editor] { editor->undo(); });
+    // Undo would change a text that is being read or written.
+    QAction* undo = add(edit, "Undo", TextId::EditorUndo, "U", QColor(106, 90, 205), [editor] {
+        if (!editor->isReadOnly())
+            editor->undo();
+    });
     QAction* cut =
         add(edit, "Cut", TextId::EditorCut, "C", QColor(199, 21, 133), [editor] { editor->cut(); });
     QAction* copy = add(edit, "Copy", TextId::EditorCopy, "C", QColor(72, 61, 139),
@@ -128,6 +146,17 @@ void CTextEditor::BuildMenu() {
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &CTextEditor::UpdateClipboardCommands);
     UpdateClipboardCommands();
+}
+
+void CTextEditor::BuildLayout() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(findChild<QMenuBar*>());
+    layout->addWidget(m_editor);
+    auto* busy = new QHBoxLayout;
+    busy->addWidget(m_progress, 1);
+    busy->addWidget(m_cancel);
+    layout->addLayout(busy);
 }
 
 void CTextEditor::UpdateClipboardCommands() {
@@ -168,19 +197,21 @@ bool CTextEditor::StartLoad(const std::string& path, bool openedByUser) {
         [this, openedByUser](TextFileLoadJob& finished, JobOutcome outcome) {
             OnLoaded(finished, outcome, openedByUser);
         },
-        [this](const JobProgress& progress) {
-            m_progress->setRange(0, progress.total);
-            m_progress->setValue(progress.done);
-        });
+        [this](const JobProgress& progress) { ShowProgress(progress); });
     if (started)
-        SetLoading(true);
+        SetBusy(true, false);
     return started;
+}
+
+void CTextEditor::ShowProgress(const JobProgress& progress) {
+    m_progress->setRange(0, progress.total);
+    m_progress->setValue(progress.done);
 }
 
 // A file that could not be read leaves the editor as it was; read when the editor opened, it
 // leaves no path behind, so that a save asks for one instead of emptying the file.
 void CTextEditor::OnLoaded(TextFileLoadJob& job, JobOutcome outcome, bool openedByUser) {
-    SetLoading(false);
+    SetBusy(false, false);
     std::unique_ptr<QTextDocument> document = job.TakeDocument();
     if (outcome == JobOutcome::Failed)
         ShowJobFailure(job);
@@ -199,12 +230,13 @@ void CTextEditor::OnLoaded(TextFileLoadJob& job, JobOutcome outcome, bool opened
     m_bModified = false;
 }
 
-void CTextEditor::SetLoading(bool loading) {
-    m_editor->setReadOnly(loading);
+void CTextEditor::SetBusy(bool busy, bool cancellable) {
+    m_editor->setReadOnly(busy);
     for (const char* name : {"New", "Open", "Save", "SaveAs", "Print"})
-        Command(name)->setEnabled(!loading);
+        Command(name)->setEnabled(!busy);
     m_progress->setValue(0);
-    m_progress->setVisible(loading);
+    m_progress->setVisible(busy);
+    m_cancel->setVisible(busy && cancellable);
 }
 
 void CTextEditor::ShowDocument(QTextDocument* document, LineEnd lineEnd, bool longLines) {
@@ -254,59 +286,106 @@ void CTextEditor::WatchLongLines() {
             });
 }
 
-// Characters the file cannot hold are named and nothing is written; a file someone else changed
-// since it was read is overwritten only when the user says so.
-bool CTextEditor::SaveFile() {
-    const EditorFileBytes file =
-        FileBytesFromEditorText(m_editor->document()->toRawText(), m_lineEnd);
-    if (!file.outside.empty()) {
+void CTextEditor::StartSave(std::function<void()> afterSaved) {
+    m_snapshotter = std::make_unique<EditorTextSnapshotter>(*m_editor->document());
+    m_afterSaved = std::move(afterSaved);
+    SetBusy(true, true);
+    TakeSnapshotSlice();
+}
+
+// The text is taken a slice per turn of the event loop, and stays as it is meanwhile; once it is
+// whole, the job encodes it, asks before it writes over a file someone else changed since it was
+// read, and writes it.
+void CTextEditor::TakeSnapshotSlice() {
+    if (!m_snapshotter)
+        return;
+    if (!m_snapshotter->TakeSlice(kSnapshotSliceCharacters)) {
+        QTimer::singleShot(0, this, &CTextEditor::TakeSnapshotSlice);
+        return;
+    }
+    std::optional<FileStamp> stamp;
+    if (m_stampPath == m_filePath)
+        stamp = m_stamp;
+    auto job = std::make_unique<TextFileSaveJob>(m_filePath, m_snapshotter->TakeSnapshot(),
+                                                 m_lineEnd, stamp);
+    m_snapshotter.reset();
+    const bool started = m_saveSlot.Start(
+        std::move(job),
+        [this](TextFileSaveJob& finished, JobOutcome outcome) { OnSaved(finished, outcome); },
+        [this](const JobProgress& progress) { ShowProgress(progress); });
+    if (!started)
+        SetBusy(false, false);
+}
+
+void CTextEditor::CancelSave() {
+    if (!m_snapshotter) {
+        m_saveSlot.RequestStop();
+        return;
+    }
+    m_snapshotter.reset();
+    SetBusy(false, false);
+    LogSaveStopped(m_filePath);
+}
+
+// Characters the file cannot hold are named and nothing is written; the modified mark goes only
+// with a file written whole.
+void CTextEditor::OnSaved(TextFileSaveJob& job, JobOutcome outcome) {
+    SetBusy(false, false);
+    const std::function<void()> afterSaved = std::exchange(m_afterSaved, {});
+    if (outcome == JobOutcome::Failed) {
+        ShowJobFailure(job);
+        return;
+    }
+    switch (job.Outcome()) {
+    case TextFileSaveJob::Result::Saved:
+        m_stampPath = job.Path();
+        m_stamp = job.Stamp();
+        m_bModified = false;
+        if (afterSaved)
+            afterSaved();
+        break;
+    case TextFileSaveJob::Result::Refused: {
         const std::string text =
-            LanguageText(TextId::CharactersCannotBeStored) + CharacterList(file.outside);
-        WriteLog("Unable to save the file " + m_filePath + " : " + text);
+            LanguageText(TextId::CharactersCannotBeStored) + CharacterList(job.Outside());
+        WriteLog("Unable to save the file " + job.Path() + " : " + text);
         Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
-        return false;
+        break;
     }
-    if (!MayOverwrite())
-        return false;
-    const ReplaceResult saved = ReplaceFileContents(m_filePath, file.bytes);
-    if (!saved) {
-        ShowFileError("Unable to save the file " + m_filePath, saved.reason);
-        return false;
+    case TextFileSaveJob::Result::Failed:
+        ShowFileError("Unable to save the file " + job.Path(), job.Failure());
+        break;
+    case TextFileSaveJob::Result::Stopped:
+        LogSaveStopped(job.Path());
+        break;
+    case TextFileSaveJob::Result::Declined:
+        break;
     }
-    m_stampPath = m_filePath;
-    m_stamp = StampOfFile(m_filePath);
-    m_bModified = false;
-    return true;
 }
 
-bool CTextEditor::MayOverwrite() {
-    if (m_stampPath != m_filePath || !m_stamp)
-        return true;
-    const std::optional<FileStamp> now = StampOfFile(m_filePath);
-    if (!now || *now == *m_stamp)
-        return true;
-    return Prompts().ShowMessage(LanguageText(TextId::FileChangedSinceOpened) + "\n" + m_filePath,
-                                 LanguageText(TextId::TextEditor), BoxKind::Question,
-                                 BoxButtons::YesNo) == BoxAnswer::Yes;
+BoxAnswer CTextEditor::AskToSaveChanges() const {
+    return Prompts().ShowMessage(LanguageText(TextId::SaveChangesQuestion),
+                                 LanguageText(TextId::TextEditor), BoxKind::Information,
+                                 BoxButtons::YesNoCancel);
 }
 
-bool CTextEditor::MayDiscard() {
-    if (!m_bModified)
-        return true;
-    const BoxAnswer answer = Prompts().ShowMessage(LanguageText(TextId::SaveChangesQuestion),
-                                                   LanguageText(TextId::TextEditor),
-                                                   BoxKind::Information, BoxButtons::YesNoCancel);
-    if (answer == BoxAnswer::Cancel)
-        return false;
-    if (answer == BoxAnswer::Yes)
-        OnSave();
-    // A save that did not happen keeps the text.
-    return answer == BoxAnswer::No || !m_bModified;
+void CTextEditor::WhenChangesSettled(std::function<void()> next) {
+    if (!m_bModified) {
+        next();
+        return;
+    }
+    const BoxAnswer answer = AskToSaveChanges();
+    if (answer == BoxAnswer::No)
+        next();
+    else if (answer == BoxAnswer::Yes)
+        Save(std::move(next));
 }
 
 void CTextEditor::OnNew() {
-    if (!MayDiscard())
-        return;
+    if (!IsBusy())
+        WhenChangesSettled([this] { EmptyText(); });
+}
+
+void CTextEditor::EmptyText() {
     m_bLoading = true;
     m_editor->setPlainText(QString());
     m_bLoading = false;
@@ -319,8 +398,11 @@ void CTextEditor::OnNew() {
 }
 
 void CTextEditor::OnOpen() {
-    if (!MayDiscard())
-        return;
+    if (!IsBusy())
+        WhenChangesSettled([this] { ChooseAndOpen(); });
+}
+
+void CTextEditor::ChooseAndOpen() {
     const std::optional<std::string> chosen = Prompts().ChooseOpenFile(
         FileChoice{UiText(TextId::Open).toStdString(), {}, "Text Files(*.txt);;All Files(*)", {}});
     m_editor->document()->clearUndoRedoStacks();
@@ -330,16 +412,24 @@ void CTextEditor::OnOpen() {
 }
 
 void CTextEditor::OnSave() {
-    if (IsLoading())
-        return;
-    if (IsUntitled())
-        OnSaveAs();
-    else
-        SaveFile();
+    Save({});
 }
 
 void CTextEditor::OnSaveAs() {
-    if (IsLoading())
+    SaveAs({});
+}
+
+void CTextEditor::Save(std::function<void()> afterSaved) {
+    if (IsBusy())
+        return;
+    if (IsUntitled())
+        SaveAs(std::move(afterSaved));
+    else
+        StartSave(std::move(afterSaved));
+}
+
+void CTextEditor::SaveAs(std::function<void()> afterSaved) {
+    if (IsBusy())
         return;
     const std::optional<std::string> chosen =
         Prompts().ChooseSaveFile(FileChoice{UiText(TextId::EditorSaveAs).toStdString(),
@@ -351,7 +441,7 @@ void CTextEditor::OnSaveAs() {
     m_filePath = *chosen;
     WriteLog("File opened : " + m_filePath);
     setWindowTitle(QString::fromStdString(FileNameOf(m_filePath)));
-    SaveFile();
+    StartSave(std::move(afterSaved));
 }
 
 void CTextEditor::OnPrint() {
@@ -402,10 +492,21 @@ void CTextEditor::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+// A save under way is finished or cancelled first; a text saved after Yes closes the window when
+// it is written.
 void CTextEditor::closeEvent(QCloseEvent* event) {
-    if (!MayDiscard()) {
+    if (IsSaving()) {
         event->ignore();
         return;
+    }
+    if (m_bModified) {
+        const BoxAnswer answer = AskToSaveChanges();
+        if (answer != BoxAnswer::No) {
+            event->ignore();
+            if (answer == BoxAnswer::Yes)
+                Save([this] { close(); });
+            return;
+        }
     }
     m_loadSlot.RequestStop();
     m_bModified = false;

@@ -1,5 +1,7 @@
 #include "ui/editors/TextFileLoad.h"
 
+#include "core/WholeFileRead.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -8,11 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <limits>
 
 namespace {
 
@@ -21,14 +19,17 @@ constexpr size_t kPieceBytes = 1 << 20;
 constexpr int kProgressSteps = 1000;
 constexpr int kReadSteps = 100;
 
-int Step(size_t done, size_t total, int first, int last) {
-    return total == 0
-               ? last
-               : first + static_cast<int>(static_cast<double>(done) / total * (last - first));
-}
-
 void ReportStep(JobContext& context, int step) {
     context.Progress().Report({step, kProgressSteps, {}, {}});
+}
+
+void Insert(QTextCursor& cursor, const std::vector<EditorTextRun>& runs) {
+    for (const EditorTextRun& run : runs) {
+        if (run.before)
+            cursor.insertBlock(BlockFormatOf(*run.before));
+        if (!run.text.isEmpty())
+            cursor.insertText(run.text);
+    }
 }
 
 } // namespace
@@ -49,37 +50,18 @@ void TextFileLoadJob::Run(JobContext& context) {
     m_document->moveToThread(m_guiThread);
 }
 
-// The file was checked to be a regular one before the job began; a non-blocking open keeps a
-// file swapped for a FIFO meanwhile from holding the job.
+// A file cut short meanwhile is shown as far as it was read.
 bool TextFileLoadJob::ReadBytes(JobContext& context, std::string& bytes) {
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        m_failure = m_path + ": " + std::strerror(fd < 0 ? errno : EINVAL);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    m_stamp = StampOf(status);
-    const size_t size = static_cast<size_t>(status.st_size);
-    bytes.resize(size);
-    size_t done = 0;
-    while (done < size && !context.StopRequested()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, std::min(kPieceBytes, size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got < 0)
-                m_failure = m_path + ": " + std::strerror(errno);
-            break;
-        }
-        done += static_cast<size_t>(got);
-        ReportStep(context, Step(done, size, 0, kReadSteps));
-    }
-    ::close(fd);
-    // A file cut short meanwhile is shown as far as it was read.
-    bytes.resize(done);
-    return m_failure.empty() && !context.StopRequested();
+    WholeFileRead read =
+        ReadWholeFile(m_path, std::numeric_limits<size_t>::max(), [&](size_t done, size_t size) {
+            ReportStep(context, ProgressStep(done, size, 0, kReadSteps));
+            return !context.StopRequested();
+        });
+    if (!read.failure.empty())
+        m_failure = m_path + ": " + read.failure;
+    m_stamp = read.stamp;
+    bytes = std::move(read.bytes);
+    return read.failure.empty() && !read.stopped && !context.StopRequested();
 }
 
 bool TextFileLoadJob::BuildDocument(JobContext& context, std::string_view bytes) {
@@ -94,11 +76,11 @@ bool TextFileLoadJob::BuildDocument(JobContext& context, std::string_view bytes)
     for (size_t at = 0; at < bytes.size(); at += kPieceBytes) {
         if (context.StopRequested())
             return false;
-        cursor.insertText(decoder.Decode(bytes.substr(at, kPieceBytes)));
-        ReportStep(context, Step(std::min(at + kPieceBytes, bytes.size()), bytes.size(), kReadSteps,
-                                 kProgressSteps));
+        Insert(cursor, decoder.Decode(bytes.substr(at, kPieceBytes)));
+        ReportStep(context, ProgressStep(std::min(at + kPieceBytes, bytes.size()), bytes.size(),
+                                         kReadSteps, kProgressSteps));
     }
-    cursor.insertText(decoder.Finish());
+    Insert(cursor, decoder.Finish());
     m_longLines = decoder.LongestLine() > kLongLineCharacters;
     // Each paragraph's layout object is made here rather than by the window when it first shows
     // the text.

@@ -158,6 +158,7 @@ void MeasureCsv(const std::string& folder, ScriptedPrompts& prompts) {
             QElapsedTimer clock;
             clock.start();
             view.OnBnClickedOpen();
+            RunUntil([&] { return !view.IsReading(); });
             viewer = clock.elapsed() / 1000.0;
         }
         double bare = 0;

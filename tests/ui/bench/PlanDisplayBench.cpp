@@ -1,12 +1,15 @@
-// Not a test. Showing a plan of 65,535 channels on the plan page (ShowPlan, as a click on the
-// plan does) in four orders, the first click and the next one, each beside a reference from the
-// same run: the same channels sorted with std::stable_sort and their labels put into a bare
-// QListWidget. Goal: under one second for every order.
+// Not a test. A plan of 65,535 channels loaded on the plan page from files in four orders, then
+// shown (ShowPlan, as a click on the plan does) twice, each beside a reference from the same run:
+// the same channels sorted with std::stable_sort and their labels put into a bare QListWidget.
+// Goal: under one second for every order.
 #include "WindowBench.h"
+#include "core/EquipmentInfo.h"
 #include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
+#include "ui/advanced/ChannelList.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 
 #include <QApplication>
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const ProcessStateGuard state;
     TestFolders folders("bench-plan-display");
+    ScriptedPrompts prompts;
     SayTheFiguresAreOfThisRun();
 
     std::vector<int64_t> rising(kChannels);
@@ -79,11 +83,17 @@ int main(int argc, char** argv) {
     std::printf("ShowPlan of %d channels (goal under %.0f s)\n", kChannels, kGoalSeconds);
     for (const auto& [name, khz] : orders) {
         const std::vector<PlanChannel> channels = Channels(*khz);
+        PlanStore written;
+        written.NewPlan();
+        written.Record(0).m_channels = channels;
+        const std::string path = (folders.Root() / "LARGEST.CAN").string();
+        written.SavePlanFileTo(0, path);
         page.ClearPage();
-        const int row = page.Store().NewPlan();
-        page.Store().Record(row).m_channels = channels;
-        page.PlanList()->addItem("(TER)LARGEST");
-        page.PlanList()->setCurrentRow(row);
+        prompts.QueueChoice({path});
+        page.OnBnClickedLoadOnePlan();
+        while (page.IsWorking())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        page.PlanList()->setCurrentRow(0);
         double clicks[2] = {};
         for (double& seconds : clicks) {
             QElapsedTimer clock;

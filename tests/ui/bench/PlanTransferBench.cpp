@@ -7,6 +7,7 @@
 // 2. Save and load of a largest .CAN (65,535 channels) against a raw write and read of the same
 //    bytes through the same file calls (goal 50 times or less).
 // Every phase prints as it goes.
+#include "LargestPlan.h"
 #include "PacedPlanInstrument.h"
 #include "WindowBench.h"
 
@@ -16,7 +17,6 @@
 #include "link/EquipmentId.h"
 #include "link/JobExecution.h"
 #include "link/Serial.h"
-#include "plans/ChannelEdit.h"
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
@@ -56,40 +56,10 @@ double ThreadCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A terrestrial plan of `channels` channels, 10 kHz apart from 45 MHz, in frequency order, with
-// every plan default and every channel setting given: the largest records a plan can have.
+// A plan of `channels` channels, 10 kHz apart from 45 MHz, in frequency order, with the largest
+// records a plan can have.
 void FillPlan(PlanStore& store, int row, int channels) {
-    PlanRecord& record = store.Record(row);
-    record.m_strBand = "TER";
-    record.m_strProtection = "MOD";
-    record.m_strHeaderType = "DVB-T/H";
-    record.m_strHeaderSystem = "NTSC M";
-    record.m_strHeaderBandwidth = "8";
-    record.m_strHeaderLnb = "13V LNB";
-    PlanChannel model;
-    const std::pair<ChannelSetting, const char*> settings[] = {
-        {ChannelSetting::Type, "DVB-T/H"},
-        {ChannelSetting::System, "NTSC M"},
-        {ChannelSetting::Offset, "0"},
-        {ChannelSetting::Bandwidth, "8"},
-        {ChannelSetting::Lnb, "13V LNB"},
-        {ChannelSetting::SymbolRate, "6900"},
-        {ChannelSetting::SpectralInversion, "SP.INV.OFF"},
-        {ChannelSetting::CodeRate, "2/3 CODE RATE"},
-        {ChannelSetting::Constellation, "64 QAM CONSTEL"},
-        {ChannelSetting::Carriers, "8K CARRIERS"},
-        {ChannelSetting::Guard, "1/4 GUARD"},
-    };
-    for (const auto& [setting, word] : settings)
-        model.Setting(setting) = word;
-    record.m_channels.assign(static_cast<size_t>(channels), model);
-    for (int i = 0; i < channels; ++i) {
-        const int64_t video = 45000 + 10 * static_cast<int64_t>(i);
-        PlanChannel& channel = record.m_channels[static_cast<size_t>(i)];
-        channel.video = std::to_string(video);
-        channel.centre = MhzText(video + 2750);
-        channel.label = ChannelLabel("C" + std::to_string(i), video);
-    }
+    store.Record(row) = LargestPlanRecord(RisingKhz(channels));
 }
 
 void Identify(const std::string& port, int baud) {
