@@ -314,4 +314,3 @@ TEST(ShippedTexts, NoWindowsOnlyWordingAndAManualThatTellsHowToStart) {
         EXPECT_NE(manual.str().find(needed), std::string::npos) << needed;
     EXPECT_FALSE(std::regex_search(manual.str(), windowsOnly));
 }
-

@@ -533,4 +533,3 @@ TEST_F(MainWindow, TrayTipTellsOfARunningScan) {
     WaitForScan();
     EXPECT_EQ(m_window->Tray()->Tip(), "Velmora3");
 }
-
