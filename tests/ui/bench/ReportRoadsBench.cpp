@@ -333,9 +333,10 @@ void Bench::CertificateRoads() {
            Measure([&] { dialog->TerrestrialFiles()->setCurrentIndex(1); },
                    [&] { return !dialog->IsBusy(); }),
            terParseMs, "parse");
+    // The Off Air flat, the Launch flat and as many residential flats as a certificate takes.
     BoxModel& flats = *dialog->FlatPanel()->FlatTypes();
     for (int r = 0; r < flats.rowCount(); ++r)
-        PickEntry(flats, r, 0, r == 0 ? 2 : r == 1 ? 3 : 1);
+        PickEntry(flats, r, 0, r == 0 ? 2 : r == 1 ? 3 : r < 27 ? 1 : 0);
     const ModalAnswerer answerer;
     prompts.QueueAnswer(BoxAnswer::Yes);
     prompts.QueueChoice({Out("certificate.pdf")});
@@ -345,6 +346,7 @@ void Bench::CertificateRoads() {
         g_allFinished =
             g_allFinished && dialog->Report().WriteCertificatePdf(Out("direct-cert.pdf")) == 0;
     });
+    g_allFinished = g_allFinished && fs::exists(Out("certificate.pdf"));
     Report("certificate: PDF", run, referenceMs, "writer called straight");
     prompts.QueueChoice({Out("certificate.csv")});
     const RoadRun csv =
