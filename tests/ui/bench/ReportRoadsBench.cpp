@@ -26,6 +26,7 @@
 #include "ui/reports/Tdt2006Dlg.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
+#include "ui/reports/VM3NimboTerDlg.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -94,6 +95,15 @@ RoadRun Measure(const std::function<void()>& start, const std::function<bool()>&
 }
 
 bool g_allFinished = true;
+
+// An assistive tool reads every cell of a table, as a screen reader's review does.
+double WalkMs(QWidget* table) {
+    return TimedMs([table] {
+        QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+        for (int i = 0; i < cells->childCount(); ++i)
+            cells->child(i);
+    });
+}
 
 void Report(const char* road, const RoadRun& run, double referenceMs, const char* reference) {
     const char* verdict = run.longest.wallMs <= kGoalMs         ? "ok"
@@ -210,17 +220,9 @@ void Bench::GenericTableRoads(CBrantixRepDlg*& panel) {
     const RoadRun plain = replace(1);
     Report("generic: replace table", plain, 0, "-");
     QAccessible::setActive(true);
-    const auto walk = [&] {
-        return TimedMs([&] {
-            QAccessibleInterface* table =
-                QAccessible::queryAccessibleInterface(panel->MeasurementList());
-            for (int i = 0; i < table->childCount(); ++i)
-                table->child(i);
-        });
-    };
-    const double walkMs = walk();
+    const double walkMs = WalkMs(panel->MeasurementList());
     Report("generic: replace table, walked by AT", replace(0), plain.totalMs, "replace unwalked");
-    walk();
+    WalkMs(panel->MeasurementList());
     Report("generic: close panel, walked by AT",
            Measure([&] { delete panel; }, [] { return true; }), walkMs, "the walk itself");
     panel = nullptr;
@@ -261,11 +263,18 @@ void Bench::RegulatoryRoads() {
                },
                [] { return true; }),
            smallFrameMs, "the same on a small file");
-    reportPage->FileCombo()->setCurrentIndex(1);
-    Report(
-        "regulatory: file change",
-        Measure([&] { reportPage->OnCbnSelchangeFile(1); }, [&] { return !reportPage->IsBusy(); }),
-        parseMs, "parse");
+    const auto change = [&](int file) {
+        reportPage->FileCombo()->setCurrentIndex(file);
+        return Measure([&] { reportPage->OnCbnSelchangeFile(file); },
+                       [&] { return !reportPage->IsBusy(); });
+    };
+    const RoadRun plainChange = change(1);
+    Report("regulatory: file change", plainChange, parseMs, "parse");
+    QAccessible::setActive(true);
+    WalkMs(reportPage->Grid());
+    Report("regulatory: file change, grid walked by AT", change(0), plainChange.totalMs,
+           "change unwalked");
+    QAccessible::setActive(false);
     const std::vector<BranchChoice> choices = StandardChoices(126);
     BoxModel& lists = *frame->BranchPage()->Lists();
     for (size_t t = 0; t < choices.size(); ++t) {
@@ -329,10 +338,17 @@ void Bench::CertificateRoads() {
         CVM3NimboReports alone;
         alone.ParseDataloggerFile(work.string(), "ter2.dl");
     });
-    Report("certificate: file change",
-           Measure([&] { dialog->TerrestrialFiles()->setCurrentIndex(1); },
-                   [&] { return !dialog->IsBusy(); }),
-           terParseMs, "parse");
+    const auto change = [&](int file) {
+        return Measure([&] { dialog->TerrestrialFiles()->setCurrentIndex(file); },
+                       [&] { return !dialog->IsBusy(); });
+    };
+    const RoadRun plainChange = change(1);
+    Report("certificate: file change", plainChange, terParseMs, "parse");
+    QAccessible::setActive(true);
+    WalkMs(dialog->TerrestrialPane()->MeasurementList());
+    Report("certificate: file change, list walked by AT", change(0), plainChange.totalMs,
+           "change unwalked");
+    QAccessible::setActive(false);
     // The Off Air flat, the Launch flat and as many residential flats as a certificate takes.
     BoxModel& flats = *dialog->FlatPanel()->FlatTypes();
     for (int r = 0; r < flats.rowCount(); ++r)
