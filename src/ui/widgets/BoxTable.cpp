@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -101,10 +102,14 @@ public:
         painter->restore();
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& item,
+    // The editors are the plain widgets the boxes stand for, frames included.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
-        if (!IsDropDown(index))
-            return QStyledItemDelegate::createEditor(parent, item, index);
+        if (!IsDropDown(index)) {
+            auto* box = new QLineEdit(parent);
+            box->setToolTip(index.data(Qt::ToolTipRole).toString());
+            return box;
+        }
         auto* list = new QComboBox(parent);
         list->addItems(index.data(BoxModel::kEntriesRole).toStringList());
         list->setToolTip(index.data(Qt::ToolTipRole).toString());
