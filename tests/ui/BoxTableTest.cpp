@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,6 +139,35 @@ TEST_F(BoxTableTest, AnAccessibilityClientReadsEachBoxAsItsText) {
     EXPECT_EQ(read(1, 0), "first");
     m_boxes.setData(Cell(0, 0), 1);
     EXPECT_EQ(read(0, 0), "Mux 1");
+}
+
+// Tab from box to box scrolls the area the table stands in as far as the box it reaches.
+TEST(BoxTableInAScrollArea, TheBoxTheKeyboardReachesComesIntoView) {
+    QScrollArea area;
+    auto* content = new QWidget;
+    auto* table = new BoxTable(content);
+    BoxModel boxes(table);
+    const BoxModel::Entries entries = BoxModel::NumberedEntries({"", "A"});
+    boxes.Reset(1, 20, [&](int, int) {
+        BoxModel::Cell cell;
+        cell.entries = entries;
+        return cell;
+    });
+    table->SetCellSize(kWidth, kHeight);
+    table->SetBoxes(&boxes);
+    table->setGeometry(0, 0, 20 * kWidth, kHeight);
+    content->resize(20 * kWidth, kHeight);
+    area.setWidget(content);
+    area.resize(3 * kWidth, 4 * kHeight);
+    area.show();
+    table->setFocus();
+    table->setCurrentIndex(boxes.index(0, 0));
+    for (int column = 1; column < 20; ++column)
+        QTest::keyClick(table, Qt::Key_Tab);
+    ASSERT_EQ(table->currentIndex(), boxes.index(0, 19));
+    const QRect box = table->BoxRect(table->currentIndex());
+    const QRect shown(table->viewport()->mapTo(area.viewport(), box.topLeft()), box.size());
+    EXPECT_TRUE(area.viewport()->rect().contains(shown)) << "box at x " << shown.x();
 }
 
 // Pixel for pixel, the box of "B" and a drop-down of the same size showing "B".

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -211,4 +212,18 @@ QRect BoxTable::TextRect(const QModelIndex& index) const {
     initViewItemOption(&item);
     item.rect = visualRect(index);
     return m_delegate->TextIn(item, index);
+}
+
+void BoxTable::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    QWidget* ancestor = parentWidget();
+    while (ancestor && !qobject_cast<QScrollArea*>(ancestor))
+        ancestor = ancestor->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(ancestor);
+    if (!area || !area->widget() || !current.isValid())
+        return;
+    const QRect box = BoxRect(current);
+    const QPoint centre = viewport()->mapTo(area->widget(), box.center());
+    // Rounding the middle down, a half box can be a pixel short.
+    area->ensureVisible(centre.x(), centre.y(), box.width() / 2 + 1, box.height() / 2 + 1);
 }

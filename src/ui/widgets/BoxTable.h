@@ -23,6 +23,11 @@ public:
     QRect BoxRect(const QModelIndex& index) const;
     QRect TextRect(const QModelIndex& index) const;
 
+protected:
+    // The box that takes the keyboard comes into view, as a widget that takes the focus does in
+    // its scroll area.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
 private:
     BoxDelegate* m_delegate;
 };
