@@ -1,6 +1,7 @@
 // The installation certificate window offscreen, on builder files: the file lists by plan kind,
 // loading and changing files, services, Block, row drags, mirrored scrolling, cell colours,
 // offsets, the certificate and both CSV exports.
+#include "BoxPicks.h"
 #include "DialogScript.h"
 #include "UiWait.h"
 #include "WindowHarness.h"
@@ -23,6 +24,7 @@
 #include "ui/reports/VM3NimboDlg.h"
 #include "ui/reports/VM3NimboSatDlg.h"
 #include "ui/reports/VM3NimboTerDlg.h"
+#include "ui/widgets/BoxModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -112,12 +115,30 @@ QStringList Items(const QComboBox* combo) {
     return items;
 }
 
-QStringList Column(const QTableWidget* table, int column) {
-    QStringList texts;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        texts << table->item(r, column)->text();
-    }
-    return texts;
+// The largest files: 255 channels of three kinds, 255 test points.
+DlFile LargestFile(uint8_t planKind) {
+    DlFile file = UniformDataloggerFile(255, {MK_POWER, MK_CN, MK_MER}, 255);
+    file.plan.kind = planKind;
+    return file;
+}
+
+// The window holds as many widgets for the largest files as for small ones, and a change of file
+// adds none: the lists, the drop-downs over and beside them and the names are views of models.
+TEST_F(NimboDialogTest, TheWindowHoldsAsManyWidgetsForTheLargestFilesAsForSmallOnes) {
+    Write("t.dl", NimboTerrestrialFile(3));
+    Write("s.dl", NimboSatelliteFile(3));
+    Write("largest-t.dl", LargestFile(7));
+    Write("largest-s.dl", LargestFile(5));
+    const qsizetype small = Open("t.dl;s.dl;")->findChildren<QWidget*>().size();
+    auto dialog = Open("t.dl;largest-t.dl;largest-s.dl;");
+    ASSERT_EQ(dialog->SatellitePane()->TestPointCount(), 255);
+    const int first = dialog->TerrestrialPane()->TestPointCount();
+    EXPECT_EQ(dialog->findChildren<QWidget*>().size(), small);
+    dialog->TerrestrialFiles()->setCurrentIndex(1);
+    WaitForJob(*dialog);
+    DrainEvents();
+    ASSERT_NE(dialog->TerrestrialPane()->TestPointCount(), first);
+    EXPECT_EQ(dialog->findChildren<QWidget*>().size(), small);
 }
 
 // A file recorded at midnight shows its time like any other, hh:mm.
@@ -141,7 +162,7 @@ TEST_F(NimboDialogTest, FilesOfOneKindLeaveTheOtherSideDisabled) {
     ASSERT_NE(dialog->SatellitePane(), nullptr);
     EXPECT_FALSE(dialog->TerrestrialPane()->HasFile());
     // One flat-type drop-down per satellite test point.
-    EXPECT_EQ(dialog->FlatPanel()->FlatTypeSelectors().size(), 6u);
+    EXPECT_EQ(dialog->FlatPanel()->FlatTypes()->rowCount(), 6);
     EXPECT_FALSE(dialog->FlatPanel()->BlockCheck()->isVisible());
     EXPECT_EQ(dialog->Report().m_nFlatCount, 6);
     EXPECT_EQ(dialog->Report().m_bFlatsFromTerrestrial, 0);
@@ -207,7 +228,7 @@ TEST_F(NimboDialogTest, AFileThatDoesNotParseIsLeftOutOfTheListsWithItsBox) {
     EXPECT_TRUE(LoggedStartingWith("Datalogger file refused : cut.dl : the file ends inside"));
     EXPECT_FALSE(dialog->TerrestrialPane()->HasFile());
     EXPECT_FALSE(dialog->CsvButton(true)->isEnabled());
-    EXPECT_EQ(dialog->FlatPanel()->FlatTypeSelectors().size(), 3u);
+    EXPECT_EQ(dialog->FlatPanel()->FlatTypes()->rowCount(), 3);
     EXPECT_EQ(dialog->Report().m_TerSet.PlanKind(), 0);
 }
 
@@ -217,23 +238,24 @@ TEST_F(NimboDialogTest, AServiceGoesToOneChannelAndBlockSwitchesEveryColumn) {
     Write("t.dl", ter);
     auto dialog = Open("t.dl;");
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
-    pane->ServiceSelectors()[0]->setCurrentText("Mux 1");
-    pane->ServiceSelectors()[1]->setCurrentText("Mux 1");
+    BoxModel& services = *pane->Services();
+    ASSERT_TRUE(Pick(services, 0, 0, "Mux 1"));
+    ASSERT_TRUE(Pick(services, 0, 1, "Mux 1"));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T288"}));
-    EXPECT_EQ(pane->ServiceSelectors()[1]->currentText(), "");
-    EXPECT_EQ(pane->ServiceSelectors()[0]->currentText(), "Mux 1");
+    EXPECT_EQ(services.Text(0, 1), "");
+    EXPECT_EQ(services.Text(0, 0), "Mux 1");
 
-    QComboBox* muxa = pane->MeasurementSelectors()[1];
-    muxa->setCurrentText("C/N");
-    EXPECT_EQ(pane->MeasurementSelectors()[0]->currentText(), "C/N");
-    EXPECT_EQ(pane->MeasurementList()->item(0, 0)->text(), "12.3");
-    EXPECT_EQ(pane->MeasurementSelectors()[2]->currentText(), "T546");
-    EXPECT_EQ(pane->MeasurementList()->item(0, 2)->text(), "60.0");
+    BoxModel& measurements = *pane->Measurements();
+    ASSERT_TRUE(Pick(measurements, 0, 1, "C/N"));
+    EXPECT_EQ(measurements.Text(0, 0), "C/N");
+    EXPECT_EQ(CellText(pane->MeasurementList(), 0, 0), "12.3");
+    EXPECT_EQ(measurements.Text(0, 2), "T546");
+    EXPECT_EQ(CellText(pane->MeasurementList(), 0, 2), "60.0");
 
     dialog->FlatPanel()->BlockCheck()->setChecked(false);
-    muxa->setCurrentText("VBER");
-    EXPECT_EQ(pane->MeasurementSelectors()[0]->currentText(), "C/N");
-    EXPECT_EQ(pane->MeasurementList()->item(0, 1)->text(), "2.3E-5");
+    ASSERT_TRUE(Pick(measurements, 0, 1, "VBER"));
+    EXPECT_EQ(measurements.Text(0, 0), "C/N");
+    EXPECT_EQ(CellText(pane->MeasurementList(), 0, 1), "2.3E-5");
 }
 
 TEST_F(NimboDialogTest, SelectorsKeepSlotsWhenAKindIsLeftOut) {
@@ -247,11 +269,10 @@ TEST_F(NimboDialogTest, SelectorsKeepSlotsWhenAKindIsLeftOut) {
     auto dialog = Open("t.dl;");
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
     dialog->FlatPanel()->BlockCheck()->setChecked(false);
-    QComboBox* selector = pane->MeasurementSelectors()[3];
-    EXPECT_EQ(Items(selector), (QStringList{"T546", "MER"}));
-    selector->setCurrentIndex(1);
+    EXPECT_EQ(EntryTexts(*pane->Measurements(), 0, 3), (QStringList{"T546", "MER"}));
+    ASSERT_TRUE(PickEntry(*pane->Measurements(), 0, 3, 1));
     EXPECT_EQ(pane->ShownSlot(3), 2);
-    EXPECT_EQ(Column(pane->MeasurementList(), 3), (QStringList{"28.5", "28.5", "28.5"}));
+    EXPECT_EQ(ColumnTexts(pane->MeasurementList(), 3), (QStringList{"28.5", "28.5", "28.5"}));
 
     // The shown CSV writes the slot shown, not the entry's index.
     dialog->ShownCsvRadio(true)->setChecked(true);
@@ -268,11 +289,11 @@ TEST_F(NimboDialogTest, DraggingRowThreeOntoRowZeroMovesValuesAndNamesTogether) 
     Write("t.dl", NimboTerrestrialFile(5));
     auto dialog = Open("t.dl;");
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
-    QTableWidget* list = pane->MeasurementList();
-    dialog->FlatPanel()->FlatTypeSelectors()[0]->setCurrentIndex(2);
+    QTableView* list = pane->MeasurementList();
+    ASSERT_TRUE(PickEntry(*dialog->FlatPanel()->FlatTypes(), 0, 0, 2));
     QWidget* viewport = list->viewport();
-    const QPoint from = list->visualItemRect(list->item(3, 1)).center();
-    const QPoint to = list->visualItemRect(list->item(0, 1)).center();
+    const QPoint from = list->visualRect(list->model()->index(3, 1)).center();
+    const QPoint to = list->visualRect(list->model()->index(0, 1)).center();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     QTest::mouseMove(viewport, from + QPoint(0, -8));
     QTest::mouseMove(viewport, to);
@@ -282,9 +303,9 @@ TEST_F(NimboDialogTest, DraggingRowThreeOntoRowZeroMovesValuesAndNamesTogether) 
     EXPECT_EQ(std::vector<int>(pane->m_nRowOrder.begin(), pane->m_nRowOrder.begin() + 5), expected);
     EXPECT_EQ(dialog->FlatPanel()->Names(),
               (std::vector<std::string>{"FLAT2", "OFFAIR", "LAUNCH", "FLAT1", "FLAT3"}));
-    EXPECT_EQ(Column(list, 1), (QStringList{"60.3", "60.0", "60.1", "60.2", "60.4"}));
+    EXPECT_EQ(ColumnTexts(list, 1), (QStringList{"60.3", "60.0", "60.1", "60.2", "60.4"}));
     // Flat types belong to row positions.
-    EXPECT_EQ(dialog->FlatPanel()->FlatTypeSelectors()[0]->currentIndex(), 2);
+    EXPECT_EQ(dialog->FlatPanel()->FlatTypes()->Chosen(0, 0), 2);
     // A drop outside the list changes nothing.
     pane->DropRow(1, 9);
     EXPECT_EQ(pane->m_nRowOrder[1], 0);
@@ -322,7 +343,7 @@ TEST_F(NimboDialogTest, CellsAreColouredByTheLimitsAndAMinusOneCellByNothing) {
     ter.testPoints[2].triples[TripleIndex(ter, 1, 0)] = TenthsTriple(452, 0x80);
     Write("t.dl", ter);
     auto dialog = Open("t.dl;");
-    QTableWidget* list = dialog->TerrestrialPane()->MeasurementList();
+    QTableView* list = dialog->TerrestrialPane()->MeasurementList();
     auto* delegate = dynamic_cast<NimboCellDelegate*>(list->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     const QColor green(0, 255, 100), cyan(0, 255, 255);
@@ -351,7 +372,8 @@ TEST_F(NimboDialogTest, LevelsShowInTheLimitsUnitAndInvalidReadingsAreOutOfRange
     Write("t.dl", ter);
     auto dialog = Open("t.dl;");
     const NimboPane* pane = dialog->TerrestrialPane();
-    EXPECT_EQ(Column(pane->MeasurementList(), 1).join(" ").toStdString(), "!! 80.0 48.8 85.0 60.4");
+    EXPECT_EQ(ColumnTexts(pane->MeasurementList(), 1).join(" ").toStdString(),
+              "!! 80.0 48.8 85.0 60.4");
     using C = NimboCellColour;
     const std::vector<C> expected = {C::OutOfRange, C::InRange, C::InRange, C::OutOfRange,
                                      C::InRange};
@@ -396,7 +418,8 @@ TEST_F(NimboDialogTest, OffsetsRefuseOtherCharactersAndValuesAbove30) {
 
 void ChooseFlatTypes(CVM3NimboDlg& dialog, const std::vector<int>& entries) {
     for (size_t r = 0; r < entries.size(); ++r) {
-        dialog.FlatPanel()->FlatTypeSelectors()[r]->setCurrentIndex(entries[r]);
+        ASSERT_TRUE(
+            PickEntry(*dialog.FlatPanel()->FlatTypes(), static_cast<int>(r), 0, entries[r]));
     }
 }
 
@@ -412,7 +435,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
 
     ChooseFlatTypes(*dialog, {2, 3, 1, 1});
     for (int c = 0; c < 4; ++c) {
-        pane->ServiceSelectors()[c]->setCurrentText(QStringList{"A1", "Mux A", "FM", ""}[c]);
+        ASSERT_TRUE(Pick(*pane->Services(), 0, c, QStringList{"A1", "Mux A", "FM", ""}[c]));
     }
     dialog->OffsetEdit(true, false)->setText("2");
     GenerateCertificate(*dialog, " " + PathOf("cert.PDF") + " ", [](CReportInfoDlg* info) {

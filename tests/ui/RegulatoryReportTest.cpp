@@ -9,6 +9,7 @@
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
+#include "ui/BoxPicks.h"
 #include "ui/DialogScript.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
@@ -18,6 +19,7 @@
 #include "ui/reports/ReportHolder.h"
 #include "ui/reports/ReportJobBar.h"
 #include "ui/reports/Tdt2006Dlg.h"
+#include "ui/widgets/BoxModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,10 +74,10 @@ protected:
         EXPECT_TRUE(WaitUntil([page] { return !page->IsBusy(); }, kEventBoundMs));
     }
     void Choose(int t, const QString& branch, TextId type) {
-        BranchType* branches = m_frame->BranchPage();
-        branches->BranchList(t)->setCurrentIndex(branches->BranchList(t)->findText(branch));
-        branches->TypeList(t)->setCurrentIndex(
-            branches->TypeList(t)->findText(QString::fromStdString(LanguageText(type))));
+        BoxModel& lists = *m_frame->BranchPage()->Lists();
+        EXPECT_TRUE(Pick(lists, t, BranchType::kBranchColumn, branch));
+        EXPECT_TRUE(
+            Pick(lists, t, BranchType::kTypeColumn, QString::fromStdString(LanguageText(type))));
     }
     // Test points 0 and 1 the amplifier's input and output, 2 and 3 the best and worst of branch 1.
     void ChooseAmplifierAndOneBranch() {
@@ -110,9 +112,9 @@ TEST_F(RegulatoryReportTest, OutputAndIfTestBoxesFollowTheKindAndThePlan) {
         }
     }
     CTdt2006Dlg* page = Open(0, "ter.dl;");
-    EXPECT_EQ(page->Grid()->rowCount(), 4);
-    EXPECT_EQ(page->Grid()->columnCount(), 3);
-    EXPECT_EQ(page->Grid()->item(1, 0)->text(), QString::fromUtf8("61.0 dB\u00B5V"));
+    EXPECT_EQ(page->Grid()->model()->rowCount(), 4);
+    EXPECT_EQ(page->Grid()->model()->columnCount(), 3);
+    EXPECT_EQ(CellText(page->Grid(), 1, 0), QString::fromUtf8("61.0 dB\u00B5V"));
     EXPECT_EQ(m_frame->BranchPage()->PointCount(), 4);
     // Enter and Escape leave the frame open.
     QTest::keyClick(m_frame.get(), Qt::Key_Escape);
@@ -120,34 +122,53 @@ TEST_F(RegulatoryReportTest, OutputAndIfTestBoxesFollowTheKindAndThePlan) {
     EXPECT_TRUE(m_frame->isVisible());
 }
 
+// The frame holds as many widgets for the largest file as for a small one, and a change of file
+// adds none: the grid, the boxes over its columns and the branch lists are views of models.
+TEST_F(RegulatoryReportTest, TheFrameHoldsAsManyWidgetsForTheLargestFileAsForASmallOne) {
+    Write("small.dl", RegulatoryFile(1, 1, 2));
+    Write("largest.dl", RegulatoryFile(128, 127, 255));
+    CTdt2006Dlg* page = Open(0, "small.dl;largest.dl;small.dl;");
+    const qsizetype small = m_frame->findChildren<QWidget*>().size();
+    for (const int file : {1, 2}) {
+        page->FileCombo()->setCurrentIndex(file);
+        page->OnCbnSelchangeFile(file);
+        WaitForJob(page);
+        ASSERT_EQ(m_frame->BranchPage()->PointCount(), file == 1 ? 255 : 2);
+        EXPECT_EQ(m_frame->findChildren<QWidget*>().size(), small) << file;
+    }
+}
+
 TEST_F(RegulatoryReportTest, ASecondAmplifierInputLosesItsTypeWhicheverRowChanged) {
     Write("ter.dl", RegulatoryFile(1, 1, 8));
     Open(0, "ter.dl;");
-    BranchType* branches = m_frame->BranchPage();
+    const BoxModel& lists = *m_frame->BranchPage()->Lists();
+    const int branch = BranchType::kBranchColumn;
+    const int type = BranchType::kTypeColumn;
     Choose(7, "", TextId::AmplifierInput);
-    EXPECT_FALSE(branches->BranchList(7)->isEnabled());
+    EXPECT_FALSE(lists.IsEnabled(7, branch));
     Choose(3, "", TextId::AmplifierInput);
     EXPECT_EQ(LastBox(), "T328");
-    EXPECT_EQ(branches->TypeList(7)->currentIndex(), -1);
-    EXPECT_TRUE(branches->BranchList(7)->isEnabled());
-    EXPECT_EQ(branches->TypeList(3)->currentText(), "T548");
-    EXPECT_FALSE(branches->BranchList(3)->isEnabled());
+    EXPECT_EQ(lists.Chosen(7, type), BoxModel::kNoEntry);
+    EXPECT_TRUE(lists.IsEnabled(7, branch));
+    EXPECT_EQ(lists.Text(3, type), "T548");
+    EXPECT_FALSE(lists.IsEnabled(3, branch));
 }
 
 TEST_F(RegulatoryReportTest, BlockSwitchesEveryChannelThatHasTheKind) {
     Write("ter.dl", RegulatoryFile(1, 2, 2));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
     ASSERT_TRUE(m_frame->BlockBox()->isChecked());
-    page->Selector(1)->setCurrentIndex(page->Selector(1)->findText("VBER"));
-    page->OnColumnSelChange(1);
-    EXPECT_EQ(page->Selector(2)->currentText(), "VBER");
-    EXPECT_EQ(page->Selector(0)->currentText(), "T547"); // the analogue channel has no VBER
-    EXPECT_TRUE(page->Grid()->item(0, 2)->text().contains("E-"));
+    BoxModel& heads = *page->ColumnHeads();
+    const int row = CTdt2006Dlg::kMeasurementRow;
+    ASSERT_TRUE(Pick(heads, row, 1, "VBER"));
+    EXPECT_EQ(heads.Text(row, 2), "VBER");
+    EXPECT_EQ(heads.Text(row, 0), "T547"); // the analogue channel has no VBER
+    EXPECT_TRUE(CellText(page->Grid(), 0, 2).contains("E-"));
 
     m_frame->BlockBox()->setChecked(false);
-    page->Selector(1)->setCurrentIndex(0);
-    page->OnColumnSelChange(1);
-    EXPECT_EQ(page->Selector(2)->currentText(), "VBER");
+    ASSERT_TRUE(PickEntry(heads, row, 1, 0));
+    EXPECT_EQ(heads.Text(row, 2), "VBER");
+    EXPECT_FALSE(CellText(page->Grid(), 0, 1).contains("E-"));
 }
 
 TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
@@ -191,7 +212,8 @@ TEST_F(RegulatoryReportTest, TheCsvIsTheSharedExport) {
     m_prompts.QueueChoice({PathOf("all")});
     page->OnBnClickedGenerateReport();
     WaitForJob(page);
-    page->Selector(0)->setCurrentIndex(1);
+    m_frame->BlockBox()->setChecked(false);
+    ASSERT_TRUE(PickEntry(*page->ColumnHeads(), CTdt2006Dlg::kMeasurementRow, 0, 1));
     page->ShownRadio()->setChecked(true);
     m_prompts.QueueChoice({PathOf("shown")});
     page->OnBnClickedGenerateReport();
@@ -208,7 +230,8 @@ TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
     Write("ter.dl", RegulatoryFile(2, 3, 4));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
     ChooseAmplifierAndOneBranch();
-    page->BroadcastBox(2)->setText(QString::fromUtf8("La 2 Espa\u00F1a"));
+    page->ColumnHeads()->setData(page->ColumnHeads()->index(CTdt2006Dlg::kBroadcastRow, 2),
+                                 QString::fromUtf8("La 2 Espa\u00F1a"));
     page->ShownRadio()->setChecked(true);
     m_prompts.QueueChoice({PathOf("road.PDF")});
     DialogScript script;
@@ -266,12 +289,12 @@ TEST_F(RegulatoryReportTest, AFileThatIsGoneKeepsThePreviousOne) {
     WaitForJob(page);
     EXPECT_EQ(LastBox(), "b.dl: T91");
     EXPECT_EQ(page->FileCombo()->currentIndex(), 0);
-    EXPECT_EQ(page->Grid()->columnCount(), 2);
+    EXPECT_EQ(page->Grid()->model()->columnCount(), 2);
 
     page->FileCombo()->setCurrentIndex(2);
     page->OnCbnSelchangeFile(2);
     WaitForJob(page);
-    EXPECT_EQ(page->Grid()->columnCount(), 3);
+    EXPECT_EQ(page->Grid()->model()->columnCount(), 3);
     EXPECT_EQ(m_frame->BranchPage()->PointCount(), 5);
     EXPECT_EQ(page->m_strCurrentFile, "c.dl");
 }

@@ -7,14 +7,19 @@
 
 #include <vector>
 
-class QComboBox;
-class QTableWidget;
+class BoxModel;
+class BoxTable;
 class DataloggerStore;
+class NameListModel;
+class QTableView;
 
 class BranchType : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 272;
+    // The drop-downs of each test point's row.
+    static constexpr int kBranchColumn = 0;
+    static constexpr int kTypeColumn = 1;
 
     explicit BranchType(QWidget* parent = nullptr);
 
@@ -23,16 +28,16 @@ public:
     void Clear();
 
     std::vector<BranchChoice> Choices() const;
-    QComboBox* BranchList(int t) const { return m_branches.at(static_cast<size_t>(t)); }
-    QComboBox* TypeList(int t) const { return m_types.at(static_cast<size_t>(t)); }
-    int PointCount() const { return static_cast<int>(m_types.size()); }
+    BoxModel* Lists() const { return m_lists; }
+    BoxTable* ListTable() const { return m_listTable; }
+    int PointCount() const;
 
     // Amplifier points have no branch; a second input or output point loses its type.
     void OnTypeSelChange();
 
 private:
-    std::vector<QComboBox*> m_branches;
-    std::vector<QComboBox*> m_types;
-    QTableWidget* m_points = nullptr;
-    std::vector<QWidget*> m_built;
+    BoxModel* m_lists = nullptr;
+    BoxTable* m_listTable = nullptr;
+    NameListModel* m_names = nullptr;
+    QTableView* m_points = nullptr;
 };

@@ -1,18 +1,34 @@
 #include "ui/reports/MeasurementTableModel.h"
 
-#include "reports/BrantixReports.h"
+#include "reports/GenericReports.h"
 
-MeasurementTableModel::MeasurementTableModel(std::shared_ptr<const CBrantixReports> report,
-                                             QStringList headings, QObject* parent)
-    : QAbstractTableModel(parent), m_report(std::move(report)), m_headings(std::move(headings)),
-      m_kinds(m_report->Store().ChannelCount(), kNoKind) {}
+MeasurementTableModel::MeasurementTableModel(std::shared_ptr<const CGenericReports> report,
+                                             QStringList headings, QObject* parent,
+                                             TestPointColumn testPoints)
+    : QAbstractTableModel(parent), m_firstChannel(testPoints == TestPointColumn::First ? 1 : 0) {
+    Take(std::move(report), std::move(headings));
+}
+
+void MeasurementTableModel::Show(std::shared_ptr<const CGenericReports> report,
+                                 QStringList headings) {
+    beginResetModel();
+    Take(std::move(report), std::move(headings));
+    endResetModel();
+}
+
+void MeasurementTableModel::Take(std::shared_ptr<const CGenericReports> report,
+                                 QStringList headings) {
+    m_report = std::move(report);
+    m_headings = std::move(headings);
+    m_kinds.assign(m_report->Store().ChannelCount(), kNoKind);
+}
 
 int MeasurementTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_report->Store().TestPointCount());
 }
 
 int MeasurementTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_kinds.size()) + 1;
+    return parent.isValid() ? 0 : static_cast<int>(m_kinds.size()) + m_firstChannel;
 }
 
 QVariant MeasurementTableModel::data(const QModelIndex& index, int role) const {
@@ -20,9 +36,9 @@ QVariant MeasurementTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const DataloggerStore& store = m_report->Store();
     const auto row = static_cast<size_t>(index.row());
-    if (index.column() == 0)
+    if (index.column() < m_firstChannel)
         return QString::fromStdString(store.testPoints[row]);
-    const auto channel = static_cast<size_t>(index.column() - 1);
+    const auto channel = static_cast<size_t>(index.column() - m_firstChannel);
     if (m_kinds[channel] == kNoKind)
         return {};
     return QString::fromStdString(store.KindText(m_kinds[channel], row, channel));
@@ -39,6 +55,6 @@ QVariant MeasurementTableModel::headerData(int section, Qt::Orientation orientat
 void MeasurementTableModel::ShowKinds(std::vector<int> kinds) {
     kinds.resize(m_kinds.size(), kNoKind);
     m_kinds = std::move(kinds);
-    if (rowCount() > 0 && columnCount() > 1)
-        emit dataChanged(index(0, 1), index(rowCount() - 1, columnCount() - 1));
+    if (rowCount() > 0 && columnCount() > m_firstChannel)
+        emit dataChanged(index(0, m_firstChannel), index(rowCount() - 1, columnCount() - 1));
 }

@@ -1,23 +1,28 @@
 #pragma once
-// The generic panel's measurement table as a model: one row per test point, the test point's name
-// and then one column per channel with the values of the kind chosen for it. Cells are made when
-// the view asks for them, so a table of the largest file costs the same to show and to replace
-// whatever reads it (a screen reader walking every cell included).
+// A datalogger file's measurement table as a model: one row per test point, the test point's name
+// (where the table shows it) and then one column per channel with the values of the kind chosen
+// for it. Cells are made when the view asks for them, so a table of the largest file costs the
+// same to show and to replace whatever reads it (a screen reader walking every cell included).
 #include <QAbstractTableModel>
 #include <QStringList>
 
 #include <memory>
 #include <vector>
 
-class CBrantixReports;
+class CGenericReports;
 
 class MeasurementTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum class TestPointColumn { First, None };
+
     // The report object stays the same while the model shows it. `headings`: the test point
-    // column's, then one per channel.
-    MeasurementTableModel(std::shared_ptr<const CBrantixReports> report, QStringList headings,
-                          QObject* parent);
+    // column's, where there is one, then one per channel.
+    MeasurementTableModel(std::shared_ptr<const CGenericReports> report, QStringList headings,
+                          QObject* parent, TestPointColumn testPoints = TestPointColumn::First);
+
+    // Another report in the same table, every column without a kind.
+    void Show(std::shared_ptr<const CGenericReports> report, QStringList headings);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,7 +35,10 @@ public:
     void ShowKinds(std::vector<int> kinds);
 
 private:
-    std::shared_ptr<const CBrantixReports> m_report;
+    std::shared_ptr<const CGenericReports> m_report;
     QStringList m_headings;
     std::vector<int> m_kinds;
+    int m_firstChannel;
+
+    void Take(std::shared_ptr<const CGenericReports> report, QStringList headings);
 };

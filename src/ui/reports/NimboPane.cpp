@@ -2,17 +2,18 @@
 
 #include "core/TextIds.h"
 #include "reports/VM3NimboReports.h"
+#include "ui/reports/MeasurementBox.h"
 #include "ui/reports/NimboSidePanel.h"
+#include "ui/reports/NimboValuesModel.h"
+#include "ui/widgets/BoxModel.h"
+#include "ui/widgets/BoxTable.h"
 #include "ui/widgets/UiText.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -61,70 +62,56 @@ void NimboPane::AddFollower(NimboSidePanel* panel) {
     panel->FollowVertically(verticalScrollBar()->value());
 }
 
+// The models are made before their views, so freed before them: a view that a screen reader
+// walked then lets go of its cells at once.
 void NimboPane::BuildFileView() {
-    CreateMeasurementSelectors();
+    CreateMeasurementBoxes();
     const int channels = m_set.ChannelCount();
-    m_list = NewNimboTable(m_content, TestPointCount(), channels);
+    m_values = new NimboValuesModel(m_set, m_nRowOrder, m_content);
+    m_list = NewNimboTable(m_content, m_values);
     m_list->setObjectName("measurementList");
     m_list->setToolTip(UiText(TextId::NimboListTip));
-    QStringList headers;
-    for (int c = 0; c < channels; ++c) {
-        headers << QString::fromStdString(m_set.Name(c));
-    }
-    m_list->setHorizontalHeaderLabels(headers);
     m_list->setItemDelegate(new NimboCellDelegate(this));
     m_list->itemDelegate()->setParent(m_list);
     m_list->move(0, kNimboTableTop);
     m_list->viewport()->installEventFilter(this);
-    for (int r = 0; r < TestPointCount(); ++r) {
-        for (int c = 0; c < channels; ++c) {
-            m_list->setItem(r, c, new QTableWidgetItem);
-        }
-    }
     for (int c = 0; c < channels; ++c) {
         FillMeasurementColumn(c, ShownSlot(c));
     }
     FitContent(channels * kNimboColumnWidth + 10, m_list->geometry().bottom() + 10);
 }
 
-void NimboPane::CreateMeasurementSelectors() {
-    for (int c = 0; c < m_set.ChannelCount(); ++c) {
-        auto* combo = new QComboBox(m_content);
-        combo->setObjectName(QString("measurement%1").arg(c));
-        combo->setToolTip(UiText(TextId::ChooseMeasurementTip));
-        combo->setGeometry(kNimboColumnWidth * c, kSelectorTop, kNimboColumnWidth, kSelectorHeight);
-        for (int i = 0; i < m_set.KindCount(c); ++i) {
-            const std::string name = KindChooserName(m_set.KindCode(c, i), m_set.Standard(c));
-            if (!name.empty()) {
-                combo->addItem(QString::fromStdString(name), i);
-            }
-        }
-        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, c] { OnMeasurementChanged(c); });
-        m_selectors.push_back(combo);
-    }
+void NimboPane::CreateMeasurementBoxes() {
+    const DataloggerStore& store = *m_set.Store();
+    const QString tip = UiText(TextId::ChooseMeasurementTip);
+    m_measurements = new BoxModel(m_content);
+    m_measurements->Reset(1, m_set.ChannelCount(),
+                          [&](int, int c) { return MeasurementBox(store, c, tip); });
+    m_measurementTable = new BoxTable(m_content);
+    m_measurementTable->setObjectName("measurements");
+    m_measurementTable->SetCellSize(kNimboColumnWidth, kSelectorHeight);
+    m_measurementTable->SetBoxes(m_measurements);
+    m_measurementTable->setGeometry(0, kSelectorTop, kNimboColumnWidth * m_set.ChannelCount(),
+                                    kSelectorHeight);
+    connect(m_measurements, &BoxModel::Changed, this,
+            [this](int, int c) { OnMeasurementChanged(c); });
 }
 
 int NimboPane::ShownSlot(int c) const {
-    if (c < 0 || c >= static_cast<int>(m_selectors.size()) || m_selectors[c]->currentIndex() < 0) {
+    if (!m_measurements || c < 0 || c >= m_measurements->columnCount()) {
         return kNoShownKind;
     }
-    return m_selectors[c]->currentData().toInt();
+    return m_measurements->ChosenValue(0, c).value_or(kNoShownKind);
 }
 
 void NimboPane::FillMeasurementColumn(int c, int slot) {
-    for (int r = 0; m_list && r < TestPointCount(); ++r) {
-        const std::string value =
-            slot < 0 ? std::string() : m_set.ValueInLimitUnit(c, slot, m_nRowOrder[r]);
-        m_list->item(r, c)->setText(QString::fromStdString(value));
+    if (m_values) {
+        m_values->ShowSlot(c, slot);
     }
 }
 
 void NimboPane::SelectSlot(int c, int slot) {
-    QComboBox* combo = m_selectors[c];
-    const QSignalBlocker quiet(combo);
-    combo->setCurrentIndex(combo->findData(slot));
+    m_measurements->Choose(0, c, m_measurements->FindValue(0, c, slot));
 }
 
 void NimboPane::OnMeasurementChanged(int c) {
@@ -132,8 +119,7 @@ void NimboPane::OnMeasurementChanged(int c) {
         FillMeasurementColumn(c, ShownSlot(c));
         return;
     }
-    const int chosen =
-        KindOfChooserName(m_selectors[c]->currentText().toStdString(), NameCase::Any);
+    const int chosen = KindOfChooserName(m_measurements->Text(0, c).toStdString(), NameCase::Any);
     for (int k = 0; k < m_set.ChannelCount(); ++k) {
         int last = -1;
         for (int i = 0; i < m_set.KindCount(k); ++i) {
@@ -149,13 +135,13 @@ void NimboPane::OnMeasurementChanged(int c) {
 }
 
 NimboCellColour NimboPane::CellColour(int row, int c) const {
-    const QTableWidgetItem* item = m_list ? m_list->item(row, c) : nullptr;
-    if (!item || c >= static_cast<int>(m_selectors.size())) {
+    const QModelIndex cell = m_values ? m_values->index(row, c) : QModelIndex();
+    if (!cell.isValid()) {
         return NimboCellColour::Normal;
     }
-    return NimboCellColourOf(item->text().toStdString(), m_side, m_set.Standard(c),
-                             m_selectors[c]->currentText().toStdString(),
-                             ServiceOf(c).toStdString(), m_limits);
+    return NimboCellColourOf(cell.data().toString().toStdString(), m_side, m_set.Standard(c),
+                             m_measurements->Text(0, c).toStdString(), ServiceOf(c).toStdString(),
+                             m_limits);
 }
 
 void NimboPane::DropRow(int from, int to) {
@@ -164,9 +150,7 @@ void NimboPane::DropRow(int from, int to) {
         return;
     }
     MoveEntry(m_nRowOrder, from, to);
-    for (int c = 0; c < m_set.ChannelCount(); ++c) {
-        FillMeasurementColumn(c, ShownSlot(c));
-    }
+    m_values->Reordered();
     if (m_panel) {
         m_panel->MoveName(from, to);
     }

@@ -12,9 +12,11 @@
 
 #include <vector>
 
+class BoxModel;
+class BoxTable;
 class NimboSidePanel;
-class QComboBox;
-class QTableWidget;
+class NimboValuesModel;
+class QTableView;
 
 class NimboPane : public QScrollArea {
     Q_OBJECT
@@ -27,8 +29,10 @@ public:
 
     int TestPointCount() const { return m_set.TestPointCount(); }
     const NimboDataSet& DataSet() const { return m_set; }
-    QTableWidget* MeasurementList() const { return m_list; }
-    const std::vector<QComboBox*>& MeasurementSelectors() const { return m_selectors; }
+    QTableView* MeasurementList() const { return m_list; }
+    // The measurement drop-downs: one row, a box over each channel's column.
+    BoxModel* Measurements() const { return m_measurements; }
+    BoxTable* MeasurementTable() const { return m_measurementTable; }
     NimboSidePanel* SidePanel() const { return m_panel; }
     // The slot each measurement drop-down shows; kNoShownKind when it shows none.
     int ShownSlot(int c) const;
@@ -62,8 +66,10 @@ protected:
 private:
     NimboPaneSide m_side;
     QWidget* m_content = nullptr;
-    QTableWidget* m_list = nullptr;
-    std::vector<QComboBox*> m_selectors;
+    BoxModel* m_measurements = nullptr;
+    BoxTable* m_measurementTable = nullptr;
+    NimboValuesModel* m_values = nullptr;
+    QTableView* m_list = nullptr;
     NimboPane* m_mirror = nullptr;
     std::vector<QPointer<NimboSidePanel>> m_followers;
     bool m_mirroring = false;
@@ -71,7 +77,7 @@ private:
     bool m_dragging = false;
     QPoint m_pressAt;
 
-    void CreateMeasurementSelectors();
+    void CreateMeasurementBoxes();
     void SelectSlot(int c, int slot);
     void OnVerticalAction(int action);
     void FollowMirror(int action, int position);

@@ -1,13 +1,14 @@
 #include "ui/reports/NimboSidePanel.h"
 
 #include "core/TextIds.h"
+#include "ui/widgets/NameListModel.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -48,8 +49,11 @@ int NimboRowTop(int row) {
     return kNimboTableTop + kListFrame + NimboHeaderHeight() + row * NimboRowHeight();
 }
 
-QTableWidget* NewNimboTable(QWidget* parent, int rows, int columns) {
-    auto* table = new QTableWidget(rows, columns, parent);
+QTableView* NewNimboTable(QWidget* parent, QAbstractItemModel* model) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
     table->setFont(NimboListFont());
     table->setFrameStyle(QFrame::Box | QFrame::Plain);
     table->setLineWidth(kListFrame);
@@ -92,34 +96,36 @@ NimboSidePanel::NimboSidePanel(QWidget* parent) : QScrollArea(parent) {
 }
 
 void NimboSidePanel::ShowNames(const std::vector<std::string>& names, QPoint topLeft) {
-    m_names = NewNimboTable(m_content, static_cast<int>(names.size()), 1);
-    m_names->setObjectName("namesList");
-    m_names->setToolTip(UiText(TextId::NimboListTip));
-    m_names->setHorizontalHeaderLabels({UiText(TextId::NimboResidential)});
-    for (int r = 0; r < static_cast<int>(names.size()); ++r) {
-        m_names->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(names[r])));
+    QStringList list;
+    for (const std::string& name : names) {
+        list << QString::fromStdString(name);
     }
-    m_names->move(topLeft);
+    // Made before its view, so freed before it: a view that a screen reader walked then lets go
+    // of its cells at once.
+    m_names = new NameListModel(UiText(TextId::NimboResidential), m_content);
+    m_names->setStringList(list);
+    m_namesList = NewNimboTable(m_content, m_names);
+    m_namesList->setObjectName("namesList");
+    m_namesList->setToolTip(UiText(TextId::NimboListTip));
+    m_namesList->move(topLeft);
     FitContent();
 }
 
 std::vector<std::string> NimboSidePanel::Names() const {
     std::vector<std::string> names;
-    for (int r = 0; m_names && r < m_names->rowCount(); ++r) {
-        names.push_back(m_names->item(r, 0)->text().toStdString());
+    for (const QString& name : m_names ? m_names->stringList() : QStringList()) {
+        names.push_back(name.toStdString());
     }
     return names;
 }
 
 void NimboSidePanel::MoveName(int from, int to) {
-    if (!m_names || from < 0 || to < 0 || from >= m_names->rowCount() ||
-        to >= m_names->rowCount()) {
+    const int rows = m_names ? m_names->rowCount() : 0;
+    if (from < 0 || to < 0 || from >= rows || to >= rows || from == to) {
         return;
     }
-    QTableWidgetItem* item = m_names->takeItem(from, 0);
-    m_names->removeRow(from);
-    m_names->insertRow(to);
-    m_names->setItem(to, 0, item);
+    // The row goes before the one that stood at `to`, or after it when it moves down.
+    m_names->moveRows({}, from, 1, {}, to > from ? to + 1 : to);
 }
 
 void NimboSidePanel::FollowVertically(int position) {

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+class NameListModel;
+class QAbstractItemModel;
 class QCheckBox;
-class QTableWidget;
+class QTableView;
 
 inline constexpr int kNimboColumnWidth = 80;
 // Where the lists stand in the panes and panels, whose contents scroll together.
@@ -33,7 +35,7 @@ public:
     explicit NimboSidePanel(QWidget* parent);
 
     QCheckBox* BlockCheck() const { return m_block; }
-    QTableWidget* NamesList() const { return m_names; }
+    QTableView* NamesList() const { return m_namesList; }
     // The names list at that place, one row per name, headed by the residential type's name.
     void ShowNames(const std::vector<std::string>& names, QPoint topLeft);
     std::vector<std::string> Names() const;
@@ -53,9 +55,10 @@ private:
     QWidget* m_content = nullptr;
     int m_followedRange = 0;
     QCheckBox* m_block = nullptr;
-    QTableWidget* m_names = nullptr;
+    NameListModel* m_names = nullptr;
+    QTableView* m_namesList = nullptr;
 };
 
-// A table laid out as the panes' lists: fixed rows of NimboRowHeight(), columns of 80, no scroll
-// bars.
-QTableWidget* NewNimboTable(QWidget* parent, int rows, int columns);
+// A view laid out as the panes' lists, as large as the model's table: fixed rows of
+// NimboRowHeight(), columns of 80, no scroll bars.
+QTableView* NewNimboTable(QWidget* parent, QAbstractItemModel* model);

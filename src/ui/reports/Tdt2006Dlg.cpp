@@ -8,20 +8,22 @@
 #include "ui/reports/BranchType.h"
 #include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/DataloggerReadJob.h"
+#include "ui/reports/MeasurementBox.h"
+#include "ui/reports/MeasurementTableModel.h"
 #include "ui/reports/ObservationDlg.h"
 #include "ui/reports/RegulatoryGeometry.h"
 #include "ui/reports/ReportJobBar.h"
+#include "ui/widgets/BoxModel.h"
+#include "ui/widgets/BoxTable.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -32,6 +34,8 @@ constexpr int kMinimumWidth = 720;
 constexpr QRect kSerialArea(300, 4, 200, 22);
 constexpr int kDateWidth = 210;
 constexpr int kHeaderGap = 10;
+constexpr int kBroadcastHeight = kRegulatorySelectorTop - kRegulatoryBroadcastTop;
+constexpr int kSelectorHeight = 22;
 
 void ShowError(TextId text) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
@@ -100,6 +104,39 @@ void CTdt2006Dlg::BuildControls() {
     connect(m_fileCombo, &QComboBox::activated, this, &CTdt2006Dlg::OnCbnSelchangeFile);
 }
 
+// Made once the page stands in its frame, whose fonts they take; another file is shown by
+// resetting their models.
+void CTdt2006Dlg::BuildGridControls() {
+    m_title = new QLabel(UiText(TextId::ReportChannel), this);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet("color: #0000FF; font: bold 11pt 'Arial';");
+    m_bar = new QLabel(this);
+    m_bar->setStyleSheet("background: #FF0000;");
+    m_heads = new BoxModel(this);
+    m_headTable = new BoxTable(this);
+    m_headTable->setObjectName("columnHeads");
+    m_headTable->SetCellSize(kRegulatoryColumnWidth, kSelectorHeight);
+    m_headTable->SetBoxes(m_heads);
+    connect(m_heads, &BoxModel::Picked, this, [this](int row, int channel) {
+        if (row == kMeasurementRow)
+            OnColumnSelChange(channel);
+    });
+    m_gridModel = new MeasurementTableModel(m_pReport, {}, this,
+                                            MeasurementTableModel::TestPointColumn::None);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName("measurementGrid");
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setFixedHeight(kRegulatoryHeaderHeight);
+    m_grid->verticalHeader()->setDefaultSectionSize(kRegulatoryRowHeight);
+    m_grid->horizontalHeader()->setDefaultSectionSize(kRegulatoryColumnWidth);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFont(QFont("Courier New", 10));
+    m_grid->setStyleSheet("QTableView { background: rgb(0, 255, 100); }");
+    m_grid->setModel(m_gridModel);
+}
+
 bool CTdt2006Dlg::TakeSelectedFiles() {
     m_arrFileNames = SplitFileList(m_strFileList);
     if (m_arrFileNames.empty()) {
@@ -120,6 +157,7 @@ void CTdt2006Dlg::Start(BranchType* branchPage, QCheckBox* block) {
     m_pBranchPage = branchPage;
     m_pBlock = block;
     m_pReport->SetObservationSource(nullptr);
+    BuildGridControls();
     for (const std::string& name : m_arrFileNames) {
         m_fileCombo->addItem(QString::fromStdString(name));
     }
@@ -183,141 +221,72 @@ void CTdt2006Dlg::ShowHeaderTexts() {
     m_date->setText(date.empty() ? QString() : QString::fromStdString("Date : " + date));
 }
 
-void CTdt2006Dlg::DestroyGrid() {
-    delete m_grid;
-    delete m_title;
-    delete m_bar;
-    m_grid = nullptr;
-    m_title = nullptr;
-    m_bar = nullptr;
-    for (QComboBox* selector : m_selectors) {
-        delete selector;
-    }
-    for (QLineEdit* box : m_broadcast) {
-        delete box;
-    }
-    m_selectors.clear();
-    m_broadcast.clear();
-}
-
 void CTdt2006Dlg::BuildMeasurementGrid() {
-    DestroyGrid();
     CheckOutputBoxes();
     const DataloggerStore& store = m_pReport->Store();
     const int channels = static_cast<int>(store.ChannelCount());
     const int points = static_cast<int>(store.TestPointCount());
-    const int width = kRegulatoryColumnWidth * channels;
-    m_title = new QLabel(UiText(TextId::ReportChannel), this);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet("color: #0000FF; font: bold 11pt 'Arial';");
+    const int width = std::max(kRegulatoryColumnWidth * channels, 1);
     // As tall as its font needs, standing on the bar.
     m_title->ensurePolished();
     const int titleHeight = std::max(m_title->fontMetrics().height(), 15);
-    m_title->setGeometry(0, kRegulatoryTitleTop + 15 - titleHeight, std::max(width, 1),
-                         titleHeight);
-    m_bar = new QLabel(this);
-    m_bar->setGeometry(0, kRegulatoryTitleTop + 15, std::max(width, 1), 3);
-    m_bar->setStyleSheet("background: #FF0000;");
-    for (int c = 0; c < channels; ++c) {
-        auto* box = new QLineEdit(this);
-        box->setObjectName(QString("broadcast%1").arg(c));
-        box->setGeometry(kRegulatoryColumnWidth * c, kRegulatoryBroadcastTop,
-                         kRegulatoryColumnWidth, 20);
-        box->setToolTip(UiText(TextId::BroadcastNameTip));
-        m_broadcast.push_back(box);
-    }
-    m_grid = new QTableWidget(points, channels, this);
-    m_grid->setObjectName("measurementGrid");
-    m_grid->setGeometry(0, kRegulatoryGridTop, std::max(width, 1) + 2,
-                        RegulatoryGridHeight(points));
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setFixedHeight(kRegulatoryHeaderHeight);
-    m_grid->verticalHeader()->setDefaultSectionSize(kRegulatoryRowHeight);
-    m_grid->horizontalHeader()->setDefaultSectionSize(kRegulatoryColumnWidth);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setFont(QFont("Courier New", 10));
-    m_grid->setStyleSheet("QTableWidget { background: rgb(0, 255, 100); }");
+    m_title->setGeometry(0, kRegulatoryTitleTop + 15 - titleHeight, width, titleHeight);
+    m_bar->setGeometry(0, kRegulatoryTitleTop + 15, width, 3);
+    FillColumnHeads();
+    m_headTable->setGeometry(0, kRegulatoryBroadcastTop, width, kBroadcastHeight + kSelectorHeight);
     QStringList names;
     for (const DataloggerChannel& channel : store.channels) {
         names << QString::fromStdString(channel.strName);
     }
-    m_grid->setHorizontalHeaderLabels(names);
-    CreateColumnSelectors();
+    m_gridModel->Show(m_pReport, names);
+    m_grid->setGeometry(0, kRegulatoryGridTop, width + 2, RegulatoryGridHeight(points));
     FillAllColumns();
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_title, m_bar, m_grid}) {
-        widget->show();
-    }
-    for (QWidget* widget : m_broadcast) {
-        widget->show();
-    }
-    for (QWidget* widget : m_selectors) {
-        widget->show();
-    }
-    setFixedSize(std::max({width + 12, kMinimumWidth, m_date->geometry().right() + 1}),
+    setFixedSize(std::max({kRegulatoryColumnWidth * channels + 12, kMinimumWidth,
+                           m_date->geometry().right() + 1}),
                  kRegulatoryGridTop + RegulatoryGridHeight(points) + 10);
     emit GridRebuilt();
 }
 
-void CTdt2006Dlg::CreateColumnSelectors() {
+// Every broadcast name empty; each measurement drop-down lists the kinds of its channel that
+// have a name, the first shown.
+void CTdt2006Dlg::FillColumnHeads() {
     const DataloggerStore& store = m_pReport->Store();
-    for (int c = 0; c < static_cast<int>(store.ChannelCount()); ++c) {
-        auto* selector = new QComboBox(this);
-        selector->setObjectName(QString("selector%1").arg(c));
-        selector->setGeometry(kRegulatoryColumnWidth * c, kRegulatorySelectorTop,
-                              kRegulatoryColumnWidth, 22);
-        selector->setToolTip(UiText(TextId::ChooseMeasurementTip));
-        for (int i = 0; i < store.KindCount(c); ++i) {
-            const std::string name =
-                KindChooserName(store.Slot(c, i), store.channels[c].strStandard);
-            if (!name.empty()) {
-                selector->addItem(QString::fromStdString(name), i);
-            }
+    const QString broadcastTip = UiText(TextId::BroadcastNameTip);
+    const QString measurementTip = UiText(TextId::ChooseMeasurementTip);
+    m_heads->Reset(2, static_cast<int>(store.ChannelCount()), [&](int row, int c) {
+        if (row == kMeasurementRow) {
+            return MeasurementBox(store, c, measurementTip);
         }
-        selector->setCurrentIndex(selector->count() > 0 ? 0 : -1);
-        connect(selector, &QComboBox::activated, this, [this, c] { OnColumnSelChange(c); });
-        m_selectors.push_back(selector);
-    }
+        BoxModel::Cell cell;
+        cell.toolTip = broadcastTip;
+        return cell;
+    });
+    m_headTable->verticalHeader()->resizeSection(kBroadcastRow, kBroadcastHeight);
 }
 
-void CTdt2006Dlg::FillColumn(const std::string& name, int channel) {
-    const int kind = KindOfChooserName(name);
-    if (kind < 0) {
-        return;
-    }
-    const DataloggerStore& store = m_pReport->Store();
-    for (int t = 0; t < static_cast<int>(store.TestPointCount()); ++t) {
-        m_grid->setItem(t, channel,
-                        new QTableWidgetItem(QString::fromStdString(store.KindText(
-                            kind, static_cast<size_t>(t), static_cast<size_t>(channel)))));
-    }
-}
-
+// Each column shows the kind its drop-down names.
 void CTdt2006Dlg::FillAllColumns() {
-    for (size_t c = 0; c < m_selectors.size(); ++c) {
-        FillColumn(m_selectors[c]->currentText().toStdString(), static_cast<int>(c));
+    std::vector<int> kinds;
+    for (int c = 0; c < m_heads->columnCount(); ++c) {
+        const int kind = KindOfChooserName(m_heads->Text(kMeasurementRow, c).toStdString());
+        kinds.push_back(kind < 0 ? MeasurementTableModel::kNoKind : kind);
     }
+    m_gridModel->ShowKinds(std::move(kinds));
 }
 
 void CTdt2006Dlg::OnColumnSelChange(int channel) {
-    m_grid->clearContents();
-    if (!m_pBlock || !m_pBlock->isChecked()) {
-        FillAllColumns();
-        return;
-    }
-    const int kind = KindOfChooserName(Selector(channel)->currentText().toStdString());
-    for (size_t c = 0; c < m_selectors.size(); ++c) {
-        QComboBox* selector = m_selectors[c];
-        for (int item = 0; item < selector->count() && kind >= 0; ++item) {
-            if (KindOfChooserName(selector->itemText(item).toStdString()) == kind) {
-                const QSignalBlocker blocker(selector);
-                selector->setCurrentIndex(item);
-                break;
-            }
+    const int kind = KindOfChooserName(m_heads->Text(kMeasurementRow, channel).toStdString());
+    for (int c = 0; m_pBlock && m_pBlock->isChecked() && kind >= 0 && c < m_heads->columnCount();
+         ++c) {
+        const std::vector<BoxModel::Entry>& entries = m_heads->EntriesOf(kMeasurementRow, c);
+        const auto same = std::find_if(entries.begin(), entries.end(), [kind](const auto& entry) {
+            return KindOfChooserName(entry.text.toStdString()) == kind;
+        });
+        if (same != entries.end()) {
+            m_heads->Choose(kMeasurementRow, c, static_cast<int>(same - entries.begin()));
         }
-        FillColumn(selector->currentText().toStdString(), static_cast<int>(c));
     }
+    FillAllColumns();
 }
 
 void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
@@ -334,24 +303,20 @@ void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
     StartDataloggerRead(
         m_readSlot, *m_jobBar, name,
         [report, folder = m_strFolder, name] { return report->ParseDataloggerFile(folder, name); },
-        [this, index, report] { ShowReadFile(index, report); },
-        [this] {
-            // The user was told; the page goes, the frame stays open without it.
-            DestroyGrid();
-            if (m_pBranchPage) {
-                m_pBranchPage->Clear();
-            }
-            hide();
-            emit GridRebuilt();
-        });
+        [this, index, report] { ShowReadFile(index, report); }, [this] { DropFile(); });
+}
+
+// The user was told; the page goes, the frame stays open without it.
+void CTdt2006Dlg::DropFile() {
+    if (m_pBranchPage) {
+        m_pBranchPage->Clear();
+    }
+    hide();
+    emit GridRebuilt();
 }
 
 void CTdt2006Dlg::ShowReadFile(int index, std::shared_ptr<CTdtReports> read) {
     m_strCurrentFile = m_arrFileNames[static_cast<size_t>(index)];
-    DestroyGrid();
-    if (m_pBranchPage) {
-        m_pBranchPage->Clear();
-    }
     m_pReport = std::move(read);
     UpdateHeaderLabels();
     ShowPlanKind();
@@ -367,9 +332,9 @@ ReportWriteJob::Writer CTdt2006Dlg::CsvWriter(const std::string& path,
                                               std::shared_ptr<std::optional<std::string>> error) {
     const bool shown = m_shown->isChecked();
     if (shown) {
-        for (size_t c = 0; c < m_selectors.size(); ++c) {
-            const QVariant slot = m_selectors[c]->currentData();
-            m_pReport->m_nShownKind[c] = slot.isValid() ? slot.toInt() : kNoShownKind;
+        for (int c = 0; c < m_heads->columnCount(); ++c) {
+            m_pReport->m_nShownKind[static_cast<size_t>(c)] =
+                m_heads->ChosenValue(kMeasurementRow, c).value_or(kNoShownKind);
         }
     }
     return {path, [report = m_pReport, file = m_strCurrentFile, shown, path, error] {
@@ -386,8 +351,8 @@ ReportWriteJob::Writer CTdt2006Dlg::CsvWriter(const std::string& path,
 ReportWriteJob::Writer CTdt2006Dlg::RegulatoryWriter(const std::string& base) {
     m_pReport->m_bIfTest = m_ifTest->isChecked();
     m_pReport->m_strBroadcastName.clear();
-    for (QLineEdit* box : m_broadcast) {
-        m_pReport->m_strBroadcastName.push_back(box->text().toStdString());
+    for (int c = 0; c < m_heads->columnCount(); ++c) {
+        m_pReport->m_strBroadcastName.push_back(m_heads->Text(kBroadcastRow, c).toStdString());
     }
     const std::string path = base + (WritesXml(m_nReportType) ? ".xml" : ".pdf");
     auto observations = std::make_shared<ObservationDialogSource>(this);

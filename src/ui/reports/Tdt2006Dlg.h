@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
+class BoxModel;
+class BoxTable;
 class BranchType;
+class MeasurementTableModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
+class QTableView;
 class ReportJobBar;
 
 class CTdt2006Dlg : public QWidget {
@@ -52,9 +54,12 @@ public:
     bool IsBusy() const { return m_readSlot.IsRunning() || m_writeSlot.IsRunning(); }
     ReportJobBar* JobBar() const { return m_jobBar; }
     QComboBox* FileCombo() const { return m_fileCombo; }
-    QTableWidget* Grid() const { return m_grid; }
-    QComboBox* Selector(int c) const { return m_selectors.at(static_cast<size_t>(c)); }
-    QLineEdit* BroadcastBox(int c) const { return m_broadcast.at(static_cast<size_t>(c)); }
+    QTableView* Grid() const { return m_grid; }
+    // Over each channel's column: its broadcast name and the drop-down of its measurement.
+    static constexpr int kBroadcastRow = 0;
+    static constexpr int kMeasurementRow = 1;
+    BoxModel* ColumnHeads() const { return m_heads; }
+    BoxTable* ColumnHeadTable() const { return m_headTable; }
     QCheckBox* CsvBox() const { return m_csv; }
     QCheckBox* PdfBox() const { return m_pdf; }
     QCheckBox* XmlBox() const { return m_xml; }
@@ -81,26 +86,27 @@ private:
     QRadioButton* m_shown = nullptr;
     QCheckBox* m_ifTest = nullptr;
     QPushButton* m_generate = nullptr;
-    QTableWidget* m_grid = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_bar = nullptr;
-    std::vector<QComboBox*> m_selectors;
-    std::vector<QLineEdit*> m_broadcast;
+    BoxModel* m_heads = nullptr;
+    BoxTable* m_headTable = nullptr;
+    MeasurementTableModel* m_gridModel = nullptr;
+    QTableView* m_grid = nullptr;
     ReportJobBar* m_jobBar = nullptr;
     JobSlot m_readSlot{this};
     JobSlot m_writeSlot{this};
 
     void BuildControls();
+    void BuildGridControls();
     void ShowPlanKind();
     void CheckOutputBoxes();
     void UpdateHeaderLabels();
     void ShowHeaderTexts();
     void PlaceHeaderLabels();
-    void DestroyGrid();
     void BuildMeasurementGrid();
-    void CreateColumnSelectors();
-    void FillColumn(const std::string& name, int channel);
+    void FillColumnHeads();
     void FillAllColumns();
+    void DropFile();
     void ShowReadFile(int index, std::shared_ptr<CTdtReports> read);
     // The CSV of the chosen kind; `error` gets the system's reason when it could not be written.
     ReportWriteJob::Writer CsvWriter(const std::string& path,

@@ -2,10 +2,11 @@
 
 #include "core/TextIds.h"
 #include "reports/NimboRules.h"
+#include "ui/widgets/BoxModel.h"
+#include "ui/widgets/BoxTable.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 
 namespace {
@@ -27,17 +28,23 @@ void VM3FlatType::CreateFlatTypeSelectors(int rows) {
     for (const std::string& name : NimboFlatTypeNames()) {
         names << QString::fromStdString(name);
     }
-    for (int r = 0; r < rows; ++r) {
-        auto* combo = new QComboBox(Content());
-        combo->setObjectName(QString("flatType%1").arg(r));
-        combo->setFont(NimboFlatTypeFont());
-        combo->addItems(names);
-        combo->setCurrentIndex(-1);
-        combo->setToolTip(UiText(TextId::NimboFlatTypeTip));
-        combo->setGeometry(0, NimboRowTop(r), kSelectorWidth, NimboRowHeight());
-        combo->show();
-        m_flatTypes.push_back(combo);
-    }
+    const BoxModel::Entries entries = BoxModel::NumberedEntries(names);
+    const QString tip = UiText(TextId::NimboFlatTypeTip);
+    // Made before its view, so freed before it (see NimboPane).
+    m_flatTypes = new BoxModel(Content());
+    m_flatTypes->Reset(rows, 1, [&](int, int) {
+        BoxModel::Cell cell;
+        cell.entries = entries;
+        cell.toolTip = tip;
+        return cell;
+    });
+    m_flatTypeTable = new BoxTable(Content());
+    m_flatTypeTable->setObjectName("flatTypes");
+    m_flatTypeTable->setFont(NimboFlatTypeFont());
+    m_flatTypeTable->SetCellSize(kSelectorWidth, NimboRowHeight());
+    m_flatTypeTable->SetBoxes(m_flatTypes);
+    m_flatTypeTable->setGeometry(0, NimboRowTop(0), kSelectorWidth, rows * NimboRowHeight());
+    m_flatTypeTable->show();
     FitContent();
 }
 
@@ -48,9 +55,8 @@ void VM3FlatType::HideFileControls() {
 
 std::vector<std::string> VM3FlatType::SelectedFlatTypes() const {
     std::vector<std::string> types;
-    for (const QComboBox* combo : m_flatTypes) {
-        types.push_back(combo->currentIndex() < 0 ? std::string()
-                                                  : combo->currentText().toStdString());
+    for (int r = 0; m_flatTypes && r < m_flatTypes->rowCount(); ++r) {
+        types.push_back(m_flatTypes->Text(r, 0).toStdString());
     }
     return types;
 }

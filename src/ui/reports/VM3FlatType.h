@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
+class BoxModel;
+class BoxTable;
 class QLabel;
 
 class VM3FlatType : public NimboSidePanel {
@@ -19,12 +20,15 @@ public:
     void CreateFlatTypeSelectors(int rows);
     // Without a terrestrial file only the drop-downs are shown.
     void HideFileControls();
-    const std::vector<QComboBox*>& FlatTypeSelectors() const { return m_flatTypes; }
+    // The drop-downs: one column, a box beside each row.
+    BoxModel* FlatTypes() const { return m_flatTypes; }
+    BoxTable* FlatTypeTable() const { return m_flatTypeTable; }
     // The text of each drop-down; empty where nothing is selected.
     std::vector<std::string> SelectedFlatTypes() const;
 
 private:
     QLabel* m_service = nullptr;
     QLabel* m_type = nullptr;
-    std::vector<QComboBox*> m_flatTypes;
+    BoxModel* m_flatTypes = nullptr;
+    BoxTable* m_flatTypeTable = nullptr;
 };

@@ -63,7 +63,11 @@ CVM3NimboDlg::CVM3NimboDlg(std::shared_ptr<CVM3NimboReports> report, const Nimbo
     setFixedSize(sizeHint());
 }
 
-CVM3NimboDlg::~CVM3NimboDlg() = default;
+// The panes read the report's data sets: they go first.
+CVM3NimboDlg::~CVM3NimboDlg() {
+    delete m_terPane;
+    delete m_satPane;
+}
 
 void CVM3NimboDlg::FillFileLists(const NimboFiles& files) {
     for (const NimboFiles::Entry& entry : files.entries) {

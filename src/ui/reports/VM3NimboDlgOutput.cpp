@@ -10,6 +10,7 @@
 #include "ui/reports/VM3NimboDlg.h"
 #include "ui/reports/VM3NimboSatDlg.h"
 #include "ui/reports/VM3NimboTerDlg.h"
+#include "ui/widgets/BoxModel.h"
 #include "ui/widgets/UiText.h"
 
 #include <QComboBox>
@@ -47,10 +48,12 @@ void CVM3NimboDlg::OnGenerateCertificate() {
     report.m_nOffAirRow = check.offAirRow;
     report.m_nLaunchRow = check.launchRow;
     report.m_nResidentialCount = check.residentialCount;
-    const std::vector<QComboBox*>& services = m_terPane->ServiceSelectors();
-    const bool unassigned = std::any_of(services.begin(), services.end(), [](const QComboBox* c) {
-        return c->currentText().isEmpty();
-    });
+    std::vector<std::string> services;
+    for (int c = 0; m_terPane->Services() && c < m_terPane->Services()->columnCount(); ++c) {
+        services.push_back(m_terPane->Services()->Text(0, c).toStdString());
+    }
+    const bool unassigned = std::any_of(services.begin(), services.end(),
+                                        [](const std::string& service) { return service.empty(); });
     if (unassigned && Prompts().ShowMessage(LanguageText(TextId::NimboChannelWithoutService),
                                             LanguageText(TextId::Information), BoxKind::Question,
                                             BoxButtons::YesNo) != BoxAnswer::Yes) {
@@ -58,7 +61,7 @@ void CVM3NimboDlg::OnGenerateCertificate() {
     }
     report.m_strService.fill({});
     for (size_t c = 0; c < services.size() && c < report.m_strService.size(); ++c) {
-        report.m_strService[c] = services[c]->currentText().toStdString();
+        report.m_strService[c] = services[c];
     }
     const std::optional<std::string> path = AskCertificatePath();
     if (!path) {

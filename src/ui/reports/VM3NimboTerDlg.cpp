@@ -4,12 +4,12 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "ui/reports/VM3FlatType.h"
+#include "ui/widgets/BoxModel.h"
+#include "ui/widgets/BoxTable.h"
 #include "ui/widgets/LineHeight.h"
 #include "ui/widgets/UiText.h"
 
-#include <QComboBox>
-#include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -42,40 +42,47 @@ CVM3NimboTerDlg::CVM3NimboTerDlg(const NimboDataSet& set, VM3FlatType* flatPanel
     m_flatPanel->CreateFlatTypeSelectors(m_rows);
 }
 
+// Made before its view, so freed before it (see NimboPane).
 void CVM3NimboTerDlg::CreateServiceSelectors() {
     QStringList names;
     for (const std::string& name : NimboServiceNames()) {
         names << QString::fromStdString(name);
     }
-    for (int c = 0; c < m_set.ChannelCount(); ++c) {
-        auto* combo = new QComboBox(Content());
-        combo->setObjectName(QString("service%1").arg(c));
-        combo->setToolTip(UiText(TextId::NimboServiceTip));
-        combo->addItems(names);
-        combo->setCurrentIndex(0);
-        combo->setGeometry(kNimboColumnWidth * c, kServiceTop, kNimboColumnWidth,
-                           LineHeight(combo, kServicePadding));
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, c] { OnServiceChanged(c); });
-        m_services.push_back(combo);
-    }
+    const BoxModel::Entries entries = BoxModel::NumberedEntries(names);
+    const QString tip = UiText(TextId::NimboServiceTip);
+    m_services = new BoxModel(Content());
+    m_services->Reset(1, m_set.ChannelCount(), [&](int, int) {
+        BoxModel::Cell cell;
+        cell.entries = entries;
+        cell.chosen = 0;
+        cell.toolTip = tip;
+        return cell;
+    });
+    m_serviceTable = new BoxTable(Content());
+    m_serviceTable->setObjectName("services");
+    const int height = LineHeight(m_serviceTable, kServicePadding);
+    m_serviceTable->SetCellSize(kNimboColumnWidth, height);
+    m_serviceTable->SetBoxes(m_services);
+    m_serviceTable->setGeometry(0, kServiceTop, kNimboColumnWidth * m_set.ChannelCount(), height);
+    connect(m_services, &BoxModel::Changed, this, [this](int, int c) { OnServiceChanged(c); });
 }
 
 QString CVM3NimboTerDlg::ServiceOf(int c) const {
-    return c >= 0 && c < static_cast<int>(m_services.size()) ? m_services[c]->currentText()
-                                                             : QString();
+    return m_services && c >= 0 && c < m_services->columnCount() ? m_services->Text(0, c)
+                                                                 : QString();
 }
 
 void CVM3NimboTerDlg::OnServiceChanged(int c) {
-    for (size_t a = 0; a < m_services.size(); ++a) {
-        for (size_t b = a + 1; b < m_services.size(); ++b) {
-            const QString service = m_services[a]->currentText();
-            if (service.isEmpty() || service != m_services[b]->currentText()) {
+    const int channels = m_services->columnCount();
+    for (int a = 0; a < channels; ++a) {
+        for (int b = a + 1; b < channels; ++b) {
+            const QString service = m_services->Text(0, a);
+            if (service.isEmpty() || service != m_services->Text(0, b)) {
                 continue;
             }
             Prompts().ShowMessage(LanguageText(TextId::NimboServiceTaken),
                                   LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
-            const QSignalBlocker quiet(m_services[c]);
-            m_services[c]->setCurrentIndex(0);
+            m_services->Choose(0, c, 0);
             MeasurementList()->viewport()->update();
             return;
         }

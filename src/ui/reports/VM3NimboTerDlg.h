@@ -4,6 +4,8 @@
 // Without a terrestrial file it shows only the flat panel's flat-type drop-downs.
 #include "ui/reports/NimboPane.h"
 
+class BoxModel;
+class BoxTable;
 class VM3FlatType;
 
 class CVM3NimboTerDlg : public NimboPane {
@@ -16,7 +18,9 @@ public:
     bool HasFile() const { return m_hasFile; }
     // The rows of the pane: its file's test points, or the flat rows without a file.
     int RowCount() const { return m_rows; }
-    const std::vector<QComboBox*>& ServiceSelectors() const { return m_services; }
+    // The service drop-downs: one row, a box under each measurement drop-down; none without a file.
+    BoxModel* Services() const { return m_services; }
+    BoxTable* ServiceTable() const { return m_serviceTable; }
     VM3FlatType* FlatPanel() const { return m_flatPanel; }
     void OnServiceChanged(int c);
 
@@ -27,7 +31,8 @@ private:
     VM3FlatType* m_flatPanel;
     bool m_hasFile;
     int m_rows;
-    std::vector<QComboBox*> m_services;
+    BoxModel* m_services = nullptr;
+    BoxTable* m_serviceTable = nullptr;
 
     void CreateServiceSelectors();
 };

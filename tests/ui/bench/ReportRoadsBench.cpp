@@ -2,6 +2,7 @@
 // points): each road from the user's click until its job has reported, with the longest stall of
 // the GUI thread (a 2 ms timer's longest gap, and how much of it the thread ran) beside the
 // road's total time and a reference of the same run: the same reading or writing called straight.
+#include "../../reports/NimboSamples.h"
 #include "../../reports/RegulatorySamples.h"
 #include "WindowBench.h"
 #include "core/EquipmentInfo.h"
@@ -14,6 +15,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/StallMeter.h"
 #include "support/TestFolders.h"
+#include "ui/BoxPicks.h"
 #include "ui/reports/BranchType.h"
 #include "ui/reports/BrantixRepDlg.h"
 #include "ui/reports/NimboFiles.h"
@@ -24,6 +26,7 @@
 #include "ui/reports/Tdt2006Dlg.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
+#include "ui/reports/VM3NimboTerDlg.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -92,6 +95,15 @@ RoadRun Measure(const std::function<void()>& start, const std::function<bool()>&
 }
 
 bool g_allFinished = true;
+
+// An assistive tool reads every cell of a table, as a screen reader's review does.
+double WalkMs(QWidget* table) {
+    return TimedMs([table] {
+        QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+        for (int i = 0; i < cells->childCount(); ++i)
+            cells->child(i);
+    });
+}
 
 void Report(const char* road, const RoadRun& run, double referenceMs, const char* reference) {
     const char* verdict = run.longest.wallMs <= kGoalMs         ? "ok"
@@ -208,17 +220,9 @@ void Bench::GenericTableRoads(CBrantixRepDlg*& panel) {
     const RoadRun plain = replace(1);
     Report("generic: replace table", plain, 0, "-");
     QAccessible::setActive(true);
-    const auto walk = [&] {
-        return TimedMs([&] {
-            QAccessibleInterface* table =
-                QAccessible::queryAccessibleInterface(panel->MeasurementList());
-            for (int i = 0; i < table->childCount(); ++i)
-                table->child(i);
-        });
-    };
-    const double walkMs = walk();
+    const double walkMs = WalkMs(panel->MeasurementList());
     Report("generic: replace table, walked by AT", replace(0), plain.totalMs, "replace unwalked");
-    walk();
+    WalkMs(panel->MeasurementList());
     Report("generic: close panel, walked by AT",
            Measure([&] { delete panel; }, [] { return true; }), walkMs, "the walk itself");
     panel = nullptr;
@@ -242,27 +246,41 @@ void Bench::RegulatoryRoads() {
                },
                [&] { return read; }),
            parseMs, "parse");
+    const double smallFrameMs = TimedMs([&] {
+        auto* smallPage = new CTdt2006Dlg;
+        smallPage->m_strFolder = work.string();
+        smallPage->m_strFileList = "reg-small.dl;";
+        smallPage->TakeSelectedFiles();
+        smallPage->FirstFileReader()();
+        ReportHolder(smallPage, TdtReport).show();
+    });
     std::unique_ptr<ReportHolder> frame;
-    Report("regulatory: frame built (grid of item widgets)",
+    Report("regulatory: frame built",
            Measure(
                [&] {
                    frame = std::make_unique<ReportHolder>(reportPage, TdtReport);
                    frame->show();
                },
                [] { return true; }),
-           0, "-");
-    reportPage->FileCombo()->setCurrentIndex(1);
-    Report(
-        "regulatory: file change",
-        Measure([&] { reportPage->OnCbnSelchangeFile(1); }, [&] { return !reportPage->IsBusy(); }),
-        parseMs, "parse");
+           smallFrameMs, "the same on a small file");
+    const auto change = [&](int file) {
+        reportPage->FileCombo()->setCurrentIndex(file);
+        return Measure([&] { reportPage->OnCbnSelchangeFile(file); },
+                       [&] { return !reportPage->IsBusy(); });
+    };
+    const RoadRun plainChange = change(1);
+    Report("regulatory: file change", plainChange, parseMs, "parse");
+    QAccessible::setActive(true);
+    WalkMs(reportPage->Grid());
+    Report("regulatory: file change, grid walked by AT", change(0), plainChange.totalMs,
+           "change unwalked");
+    QAccessible::setActive(false);
     const std::vector<BranchChoice> choices = StandardChoices(126);
-    BranchType* branches = frame->BranchPage();
+    BoxModel& lists = *frame->BranchPage()->Lists();
     for (size_t t = 0; t < choices.size(); ++t) {
-        QComboBox* branch = branches->BranchList(static_cast<int>(t));
-        branch->setCurrentIndex(branch->findText(QString::fromStdString(choices[t].branch)));
-        QComboBox* type = branches->TypeList(static_cast<int>(t));
-        type->setCurrentIndex(type->findText(QString::fromStdString(choices[t].type)));
+        const int row = static_cast<int>(t);
+        Pick(lists, row, BranchType::kBranchColumn, QString::fromStdString(choices[t].branch));
+        Pick(lists, row, BranchType::kTypeColumn, QString::fromStdString(choices[t].type));
     }
     reportPage->CsvBox()->setChecked(false);
     reportPage->PdfBox()->setChecked(true);
@@ -300,6 +318,12 @@ void Bench::CertificateRoads() {
                },
                [&] { return read; }),
            directMs, "reading called straight");
+    const double smallWindowMs = TimedMs([&] {
+        auto small = std::make_shared<CVM3NimboReports>();
+        const NimboFiles smallFiles =
+            ReadNimboFiles(*small, work.string(), "ter-small.dl;sat-small.dl;");
+        CVM3NimboDlg(small, smallFiles, work.string(), "NIMBO", nullptr).show();
+    });
     std::unique_ptr<CVM3NimboDlg> dialog;
     Report("certificate: window built",
            Measure(
@@ -309,14 +333,26 @@ void Bench::CertificateRoads() {
                    dialog->show();
                },
                [] { return true; }),
-           0, "-");
-    Report("certificate: file change",
-           Measure([&] { dialog->TerrestrialFiles()->setCurrentIndex(1); },
-                   [&] { return !dialog->IsBusy(); }),
-           0, "-");
-    const std::vector<QComboBox*>& flats = dialog->FlatPanel()->FlatTypeSelectors();
-    for (size_t r = 0; r < flats.size(); ++r)
-        flats[r]->setCurrentIndex(r == 0 ? 2 : r == 1 ? 3 : 1);
+           smallWindowMs, "the same on small files");
+    const double terParseMs = TimedMs([&] {
+        CVM3NimboReports alone;
+        alone.ParseDataloggerFile(work.string(), "ter2.dl");
+    });
+    const auto change = [&](int file) {
+        return Measure([&] { dialog->TerrestrialFiles()->setCurrentIndex(file); },
+                       [&] { return !dialog->IsBusy(); });
+    };
+    const RoadRun plainChange = change(1);
+    Report("certificate: file change", plainChange, terParseMs, "parse");
+    QAccessible::setActive(true);
+    WalkMs(dialog->TerrestrialPane()->MeasurementList());
+    Report("certificate: file change, list walked by AT", change(0), plainChange.totalMs,
+           "change unwalked");
+    QAccessible::setActive(false);
+    // The Off Air flat, the Launch flat and as many residential flats as a certificate takes.
+    BoxModel& flats = *dialog->FlatPanel()->FlatTypes();
+    for (int r = 0; r < flats.rowCount(); ++r)
+        PickEntry(flats, r, 0, r == 0 ? 2 : r == 1 ? 3 : r < 27 ? 1 : 0);
     const ModalAnswerer answerer;
     prompts.QueueAnswer(BoxAnswer::Yes);
     prompts.QueueChoice({Out("certificate.pdf")});
@@ -326,6 +362,7 @@ void Bench::CertificateRoads() {
         g_allFinished =
             g_allFinished && dialog->Report().WriteCertificatePdf(Out("direct-cert.pdf")) == 0;
     });
+    g_allFinished = g_allFinished && fs::exists(Out("certificate.pdf"));
     Report("certificate: PDF", run, referenceMs, "writer called straight");
     prompts.QueueChoice({Out("certificate.csv")});
     const RoadRun csv =
@@ -359,9 +396,12 @@ int main(int argc, char** argv) {
     Write(bench.work / "max2.dl", MaximumFile(7));
     Write(bench.work / "reg.dl", RegulatoryFile(128, 127, 255, 7, 2));
     Write(bench.work / "reg2.dl", RegulatoryFile(128, 127, 255, 7, 2));
+    Write(bench.work / "reg-small.dl", RegulatoryFile(1, 1, 2));
     Write(bench.work / "ter.dl", MaximumFile(7));
     Write(bench.work / "ter2.dl", MaximumFile(7));
     Write(bench.work / "sat.dl", MaximumFile(5));
+    Write(bench.work / "ter-small.dl", NimboTerrestrialFile(3));
+    Write(bench.work / "sat-small.dl", NimboSatelliteFile(3));
     bench.page.resize(780, 400);
     bench.page.show();
     SayTheFiguresAreOfThisRun();

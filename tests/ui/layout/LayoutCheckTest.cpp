@@ -42,6 +42,8 @@
 #include "ui/resources/ResourceDialogs.h"
 #include "ui/update/PackageChooser.h"
 #include "ui/update/UpdateSoftware.h"
+#include "ui/widgets/BoxModel.h"
+#include "ui/widgets/BoxTable.h"
 #include "ui/widgets/GuiPrompts.h"
 
 #include <QCheckBox>
@@ -53,7 +55,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -344,18 +346,19 @@ TEST_F(LayoutCheck, EveryWindowAndDialogShowsItsTextsWholeAndLiesOnTheScreen) {
 
 namespace {
 
-// Each list against the row of the same number in the list of rows it stands beside, in the
-// window's own coordinates: its middle must lie within that row.
-std::vector<std::string> ListsOffTheirRows(QWidget& window, const std::vector<QComboBox*>& lists,
-                                           const QTableWidget* rows) {
+// Each drop-down of a column of boxes against the row of the same number in the list of rows it
+// stands beside, in the window's own coordinates: its middle must lie within that row.
+std::vector<std::string> ListsOffTheirRows(QWidget& window, const BoxTable& lists, int column,
+                                           const QTableView* rows) {
     std::vector<std::string> faults;
-    for (int r = 0; r < static_cast<int>(lists.size()) && r < rows->rowCount(); ++r) {
+    for (int r = 0; r < lists.model()->rowCount() && r < rows->model()->rowCount(); ++r) {
         const QRect cell = rows->visualRect(rows->model()->index(r, 0));
         const QPoint rowTop = rows->viewport()->mapTo(&window, cell.topLeft());
-        const int listMiddle = lists[r]->mapTo(&window, QPoint(0, lists[r]->height() / 2)).y();
+        const QRect box = lists.BoxRect(lists.model()->index(r, column));
+        const int listMiddle = lists.viewport()->mapTo(&window, box.center()).y();
         if (listMiddle < rowTop.y() || listMiddle > rowTop.y() + cell.height())
-            faults.push_back(lists[r]->objectName().toStdString() + " centred at y " +
-                             std::to_string(listMiddle) + ", its row spans " +
+            faults.push_back(lists.objectName().toStdString() + " row " + std::to_string(r) +
+                             " centred at y " + std::to_string(listMiddle) + ", its row spans " +
                              std::to_string(rowTop.y()) + "-" +
                              std::to_string(rowTop.y() + cell.height()));
     }
@@ -364,12 +367,12 @@ std::vector<std::string> ListsOffTheirRows(QWidget& window, const std::vector<QC
 
 // At the top and scrolled to the bottom as a user scrolls.
 void ExpectListsBesideTheirRows(QWidget& window, QAbstractScrollArea& scrolled,
-                                const std::vector<QComboBox*>& lists, const QTableWidget* rows) {
+                                const BoxTable& lists, int column, const QTableView* rows) {
     for (const bool bottom : {false, true}) {
         scrolled.verticalScrollBar()->triggerAction(bottom ? QAbstractSlider::SliderToMaximum
                                                            : QAbstractSlider::SliderToMinimum);
         DrainEvents();
-        for (const std::string& fault : ListsOffTheirRows(window, lists, rows))
+        for (const std::string& fault : ListsOffTheirRows(window, lists, column, rows))
             ADD_FAILURE() << (bottom ? "scrolled to the bottom: " : "at the top: ") << fault;
     }
 }
@@ -394,8 +397,8 @@ TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
                               ? static_cast<NimboPane*>(dialog.TerrestrialPane())
                               : dialog.SatellitePane();
         ASSERT_NE(pane, nullptr);
-        ASSERT_EQ(dialog.FlatPanel()->FlatTypeSelectors().size(), 12u);
-        ExpectListsBesideTheirRows(dialog, *pane, dialog.FlatPanel()->FlatTypeSelectors(),
+        ASSERT_EQ(dialog.FlatPanel()->FlatTypes()->rowCount(), 12);
+        ExpectListsBesideTheirRows(dialog, *pane, *dialog.FlatPanel()->FlatTypeTable(), 0,
                                    pane->MeasurementList());
     }
 }
@@ -416,11 +419,7 @@ TEST_F(LayoutCheck, RegulatoryBranchListsStandBesideTheirRows) {
     DrainEvents();
     BranchType* branches = holder.BranchPage();
     ASSERT_EQ(branches->PointCount(), 30);
-    std::vector<QComboBox*> branchLists, typeLists;
-    for (int t = 0; t < branches->PointCount(); ++t) {
-        branchLists.push_back(branches->BranchList(t));
-        typeLists.push_back(branches->TypeList(t));
-    }
-    ExpectListsBesideTheirRows(holder, *holder.ReportArea(), branchLists, page->Grid());
-    ExpectListsBesideTheirRows(holder, *holder.ReportArea(), typeLists, page->Grid());
+    for (const int column : {BranchType::kBranchColumn, BranchType::kTypeColumn})
+        ExpectListsBesideTheirRows(holder, *holder.ReportArea(), *branches->ListTable(), column,
+                                   page->Grid());
 }

@@ -1,5 +1,7 @@
 #include "LayoutInspector.h"
 
+#include "ui/widgets/BoxModel.h"
+#include "ui/widgets/BoxTable.h"
 #include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/ImageButton.h"
 #include "ui/widgets/ThemeButton.h"
@@ -109,6 +111,8 @@ private:
         if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget)) {
             if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
                 CheckHeaders(view);
+            if (const auto* boxes = qobject_cast<const BoxTable*>(widget))
+                CheckBoxes(boxes);
             Walk(area->viewport(), true);
             return;
         }
@@ -260,6 +264,20 @@ private:
                 combo, text,
                 QSize(combo->fontMetrics().horizontalAdvance(text), combo->fontMetrics().height()),
                 field.size());
+    }
+
+    // The drop-downs a table of boxes draws, each as a real one (CheckCombo).
+    void CheckBoxes(const BoxTable* table) {
+        const QAbstractItemModel* model = table->model();
+        const QFontMetrics metrics = table->fontMetrics();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex cell = model->index(row, column);
+                const QSize room = table->TextRect(cell).size();
+                for (const QString& text : cell.data(BoxModel::kEntriesRole).toStringList())
+                    ExpectRoom(table, text,
+                               QSize(metrics.horizontalAdvance(text), metrics.height()), room);
+            }
     }
 
     void CheckTabs(const QTabBar* tabs) {
