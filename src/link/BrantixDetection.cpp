@@ -19,10 +19,6 @@ void ShowBox(TextId text, BoxKind kind) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(caption), kind, BoxButtons::Ok);
 }
 
-bool Stopped() {
-    return CurrentJobStopRequested();
-}
-
 std::string Trimmed(const std::string& text) {
     const char* const blanks = " \t\r\n";
     const size_t first = text.find_first_not_of(blanks);
@@ -61,7 +57,7 @@ void CheckBxServerVersion(IDetectionView& view, const FirmwareQuery& query) {
         return;
     const std::string reply =
         query(GetServerSetting("5"), identity.version, identity.productNumber);
-    if (Stopped())
+    if (CurrentJobStopRequested())
         return;
     switch (ClassifyServerAnswer(reply)) {
     case ServerVerdict::NewerFirmware:
@@ -95,7 +91,7 @@ void BrantixDetectJob::Run(JobContext& context) {
     if (LinkLease* lease = context.Lease())
         lease->Release();
     m_view->DetectionEnded();
-    if (m_detected && !Stopped())
+    if (m_detected && !CurrentJobStopRequested())
         CheckBxServerVersion(*m_view, m_query);
 }
 
@@ -118,7 +114,7 @@ void BrantixDetectJob::ClearEquipmentInfo() {
 bool BrantixDetectJob::DetectOnAllPorts() {
     ClearEquipmentInfo();
     ScanPorts();
-    if (Stopped())
+    if (CurrentJobStopRequested())
         return false;
     const std::vector<std::string> found = m_detector.FoundPorts();
     if (found.empty()) {
@@ -142,7 +138,7 @@ bool BrantixDetectJob::WalkDescriptions(const std::string& port, ClearOrder boot
             ClearEquipmentInfo();
     };
     for (const EquipmentEntry& entry : ReadEquipmentEntries()) {
-        if (Stopped())
+        if (CurrentJobStopRequested())
             return false;
         const int commandType = AtoiLeading(entry.cmdType);
         g_pEquipmentInfo->ModifyIdentity(
@@ -172,7 +168,7 @@ bool BrantixDetectJob::WalkDescriptions(const std::string& port, ClearOrder boot
         }
         if (!m_detector.GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
                                             entry.cmdType)) {
-            if (!Stopped())
+            if (!CurrentJobStopRequested())
                 clearAndScan(ClearOrder::ClearThenScan);
             return false;
         }
@@ -189,14 +185,14 @@ ProbeResult BrantixDetectJob::ProbeEquipment(int baud, const std::string& name,
     LinkSession::Instance().Open(port, baud);
     CEquipmentCommands commands;
     const bool responds = commands.CheckEquipmentResponds();
-    if (Stopped())
+    if (CurrentJobStopRequested())
         return ProbeResult::Stopped;
     if (!responds) {
         ShowBox(TextId::NoResponseFromEquipment, BoxKind::Error);
         return ProbeResult::NoAnswer;
     }
     const std::string answer = commands.QueryValue(command);
-    if (Stopped())
+    if (CurrentJobStopRequested())
         return ProbeResult::Stopped;
     if (answer == name && (bootFlag == "False" || bootFlag == "True")) {
         WriteLog(answer + "equipment detected at port : " + port);

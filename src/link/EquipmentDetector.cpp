@@ -30,11 +30,6 @@ void ShowError(TextId text) {
                           BoxButtons::Ok);
 }
 
-// A stopped detection sends nothing more, shows nothing and starts no new scan.
-bool Stopped() {
-    return CurrentJobStopRequested();
-}
-
 // Port numbers 1..count name the machine's serial devices in scan order; numbers beyond them
 // name no port.
 std::vector<std::string> ScanPorts(size_t count) {
@@ -51,7 +46,7 @@ std::string UnexpectedAnswerLine(const std::string& command) {
 // next step ends the read.
 bool SendPasswordCommand(int commandType) {
     if (CEquipmentCommands().SendTestCommand(PasswordCommandFor(commandType)) == "ACK" ||
-        Stopped()) {
+        CurrentJobStopRequested()) {
         return true;
     }
     WriteLog("Error while issuing the password command for getting the basic details of the "
@@ -66,7 +61,7 @@ std::optional<std::string> QueryLogged(const std::string& command, const std::st
                                        const std::string& answerPrefix,
                                        const std::function<bool(const std::string&)>& wellFormed) {
     const std::string answer = CEquipmentCommands().QueryValue(command);
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return std::nullopt;
     }
     if (answer == "ERR") {
@@ -148,7 +143,7 @@ bool CEquipmentDetector::DetectModelsAuto() {
     View().SetPortList({});
     ScanComPorts();
     const std::vector<std::string> ports = FoundPorts();
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return false;
     }
     if (ports.empty()) {
@@ -181,7 +176,7 @@ bool CEquipmentDetector::DetectForResources() {
     m_bootModeFound = false;
     ScanComPorts();
     const std::vector<std::string> ports = FoundPorts();
-    if (Stopped() || ports.empty()) {
+    if (CurrentJobStopRequested() || ports.empty()) {
         return false;
     }
     return WalkEntries(ports.front(), true);
@@ -194,7 +189,7 @@ bool CEquipmentDetector::DetectModelAtPort(const std::string& port) {
 
 bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
     for (const EquipmentEntry& entry : ReadEquipmentEntries()) {
-        if (Stopped()) {
+        if (CurrentJobStopRequested()) {
             return false;
         }
         const int commandType = AtoiLeading(entry.cmdType);
@@ -226,7 +221,7 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
         }
         if (!GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
                                  entry.cmdType)) {
-            if (Stopped() || ForResources()) {
+            if (CurrentJobStopRequested() || ForResources()) {
                 return false;
             }
             ShowError(TextId::IdentityCouldNotBeRead);
@@ -270,7 +265,7 @@ void CEquipmentDetector::ScanComPorts(const PortScanOptions& options) {
         ScanPorts(static_cast<size_t>(std::max(0, AtoiLeading(GetClientSetting("ComPort")))));
     std::string summary = "-------  ZORVIK EQUIPMENT CONNECTED  ------- at PORT : \n";
     for (const std::string& port : ports) {
-        if (Stopped()) {
+        if (CurrentJobStopRequested()) {
             break;
         }
         if (const std::optional<int> baud = ProbeForInstrument(port, bauds)) {
@@ -327,7 +322,7 @@ std::optional<int> CEquipmentDetector::ProbeForInstrument(const std::string& por
     }
     CEquipmentCommands commands;
     for (const std::string& baud : bauds) {
-        if (Stopped()) {
+        if (CurrentJobStopRequested()) {
             return std::nullopt;
         }
         // Each baud starts on a freshly opened, empty port; an unusable baud leaves it open.
@@ -372,7 +367,7 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
     LinkSession::Instance().Open(port, baud);
     CEquipmentCommands commands;
     const bool responds = commands.CheckEquipmentResponds();
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return BootModeResult::Stopped;
     }
     if (!responds) {
@@ -382,7 +377,7 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
         return BootModeResult::NoAnswer;
     }
     const std::string answer = commands.QueryValue(command);
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return BootModeResult::Stopped;
     }
     if (answer == name && bootFlag == "False") {
@@ -428,7 +423,7 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
                                              const std::string& cmdType) {
     LinkSession::Instance().Open(port, baud);
     const bool responds = CEquipmentCommands().CheckEquipmentResponds();
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return false;
     }
     if (!responds) {
@@ -498,7 +493,7 @@ CEquipmentDetector::StepResult CEquipmentDetector::ReadCapabilities(const std::s
     g_pEquipmentInfo->ModifyIdentity(
         [](EquipmentIdentity& identity) { identity.capabilities = 0; });
     const ValueAnswer idWord = CEquipmentCommands().QueryValueAnswer(idCommand);
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return StepResult::Stopped;
     }
     if (idWord.fault != ValueFault::None) {
@@ -523,7 +518,7 @@ CEquipmentDetector::StepResult CEquipmentDetector::ReadCapabilities(const std::s
 bool CEquipmentDetector::ReadProductNumberFor(const std::string& name, std::string& productNumber) {
     bool ok = true;
     const auto take = [&](const std::string& result) {
-        if (Stopped()) {
+        if (CurrentJobStopRequested()) {
             ok = false;
         } else if (result == "ERR") {
             WriteLog(" Error while getting the equipment serial no.");
@@ -537,7 +532,7 @@ bool CEquipmentDetector::ReadProductNumberFor(const std::string& name, std::stri
         take(name.find("HD") != std::string::npos ? ReadProductNumberCfgHd()
                                                   : ReadProductNumberCfg());
     }
-    if (name.find("KAL") != std::string::npos && !Stopped()) {
+    if (name.find("KAL") != std::string::npos && !CurrentJobStopRequested()) {
         take(ReadProductNumberPP());
     }
     return ok;
@@ -573,17 +568,17 @@ std::string CEquipmentDetector::ReadProductNumberCfgHd() {
 std::string CEquipmentDetector::ReadProductNumberFromFile(const std::string& openCommand) {
     CEquipmentCommands commands;
     if (commands.SendCommand(openCommand) != "SUCCESS") {
-        if (!Stopped()) {
+        if (!CurrentJobStopRequested()) {
             WriteLog("Error while opening equipment.cfg for getting product number");
         }
         return "ERR";
     }
     const std::string answer = commands.QueryValue("*?RD00000009");
-    if (answer == "ERR" || Stopped()) {
+    if (answer == "ERR" || CurrentJobStopRequested()) {
         return "ERR";
     }
     const std::string closed = commands.SendTestCommand("*CLOSE");
-    if (Stopped()) {
+    if (CurrentJobStopRequested()) {
         return "ERR";
     }
     if (closed == "NAK" || closed == "PROTXFF" || closed == "PROTXON" || closed.empty()) {
