@@ -387,12 +387,18 @@ HttpTestReply HttpTestServer::ReplyFor(const HttpTestRequest& request) {
     return handler ? handler(request) : HttpTestReply::Status(404);
 }
 
+// A port bound and then closed is free for the next bind of any process: a test server of a test
+// running beside this one may listen there and answer. A socket that stays bound without
+// listening keeps the port taken, and connections to it are refused.
 uint16_t ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    static const uint16_t port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no loopback port to hold");
+        return ntohs(address.sin_port);
+    }();
+    return port;
 }

@@ -114,5 +114,6 @@ private:
     HttpTestReply ReplyFor(const HttpTestRequest& request);
 };
 
-// A port on 127.0.0.1 where nothing listens (bound, then closed), for refused connections.
+// A port on 127.0.0.1 where nothing listens, for refused connections: the process holds it bound
+// until it ends, so that no other process can listen there.
 uint16_t ClosedLoopbackPort();
