@@ -5,6 +5,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/JobStop.h"
+#include "core/ReminderPrompt.h"
 #include "link/LinkSession.h"
 #include "ui/DesktopFixture.h"
 #include "ui/FirmwarePackage.h"
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -97,6 +99,21 @@ public:
         for (;;)
             std::this_thread::sleep_for(10ms);
     }
+};
+
+// Asks for the reminder dialog once it is let go, whatever its stop says: the detection's
+// reminder check, whose server answered just before the exit began.
+class LateReminderJob : public Job {
+public:
+    explicit LateReminderJob(std::shared_future<void> go) : m_go(std::move(go)) {}
+    std::string Description() const override { return "Late reminder"; }
+    void Run(JobContext&) override {
+        m_go.wait();
+        ReminderPrompt()->ShowForEquipment("TV-VARDEX-II", "2003417", "3.10");
+    }
+
+private:
+    std::shared_future<void> m_go;
 };
 
 double GuiThreadCpuSeconds() {
@@ -362,6 +379,22 @@ TEST_F(MainWindowExit, TheAutomaticUpdateCheckRunsAsAJobThatTheCloseStops) {
     m_window->close();
     ASSERT_TRUE(WaitForTheEnd());
     EXPECT_TRUE(sawStop);
+    EXPECT_EQ(LogAfterExitLine(), "");
+}
+
+// The reminder dialog asked for by a job after the exit began does not open (nobody would answer
+// it, and the exit would wait for it): the job goes on at once and the exit ends.
+TEST_F(MainWindowExit, AReminderAskedAfterTheExitBeganOpensNoDialog) {
+    StartWindow();
+    std::promise<void> go;
+    ASSERT_TRUE(JobRunner::Instance().Start(
+        m_window.get(), std::make_unique<LateReminderJob>(go.get_future().share()), {}));
+    EXPECT_FALSE(m_window->close());
+    go.set_value();
+    const ModalAnswerer watcher(QMessageBox::Cancel);
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_FALSE(watcher.Answered()) << "a dialog opened after the exit began";
+    EXPECT_EQ(CountInLog(kExitLine), 1);
     EXPECT_EQ(LogAfterExitLine(), "");
 }
 
