@@ -9,6 +9,7 @@
 #include "link/LinkSession.h"
 
 #include "support/EventBound.h"
+#include "support/OwnTime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -188,12 +189,12 @@ TEST_F(ProtocolReceiveTest, FrameAfterWhiteSpaceStoresItsOwnContent) {
 TEST_F(ProtocolReceiveTest, TwoStallsEndTheReceive) {
     InstrumentSimulator& sim = StartWithFile(Content(200));
     sim.SetStallFrameAfter(50);
-    const auto start = Clock::now();
+    const OwnTimer timer;
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
-    const auto elapsed = Clock::now() - start;
     const LinkTiming timing = CurrentLinkTiming();
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2 * timing.receiveStallMs));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(4 * timing.ackTimeoutMs));
+    EXPECT_GE(timer.Wall(), std::chrono::milliseconds(2 * timing.receiveStallMs));
+    // The receive's deadline (four stall times) would end it later.
+    EXPECT_LT(timer.Own(), std::chrono::milliseconds(4 * timing.receiveStallMs));
     EXPECT_TRUE(Logged(ReceiveErrorLine()));
     EXPECT_FALSE(StoredExists("logo.bmp"));
 }
