@@ -16,6 +16,8 @@ inline LinkTiming TimingForSimulator(int divisor) {
     LinkTiming timing = LinkTiming::Scaled(divisor);
     timing.xonTimeoutMs = std::max(timing.xonTimeoutMs, kHandshakeWaitMs);
     timing.ackTimeoutMs = std::max(timing.ackTimeoutMs, kHandshakeWaitMs);
+    // A receive's stall is counted in reads of the ACK time-out, as long as the stall itself.
+    timing.receiveStallMs = std::max(timing.receiveStallMs, timing.ackTimeoutMs);
     timing.shortReadConstantMs = std::max(
         timing.shortReadConstantMs, kHandshakeWaitMs / kXoffReads - timing.shortReadPerByteMs);
     return timing;
