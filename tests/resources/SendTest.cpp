@@ -3,6 +3,7 @@
 #include "resources/PcToEquipmentJob.h"
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
+#include "support/EventBound.h"
 #include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ protected:
         PcToEquipmentJob job(Context(), {"VARDEX-II", kind, Store("VARDEX-II/" + kind), {name}});
         std::stop_source stop;
         std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-        EXPECT_TRUE(m_simulator->WaitForBlocks(blocks, 20000));
+        EXPECT_TRUE(m_simulator->WaitForBlocks(blocks, kEventBoundMs));
         stop.request_stop();
         runner.join();
         EXPECT_FALSE(job.Succeeded());
@@ -303,7 +304,7 @@ TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument
                              {"VARDEX-II", "Video", Store("VARDEX-II/Video"), {"big.ts"}});
         std::stop_source stop;
         std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-        EXPECT_TRUE(sim.WaitForLine(lastLine, 1, 20000));
+        EXPECT_TRUE(sim.WaitForLine(lastLine, 1, kEventBoundMs));
         stop.request_stop();
         runner.join();
         EXPECT_EQ(sim.ReceivedLines().back(), "*RA") << WholeLog();
@@ -323,7 +324,7 @@ TEST_F(StoppedSendTest, TheStopLowersTheFlagsTheRoadRaisedAtOnce) {
                          {"VARDEX-II", "Datalogger", Store("VARDEX-II/Datalogger"), {"LONG.dl"}});
     std::stop_source stop;
     std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-    EXPECT_TRUE(m_simulator->WaitForBlocks(2, 20000));
+    EXPECT_TRUE(m_simulator->WaitForBlocks(2, kEventBoundMs));
     EXPECT_TRUE(g_bResTransferActive);
     EXPECT_TRUE(m_activity->operationRunning);
     stop.request_stop();
