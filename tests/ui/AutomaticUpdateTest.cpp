@@ -4,15 +4,18 @@
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
 #include "support/DemoFirmware.h"
+#include "support/OwnTime.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
+#include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <chrono>
 #include <fstream>
@@ -155,8 +158,10 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowRe
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     const auto cancelled = std::chrono::steady_clock::now();
     Automatic()->ExitButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
+    // Within the exit's bound for stopping jobs; unstopped, the throttled download runs on for
+    // many seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, StopWaitBound());
     DrainEvents();
 
     EXPECT_EQ(BoxTexts().back(), Text(348));
@@ -184,9 +189,9 @@ TEST_P(HeldAbortQuestion, TheJobWaitsAfterTheDownloadForTheAnswer) {
     int unzippedWhileOpen = -1;
     size_t recordsWhileOpen = 1;
     m_prompts->QueueHeldAnswer(GetParam(), [&] {
-        downloadEndedWhileOpen = WaitUntil([this] { return fs::exists(Archive()); }, 20000);
-        // Time enough for a job that did not wait to unpack and start sending.
-        WaitUntil([] { return false; }, 1000);
+        // The job has ended its stage and waits at the next one: it can go no further.
+        EXPECT_TRUE(WaitUntil([this] { return Automatic()->JobWaitsForAnswer(); }));
+        downloadEndedWhileOpen = fs::exists(Archive());
         unzippedWhileOpen = CountInLog("Unzipping the downloaded firmware file");
         recordsWhileOpen = instrument.ImageRecords().size();
     });
@@ -242,8 +247,8 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheUnpackAsksItsOwnQuestionAndYesLeave
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     const auto cancelled = std::chrono::steady_clock::now();
     Automatic()->ExitButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, StopWaitBound());
     DrainEvents();
 
     EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
@@ -313,12 +318,12 @@ TEST_F(AutomaticUpdateWindow, AbortingTheRunGivesCode10AndReturnsToRedetect) {
     OpenAutomaticFromMain();
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Automatic()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }));
     ASSERT_TRUE(g_bTransferRunning);
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Automatic()->close();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
     DrainEvents();
 
     EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
@@ -376,8 +381,8 @@ TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutATempo
 
     const auto closing = std::chrono::steady_clock::now();
     m_window->close();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, StopWaitBound());
     EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
 }
@@ -408,7 +413,11 @@ protected:
         EXPECT_TRUE(m_window->OnInitDialog());
         m_window->show();
         EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
-        WaitUntil([] { return false; }, 400); // timer 15 is 100 ms
+        // Timer 15 (100 ms) was started as the check reported: it fires before a longer one
+        // started after it.
+        bool later = false;
+        QTimer::singleShot(200, [&later] { later = true; });
+        EXPECT_TRUE(WaitUntil([&later] { return later; }));
         m_window->SetProgramVersionOffer({});
         return offers;
     }
@@ -454,13 +463,14 @@ TEST_F(ProgramVersionOffer, NoOfferForAnUpToDateOrFailingServlet) {
 TEST_F(ProgramVersionOffer, AnUnreachableServerDoesNotHoldUpTheStart) {
     ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
     Serve("ProgramVersion", HttpTestReply::Silent());
-    const auto started = std::chrono::steady_clock::now();
+    // In the GUI thread's own time: a start that waited on the server would wait its deadline.
+    const OwnTimer started;
     m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
     ASSERT_TRUE(m_window->OnInitDialog());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(started.Own(), std::chrono::seconds(2));
     EXPECT_TRUE(m_window->IsCheckingProgramVersion());
     const auto closing = std::chrono::steady_clock::now();
     m_window->close();
-    EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }, 3000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, StopWaitBound());
 }

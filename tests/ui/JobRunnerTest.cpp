@@ -91,7 +91,7 @@ class JobRunnerTest : public ::testing::Test {
 protected:
     void TearDown() override {
         JobRunner::Instance().Reopen();
-        EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }));
     }
 
     JobRunner& Runner() { return JobRunner::Instance(); }
@@ -129,7 +129,7 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     // Nothing reaches the window before its event loop runs: no call is made from the job.
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(result, -1);
-    ASSERT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }));
     EXPECT_EQ(result, 3);
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(ranOnGuiThread);
@@ -137,7 +137,7 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     EXPECT_TRUE(slotEmptyWhenFinished);
     EXPECT_EQ(Runner().RunningCount(), 0);
     EXPECT_TRUE(slot.Start(std::make_unique<CountingJob>(1)));
-    EXPECT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }));
 }
 
 // A job that throws reaches its window as a failure with its reason, not as a finished run.
@@ -154,7 +154,7 @@ TEST_F(JobRunnerTest, AJobThatThrowsReportsAFailureWithItsReason) {
         outcome = end;
         reason = job.FailureReason();
     }));
-    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, JobOutcome::Failed);
     EXPECT_EQ(reason, "basic_string::substr");
 }
@@ -229,12 +229,12 @@ TEST_F(JobRunnerTest, TheExitNamesTheJobsThatOverrunItsBound) {
         stillRunning = running;
         ++calls;
     });
-    EXPECT_TRUE(WaitUntil([&] { return calls > 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return calls > 0; }));
     EXPECT_EQ(stillRunning, std::vector<std::string>{"Stuck"});
     EXPECT_FALSE(quick.IsRunning());
     EXPECT_TRUE(stuck.IsRunning());
     release = true;
-    EXPECT_TRUE(WaitUntil([&] { return !stuck.IsRunning(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !stuck.IsRunning(); }));
     EXPECT_TRUE(stuckFinished);
     EXPECT_EQ(calls, 1);
 }
@@ -247,7 +247,7 @@ TEST_F(JobRunnerTest, AJobWhoseWindowHasGoneIsStillJoinedButCallsNobody) {
         [&](CountingJob&, JobOutcome) { finished = true; },
         [&](const JobProgress&) { progressed = true; });
     window.reset();
-    EXPECT_TRUE(WaitUntil([&] { return !handle.IsRunning(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !handle.IsRunning(); }));
     EXPECT_EQ(Runner().RunningCount(), 0);
     EXPECT_FALSE(finished);
     EXPECT_FALSE(progressed);

@@ -138,7 +138,7 @@ protected:
         // Jobs that a failing test left running stop before their instruments go.
         JobRunner& runner = JobRunner::Instance();
         runner.ShutDown(nullptr, 0ms, {});
-        EXPECT_TRUE(WaitUntil([&] { return runner.RunningCount() == 0; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return runner.RunningCount() == 0; }));
         runner.Reopen();
         m_exitOrder.reset();
         DesktopFixture::TearDown();
@@ -157,7 +157,7 @@ protected:
 
     // The detection has reached the instrument, which does not answer.
     bool WaitUntilDetectionWaitsOnTheInstrument() {
-        return WaitUntil([this] { return CountInLog(kBootModeCheckLine) > 0; }, 5000);
+        return WaitUntil([this] { return CountInLog(kBootModeCheckLine) > 0; });
     }
 
     void RecordBoxOrder() {
@@ -168,8 +168,7 @@ protected:
     // Runs the event loop until the window has gone and every job has reported.
     bool WaitForTheEnd() {
         return WaitUntil(
-            [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; },
-            20000);
+            [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; });
     }
 
     // Everything written after the last exit line, that line's own time stamp left out.
@@ -306,7 +305,7 @@ TEST_F(MainWindowExit, ClosingDuringAFirmwareRunWaitsForTheEngineToStopAtALine) 
             result = run.Result();
             reportedBeforeExitLine = CountInLog(kExitLine) == 0;
         }));
-    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }));
     ASSERT_TRUE(g_bTransferRunning);
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
@@ -336,9 +335,9 @@ TEST_F(MainWindowExit, ClosingDuringAFirmwareRunWaitsForTheEngineToStopAtALine) 
 TEST_F(MainWindowExit, TheRescanAfterADetectionKeepsDetectDisabledUntilItEnds) {
     StartWithSilentInstrument();
     m_window->OnDetect();
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsDetecting(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsDetecting(); }));
     ASSERT_TRUE(m_window->IsScanning());
-    ASSERT_TRUE(WaitUntil([this] { return !Child("Detect")->isEnabled(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !Child("Detect")->isEnabled(); }));
     EXPECT_TRUE(DrainEvents());
     ASSERT_TRUE(m_window->IsScanning()) << "the scan of a silent port ended too soon to look";
     EXPECT_FALSE(Child("Detect")->isEnabled());
@@ -373,7 +372,7 @@ TEST_F(MainWindowExit, TheAutomaticUpdateCheckRunsAsAJobThatTheCloseStops) {
         sawStop = true;
     });
     m_window->OnAutomaticUpdate();
-    ASSERT_TRUE(WaitUntil([&] { return started && !MenuEnabled(*m_window); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return started && !MenuEnabled(*m_window); }));
     EXPECT_FALSE(onGuiThread);
     EXPECT_EQ(CountInLog("Automatic Update window invoked from main window"), 1);
     m_window->close();
@@ -407,7 +406,7 @@ TEST_F(MainWindowExit, ADetectionOutlivingItsWindowStopsHarmlessly) {
     ASSERT_TRUE(WaitUntilDetectionWaitsOnTheInstrument());
     m_window.reset();
     EXPECT_EQ(JobRunner::Instance().RunningCount(), 1);
-    EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }));
     EXPECT_TRUE(DrainEvents());
     EXPECT_EQ(LinkSession::Instance().Holder(), "");
 }

@@ -46,7 +46,7 @@ protected:
         m_server->Http().Serve("/velmora3/firmware/" + ArchiveName(), std::move(reply));
     }
     void WaitIdle() {
-        ASSERT_TRUE(WaitUntil([this] { return !m_chooser->IsBusy(); }, 20000));
+        ASSERT_TRUE(WaitUntil([this] { return !m_chooser->IsBusy(); }));
         DrainEvents();
     }
     void CheckServer() {
@@ -217,7 +217,7 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
 
     m_chooser->reject();
     EXPECT_TRUE(m_chooser->isVisible());
-    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }));
     EXPECT_FALSE(m_chooser->IsBusy());
     EXPECT_EQ(m_chooser->result(), QDialog::Rejected);
     EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});

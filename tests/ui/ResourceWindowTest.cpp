@@ -391,16 +391,14 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_EQ(m_window->StatusLine()->text(), UiText(TextId::PleaseWait));
     bool busyWhenHidden = true;
     bool enabledBeforeHidden = false;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (m_window->isVisible()) {
-                enabledBeforeHidden = enabledBeforeHidden || m_window->isEnabled();
-                return false;
-            }
-            busyWhenHidden = m_window->IsBusy();
-            return true;
-        },
-        15000));
+    ASSERT_TRUE(WaitUntil([&] {
+        if (m_window->isVisible()) {
+            enabledBeforeHidden = enabledBeforeHidden || m_window->isEnabled();
+            return false;
+        }
+        busyWhenHidden = m_window->IsBusy();
+        return true;
+    }));
     EXPECT_GE(clock.elapsed(), CurrentLinkTiming().ScaleMs(18000));
     EXPECT_FALSE(enabledBeforeHidden);
     EXPECT_FALSE(busyWhenHidden);
@@ -434,7 +432,7 @@ TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFil
         [&] { return m_window->StatusLine()->text() == UiText(TextId::PleaseWait); }, 10000));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_FALSE(m_window->IsBusy());
 
     m_window->show();
