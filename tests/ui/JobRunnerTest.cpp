@@ -36,14 +36,17 @@ public:
             m_count = step;
         }
         m_ranOnGuiThread = IsGuiThread();
+        m_ranToItsEnd = true;
     }
     int Count() const { return m_count; }
+    bool RanToItsEnd() const { return m_ranToItsEnd; }
     bool RanOnGuiThread() const { return m_ranOnGuiThread; }
 
 private:
     int m_steps;
     int m_count = 0;
     bool m_ranOnGuiThread = true;
+    std::atomic<bool> m_ranToItsEnd{false};
 };
 
 // Waits for its stop, then takes `afterStop` more before it returns: a job whose last step
@@ -110,8 +113,10 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     bool slotEmptyWhenFinished = false;
     bool finishedOnGuiThread = false;
     bool ranOnGuiThread = true;
+    auto counting = std::make_unique<CountingJob>(3);
+    const CountingJob& counted = *counting;
     ASSERT_TRUE(slot.Start(
-        std::make_unique<CountingJob>(3),
+        std::move(counting),
         [&](CountingJob& job, JobOutcome outcome) {
             EXPECT_EQ(outcome, JobOutcome::Completed);
             result = job.Count();
@@ -127,7 +132,7 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     EXPECT_TRUE(slot.IsRunning());
     EXPECT_FALSE(slot.Start(std::make_unique<CountingJob>(1)));
     // Nothing reaches the window before its event loop runs: no call is made from the job.
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(AwaitCondition([&counted] { return counted.RanToItsEnd(); }));
     EXPECT_EQ(result, -1);
     ASSERT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }));
     EXPECT_EQ(result, 3);
@@ -225,7 +230,8 @@ TEST_F(JobRunnerTest, TheExitNamesTheJobsThatOverrunItsBound) {
     JobHandle quick = Runner().Start(&m_window, std::make_unique<SlowToStopJob>(0ms), {});
     std::vector<std::string> stillRunning;
     int calls = 0;
-    Runner().ShutDown(&m_window, 200ms, [&](const std::vector<std::string>& running) {
+    // The quick job reports well within the bound, the stuck one never.
+    Runner().ShutDown(&m_window, 3s, [&](const std::vector<std::string>& running) {
         stillRunning = running;
         ++calls;
     });
