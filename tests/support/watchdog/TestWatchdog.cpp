@@ -94,9 +94,15 @@ struct Watch {
     }
 };
 
+// Held by a pointer that lives as long as the process, so that leak checkers see it kept.
+Watch& TheWatch() {
+    static Watch* const watch = new Watch;
+    return *watch;
+}
+
 class Watchdog : public testing::EmptyTestEventListener {
 public:
-    Watchdog() : m_watch(*new Watch) {
+    Watchdog() : m_watch(TheWatch()) {
         std::thread([&watch = m_watch] { watch.Run(); }).detach();
     }
 
