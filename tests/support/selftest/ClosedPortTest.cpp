@@ -2,26 +2,12 @@
 // them: none of their servers can take its port and answer in its place.
 #include "support/HttpTestServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
-namespace {
-
-sockaddr_in LoopbackAt(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-} // namespace
 
 TEST(ClosedLoopbackPort, NoOtherSocketCanListenThereAndConnectionsAreRefused) {
     const uint16_t port = ClosedLoopbackPort();
@@ -32,7 +18,7 @@ TEST(ClosedLoopbackPort, NoOtherSocketCanListenThereAndConnectionsAreRefused) {
     ASSERT_GE(other, 0);
     const int yes = 1;
     ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address = LoopbackAt(port);
+    sockaddr_in address = LoopbackAddress(port);
     EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
         << "another server could listen at the refused address";
     EXPECT_EQ(errno, EADDRINUSE);
