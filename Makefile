@@ -24,7 +24,7 @@ else
 SANITIZE_FLAGS := -O1 -g
 endif
 
-.PHONY: all deps configure build run test sanitize-configure test-sanitize test-tsan install-check \
+.PHONY: all deps configure build build-run run test sanitize-configure test-sanitize test-tsan install-check \
   format format-check bench fuzz
 
 all: build
@@ -39,7 +39,14 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What `make run` starts: the program (its program and template files and recovery packages come
+# with it), the instrument simulator and the demo update server. The tests are left to `make test`.
+RUN_TARGETS := velmora3 velmora3-sim velmora3-update-server
+
+build-run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+run: build-run
 	tools/run.sh $(BUILD)
 
 test: build
@@ -92,6 +99,7 @@ bench: build
 	$(BUILD)/tests/measure/bench_monitor_panels
 	$(BUILD)/tests/ui/bench_terminal
 	$(BUILD)/tests/ui/bench_nimbo_dialog
+	$(BUILD)/tests/ui/bench_report_roads
 	$(BUILD)/tests/ui/bench_text_editor
 	$(BUILD)/tests/ui/bench_plan_transfer
 	$(BUILD)/tests/ui/bench_plan_display

@@ -2,7 +2,7 @@
 // CEquipmentCommands::ReceiveFile) and the resource window's (ResReceiveFile), on a real
 // pseudo-terminal. The first input byte picks the road; the rest is what the instrument sends
 // after its XON, XOFF and ACK. Whatever it sends, a receive reported whole has stored exactly the
-// content the frame's header declares, and nothing else.
+// content the frame's header declares, and nothing else, and nothing but XON followed the frame.
 #include "FuzzInput.h"
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
@@ -49,7 +49,8 @@ public:
         timing.xonTimeoutMs = 3;
         timing.ackTimeoutMs = 3;
         timing.receiveStallMs = 3;
-        timing.receiveTailMs = 2;
+        // Long enough for bytes sent right behind a frame to arrive before the receive ends.
+        timing.receiveTailMs = 20;
         timing.scalePercent = 0;
         SetLinkTiming(timing);
         EquipmentIdentity identity;
@@ -100,9 +101,15 @@ private:
     int m_slave = -1;
 };
 
-// The content the frame's header declares: after white space, three characters, L as eight
-// hexadecimal digits, then L - 4 bytes of content. Nothing when the bytes hold no such frame.
-std::optional<std::string> DeclaredContent(std::string_view frame) {
+// What the frame's header declares: after white space, three characters, L as eight hexadecimal
+// digits, then L - 4 bytes of content and 4 trailing bytes. Nothing when the bytes hold no such
+// frame.
+struct DeclaredFrame {
+    std::string content;
+    size_t end = 0; // where the frame's last trailing byte ends
+};
+
+std::optional<DeclaredFrame> Declared(std::string_view frame) {
     const size_t start = frame.find_first_not_of(" \t\r\n\v\f");
     if (start == std::string_view::npos || frame.size() < start + 11)
         return std::nullopt;
@@ -112,9 +119,9 @@ std::optional<std::string> DeclaredContent(std::string_view frame) {
             return std::nullopt;
         length = length * 16 + static_cast<uint64_t>(std::stoi(std::string(1, digit), nullptr, 16));
     }
-    if (length < 4 || frame.size() - start - 11 < length - 4)
+    if (length < 4 || frame.size() - start - 11 < length)
         return std::nullopt;
-    return std::string(frame.substr(start + 11, length - 4));
+    return DeclaredFrame{std::string(frame.substr(start + 11, length - 4)), start + 11 + length};
 }
 
 std::string FileText(const fs::path& path) {
@@ -143,15 +150,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::jthread peer([&](std::stop_token over) { instrument.Send(talk, over); });
         RecordingResourceView view;
-        result = resourceRoad ? ResReceiveFile(view, 0, "*?CV05LOG.TXT", "VARDEX-II", "", "Text")
-                              : CEquipmentCommands().ReceiveFile("LOG.TXT", "05", "T");
+        result = resourceRoad
+                     ? ResReceiveFile(view, 0, "*?CV05LOG.TXT", "VARDEX-II", "", "Text", {})
+                     : CEquipmentCommands().ReceiveFile("LOG.TXT", "05", "T");
     }
     const bool whole = result == (resourceRoad ? "Success" : "SUCCESS");
     FuzzCheck(whole == fs::exists(stored), "a file stored though the receive failed: " + result);
     if (whole) {
-        const std::optional<std::string> declared = DeclaredContent(frame);
+        const std::optional<DeclaredFrame> declared = Declared(frame);
         FuzzCheck(declared.has_value(), "a receive reported whole without a whole frame");
-        FuzzCheck(FileText(stored) == *declared, "the stored content is not the frame's");
+        FuzzCheck(FileText(stored) == declared->content, "the stored content is not the frame's");
+        FuzzCheck(frame.substr(declared->end).find_first_not_of(kXon) == std::string_view::npos,
+                  "a receive reported whole though other bytes than XON followed the frame");
     }
     return 0;
 }

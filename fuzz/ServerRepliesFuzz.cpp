@@ -54,9 +54,31 @@ void CheckChooserList(const std::string& reply) {
     }
 }
 
+bool Holds(const std::string& reply, const char* word) {
+    return reply.find(word) != std::string::npos;
+}
+
+// An error word keeps a reply from being used, a reply without any is used, an empty one is no
+// connection, and only the first reply can ask for the new-user page.
+void CheckDownloadVerdicts(const std::string& reply) {
+    const DownloadReplyVerdict first = FirstDownloadReplyVerdict(reply);
+    const DownloadReplyVerdict second = SecondDownloadReplyVerdict(reply);
+    const bool errorWord = Holds(reply, "Error") || Holds(reply, "Myerror");
+    const bool usable = !reply.empty() && !errorWord && !Holds(reply, "NewUser");
+    FuzzCheck((first == DownloadReplyVerdict::Usable) == usable,
+              "first download reply used against its words: " + reply);
+    FuzzCheck((second == DownloadReplyVerdict::Usable) == (!reply.empty() && !errorWord),
+              "second download reply used against its words: " + reply);
+    FuzzCheck((first == DownloadReplyVerdict::NewUser) == (Holds(reply, "NewUser")),
+              "the new-user page asked for against the reply: " + reply);
+    FuzzCheck(second != DownloadReplyVerdict::NewUser, "a second reply asks for the new user");
+    FuzzCheck(!reply.empty() || (first == DownloadReplyVerdict::NoConnection &&
+                                 second == DownloadReplyVerdict::NoConnection),
+              "an empty download reply that is no lost connection");
+}
+
 void CheckDownloadReply(const std::string& reply) {
-    FirstDownloadReplyVerdict(reply);
-    SecondDownloadReplyVerdict(reply);
+    CheckDownloadVerdicts(reply);
     const std::string name = ArchiveFileName(ArchiveAddress(reply));
     if (!IsAcceptableArchiveName(name))
         return;
@@ -67,9 +89,16 @@ void CheckDownloadReply(const std::string& reply) {
     FuzzCheck(unpacked.parent_path() == folder, "an archive unpacked outside its folder: " + name);
 }
 
+// Firmware is offered only by a reply that says "AVAILABLE", and never by one that says it is not.
 void CheckAvailabilityReply(const std::string& reply) {
-    ReminderCheckVerdict(reply);
-    AutomaticCheckVerdict(reply);
+    const bool says = Holds(reply, "AVAILABLE");
+    FuzzCheck(ReminderCheckVerdict(reply) != AvailabilityVerdict::Available ||
+                  (says && reply != "NOTAVAILABLE"),
+              "the reminder check offers firmware against the reply: " + reply);
+    FuzzCheck(AutomaticCheckVerdict(reply) != AvailabilityVerdict::Available ||
+                  (says && !Holds(reply, "NOTAVAILABLE") && !Holds(reply, "Myerror") &&
+                   !Holds(reply, "ServerError")),
+              "the automatic check offers firmware against the reply: " + reply);
     for (const std::string& field : SplitReplyFields(reply, 3))
         FuzzCheck(!field.empty() && field.find_first_of("<>") == std::string::npos,
                   "a reply field holds a separator: " + field);

@@ -10,7 +10,7 @@ parallel=${3:-1}
 here="$(cd "$(dirname "$0")" && pwd)"
 targets=(xml_read xml_round_trip package_description pro_line pro_interpreter image_lines frame_header
   identity_answers plain_file_name can_round_trip ftp_listing receive_frame server_replies zip_unpack
-  instrument_answers csv_fields smtp_replies datalogger_read)
+  instrument_answers csv_fields smtp_replies datalogger_read simulator_lines)
 
 # One target's run; its log and a "failed" mark stay under fuzz-crashes/.
 run_target() {

@@ -3,14 +3,11 @@
 #include "core/Folders.h"
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
-#include "core/TemporaryNames.h"
+#include "core/TemporaryPlaces.h"
 
-#include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,38 +46,6 @@ bool ReplaceFromTemplate(const std::string& from, const std::string& to) {
         WriteLog("Unable to replace " + to + " from " + from + " : " + result.reason);
     }
     return static_cast<bool>(result);
-}
-
-bool ProcessRuns(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-bool IsStaleTemporary(const fs::directory_entry& entry) {
-    const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string());
-    std::error_code error;
-    return owner && !ProcessRuns(*owner) && !entry.is_symlink(error);
-}
-
-// A write, download or unpack that was killed leaves its temporary file or folder behind; the
-// writer being gone, nobody else will ever remove it. Symbolic links are neither followed nor
-// removed.
-void RemoveStaleTemporaries(const std::string& dataFolder) {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(dataFolder, fs::directory_options::skip_permission_denied,
-                                          error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const fs::directory_entry entry = *walk;
-        if (!IsStaleTemporary(entry))
-            continue;
-        const bool folder = entry.is_directory(error);
-        if (folder)
-            walk.disable_recursion_pending();
-        std::error_code removal;
-        if (fs::remove_all(entry.path(), removal) == static_cast<std::uintmax_t>(-1) || removal)
-            continue;
-        WriteLog(std::string("Removed a temporary ") + (folder ? "folder" : "file") +
-                 " left by an interrupted write : " + entry.path().string());
-    }
 }
 
 void CopyConfigFiles(const std::string& templateFolder, const std::string& dataFolder) {
@@ -124,7 +89,7 @@ DataFolderSetup SetupUserDataFolder() {
     g_strUserFolder = dataFolder;
     std::error_code error;
     if (fs::is_directory(dataFolder, error)) {
-        RemoveStaleTemporaries(dataFolder);
+        RemoveLeftTemporaries(dataFolder);
         RefreshUserConfigFiles(templateFolder);
         ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
         CopyConfigFiles(templateFolder, dataFolder);

@@ -1,5 +1,7 @@
 #include "core/FileNames.h"
 
+#include "core/TemporaryNames.h"
+
 #include <algorithm>
 
 bool HasControlCharacter(std::string_view text) {
@@ -29,7 +31,8 @@ std::string VisibleText(std::string_view text) {
 
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name);
+           name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name) &&
+           !HasTemporaryPrefix(name);
 }
 
 std::string_view TrimCharacters(std::string_view text, std::string_view characters) {

@@ -13,7 +13,7 @@ bool HasControlCharacter(std::string_view text);
 std::string VisibleText(std::string_view text);
 
 // One plain file name: not empty, not "." or "..", no separator of either system, no control
-// character.
+// character, and not of the program's temporaries' form (start-up would remove such a file).
 bool IsPlainFileName(std::string_view name);
 
 // The text without any of the characters at either end.

@@ -25,8 +25,7 @@ std::vector<std::string> SortedFolderEntries(const std::string& folder) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         names.push_back(it->path().filename().string());
-    // The order of a Windows listing: without regard to case; names that differ only in case
-    // keep their byte order.
+    // Name order without regard to case; names that differ only in case keep their byte order.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string upperA = UpperAsciiText(a);
         const std::string upperB = UpperAsciiText(b);

@@ -56,8 +56,8 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
-// The files of a folder in name order, as a Windows folder listing gives them; readdir's order
-// is arbitrary.
+// The files of a folder in name order without regard to case, as users see them listed;
+// readdir's order is arbitrary.
 std::vector<fs::path> FilesByName(const std::string& folder) {
     std::error_code error;
     std::vector<fs::path> files;

@@ -1,6 +1,7 @@
 #include "core/ReplaceFile.h"
 
 #include "core/TemporaryNames.h"
+#include "core/WriteSteps.h"
 
 #include <cerrno>
 #include <cstring>
@@ -126,5 +127,7 @@ ReplaceResult ReplaceFileContents(const std::string& target, std::string_view by
         return file.Failure();
     if (!file.Write(bytes))
         return file.Failure();
+    // A report writer whose job was stopped meanwhile keeps the old file.
+    CheckWriteStop();
     return file.Commit();
 }

@@ -1,7 +1,10 @@
 #include "core/TemporaryNames.h"
 
+#include "core/TemporaryPlaces.h"
+
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <unistd.h>
 
@@ -16,15 +19,21 @@ bool AllDigits(std::string_view text) {
 
 std::string TemporaryPathFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    return target + std::string(kTemporarySuffix) + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter);
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    RememberTemporaryFolder(folder.empty() ? "." : folder.string());
+    const std::string name = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                             std::to_string(++counter);
+    return (folder / name).string();
+}
+
+bool HasTemporaryPrefix(std::string_view name) {
+    return name.starts_with(kTemporaryPrefix);
 }
 
 std::optional<pid_t> TemporaryOwner(std::string_view name) {
-    const size_t suffix = name.rfind(kTemporarySuffix);
-    if (suffix == std::string_view::npos || suffix == 0)
+    if (!HasTemporaryPrefix(name))
         return std::nullopt;
-    const std::string_view rest = name.substr(suffix + kTemporarySuffix.size());
+    const std::string_view rest = name.substr(kTemporaryPrefix.size());
     const size_t dash = rest.find('-');
     if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) ||
         !AllDigits(rest.substr(dash + 1)))

@@ -221,6 +221,11 @@ enum class TextId : int {
     NameLongerThan12 = 606,
     NameLongerThan8 = 607,
     OpenBrowse = 657,
+    NameHoldsControlCharacter = 669, // ends with a blank; the name follows
+    // What a stopped transfer left the instrument doing; text 79 (ReceiveStoppedHint) follows.
+    EquipmentDidNotRestart = 670,
+    EquipmentWaitsForStoppedFile = 671,
+    EquipmentStillSending = 672,
     // Update windows.
     NewUserRegisterQuestion = 5,
     NewUserCaption = 6,

@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/TextCodec.h"
+#include "core/WriteSteps.h"
 #include "core/XmlText.h"
 #include "core/XmlTree.h"
 
@@ -60,6 +61,7 @@ void XmlStreamWriter::FlushWhenFull() {
 
 // The buffer ends after a whole element, so it holds whole UTF-8 characters.
 void XmlStreamWriter::Flush() {
+    CountWriteStep();
     std::string bytes = m_started ? std::string() : std::string("\xFF\xFE");
     m_started = true;
     bytes += Utf16LeToBytes(Utf8ToUtf16(m_buffer));

@@ -122,10 +122,7 @@ bool BrantixDetectJob::DetectOnAllPorts() {
         return false;
     const std::vector<std::string> found = m_detector.FoundPorts();
     if (found.empty()) {
-        Prompts().ShowMessage(LanguageText(TextId::NoEquipmentConnected) + "\n" +
-                                  LanguageText(TextId::SwitchOnAndConnectEquipment),
-                              LanguageText(TextId::Information), BoxKind::Information,
-                              BoxButtons::Ok);
+        m_detector.ShowNoEquipment();
         WriteLog("No ZORVIK equipment connected to the PC");
         return false;
     }

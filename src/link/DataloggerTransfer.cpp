@@ -174,5 +174,6 @@ std::string DataloggerReceiveJob::ReceiveDataloggerFile(const std::string& comma
     wording.shortLine = "File not received properly :";
     wording.commandResultAfterAck = false;
     wording.setUpQueues = false;
+    request.contentCheck = m_reader;
     return ReceiveFileFrame(request);
 }

@@ -3,6 +3,7 @@
 // ("*?FI0A") and receiving the chosen ones ("*?FL0A" + name) into the working folder as
 // {name}.dl. Two jobs; they reach the page through its view and the user through Prompts().
 #include "core/Job.h"
+#include "link/FileReceive.h"
 
 #include <memory>
 #include <optional>
@@ -57,11 +58,12 @@ private:
 class DataloggerReceiveJob : public Job {
 public:
     // `selected`: the texts of the selected instrument-list items in list order; the first item
-    // ("..", "DATALOGGER") counts as an empty text.
+    // ("..", "DATALOGGER") counts as an empty text. A file that `reader` refuses is not received.
     DataloggerReceiveJob(std::shared_ptr<IDataloggerPageView> view,
-                         std::vector<std::string> selected, std::string workingFolder)
+                         std::vector<std::string> selected, std::string workingFolder,
+                         FrameContentCheck reader)
         : m_view(std::move(view)), m_arrReceiveNames(std::move(selected)),
-          m_strWorkingFolder(std::move(workingFolder)) {}
+          m_strWorkingFolder(std::move(workingFolder)), m_reader(std::move(reader)) {}
     std::string Description() const override { return "Datalogger file receive"; }
     LinkUse UsesLink() const override { return LinkUse::WaitForLink; }
     void Run(JobContext& context) override;
@@ -76,5 +78,6 @@ private:
     std::shared_ptr<IDataloggerPageView> m_view;
     std::vector<std::string> m_arrReceiveNames;
     std::string m_strWorkingFolder;
+    FrameContentCheck m_reader;
     bool m_received = false;
 };

@@ -18,6 +18,8 @@ namespace {
 const HandshakeFailures kProtocolFailures{"PROTXON", "PROTXFF", "NAK", ""};
 const HandshakeFailures kCommandFailures{"PROTXON", "PROTXFF", "NAK", "ERR"};
 const HandshakeFailures kQueryFailures{"PROTXON", "PROTXFF", "NAK", "NAK"};
+const HandshakeFailures kQuietQueryFailures{"PROTXON",         "PROTXFF",         "NAK", "NAK",
+                                            AckStepLine::None, AckStepLine::None, false};
 const HandshakeFailures kValueFailures{"ERR", "ERR", "ERR", "ERR", AckStepLine::NakReceived};
 const HandshakeFailures kDataLineFailures{.noXon = "PROTXON",
                                           .noXoff = "PROTXOFF",
@@ -57,9 +59,10 @@ std::string ReadCleanedAnswer(int pauseMs, size_t maxBytes) {
 }
 
 // A query whose cleaned answer, empty or not, is the result.
-std::string QueryCleaned(const std::string& command, int pauseMs, size_t maxBytes) {
+std::string QueryCleaned(const std::string& command, int pauseMs, size_t maxBytes,
+                         const HandshakeFailures& failures = kQueryFailures) {
     const std::string trimmed = TrimmedText(command);
-    if (auto failure = SendOpened(trimmed, kCommandSteps, kQueryFailures)) {
+    if (auto failure = SendOpened(trimmed, kCommandSteps, failures)) {
         return *failure;
     }
     const std::string answer = ReadCleanedAnswer(pauseMs, maxBytes);
@@ -141,8 +144,10 @@ ValueAnswer CEquipmentCommands::QueryValueAnswer(const std::string& command) {
 
 // 23 bytes: the longest answer ("*?PE": echo and 18 digits) with its CR and XON, so that no byte
 // of it is left for the next query's XON wait.
-std::string CEquipmentCommands::QueryMeasurement(const std::string& command) {
-    return QueryCleaned(command, CurrentLinkTiming().measurementPauseMs, 23);
+std::string CEquipmentCommands::QueryMeasurement(const std::string& command,
+                                                 FailureLine failureLine) {
+    return QueryCleaned(command, CurrentLinkTiming().measurementPauseMs, 23,
+                        failureLine == FailureLine::Quiet ? kQuietQueryFailures : kQueryFailures);
 }
 
 std::string CEquipmentCommands::SendDataLine(const std::string& line) {

@@ -52,6 +52,10 @@ struct ValueAnswer {
     ValueFault fault = ValueFault::None;
 };
 
+// Whether a failed step of a query writes its log line: a poller that meets the same failure query
+// after query writes it once.
+enum class FailureLine { Logged, Quiet };
+
 class CEquipmentCommands {
 public:
     virtual ~CEquipmentCommands() = default;
@@ -85,7 +89,8 @@ public:
     std::string QueryValue(const std::string& command);
     // QueryValue that also tells a refused command from one that brought no value.
     ValueAnswer QueryValueAnswer(const std::string& command);
-    std::string QueryMeasurement(const std::string& command);
+    std::string QueryMeasurement(const std::string& command,
+                                 FailureLine failureLine = FailureLine::Logged);
     std::string SendDataLine(const std::string& line);
     std::string SendForcedCommand(const std::string& command);
     // Writes "*" and waits for XOFF (21 reads) and one ACK read; false when no XOFF came.

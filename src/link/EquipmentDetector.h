@@ -70,6 +70,9 @@ public:
     // then, not a silent instrument.
     std::vector<std::string> PortsAllBusy() const;
     bool IsScanning() const;
+    // The box for a scan that found no instrument: with every port held by another program the
+    // ports are named, else the user is asked to connect and switch on the instrument.
+    void ShowNoEquipment();
 
     BootModeResult CheckBootMode(int baud, const std::string& name, const std::string& command,
                                  const std::string& bootFlag, const std::string& recoveryFilePath,
@@ -107,7 +110,6 @@ private:
                                           const std::vector<std::string>& bauds);
     // Whether the port may be tried: free. A port another program holds is logged and kept.
     bool IsFreePort(const std::string& port);
-    void ShowNoEquipment();
     bool ReadProductNumberFor(const std::string& name, std::string& productNumber);
     enum class StepResult { Done, Failed, Stopped };
     StepResult ReadCapabilities(const std::string& idCommand);

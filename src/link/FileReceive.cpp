@@ -132,6 +132,9 @@ std::string CFileReceive::Run() {
         break;
     }
     Log(m_wording.wholeLine);
+    if (!ContentReads()) {
+        return m_wording.error;
+    }
     Log(m_wording.beforeStoreLine);
     if (!StoreContent()) {
         LogLinkLine("File not created properly in local system : " + m_request.targetPath);
@@ -386,12 +389,28 @@ std::string CFileReceive::ReadTail(bool wholeTail, bool& stopped) {
     return tail;
 }
 
+bool CFileReceive::ContentReads() const {
+    if (!m_request.contentCheck) {
+        return true;
+    }
+    const std::string problem = m_request.contentCheck(Content());
+    if (!problem.empty()) {
+        LogLinkLine("The file from the equipment does not read, nothing stored : " + problem +
+                    " : " + m_request.targetPath);
+    }
+    return problem.empty();
+}
+
+std::string_view CFileReceive::Content() const {
+    const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
+    return std::string_view(m_frame).substr(m_header.contentOffset, contentBytes);
+}
+
 // The content goes to a temporary file beside the target, which takes the target's name only once
 // it is whole.
 bool CFileReceive::StoreContent() const {
-    const size_t contentBytes = m_header.totalBytes - m_header.contentOffset - kTrailerBytes;
     PendingFile file(m_request.targetPath);
-    if (!file.Write(std::string_view(m_frame).substr(m_header.contentOffset, contentBytes))) {
+    if (!file.Write(Content())) {
         return false;
     }
     Log(m_wording.storingLine);

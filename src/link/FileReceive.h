@@ -65,6 +65,9 @@ FileFrameWording PageFrameWording();
 // the command, the size, lone XON bytes, a short frame, a whole one and the file being made.
 FileFrameWording EquipmentToPcFrameWording();
 
+// Why the program's own reader would refuse a received file's content; empty when it takes it.
+using FrameContentCheck = std::function<std::string(std::string_view content)>;
+
 // One receive of a file frame: the request (without CR) and where its content goes.
 struct FileFrameRequest {
     std::string command;
@@ -80,6 +83,9 @@ struct FileFrameRequest {
     uint64_t lengthLimit = kMaxReceiveFrameBytes;
     // Called with the bytes of the frame so far and its whole size, once its header is read.
     std::function<void(uint64_t received, uint64_t frameBytes)> progress = {};
+    // When given, a content it refuses fails the receive, stored nowhere: the frame carries no
+    // checksum, so reading the content is the one test of what came.
+    FrameContentCheck contentCheck = {};
 };
 
 // The whole frame on the open link: XON (at most 6 reads), the command, XOFF, ACK, the receive
@@ -127,6 +133,8 @@ private:
     ReadVerdict JudgeLoneByte(char byte);
     bool Reconnect();
     FrameEnd CheckFrameEnd();
+    bool ContentReads() const; // logs the reader's refusal
+    std::string_view Content() const;
     std::string ReadTail(bool wholeTail, bool& stopped);
     bool StoreContent() const;
     void Log(const std::string& line) const;

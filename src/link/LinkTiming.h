@@ -44,6 +44,12 @@ struct LinkTiming {
     // command.
     int interruptedSendSettleMs = 10000;
 
+    // A receive cut short leaves the instrument sending the rest of its file. Before the next
+    // command the link waits until nothing but idle XON has come for the quiet time, for at most
+    // the bound.
+    int stoppedReceiveQuietMs = 1000;
+    int stoppedReceiveBoundMs = 30000;
+
     // How often a long wait looks at its stop request.
     int stopCheckMs = 100;
 
@@ -53,29 +59,34 @@ struct LinkTiming {
     int httpStallMs = 30000;
     // A servlet query (one reply of at most 1000 bytes) that has not ended by then fails.
     int httpQueryDeadlineMs = 30000;
-    // A download that brings fewer than httpMinimumBytesPerSecond on average over a window of
-    // httpRateWindowMs fails as too slow.
-    int httpMinimumBytesPerSecond = 100;
-    int httpRateWindowMs = 30000;
-    // A download that keeps the rate but has not ended by then fails all the same.
-    int httpDownloadDeadlineMs = 2 * 60 * 60 * 1000;
+
+    // Downloads from either server (HTTP and FTP): one that brings fewer than
+    // downloadMinimumBytesPerSecond on average over a window of downloadRateWindowMs fails as too
+    // slow, and one that keeps the rate but has not ended by downloadDeadlineMs fails all the same.
+    int downloadMinimumBytesPerSecond = 100;
+    int downloadRateWindowMs = 30000;
+    int downloadDeadlineMs = 2 * 60 * 60 * 1000;
     // The largest download, announced or not; a body longer than its announced length fails too.
     int64_t downloadLimitBytes = int64_t{1} << 30;
     // The largest unpacked archive (the sum its entries declare); an entry may declare at most
     // unpackRatioLimit times its compressed size unless it declares less than
-    // unpackRatioFloorBytes.
+    // unpackRatioFloorBytes. An archive may make at most unpackMaxEntries files and folders, the
+    // folders its entries' paths imply included.
     int64_t unpackLimitBytes = int64_t{1} << 30;
     int unpackRatioLimit = 200;
     int64_t unpackRatioFloorBytes = int64_t{4} << 20;
+    int unpackMaxEntries = 10000;
+
+    // How long the removal of what a stopped job leaves (an unpacked temporary folder) may hold up
+    // the job's end; the rest keeps its temporary name, and the next start-up removes it.
+    int stoppedCleanupMs = 100;
 
     // The FTP resource server: setting up a connection, a transfer that receives no byte for this
-    // long counts as stalled, and the overall deadline of a listing. A download's deadline is that
-    // deadline and its listed length at the slowest rate taken. A listing may hold at most so many
-    // bytes and entries.
+    // long counts as stalled, and the overall deadline of a listing. A listing may hold at most so
+    // many bytes and entries. Downloads keep the rules of downloads above.
     int ftpConnectTimeoutMs = 30000;
     int ftpStallMs = 30000;
     int ftpDeadlineMs = 120000;
-    int ftpSlowestBytesPerSecond = 1024;
     int ftpListingMaxBytes = 16 * 1024 * 1024;
     int ftpListingMaxEntries = 100000;
 

@@ -5,9 +5,17 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+
 namespace {
 
 enum class ReadMode { Short = 0, Xon = 3, Ack = 4 };
+
+constexpr uint32_t kQuietReadBytes = 4096;
+
+using Clock = std::chrono::steady_clock;
 
 // Sets the read time-outs (nothing happens on a closed port; its reads then fail at once).
 void UseReadMode(ReadMode mode) {
@@ -37,6 +45,19 @@ bool AwaitByte(char wanted, int count, const std::atomic<bool>* keepWaiting) {
         }
     }
     return false;
+}
+
+// What comes until the first bytes or the deadline: whether it held a byte other than XON.
+bool ReadHoldsData(Clock::time_point deadline, bool& portWorks) {
+    std::string bytes(kQuietReadBytes, '\0');
+    uint32_t count = 0;
+    const int64_t waitMs =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int32_t result = g_SerialPort.Read(bytes.data(), kQuietReadBytes, &count,
+                                             static_cast<uint32_t>(std::max<int64_t>(1, waitMs)));
+    portWorks = result == SerialResult::Success || result == SerialResult::Timeout;
+    bytes.resize(count);
+    return bytes.find_first_not_of(kXon) != std::string::npos;
 }
 
 std::string AckWord(AckAnswer answer) {
@@ -104,4 +125,21 @@ void SettleInterruptedSend() {
     const ScopedJobStop settleRegardless{std::stop_token{}};
     PauseMs(CurrentLinkTiming().interruptedSendSettleMs);
     g_SerialPort.Purge();
+}
+
+bool AwaitQuietLine() {
+    const ScopedJobStop quietenRegardless{std::stop_token{}};
+    const LinkTiming timing = CurrentLinkTiming();
+    const auto quietTime = std::chrono::milliseconds(timing.stoppedReceiveQuietMs);
+    const auto bound = Clock::now() + std::chrono::milliseconds(timing.stoppedReceiveBoundMs);
+    auto lastData = Clock::now();
+    UseReadMode(ReadMode::Ack);
+    bool portWorks = true;
+    while (portWorks && Clock::now() - lastData < quietTime && Clock::now() < bound) {
+        if (ReadHoldsData(std::min(lastData + quietTime, bound), portWorks)) {
+            lastData = Clock::now();
+        }
+    }
+    g_SerialPort.Purge();
+    return !portWorks || Clock::now() - lastData >= quietTime;
 }

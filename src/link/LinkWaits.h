@@ -17,3 +17,9 @@ AckAnswer AwaitAck(int count, const std::atomic<bool>* keepWaiting = nullptr);
 // the file up, and empties the input of the handshake bytes it sent meanwhile, so that the next
 // command goes out whole and its waits read fresh bytes.
 void SettleInterruptedSend();
+
+// After a receive cut short, when the instrument may still be sending the rest of its file: reads
+// and throws away what comes, whatever the stop, until nothing but idle XON has come for the
+// timing table's quiet time, and empties the input. False when bytes still came at the table's
+// bound.
+bool AwaitQuietLine();

@@ -1,6 +1,6 @@
 #pragma once
-// One serial port on POSIX termios, with the operations and numeric result codes of the
-// program's original serial class, so callers compare the same codes.
+// One serial port on POSIX termios. Its operations give fixed numeric result codes, which callers
+// compare and the day log shows.
 //
 // Port names are device paths ("/dev/ttyUSB0"); a bare name ("ttyUSB0") is looked up in /dev.
 // The port always runs raw (cfmakeraw, CLOCAL|CREAD) and never with IXON/IXOFF unless a caller
@@ -54,7 +54,7 @@ inline constexpr int InUse = 2;
 inline constexpr int Unavailable = -1; // no permission, or any other error
 } // namespace PortProbe
 
-// Event bits of SetEventMask / WaitForEvent (same values as the original program used).
+// Event bits of SetEventMask / WaitForEvent, combined into masks by the callers.
 inline constexpr uint32_t EV_RXCHAR = 0x0001;
 inline constexpr uint32_t EV_RXFLAG = 0x0002;
 inline constexpr uint32_t EV_BREAK = 0x0040;

@@ -4,6 +4,7 @@
 #include "link/EquipmentCommands.h"
 #include "link/LinkSession.h"
 #include "link/LinkTiming.h"
+#include "measure/MonitorChecks.h"
 
 PanelPoller::PanelPoller(const PanelSpec& spec, IReadingSink& sink, MeasurementQuery query)
     : m_spec(spec), m_sink(sink), m_query(std::move(query)),
@@ -33,15 +34,23 @@ void PanelPoller::Run(std::stop_token stop) {
 }
 
 bool PanelPoller::RunCycle(const std::stop_token& stop) {
-    CEquipmentCommands commands;
     for (const ReadingSpec& reading : m_spec.readings) {
         if (stop.stop_requested())
             return false;
         const std::string answer =
-            m_query ? m_query(reading.command) : commands.QueryMeasurement(reading.command);
+            m_query ? m_query(reading.command) : AskInstrument(reading.command);
         if (stop.stop_requested())
             return false; // a query cut short is no reading
         m_sink.Show(ShowReading(m_spec, reading, answer));
     }
     return true;
+}
+
+// A run of failed queries writes its failure line once: an instrument that stopped answering
+// would otherwise add a line to the day log for every query, several a second.
+std::string PanelPoller::AskInstrument(const std::string& command) {
+    const std::string answer = CEquipmentCommands().QueryMeasurement(
+        command, m_failing ? FailureLine::Quiet : FailureLine::Logged);
+    m_failing = IsFailureWord(answer);
+    return answer;
 }

@@ -39,10 +39,12 @@ public:
 private:
     void Run(std::stop_token stop);
     bool RunCycle(const std::stop_token& stop);
+    std::string AskInstrument(const std::string& command);
 
     const PanelSpec& m_spec;
     IReadingSink& m_sink;
     MeasurementQuery m_query;
     std::atomic<int> m_cycles{0};
-    std::jthread m_thread; // last: starts once the members above exist
+    bool m_failing = false; // the last query failed; the poller's thread only
+    std::jthread m_thread;  // last: starts once the members above exist
 };

@@ -38,6 +38,7 @@ void TerminalBacklog::Forget() {
     m_lengths.clear();
     m_waiting = 0;
     m_dropped = 0;
+    m_leftOutTold = 0;
 }
 
 bool TerminalBacklog::Add(unsigned session, const std::vector<std::string>& pieces) {
@@ -74,31 +75,46 @@ TerminalBacklog::Step TerminalBacklog::TakeStep(Clock::time_point now) {
         return {};
     if (now < m_nextStepAt)
         return {false, {}, m_nextStepAt - now};
-    // Each byte of a piece is one character of the output; the line for dropped bytes counts as
-    // what it shows.
-    const std::string leftOut = m_dropped > 0 ? LeftOutLine(m_dropped) : std::string();
-    std::vector<size_t> lengths;
-    size_t candidates = 0;
-    if (m_dropped > 0)
-        candidates += lengths.emplace_back(Utf8ToUtf16(leftOut).size());
-    for (size_t i = 0; i < m_lengths.size() && candidates <= kTerminalOutputLimit; ++i)
-        candidates += lengths.emplace_back(m_lengths[i]);
-    const TerminalOutputStep output = NextTerminalOutputStep(m_shownChars, lengths);
+    // The step begins with a line for the bytes dropped since the last step. An output that
+    // empties takes the lines of earlier drops with it, so its next fill begins with one line for
+    // every byte the session has left out.
+    std::string leftOut = m_dropped > 0 ? LeftOutLine(m_dropped) : std::string();
+    std::vector<size_t> lengths = StepLengths(leftOut);
+    TerminalOutputStep output = NextTerminalOutputStep(m_shownChars, lengths);
+    if (output.emptyFirst && m_leftOutTold > 0) {
+        leftOut = LeftOutLine(m_leftOutTold + m_dropped);
+        lengths = StepLengths(leftOut);
+        output = {true, NextTerminalOutputStep(0, lengths).pieces};
+    }
     Step step;
     step.emptyFirst = output.emptyFirst;
     if (output.emptyFirst)
         m_shownChars = 0;
     for (size_t i = 0; i < output.pieces; ++i) {
         m_shownChars += lengths[i];
-        if (i == 0 && m_dropped > 0)
+        if (i == 0 && !leftOut.empty())
             step.texts.push_back(leftOut);
         else
             step.texts.push_back(TerminalDisplayText(TakeOldest()));
     }
-    if (output.pieces > 0 && !leftOut.empty())
+    if (!leftOut.empty()) {
+        m_leftOutTold += m_dropped;
         m_dropped = 0;
+    }
     m_nextStepAt = now + m_period;
     if (!NothingWaits())
         step.nextIn = m_period;
     return step;
+}
+
+// Each byte of a piece is one character of the output; the left-out line, when there is one,
+// comes first and counts as what it shows. No more pieces are counted than one fill can hold.
+std::vector<size_t> TerminalBacklog::StepLengths(const std::string& leftOut) const {
+    std::vector<size_t> lengths;
+    size_t candidates = 0;
+    if (!leftOut.empty())
+        candidates += lengths.emplace_back(Utf8ToUtf16(leftOut).size());
+    for (size_t i = 0; i < m_lengths.size() && candidates <= kTerminalOutputLimit; ++i)
+        candidates += lengths.emplace_back(m_lengths[i]);
+    return lengths;
 }

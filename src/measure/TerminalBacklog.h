@@ -3,8 +3,10 @@
 // shown yet, and the pace at which the output takes them. The output takes one step at a time,
 // no sooner than a period after the last, and no more than it holds before it must empty. What
 // waits meanwhile is bounded: past the bound the oldest pieces go, and the next step begins with
-// one line that says how many received bytes went. Each connection is a session of its own:
-// nothing of an ended session is shown. The listener adds, the page takes; any thread.
+// one line that says how many received bytes went. The left-out lines an output shows always add
+// up to every byte the session has left out: once it empties, its next fill begins with one line
+// for all of them. Each connection is a session of its own: nothing of an ended session is shown.
+// The listener adds, the page takes; any thread.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +50,8 @@ private:
     void Forget();
     // The oldest waiting piece, valid until the next change of m_bytes.
     std::string_view TakeOldest();
+    // The lengths in output characters of what the next step may show.
+    std::vector<size_t> StepLengths(const std::string& leftOut) const;
 
     mutable std::mutex m_mutex;
     const Clock::duration m_period;
@@ -58,8 +62,9 @@ private:
     std::string m_bytes;
     size_t m_front = 0;
     std::deque<uint32_t> m_lengths;
-    size_t m_waiting = 0;   // received bytes the waiting pieces stand for
-    uint64_t m_dropped = 0; // received bytes dropped since the last step
+    size_t m_waiting = 0;       // received bytes the waiting pieces stand for
+    uint64_t m_dropped = 0;     // received bytes dropped since the last step
+    uint64_t m_leftOutTold = 0; // dropped bytes that a left-out line has told of
     size_t m_shownChars = 0;
     Clock::time_point m_nextStepAt;
 };

@@ -2,12 +2,15 @@
 
 #include "core/DayLog.h"
 #include "core/JobStop.h"
+#include "core/TextCodec.h"
 #include "link/LinkTiming.h"
 #include "measure/TerminalPieces.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -18,6 +21,19 @@ constexpr int kReturnOnFirstBytesMode = 2;
 
 milliseconds Scaled(int ms) {
     return milliseconds(std::max(1, CurrentLinkTiming().ScaleMs(ms)));
+}
+
+// A command line as the day log names it: without its CR.
+std::string CommandText(std::string_view bytes) {
+    if (bytes.ends_with('\r'))
+        bytes.remove_suffix(1);
+    return Cp1252ToUtf8(bytes);
+}
+
+// A result that says the port itself failed: not a time limit, not the job's stop.
+bool PortFailure(int32_t result) {
+    return result != SerialResult::Success && result != SerialResult::Timeout &&
+           result != SerialResult::OperationAborted;
 }
 
 } // namespace
@@ -56,13 +72,15 @@ void TerminalListener::ReadOnce() {
     if (got == 0 && result == SerialResult::Timeout)
         if (std::string unfinished = m_splitter.TakeUnfinished(); !unfinished.empty())
             Pass({std::move(unfinished)});
-    const bool failed = result != SerialResult::Success && result != SerialResult::Timeout &&
-                        result != SerialResult::OperationAborted;
-    if (failed && got == 0) {
-        if (!std::exchange(m_readFailureLogged, true))
-            WriteLog("Reading the serial port of the terminal failed : " + std::to_string(result));
-        SleepUnlessStopped(wait);
-    }
+    if (PortFailure(result))
+        PortFailed(result);
+}
+
+void TerminalListener::PortFailed(int32_t result) const {
+    const std::string port = "The serial port " + m_port->GetPortPath();
+    if (result == SerialResult::DeviceNotConnected)
+        throw std::runtime_error(port + " is gone: it was unplugged or its device was closed.");
+    throw std::runtime_error(port + " failed with error " + std::to_string(result) + ".");
 }
 
 void TerminalListener::Pass(const std::vector<std::string>& pieces) {
@@ -71,8 +89,13 @@ void TerminalListener::Pass(const std::vector<std::string>& pieces) {
 }
 
 void TerminalListener::WriteCommand(const std::string& bytes, const std::stop_token& stop) {
-    m_port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr,
-                  static_cast<uint32_t>(Scaled(kWriteLimitMs).count()));
+    const int32_t result = m_port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr,
+                                         static_cast<uint32_t>(Scaled(kWriteLimitMs).count()));
+    if (PortFailure(result))
+        PortFailed(result);
+    const std::string line = CommandText(bytes);
+    WriteLog(result == SerialResult::Success ? "Command executed in the Terminal : " + line
+                                             : "Command not written in the Terminal : " + line);
     m_view->CommandWritten();
     std::unique_lock lock(m_mutex);
     m_resumed.wait(lock, stop, [this] { return !m_held; });

@@ -20,8 +20,8 @@ public:
     virtual ~ITerminalView() = default;
     // Pieces wait in the backlog, where nothing waited before.
     virtual void PiecesWaiting() = 0;
-    // A command line has gone (a failed write is not reported: the page stays connected); the
-    // listener holds its reads until Resume.
+    // A command line has gone (whole, or cut short by the write's time limit: the page stays
+    // connected either way); the listener holds its reads until Resume.
     virtual void CommandWritten() = 0;
 };
 
@@ -37,11 +37,12 @@ public:
                      std::shared_ptr<TerminalBacklog> backlog, unsigned session);
 
     // The listener's thread: reads until the stop request, then closes the port. Every wait
-    // ends within the stop-check slice of the timing table.
+    // ends within the stop-check slice of the timing table. A port that fails (unplugged, gone)
+    // ends the run with an error that names it; the port is then left open.
     void Run(const std::stop_token& stop);
 
-    // Any thread. The bytes are written at the listener's next turn; then it holds its reads
-    // until Resume.
+    // Any thread. The bytes (a command line and its CR) are written at the listener's next turn
+    // and logged as executed once they have gone whole; then it holds its reads until Resume.
     void Send(std::string bytes);
     void Resume();
 
@@ -50,6 +51,7 @@ private:
     void WriteCommand(const std::string& bytes, const std::stop_token& stop);
     void ReadOnce();
     void Pass(const std::vector<std::string>& pieces);
+    [[noreturn]] void PortFailed(int32_t result) const;
 
     std::shared_ptr<CSerial> m_port;
     std::shared_ptr<ITerminalView> m_view;
@@ -60,7 +62,6 @@ private:
     std::condition_variable_any m_resumed;
     std::optional<std::string> m_command;
     bool m_held = false;
-    bool m_readFailureLogged = false;
 };
 
 // The listener as a job of the program's job runner.

@@ -518,6 +518,30 @@ PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record) {
     return PlanImageStatus::Read;
 }
 
+std::string PlanImageStatusText(PlanImageStatus status) {
+    switch (status) {
+    case PlanImageStatus::NoHeaderEnd:
+        return "Channel plan header has no end";
+    case PlanImageStatus::EntriesRunToEnd:
+        return "Channel plan record has no end";
+    case PlanImageStatus::Read:
+        break;
+    }
+    return {};
+}
+
+std::string PlanImageProblem(std::string_view bytes) {
+    if (bytes.size() > kPlanMaxFileBytes) {
+        return "Channel plan larger than a plan can be";
+    }
+    PlanRecord record;
+    const PlanImageStatus status = DecodePlanImage(bytes, record);
+    if (status != PlanImageStatus::Read) {
+        return PlanImageStatusText(status);
+    }
+    return record.m_strBand.empty() ? "Channel plan without band" : std::string();
+}
+
 std::optional<uint32_t> VideoKhzOf(std::string_view videoText) {
     return ScaledU32(videoText, 0);
 }

@@ -110,6 +110,11 @@ enum class PlanImageStatus { Read, NoHeaderEnd, EntriesRunToEnd };
 // Fills the record from a whole image: count, band (kind 5 or 7 only), header texts, channels.
 // The record is expected empty; after a failure it holds what was read so far.
 PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record);
+// Why an image failed to decode, for the log.
+std::string PlanImageStatusText(PlanImageStatus status);
+// Why the plan reader would not list the bytes as a plan (too large, damaged, of no band); empty
+// when it would.
+std::string PlanImageProblem(std::string_view bytes);
 
 // Number conversions of the writer: decimal texts read exactly, then truncated. Nothing when the
 // text has no number or it does not fit 32 bits.

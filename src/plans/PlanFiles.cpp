@@ -67,10 +67,7 @@ bool PlanStore::LoadPlanFile(const std::string& path, int index) {
     record.m_strProtection = "PROT";
     const PlanImageStatus status = DecodePlanImage(read.bytes, record);
     if (status != PlanImageStatus::Read) {
-        ReportPlanFileProblem((status == PlanImageStatus::NoHeaderEnd
-                                   ? "Channel plan header has no end : "
-                                   : "Channel plan record has no end : ") +
-                              name + ".CAN");
+        ReportPlanFileProblem(PlanImageStatusText(status) + " : " + name + ".CAN");
         record.Clear();
         return false;
     }

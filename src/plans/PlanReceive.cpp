@@ -11,6 +11,7 @@
 #include "link/EquipmentCommands.h"
 #include "link/FileReceive.h"
 #include "link/LinkSession.h"
+#include "plans/PlanFileCodec.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanRows.h"
 
@@ -182,8 +183,10 @@ std::string ReceivePlanFile(const std::string& command, const std::string& local
         return "Error";
     }
     const std::string path = g_strUserFolder + "/BrantixFile/" + fileName;
-    const std::string result =
-        ReceiveFileFrame({.command = command, .targetPath = path, .wording = PlanFrameWording()});
+    const std::string result = ReceiveFileFrame({.command = command,
+                                                 .targetPath = path,
+                                                 .wording = PlanFrameWording(),
+                                                 .contentCheck = PlanImageProblem});
     if (result == "Success") {
         storedPath = path;
     }

@@ -2,6 +2,7 @@
 
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
+#include "core/WriteSteps.h"
 
 #include <hpdf.h>
 
@@ -60,6 +61,7 @@ void PdfDocument::AddPage(float width, float height) {
     if (!m_doc) {
         return;
     }
+    CountWriteStep();
     m_page = HPDF_AddPage(Doc(m_doc));
     ++m_pageCount;
     HPDF_Page_SetWidth(Page(m_page), width);
@@ -171,6 +173,8 @@ int PdfDocument::Save(const std::string& path) {
     PendingFile file(path);
     std::string piece(1 << 16, '\0');
     for (;;) {
+        // A stopped job leaves the old file as it was.
+        CheckWriteStop();
         HPDF_UINT32 size = static_cast<HPDF_UINT32>(piece.size());
         const HPDF_STATUS read =
             HPDF_ReadFromStream(Doc(m_doc), reinterpret_cast<HPDF_BYTE*>(piece.data()), &size);

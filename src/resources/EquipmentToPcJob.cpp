@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "core/UserPrompts.h"
 #include "link/LinkIo.h"
+#include "link/LinkWaits.h"
 #include "link/PasswordCommands.h"
 #include "resources/EquipmentJobs.h"
 #include "resources/EquipmentListing.h"
@@ -120,14 +121,31 @@ void EquipmentToPcJob::FinishFailed() {
                           ResourceText(TextId::TransferFailed));
         ShowEquipmentFailure(TextId::ReceivingFilesFailed);
         View().ShowPaneRoot(ResourcePane::Equipment);
-    } else if (m_kind == "Video") {
-        g_strActionWord.Set({});
-        ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
-                                ResourceText(TextId::ReceiveStoppedHint));
+    } else {
+        FinishStopped();
     }
     View().SetProgress(0);
     View().SetMessage(ResourceText(TextId::ResourceIdle));
     View().SetTransferControlsEnabled(true);
+}
+
+// The instrument goes on sending the file whose receive was stopped: the next command waits until
+// the line is quiet, and the user learns when it did not become quiet in time.
+void EquipmentToPcJob::FinishStopped() {
+    View().SetStatus(ResourceText(TextId::PleaseWait));
+    const bool quiet = AwaitQuietLine();
+    View().SetStatus({});
+    if (!quiet)
+        WriteLog("The equipment was still sending after the receive was stopped");
+    // The user must hear what the stop left behind, though the job was asked to stop.
+    const ScopedJobStop tellRegardless{std::stop_token{}};
+    if (m_kind == "Video") {
+        g_strActionWord.Set({});
+        ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
+                                ResourceText(TextId::ReceiveStoppedHint));
+    } else if (!quiet) {
+        ShowSwitchOffAndOn(TextId::EquipmentStillSending);
+    }
 }
 
 bool EquipmentToPcJob::ReceiveEquipmentToPc() {
@@ -176,7 +194,8 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     }
     const bool hdVideo = g_pEquipmentInfo->Identity().familyId == 60 && m_kind == "Video";
     const std::string name = command.substr(6);
-    std::string result = ResReceiveFile(View(), m_expectedSize, command, model, tag, m_kind);
+    std::string result =
+        ResReceiveFile(View(), m_expectedSize, command, model, tag, m_kind, ReaderOfKind());
     if (result != "Success") {
         LogResultLine(result, name, hdVideo ? "Vardex HD .ts file : " : "file : ");
         return false;
@@ -187,7 +206,7 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     const std::string indexCommand = BuildIndexReceiveCommand(name);
     result = indexCommand.empty()
                  ? std::string("Error")
-                 : ResReceiveFile(View(), m_expectedSize, indexCommand, model, tag, m_kind);
+                 : ResReceiveFile(View(), m_expectedSize, indexCommand, model, tag, m_kind, {});
     if (result == "Success") {
         WriteLog("File sent successfully from Equipment To PC :" + name + "<-->");
         return true;
@@ -196,6 +215,12 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     std::filesystem::remove(path, error);
     LogResultLine(result, name, "Vardex HD .tsi file : ");
     return false;
+}
+
+FrameContentCheck EquipmentToPcJob::ReaderOfKind() const {
+    if (IsPlanKind(m_kind))
+        return Readers().plan;
+    return m_kind == "Datalogger" ? Readers().datalogger : FrameContentCheck();
 }
 
 std::string EquipmentToPcJob::BuildReceiveCommand(const PaneItem& item, const std::string& namePart,

@@ -27,8 +27,11 @@ public:
 private:
     void RunRoad() override;
     bool ReceiveOne(const PaneItem& item, const std::string& model, bool textTransfer);
+    // The reader that judges a received file of the job's kind; none for most kinds.
+    FrameContentCheck ReaderOfKind() const;
     void FinishSucceeded();
     void FinishFailed();
+    void FinishStopped();
 
     std::string m_kind;
     std::vector<PaneItem> m_items;
@@ -47,7 +50,7 @@ std::string ReceivedFilePath(const std::string& root, const std::string& model,
 // "ErrNAK". The length is the frame header's for plans and "CV" commands, else expectedSize.
 std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std::string& command,
                            const std::string& model, const std::string& tag,
-                           const std::string& kind);
+                           const std::string& kind, const FrameContentCheck& reader);
 
 // A plan's frame may announce at most this many bytes.
 inline constexpr int64_t kPlanBufferBytes = 2097152;

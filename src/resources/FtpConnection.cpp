@@ -9,12 +9,16 @@
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
 #include "link/LinkTiming.h"
+#include "link/TransferPace.h"
 #include "resources/ResourceStore.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,10 +70,46 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 }
 
 // The transfer under the job's stop; a stop ends it as libcurl's abort by a callback would.
-CURLcode Perform(CurlTransferLoop& loop, CURL* curl) {
-    const CurlRun run = loop.Run(curl, CurrentJobStop(),
-                                 std::chrono::milliseconds(CurrentLinkTiming().stopCheckMs));
-    return run.end == CurlRun::End::Stop ? CURLE_ABORTED_BY_CALLBACK : run.code;
+CURLcode Perform(CurlTransferLoop& loop, CURL* curl,
+                 const CurlTransferLoop::Check& keepGoing = {}) {
+    const CurlRun run =
+        loop.Run(curl, CurrentJobStop(), std::chrono::milliseconds(CurrentLinkTiming().stopCheckMs),
+                 keepGoing);
+    switch (run.end) {
+    case CurlRun::End::Stop:
+        return CURLE_ABORTED_BY_CALLBACK;
+    case CurlRun::End::Check:
+        return CURLE_OPERATION_TIMEDOUT;
+    case CurlRun::End::Library:
+        break;
+    }
+    return run.code;
+}
+
+DownloadOutcome Refused(DownloadResult result, std::string reason) {
+    return {result, {}, 0, std::move(reason)};
+}
+
+// A download of that length that may not even begin; nothing when it may.
+std::optional<DownloadOutcome> Refusal(uint64_t length, const std::string& localPath) {
+    const auto limit = static_cast<uint64_t>(CurrentLinkTiming().downloadLimitBytes);
+    if (length > limit)
+        return Refused(DownloadResult::BeyondLimit, "The server lists " + std::to_string(length) +
+                                                        " bytes, more than the download limit of " +
+                                                        std::to_string(limit));
+    std::error_code error;
+    const fs::space_info space = fs::space(fs::path(localPath).parent_path(), error);
+    if (!error && length > space.available)
+        return Refused(DownloadResult::BeyondFreeSpace, std::to_string(length) + " bytes listed, " +
+                                                            std::to_string(space.available) +
+                                                            " bytes free");
+    return std::nullopt;
+}
+
+std::string TooSlowReason(TransferPace::Verdict verdict) {
+    return verdict == TransferPace::Verdict::PastDeadline
+               ? "the download did not end within its deadline"
+               : "the server sends too slowly";
 }
 
 FtpFailure FailureOf(CURLcode code) {
@@ -181,7 +221,7 @@ std::optional<std::vector<FtpEntry>> FtpConnection::List(const std::string& serv
                                   std::to_string(timing.ftpListingMaxEntries) + " entries";
         WriteLog(bound + " : " + VisibleText(serverPath));
         if (failure != nullptr)
-            *failure = {kListingBoundCode, bound};
+            *failure = {kBoundCode, bound};
         return std::nullopt;
     }
     if (code != CURLE_OK) {
@@ -204,16 +244,15 @@ void FtpConnection::LogLeftOut(const ListingLeftOut& leftOut) {
 DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std::string& localPath,
                                         uint64_t length,
                                         const std::function<void(uint64_t)>& progress) {
+    if (std::optional<DownloadOutcome> refused = Refusal(length, localPath))
+        return *refused;
     // Like the update downloads: the server keeps the original, so the copy is not forced to
     // the disk before it takes its name.
     PendingFile file(localPath, Durability::Cached);
     if (!file.IsOpen())
-        return {DownloadResult::CannotWrite, {}, 0};
-    const LinkTiming timing = CurrentLinkTiming();
-    const uint64_t rate = static_cast<uint64_t>(std::max(1, timing.ftpSlowestBytesPerSecond));
-    const uint64_t transferMs = std::min<uint64_t>(length / rate, INT32_MAX) * 1000;
-    Prepare(Url(serverPath),
-            timing.ftpDeadlineMs + static_cast<int64_t>(transferMs) * timing.scalePercent / 100);
+        return {DownloadResult::CannotWrite, {}, 0, {}};
+    // The pace's deadline is the download's; libcurl's own stays off.
+    Prepare(Url(serverPath), 0);
     Transfer transfer;
     transfer.file = &file;
     transfer.progress = &progress;
@@ -222,18 +261,28 @@ DownloadOutcome FtpConnection::Download(const std::string& serverPath, const std
     // The listed length decides, not the size the server announces for the transfer.
     curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    const CURLcode code = Perform(*m_loop, curl);
+    TransferPace pace = TransferPace::Download(CurrentLinkTiming());
+    TransferPace::Verdict verdict = TransferPace::Verdict::InPace;
+    const CURLcode code = Perform(*m_loop, curl, [&] {
+        verdict = pace.Check(transfer.bytes);
+        return verdict == TransferPace::Verdict::InPace;
+    });
     if (transfer.writeFailed)
-        return {DownloadResult::CannotWrite, {}, transfer.bytes};
+        return {DownloadResult::CannotWrite, {}, transfer.bytes, {}};
     if (transfer.pastBound)
-        return {DownloadResult::LengthMismatch, {}, transfer.bytes};
+        return {DownloadResult::LengthMismatch, {}, transfer.bytes, {}};
     if (code == CURLE_ABORTED_BY_CALLBACK)
-        return {DownloadResult::Stopped, {}, transfer.bytes};
+        return {DownloadResult::Stopped, {}, transfer.bytes, {}};
+    if (verdict != TransferPace::Verdict::InPace)
+        return {DownloadResult::ConnectionLost,
+                {CURLE_OPERATION_TIMEDOUT, TooSlowReason(verdict)},
+                transfer.bytes,
+                {}};
     if (code != CURLE_OK)
-        return {DownloadResult::ConnectionLost, FailureOf(code), transfer.bytes};
+        return {DownloadResult::ConnectionLost, FailureOf(code), transfer.bytes, {}};
     if (transfer.bytes != length)
-        return {DownloadResult::LengthMismatch, {}, transfer.bytes};
+        return {DownloadResult::LengthMismatch, {}, transfer.bytes, {}};
     if (!file.Commit())
-        return {DownloadResult::CannotWrite, {}, transfer.bytes};
-    return {DownloadResult::Done, {}, transfer.bytes};
+        return {DownloadResult::CannotWrite, {}, transfer.bytes, {}};
+    return {DownloadResult::Done, {}, transfer.bytes, {}};
 }

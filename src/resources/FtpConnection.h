@@ -2,9 +2,9 @@
 // One model account of the FTP resource server, through libcurl: passive mode, binary
 // transfers, listings always fetched afresh. The address is "host" or "host:port" (port 21 by
 // default). Pre-configured access is libcurl's proxy variables. Time-outs, deadlines and the
-// bounds of a listing come from the timing table; a transfer runs in the program's one libcurl
-// transfer loop (core/CurlTransfer.h), which the stop request of the job on its thread ends at
-// once. Server names go into addresses percent-encoded, each as it is. The account is never
+// bounds of listings and downloads come from the timing table; a transfer runs in the program's one
+// libcurl transfer loop (core/CurlTransfer.h), which the stop request of the job on its thread ends
+// at once. Server names go into addresses percent-encoded, each as it is. The account is never
 // logged.
 #include "resources/FtpListing.h"
 
@@ -24,12 +24,21 @@ struct FtpFailure {
     std::string text; // the library's text for the code
 };
 
-enum class DownloadResult { Done, Stopped, ConnectionLost, LengthMismatch, CannotWrite };
+enum class DownloadResult {
+    Done,
+    Stopped,
+    ConnectionLost, // the library's failure, or the server kept no download's pace
+    LengthMismatch,
+    CannotWrite,
+    BeyondLimit,     // listed longer than the download limit: nothing was asked for
+    BeyondFreeSpace, // listed longer than the local file system has room: nothing was asked for
+};
 
 struct DownloadOutcome {
     DownloadResult result = DownloadResult::Done;
     FtpFailure failure; // ConnectionLost
     uint64_t bytes = 0;
+    std::string reason; // BeyondLimit and BeyondFreeSpace: the sizes, in English
 };
 
 // The host and port of an address; nothing for an address that is neither form.
@@ -46,8 +55,8 @@ std::string ConfiguredFtpAddress();
 // letters, digits and "-._~"), the "/" between them kept.
 std::string PercentEncodedPath(const std::string& serverPath);
 
-// The failure of a listing that passed the timing table's bound of bytes or entries.
-inline constexpr int kListingBoundCode = 63;
+// The failure of a listing or a download that passed a bound of the timing table.
+inline constexpr int kBoundCode = 63;
 
 class FtpConnection {
 public:
@@ -63,7 +72,9 @@ public:
     std::optional<std::vector<FtpEntry>> List(const std::string& serverPath,
                                               FtpFailure* failure = nullptr);
     // Downloads one file into a temporary file that takes the local path's name only when it
-    // is whole and exactly `length` bytes long; it stops as soon as it passes that length.
+    // is whole and exactly `length` bytes long; it stops as soon as it passes that length, and
+    // when the server does not keep the pace of downloads. A length beyond the download limit or
+    // the free space of the local folder is refused before anything is asked for or written.
     // progress gets the bytes so far.
     DownloadOutcome Download(const std::string& serverPath, const std::string& localPath,
                              uint64_t length, const std::function<void(uint64_t)>& progress);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -156,14 +157,24 @@ bool IsHdVideoDownloadFolder(const std::string& serverPath, bool hdModel) {
 }
 
 const FtpEntry* FindVideoIndex(const std::vector<FtpEntry>& entries, const std::string& video) {
+    const std::string index = video + "i";
     for (const FtpEntry& entry : entries)
-        if (!entry.isFolder && EqualsNoCase(entry.name, video + "i"))
+        if (!entry.isFolder && EqualsNoCase(entry.name, index))
             return &entry;
     return nullptr;
 }
 
 std::vector<FtpEntry> ShownEntries(const std::vector<FtpEntry>& entries, ServerListingRule rule,
                                    bool hdVideoFolder) {
+    // Each video looks for its index among the file names, gathered once.
+    std::unordered_set<std::string> upperFileNames;
+    if (hdVideoFolder)
+        for (const FtpEntry& entry : entries)
+            if (!entry.isFolder)
+                upperFileNames.insert(UpperAscii(entry.name));
+    const auto hasIndex = [&](const FtpEntry& video) {
+        return upperFileNames.contains(UpperAscii(video.name + "i"));
+    };
     std::vector<FtpEntry> shown;
     for (const FtpEntry& entry : entries) {
         if (rule == ServerListingRule::ModelRoot) {
@@ -177,8 +188,7 @@ std::vector<FtpEntry> ShownEntries(const std::vector<FtpEntry>& entries, ServerL
         }
         if (EndsWithNoCase(entry.name, ".bak"))
             continue;
-        if (hdVideoFolder &&
-            (EndsWithNoCase(entry.name, ".tsi") || FindVideoIndex(entries, entry.name) == nullptr))
+        if (hdVideoFolder && (EndsWithNoCase(entry.name, ".tsi") || !hasIndex(entry)))
             continue;
         shown.push_back(entry);
     }

@@ -3,9 +3,11 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/FolderFiles.h"
 #include "core/JobStop.h"
 #include "core/RegularFile.h"
+#include "core/TextCodec.h"
 #include "core/UserPrompts.h"
 #include "link/LinkWaits.h"
 #include "link/PasswordCommands.h"
@@ -87,6 +89,9 @@ void PcToEquipmentJob::RunRoad() {
         ShowResourceError(ResourceText(TextId::SelectFilesFirst));
         return;
     }
+    for (const std::string& name : m_names)
+        if (!CheckNameCharacters(name))
+            return;
     View().SetWindowEnabled(false);
     const bool ready = Detection().CheckEquipmentBeforeTransfer();
     View().SetWindowEnabled(true);
@@ -231,14 +236,34 @@ std::string PcToEquipmentJob::FolderCodeForKind() {
     return "Error";
 }
 
+// A name goes on the wire inside a command line, one byte a character (Windows-1252): a control
+// character would end the line early and start another command with the rest, and a character
+// the code page lacks would arrive as "?".
+bool PcToEquipmentJob::CheckNameCharacters(const std::string& name) const {
+    if (HasControlCharacter(name)) {
+        WriteLog("File name refused for a control character : " + VisibleText(name) + "<--->");
+        ShowResourceError(ResourceText(TextId::NameHoldsControlCharacter) + VisibleText(name));
+        return false;
+    }
+    const std::vector<std::string> outside = CharactersOutsideCp1252(name);
+    if (outside.empty())
+        return true;
+    WriteLog("File name refused for characters outside Windows-1252 : " + name + "<--->");
+    ShowResourceError(name + "\n" + ResourceText(TextId::CharactersCannotBeStored) +
+                      CharacterList(outside));
+    return false;
+}
+
+// Counted as the instrument counts: one byte a character on the wire.
 bool PcToEquipmentJob::CheckNameLength(const std::string& baseName) const {
     const std::string& model = m_selection.model;
-    if ((model == "VARDEX" || model == "VARDEX-II") && baseName.size() > 12) {
+    const size_t length = Utf8ToCp1252(baseName).size();
+    if ((model == "VARDEX" || model == "VARDEX-II") && length > 12) {
         WriteLog("File name should be less then 12 characters  :" + baseName + "<--->");
         ShowResourceError(ResourceText(TextId::NameLongerThan12));
         return false;
     }
-    if (model == "VARDEX-HD" && baseName.size() > 8) {
+    if (model == "VARDEX-HD" && length > 8) {
         WriteLog("File name should be less then 8 characters  :" + baseName + "<--->");
         ShowResourceError(ResourceText(TextId::NameLongerThan8));
         return false;
@@ -342,19 +367,32 @@ void PcToEquipmentJob::EnterBootMode() {
 
 // The instrument is left ready for the next command: a file cut short is given up first, and a
 // job that entered BOOT mode restarts the instrument and returns to the stored baud, also after a
-// stop, which first gives the instrument the same settle time.
+// stop, which first gives the instrument the same settle time. An instrument that then refuses
+// the next command is one the user must switch off and on, and is told so.
 void PcToEquipmentJob::LeaveTransfer() {
-    if (m_midFile || (m_enteredBootMode && CurrentJobStopRequested())) {
+    const bool cutShort = m_midFile;
+    if (cutShort || (m_enteredBootMode && CurrentJobStopRequested())) {
         View().SetStatus(ResourceText(TextId::PleaseWait));
         SettleInterruptedSend();
     }
-    if (!m_enteredBootMode)
-        return;
-    const ScopedJobStop restartRegardless{std::stop_token{}};
-    ResSendCommand("*RA");
+    const ScopedJobStop regardlessOfTheStop{std::stop_token{}};
+    if (m_enteredBootMode) {
+        RestartInstrument();
+    } else if (cutShort && ResSendCommand(ShortPasswordCommand()) != "ACK") {
+        WriteLog("The equipment still waits for the rest of the file that was cut short");
+        ShowSwitchOffAndOn(TextId::EquipmentWaitsForStoppedFile);
+    }
+}
+
+void PcToEquipmentJob::RestartInstrument() {
+    const bool restarted = ResSendCommand("*RA") == "ACK";
     ResClosePort();
     ResOpenPort();
     m_enteredBootMode = false;
+    if (!restarted) {
+        WriteLog("The equipment did not restart and stays in BOOT mode");
+        ShowSwitchOffAndOn(TextId::EquipmentDidNotRestart);
+    }
 }
 
 bool PcToEquipmentJob::SendBlocks(const std::string& localPath, uint32_t blockSize, bool bootStyle,

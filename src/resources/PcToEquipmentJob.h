@@ -24,6 +24,8 @@ public:
 
     bool SendSelectedFiles();
     std::string FolderCodeForKind();
+    // False, after a box that names what it cannot hold, when the name cannot go on the wire.
+    bool CheckNameCharacters(const std::string& name) const;
     bool CheckNameLength(const std::string& baseName) const;
     bool SendOneFile(const std::string& localPath, const std::string& fileName,
                      const std::string& folderCode);
@@ -42,6 +44,7 @@ private:
                     const std::string& totalText);
     void EnterBootMode();
     void LeaveTransfer();
+    void RestartInstrument();
 
     PcSelection m_selection;
     std::vector<std::string> m_names;

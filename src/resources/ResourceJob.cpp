@@ -50,3 +50,7 @@ void ShowResourceInformation(const std::string& text) {
 void ShowEquipmentFailure(TextId id) {
     ShowResourceError(g_pEquipmentInfo->Identity().name + " " + LanguageText(id));
 }
+
+void ShowSwitchOffAndOn(TextId whatItDoes) {
+    ShowResourceError(LanguageText(whatItDoes) + "\n" + LanguageText(TextId::ReceiveStoppedHint));
+}

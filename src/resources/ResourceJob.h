@@ -3,20 +3,29 @@
 // shared, so a job that outlives its window reports to a view that no longer shows anything),
 // and the firmware servlet the detection asks.
 //
-// A road has one stop, its job's. The specified flags (the window's operation flag and the
+// A road has one stop, its job's. The activity flags (the window's operation flag and the
 // link's g_bResTransferActive and g_bTransferRunning) follow it: the stop lowers them at once, and
 // the end of the job lowers them however the job ends.
 #include "core/Job.h"
+#include "link/FileReceive.h"
 #include "resources/PreTransferCheck.h"
 #include "resources/ResourceView.h"
 
 #include <atomic>
 #include <memory>
 
+// The program's own readers of the files the receive road stores: a file they refuse is not
+// received. The window gives the plan and datalogger readers; a kind without one takes any bytes.
+struct ReceivedFileReaders {
+    FrameContentCheck plan;
+    FrameContentCheck datalogger;
+};
+
 struct ResourceJobContext {
     std::shared_ptr<IResourceView> view;
     std::shared_ptr<ResourceActivity> activity;
     FirmwareServletQuery servletQuery;
+    ReceivedFileReaders readers;
 };
 
 class ResourceJob : public Job {
@@ -34,6 +43,7 @@ protected:
     IResourceView& View() const { return *m_context.view; }
     ResourceActivity& Activity() const { return *m_context.activity; }
     ResourceDetection& Detection() { return m_detection; }
+    const ReceivedFileReaders& Readers() const { return m_context.readers; }
 
     // The road raises the link's flags through these, so that only the flags it raised follow
     // its stop and its end.
@@ -56,3 +66,6 @@ void ShowResourceError(const std::string& text);
 void ShowResourceInformation(const std::string& text);
 // The instrument's name, a blank and the text: the failure boxes of the instrument roads.
 void ShowEquipmentFailure(TextId id);
+// An error box with what a transfer cut short left the instrument doing, and that it must be
+// switched off and on before the next transfer.
+void ShowSwitchOffAndOn(TextId whatItDoes);

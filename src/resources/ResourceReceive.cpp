@@ -22,7 +22,7 @@ FileFrameWording ResourceFrameWording() {
 
 std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std::string& command,
                            const std::string& model, const std::string& tag,
-                           const std::string& kind) {
+                           const std::string& kind, const FrameContentCheck& reader) {
     const std::string name = command.size() > 6 ? command.substr(6) : std::string();
     WriteLog("File name to be stored in equipment is : " + name);
     if (!PauseMs(CurrentLinkTiming().receiveStartPauseMs))
@@ -31,7 +31,8 @@ std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std:
     const bool lengthFromFrame = plan || command.find("CV") != std::string::npos;
     FileFrameRequest request{.command = command,
                              .targetPath = ReceivedFilePath(StoreRoot(), model, kind, tag, command),
-                             .wording = ResourceFrameWording()};
+                             .wording = ResourceFrameWording(),
+                             .contentCheck = reader};
     if (plan)
         request.lengthLimit = kPlanBufferBytes;
     if (!lengthFromFrame)

@@ -74,7 +74,7 @@ void ServerBrowseJob::ShowServerRoot() {
 // A listing past its bound is an internet error; any other failed listing gives the box of its
 // place and the connectivity line.
 void ServerBrowseJob::FailListing(const FtpFailure& failure, TextId box) {
-    if (failure.curlCode == kListingBoundCode) {
+    if (failure.curlCode == kBoundCode) {
         ShowInternetError(failure);
     } else {
         ShowResourceError(ResourceText(box));
@@ -264,7 +264,7 @@ ServerToPcJob::ItemEnd ServerToPcJob::DownloadItem(const std::string& name,
         return ItemEnd::EndRoad;
     }
     if (!entries) {
-        if (failure.curlCode == kListingBoundCode) {
+        if (failure.curlCode == kBoundCode) {
             ShowInternetError(failure);
         } else {
             ShowResourceError(ResourceText(TextId::ServerFolderNotListed));
@@ -359,6 +359,13 @@ bool ServerToPcJob::DownloadFtpFile(const std::string& serverPath, const std::st
         return false;
     case DownloadResult::CannotWrite:
         WriteLog("Error while writing file : " + localPath);
+        ShowResourceError(ResourceText(TextId::LocalFileNotWritten));
+        return false;
+    case DownloadResult::BeyondLimit:
+        ShowInternetError({kBoundCode, outcome.reason});
+        return false;
+    case DownloadResult::BeyondFreeSpace:
+        WriteLog("Not enough free space for " + localPath + " : " + outcome.reason);
         ShowResourceError(ResourceText(TextId::LocalFileNotWritten));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/CurlTransfer.h"
 #include "link/LinkTiming.h"
+#include "link/TransferPace.h"
 
 #include <curl/curl.h>
 
@@ -71,54 +72,22 @@ struct Transfer {
     }
 };
 
-// A query that has not ended by its deadline, or a download that brought too little over the last
-// rate window, is too slow. A download's first window opens with its first byte: before it, the
-// time-outs of the connection apply.
-class SlowTransferCheck {
-public:
-    SlowTransferCheck(const LinkTiming& timing, HttpTransfer kind)
-        : m_kind(kind),
-          m_deadline(Clock::now() + std::chrono::milliseconds(kind == HttpTransfer::Query
-                                                                  ? timing.httpQueryDeadlineMs
-                                                                  : timing.httpDownloadDeadlineMs)),
-          m_window(std::chrono::milliseconds(timing.httpRateWindowMs)),
-          m_bytesPerWindow(static_cast<uint64_t>(timing.httpMinimumBytesPerSecond) *
-                           static_cast<uint64_t>(timing.httpRateWindowMs) / 1000) {}
+TransferPace PaceOf(HttpTransfer kind, const LinkTiming& timing) {
+    return kind == HttpTransfer::Query
+               ? TransferPace::Deadline(std::chrono::milliseconds(timing.httpQueryDeadlineMs))
+               : TransferPace::Download(timing);
+}
 
-    bool TooSlow(uint64_t bytes) {
-        const Clock::time_point now = Clock::now();
-        if (now > m_deadline) {
-            m_pastDeadline = true;
-            return true;
-        }
-        if (m_kind == HttpTransfer::Query)
-            return false;
-        if (bytes == 0)
-            m_windowStart = now;
-        if (now - m_windowStart < m_window)
-            return false;
-        if (bytes - m_windowBytes < m_bytesPerWindow)
-            return true;
-        m_windowStart = now;
-        m_windowBytes = bytes;
-        return false;
-    }
-    std::string Reason() const {
-        if (m_kind == HttpTransfer::Query)
-            return "no whole answer within the deadline";
-        return m_pastDeadline ? "the download did not end within its deadline"
-                              : "the server sends too slowly";
-    }
-
-private:
-    HttpTransfer m_kind;
-    Clock::time_point m_deadline;
-    Clock::duration m_window;
-    uint64_t m_bytesPerWindow;
-    Clock::time_point m_windowStart = Clock::now();
-    uint64_t m_windowBytes = 0;
-    bool m_pastDeadline = false;
-};
+// Empty while the transfer keeps its pace.
+std::string TooSlowReason(HttpTransfer kind, TransferPace::Verdict verdict) {
+    if (verdict == TransferPace::Verdict::InPace)
+        return {};
+    if (kind == HttpTransfer::Query)
+        return "no whole answer within the deadline";
+    return verdict == TransferPace::Verdict::PastDeadline
+               ? "the download did not end within its deadline"
+               : "the server sends too slowly";
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -297,7 +266,7 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks, s
 
     const auto stallLimit = std::chrono::milliseconds(timing.httpStallMs);
     const auto connectLimit = std::chrono::milliseconds(timing.httpConnectTimeoutMs);
-    SlowTransferCheck slow(timing, kind);
+    TransferPace pace = PaceOf(kind, timing);
     std::string tooSlow;
     bool stalled = false;
     const CurlRun run =
@@ -309,8 +278,8 @@ HttpResult HttpGet(const std::string& address, const HttpCallbacks& callbacks, s
             const auto silent = Clock::now() - transfer.lastByte;
             stalled =
                 silent > stallLimit + (transfer.bytes == 0 ? connectLimit : Clock::duration{});
-            if (!stalled && slow.TooSlow(transfer.bytes))
-                tooSlow = slow.Reason();
+            if (!stalled)
+                tooSlow = TooSlowReason(kind, pace.Check(transfer.bytes));
             return !stalled && tooSlow.empty();
         });
     if (run.end == CurlRun::End::Stop)

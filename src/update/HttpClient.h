@@ -5,9 +5,9 @@
 // checked, against SSL_CERT_FILE and SSL_CERT_DIR when set; only http and https are spoken,
 // redirects included. The connect and stall time-outs come from the timing table
 // (LinkTiming::httpConnectTimeoutMs, httpStallMs), and so do the bounds of each kind of transfer:
-// a query has an overall deadline (httpQueryDeadlineMs); a download a minimum rate
-// (httpMinimumBytesPerSecond over httpRateWindowMs), a size limit (downloadLimitBytes) and never
-// more bytes than it announced. A transfer looks at its stop token and its cancel test at least
+// a query has an overall deadline (httpQueryDeadlineMs); a download the pace of downloads
+// (TransferPace::Download), a size limit (downloadLimitBytes) and never more bytes than it
+// announced. A transfer looks at its stop token and its cancel test at least
 // every LinkTiming::stopCheckMs (100 ms) and wakes at once on a stop request.
 #include <cstdint>
 #include <functional>

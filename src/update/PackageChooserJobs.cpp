@@ -17,7 +17,10 @@ bool Contains(const std::string& text, std::string_view word) {
     return text.find(word) != std::string::npos;
 }
 
+// An abort gives the code and text of an aborted operation, not those of the transfer it ended.
 std::string DownloadFailedLine(const DownloadResult& result) {
+    if (result.status == DownloadStatus::Aborted)
+        return "Download failed.  Error = 0x80004004\n\nOperation aborted";
     return "Download failed.  Error = " + DownloadErrorCode(result) + "\n\n" +
            (result.reason.empty() ? std::string("No message available.") : result.reason);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// File access of update packages. Packages are made on Windows, so names are matched without
-// regard to case, and every name that comes from a package must be one plain file name.
+// File access of update packages. Packages spell their names in any case, so names are matched
+// without regard to case, and every name that comes from a package must be one plain file name.
 #include <optional>
 #include <string>
 #include <vector>

@@ -3,8 +3,11 @@
 #include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/JobStop.h"
 #include "core/Settings.h"
 #include "update/HttpClient.h"
+
+#include <thread>
 
 namespace {
 
@@ -55,9 +58,14 @@ ProgramDownloadJob::ProgramDownloadJob(ServerReply offer, std::string target)
 
 void ProgramDownloadJob::Run(JobContext& context) {
     SoftwareDownloadActive active;
-    context.Prompts().ShowMessage(
-        "New version of Velmora software is downloading in the background", "Velmora 3",
-        BoxKind::Information, BoxButtons::Ok);
+    // The notice waits for the user on a thread of its own, so the download it announces is
+    // under way while it is read; the job reports once both have ended.
+    const std::jthread notice([&context] {
+        const ScopedJobStop jobStop(context.Stop());
+        context.Prompts().ShowMessage(
+            "New version of Velmora software is downloading in the background", "Velmora 3",
+            BoxKind::Information, BoxButtons::Ok);
+    });
     Downloader download(m_offer.text, m_target);
     m_result = download.Run();
     if (!m_result)

@@ -1,5 +1,6 @@
 #include "update/Unpacker.h"
 
+#include "core/DayLog.h"
 #include "core/FileNames.h"
 #include "core/JobStop.h"
 #include "core/TemporaryNames.h"
@@ -10,12 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -64,10 +69,45 @@ bool ReadEntryInfo(unzFile archive, Entry& entry) {
     return true;
 }
 
+UnpackResult Stopped(std::string entry = {}) {
+    return Failure(UnpackStatus::Stopped, std::move(entry), "stopped");
+}
+
+// The folder a relative path lies in; empty for the top.
+std::string_view ParentOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// The files and folders that entries make, the folders their paths imply included.
+class MadeCount {
+public:
+    // A path as SafeEntryPath gives it.
+    void Add(std::string_view path) {
+        const bool folderEntry = path.ends_with('/');
+        if (!folderEntry)
+            ++m_files;
+        // A folder entry makes its own folder, a file the one it lies in. Each folder counts once,
+        // from the deepest up: above one counted before, all are counted.
+        std::string_view folder = folderEntry ? path.substr(0, path.size() - 1) : ParentOf(path);
+        while (!folder.empty() && m_folders.emplace(folder).second)
+            folder = ParentOf(folder);
+    }
+    size_t Count() const { return m_files + m_folders.size(); }
+
+private:
+    size_t m_files = 0;
+    std::unordered_set<std::string> m_folders;
+};
+
 // Every entry, checked before anything is written.
 UnpackResult ListEntries(unzFile archive, std::vector<Entry>& entries) {
+    const auto bound = static_cast<size_t>(std::max(0, CurrentLinkTiming().unpackMaxEntries));
+    MadeCount made;
     int status = unzGoToFirstFile(archive);
     while (status == UNZ_OK) {
+        if (CurrentJobStopRequested())
+            return Stopped();
         Entry entry;
         if (!ReadEntryInfo(archive, entry))
             return Failure(UnpackStatus::Corrupt, {}, "an entry cannot be read");
@@ -78,6 +118,11 @@ UnpackResult ListEntries(unzFile archive, std::vector<Entry>& entries) {
             return Failure(UnpackStatus::UnsafeEntry, entry.name, "symbolic link entry");
         if (entry.info.flag & 1)
             return Failure(UnpackStatus::Corrupt, entry.name, "encrypted entry");
+        made.Add(entry.path);
+        if (made.Count() > bound)
+            return Failure(UnpackStatus::TooLarge, entry.name,
+                           "the archive makes more than " + std::to_string(bound) +
+                               " files and folders");
         entries.push_back(std::move(entry));
         status = unzGoToNextFile(archive);
     }
@@ -93,6 +138,8 @@ UnpackResult CheckDeclaredSizes(const std::vector<Entry>& entries) {
     const auto ratio = static_cast<uint64_t>(timing.unpackRatioLimit);
     uint64_t total = 0;
     for (const Entry& entry : entries) {
+        if (CurrentJobStopRequested())
+            return Stopped();
         const uint64_t size = entry.info.uncompressed_size;
         if (size > limit - total)
             return Failure(UnpackStatus::TooLarge, entry.name,
@@ -141,7 +188,7 @@ UnpackResult StreamEntry(unzFile archive, const Entry& entry, int fd, std::vecto
     uint64_t written = 0;
     for (;;) {
         if (CurrentJobStopRequested())
-            return Failure(UnpackStatus::Stopped, entry.name, "stopped");
+            return Stopped(entry.name);
         const int read =
             unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read < 0)
@@ -185,6 +232,67 @@ bool MakeFolder(const fs::path& folder) {
     return fs::is_directory(folder, error);
 }
 
+// Removes the folder and everything in it, deepest first. Once the job is asked to stop, the
+// removal goes on for stoppedCleanupMs at most; what is left then keeps its temporary name, which
+// the next start-up removes.
+class FolderRemoval {
+public:
+    explicit FolderRemoval(const std::string& folder)
+        : m_root(folder), m_grace(CurrentLinkTiming().stoppedCleanupMs) {}
+
+    void Run() {
+        std::vector<Pending> pending{{m_root, false}};
+        while (!pending.empty() && !OutOfTime()) {
+            if (pending.back().emptied) {
+                ::rmdir(pending.back().folder.c_str());
+                pending.pop_back();
+                continue;
+            }
+            pending.back().emptied = true;
+            const fs::path folder = pending.back().folder;
+            EmptyFilesOf(folder, pending);
+        }
+        if (!pending.empty())
+            WriteLog("A stopped unpack leaves its temporary folder to the next start : " +
+                     m_root.string());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        fs::path folder;
+        bool emptied; // its files are gone and its sub-folders listed after it
+    };
+
+    bool OutOfTime() {
+        if (!CurrentJobStopRequested())
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (!m_stopSeen)
+            m_stopSeen = now;
+        return now - *m_stopSeen > m_grace;
+    }
+
+    // Removes the folder's files and queues its sub-folders.
+    void EmptyFilesOf(const fs::path& folder, std::vector<Pending>& pending) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (OutOfTime())
+                return;
+            std::error_code typeError;
+            if (it->symlink_status(typeError).type() == fs::file_type::directory)
+                pending.push_back({it->path(), false});
+            else
+                ::unlink(it->path().c_str());
+        }
+    }
+
+    fs::path m_root;
+    std::chrono::milliseconds m_grace;
+    std::optional<Clock::time_point> m_stopSeen;
+};
+
 // A new, empty folder named after the target, removed again unless it is kept.
 class TemporaryFolder {
 public:
@@ -198,9 +306,8 @@ public:
         }
     }
     ~TemporaryFolder() {
-        std::error_code ignored;
         if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
+            FolderRemoval(m_path).Run();
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -218,6 +325,8 @@ UnpackResult ExtractAll(unzFile archive, const std::vector<Entry>& entries,
     UnpackResult result;
     int status = unzGoToFirstFile(archive);
     for (const Entry& entry : entries) {
+        if (CurrentJobStopRequested())
+            return Stopped(entry.name);
         if (status != UNZ_OK)
             return Failure(UnpackStatus::Corrupt, entry.name, "the entry list is damaged");
         const fs::path target = fs::path(folder) / entry.path;
@@ -277,7 +386,7 @@ std::string SafeEntryPath(std::string_view entryName) {
     while (start <= entryName.size()) {
         const size_t end = std::min(entryName.find_first_of("/\\", start), entryName.size());
         const std::string_view part = entryName.substr(start, end - start);
-        if (part == "..")
+        if (part == ".." || HasTemporaryPrefix(part))
             return {};
         if (!part.empty() && part != ".")
             path += (path.empty() ? "" : "/") + std::string(part);

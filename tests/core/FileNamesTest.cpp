@@ -32,6 +32,11 @@ TEST(PlainFileName, NamesFromOutside) {
         {"xon\x11", false},
         {"\x1F", false},
         {"del\x7F", false},
+        // The temporaries' form: start-up would take such a file for a leftover.
+        {".velmora3-temporary-12-3", false},
+        {".velmora3-temporary-clip.ts", false},
+        {"Holiday clips.tmp3999999-1", true},
+        {".velmora3-temp", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsPlainFileName(c.name), c.plain) << '"' << c.name << '"';

@@ -153,8 +153,8 @@ TEST_F(ReminderFolder, LoadDueCreatesTheFolderAndSkipsSubfoldersAndFutureReminde
     EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "junk.txt"}));
 }
 
-// The list shows the reminders sorted by file name, as the listing of the Windows program did,
-// not in the arbitrary order of the folder on disk.
+// The list shows the reminders sorted by file name without regard to case, not in the arbitrary
+// order of the folder on disk.
 TEST_F(ReminderFolder, DueRemindersComeInFileNameOrder) {
     for (const char* sno : {"M5", "Z9", "A1", "B2", "Y8", "C3"})
         Write(std::string(sno) + ".txt", FormatReminderText(sno, "1", "TV", {1, 1, 2020}));

@@ -78,3 +78,16 @@ TEST_F(ReplaceFileTest, ALinkIsWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(Path("link.xml")));
     EXPECT_EQ(Content(real), "new");
 }
+
+// A name the file system takes can be saved, new and over an old file alike.
+TEST_F(ReplaceFileTest, TheLongestLegalNameIsSaved) {
+    for (const size_t length : {250u, 255u}) {
+        const std::string target = Path(std::string(length, 'n'));
+        ASSERT_TRUE(ReplaceFileContents(target, "first")) << length;
+        const ReplaceResult replaced = ReplaceFileContents(target, "second");
+        ASSERT_TRUE(replaced) << length << ": " << replaced.reason;
+        EXPECT_EQ(Content(target), "second");
+        fs::remove(target);
+        EXPECT_EQ(Entries(), 0u);
+    }
+}

@@ -5,11 +5,13 @@
 #include "core/DataFolderFixture.h"
 #include "core/ReplaceFile.h"
 #include "core/TemporaryNames.h"
+#include "core/TemporaryPlaces.h"
 #include "support/CpuTime.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +49,29 @@ protected:
         const timespec past{::time(nullptr) - secondsAgo, 0};
         const timespec times[2] = {past, past};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    // A data folder of the current configuration set and its template, for a start.
+    std::string PrepareStart() {
+        const std::string templateFolder = (m_root / "template").string();
+        const std::string dataFolder = (m_root / "home" / "Velmora3").string();
+        ::setenv("VELMORA3_TEMPLATE", templateFolder.c_str(), 1);
+        ::setenv("VELMORA3_DATA", dataFolder.c_str(), 1);
+        for (const char* name : {"Client.xml", "Selected.xml"})
+            WriteText(templateFolder + "/" + name, ConfigText("Client", {}));
+        WriteText(templateFolder + "/Resource.xml", ConfigText("Resource", {{"4", "3.16"}}));
+        fs::create_directories(dataFolder + "/Log");
+        for (const char* name : {"Client.xml", "Selected.xml", "Resource.xml"})
+            fs::copy_file(templateFolder + "/" + name, dataFolder + "/" + name);
+        return dataFolder;
+    }
+
+    // The start-up's data folder step; its failure text.
+    static std::string Start() {
+        const DataFolderSetup setup = SetupUserDataFolder();
+        ::unsetenv("VELMORA3_TEMPLATE");
+        ::unsetenv("VELMORA3_DATA");
+        return setup.failure;
     }
 
     // The process id of a process that has ended.
@@ -125,35 +150,27 @@ TEST_F(SettingsRobustnessTest, AFileChangedJustNowIsReadAgain) {
 
 // A killed write, download or unpack leaves its temporary file or folder, anywhere in the data
 // folder; start-up removes those of this program's own naming whose writer is gone, and logs it.
-// Anything else stays, and links are neither followed nor removed.
+// Anything else stays (the user's files whose names merely look like a temporary among them), and
+// links are neither followed nor removed.
 TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
-    const std::string templateFolder = (m_root / "template").string();
-    const std::string dataFolder = (m_root / "home" / "Velmora3").string();
-    ::setenv("VELMORA3_TEMPLATE", templateFolder.c_str(), 1);
-    ::setenv("VELMORA3_DATA", dataFolder.c_str(), 1);
-    for (const char* name : {"Client.xml", "Selected.xml"})
-        WriteText(templateFolder + "/" + name, ConfigText("Client", {}));
-    WriteText(templateFolder + "/Resource.xml", ConfigText("Resource", {{"4", "3.16"}}));
-    fs::create_directories(dataFolder + "/Log");
-    for (const char* name : {"Client.xml", "Selected.xml"})
-        fs::copy_file(templateFolder + "/" + name, dataFolder + "/" + name);
-    fs::copy_file(templateFolder + "/Resource.xml", dataFolder + "/Resource.xml");
-
+    const std::string dataFolder = PrepareStart();
     const std::string gone = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getpid());
-    const std::string suffix(kTemporarySuffix);
-    const std::vector<std::string> staleFiles = {
-        "Client.xml" + suffix + gone + "-1", "Resource.xml" + suffix + gone + "-27",
-        "Day.log" + suffix + gone + "-1",
-        "Firmware/VARDEX-II/Demo-VARDEX-II.zip" + suffix + gone + "-3",
-        "BrantixFile/Skins/logo.bmp" + suffix + gone + "-8"};
-    const std::string staleFolder = "Firmware/VARDEX-II/Demo-VARDEX-II" + suffix + gone + "-4";
+    const std::string temporary(kTemporaryPrefix);
+    const std::vector<std::string> staleFiles = {temporary + gone + "-1",
+                                                 "Log/" + temporary + gone + "-27",
+                                                 "Firmware/VARDEX-II/" + temporary + gone + "-3",
+                                                 "BrantixFile/Skins/" + temporary + gone + "-8"};
+    const std::string staleFolder = "Firmware/VARDEX-II/" + temporary + gone + "-4";
     const std::vector<std::string> kept = {
-        "Client.xml" + suffix + running + "-1", // its writer may still be at it
-        "Client.xml" + suffix + gone + "-",     // not this program's naming
-        "Client.xml" + suffix + gone + "-1x",
-        "Client.xml" + suffix + "x" + gone + "-1",
-        suffix + gone + "-1", // nothing before the suffix
+        temporary + running + "-1", // its writer may still be at it
+        temporary + gone + "-",     // not this program's naming
+        temporary + gone + "-1x",
+        temporary + "x" + gone + "-1",
+        "Client.xml" + temporary + gone + "-1",
+        "Client.xml.tmp" + gone + "-1",
+        "Resource/VARDEX-HD/Video/Holiday clips.tmp3999999-1/clip.ts",
+        "GetResource/LOGO.tmp77777-2",
         "Firmware/VARDEX-II/Demo-VARDEX-II/Package.INI",
         "Client.xml.new"};
     for (const std::string& name : staleFiles)
@@ -161,16 +178,13 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
     WriteText(dataFolder + "/" + staleFolder + "/image.hex", "partial");
     WriteText(dataFolder + "/" + staleFolder + "/sub/image.pro", "partial");
     for (const std::string& name : kept)
-        WriteText(dataFolder + "/" + name, "partial");
+        WriteText(dataFolder + "/" + name, "mine");
     // A link named like a stale temporary, to a folder outside the data folder.
     WriteText((m_root / "outside" / "precious.txt").string(), "keep");
-    const std::string link = dataFolder + "/Firmware/outside" + suffix + gone + "-5";
+    const std::string link = dataFolder + "/Firmware/" + temporary + gone + "-5";
     fs::create_directory_symlink(m_root / "outside", link);
 
-    const DataFolderSetup setup = SetupUserDataFolder();
-    ::unsetenv("VELMORA3_TEMPLATE");
-    ::unsetenv("VELMORA3_DATA");
-    ASSERT_EQ(setup.failure, "");
+    ASSERT_EQ(Start(), "");
     for (const std::string& name : staleFiles) {
         EXPECT_FALSE(fs::exists(dataFolder + "/" + name)) << name;
         EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted write : " + dataFolder +
@@ -184,7 +198,37 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
                                     dataFolder + "/" + staleFolder + "/"))
         << "a removed folder's files are not listed one by one";
     for (const std::string& name : kept)
-        EXPECT_TRUE(fs::exists(dataFolder + "/" + name)) << name;
+        EXPECT_EQ(ReadText(dataFolder + "/" + name), "mine") << name;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::exists(m_root / "outside" / "precious.txt"));
+}
+
+// A download saved where the user chose is killed half-way: its temporary lies outside the data
+// folder, and the next start still finds and removes it, and nothing else there.
+TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporaryOfAWriteKilledOutsideTheDataFolder) {
+    const std::string dataFolder = PrepareStart();
+    const fs::path downloads = m_root / "Downloads";
+    WriteText((downloads / "installer.bin").string(), "the older installer");
+    WriteText((downloads / "notes.tmp24471-2").string(), "mine");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        g_strUserFolder = dataFolder;
+        PendingFile file((downloads / "installer.bin").string(), Durability::Cached);
+        file.Write("the first half of the new installer");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = TemporariesIn(downloads.string());
+    ASSERT_EQ(left.size(), 1u) << "the killed write left its temporary";
+
+    ASSERT_EQ(Start(), "");
+    EXPECT_EQ(TemporariesIn(downloads.string()), std::vector<std::string>{});
+    EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted write : " +
+                       (downloads / left.front()).string()));
+    EXPECT_EQ(ReadText((downloads / "installer.bin").string()), "the older installer");
+    EXPECT_EQ(ReadText((downloads / "notes.tmp24471-2").string()), "mine");
+    EXPECT_FALSE(fs::exists(dataFolder + "/" + kTemporaryFoldersRecord))
+        << "a folder is forgotten once nothing of the program is left in it";
 }

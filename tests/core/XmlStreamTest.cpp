@@ -2,6 +2,7 @@
 // every reader of the tree writer's files reads the streamed ones; a file that cannot be made or
 // written is answered as the tree writer answers it, and leaves nothing behind.
 #include "core/XmlStream.h"
+#include "core/TemporaryNames.h"
 #include "core/XmlTree.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
@@ -68,7 +69,7 @@ TEST_F(XmlStreamTest, AFileThatCannotBeMadeIsRefusedAndTheOldOneKept) {
     EXPECT_NE(taken.Finish(), kXmlNoError);
     EXPECT_TRUE(std::filesystem::is_directory(PathOf("taken.xml")));
     for (const auto& entry : std::filesystem::directory_iterator(m_folders.Root()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_FALSE(TemporaryOwner(entry.path().filename().string())) << entry.path();
 }
 
 } // namespace

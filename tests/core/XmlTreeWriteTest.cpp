@@ -1,4 +1,5 @@
 #include "XmlTreeTestFiles.h"
+#include "core/TemporaryNames.h"
 #include "core/XmlTree.h"
 #include "support/ScopedFileSizeLimit.h"
 
@@ -126,7 +127,7 @@ TEST(XmlTreeWrite, CannotOpenGivesFifteenAndLeavesTheTargetAlone) {
         EXPECT_EQ(ReadBytes(kept), "old");
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
-        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_FALSE(TemporaryOwner(entry.path().filename().string())) << entry.path();
 }
 
 TEST(XmlTreeWrite, FailedWriteKeepsTheOldFileWhole) {

@@ -40,9 +40,9 @@ struct ProtocolRow {
     // The pauses of the timing table before the command is written and after the ACK, with the
     // instrument's own values.
     int LinkTiming::*pauseBeforeWrite = nullptr;
-    int specifiedPauseBeforeWriteMs = 0;
+    int instrumentPauseBeforeWriteMs = 0;
     int LinkTiming::*pauseAfterAck = nullptr;
-    int specifiedPauseAfterAckMs = 0;
+    int instrumentPauseAfterAckMs = 0;
 };
 
 std::string Text(bool value) {
@@ -80,7 +80,7 @@ std::vector<ProtocolRow> Rows() {
          .answerLimit = 30,
          .form = AnswerForm::WithoutEcho,
          .pauseAfterAck = &LinkTiming::answerPauseMs,
-         .specifiedPauseAfterAckMs = 200},
+         .instrumentPauseAfterAckMs = 200},
         {.name = "SendCommand",
          .run = [=]() mutable { return commands.SendCommand("*BEEP"); },
          .success = "SUCCESS",
@@ -96,7 +96,7 @@ std::vector<ProtocolRow> Rows() {
          .answerLimit = 15,
          .form = AnswerForm::Cleaned,
          .pauseAfterAck = &LinkTiming::queryEquipmentPauseMs,
-         .specifiedPauseAfterAckMs = 250},
+         .instrumentPauseAfterAckMs = 250},
         {.name = "QueryValue",
          .run = [=]() mutable { return commands.QueryValue("*?VR"); },
          .success = "3.10",
@@ -106,7 +106,7 @@ std::vector<ProtocolRow> Rows() {
          .answerLimit = 50,
          .form = AnswerForm::WithoutEcho,
          .pauseAfterAck = &LinkTiming::answerPauseMs,
-         .specifiedPauseAfterAckMs = 200},
+         .instrumentPauseAfterAckMs = 200},
         {.name = "QueryMeasurement",
          .run = [=]() mutable { return commands.QueryMeasurement("*?VR"); },
          .success = "*?VR3.10",
@@ -116,7 +116,7 @@ std::vector<ProtocolRow> Rows() {
          .answerLimit = 23, // "*?PE" whole: echo, 18 digits, CR and XON
          .form = AnswerForm::Cleaned,
          .pauseAfterAck = &LinkTiming::measurementPauseMs,
-         .specifiedPauseAfterAckMs = 300},
+         .instrumentPauseAfterAckMs = 300},
         {.name = "SendDataLine",
          .run = [=]() mutable { return commands.SendDataLine("*DATA\r"); },
          .success = "SUCCESS",
@@ -155,7 +155,7 @@ std::vector<ProtocolRow> Rows() {
          .answerLimit = 50,
          .form = AnswerForm::Raw,
          .pauseAfterAck = &LinkTiming::queryWithAnswerPauseMs,
-         .specifiedPauseAfterAckMs = 20},
+         .instrumentPauseAfterAckMs = 20},
         {.name = "ReceiveFile",
          .run = [=]() mutable { return commands.ReceiveFile("a.txt", "01", "B"); },
          .success = "SUCCESS",
@@ -163,9 +163,9 @@ std::vector<ProtocolRow> Rows() {
          .xoffReads = 51,
          .ackReads = 1,
          .pauseBeforeWrite = &LinkTiming::receiveStartPauseMs,
-         .specifiedPauseBeforeWriteMs = 500,
+         .instrumentPauseBeforeWriteMs = 500,
          .pauseAfterAck = &LinkTiming::receiveAckPauseMs,
-         .specifiedPauseAfterAckMs = 300},
+         .instrumentPauseAfterAckMs = 300},
     };
 }
 
@@ -299,9 +299,9 @@ TEST_F(ProtocolNumbersTest, AnswerReadTakesItsNumberOfBytes) {
 }
 
 // Each routine pauses by its own entry of the timing table, and the instrument's table holds the
-// specified values. The table installed here gives the routine's own entries a pause that shows
-// and every other pause one far longer, so a routine that took another entry's pause would
-// outlast any slowness of a busy machine.
+// instrument's pauses, written out here by hand. The table installed here gives the routine's own
+// entries a pause that shows and every other pause one far longer, so a routine that took another
+// entry's pause would outlast any slowness of a busy machine.
 TEST_F(ProtocolNumbersTest, EachRoutinePausesByItsOwnEntry) {
     constexpr int kOwnMs = 400;
     constexpr int kOtherMs = 8000;
@@ -314,10 +314,10 @@ TEST_F(ProtocolNumbersTest, EachRoutinePausesByItsOwnEntry) {
     for (const ProtocolRow& row : Rows()) {
         SCOPED_TRACE(row.name);
         if (row.pauseBeforeWrite) {
-            EXPECT_EQ(instrument.*row.pauseBeforeWrite, row.specifiedPauseBeforeWriteMs);
+            EXPECT_EQ(instrument.*row.pauseBeforeWrite, row.instrumentPauseBeforeWriteMs);
         }
         if (row.pauseAfterAck) {
-            EXPECT_EQ(instrument.*row.pauseAfterAck, row.specifiedPauseAfterAckMs);
+            EXPECT_EQ(instrument.*row.pauseAfterAck, row.instrumentPauseAfterAckMs);
         }
         LinkTiming timing = LinkTiming::Scaled(30);
         for (int LinkTiming::*pause : pauses) {

@@ -217,6 +217,47 @@ TEST_F(SimulatorTest, AcceptsBothPasswordCommandsAndRefusesOthers) {
     EXPECT_EQ(host.Command("*12345&").substr(0, 2), Bytes({XOFF, NAK}));
 }
 
+// Lines a user may type in the terminal, cut short or garbled: what the instrument does not
+// understand gets NAK, and it goes on answering.
+TEST_F(SimulatorTest, LinesItDoesNotUnderstandGetNakAndItAnswersOn) {
+    SimHost host(simulator, 115200);
+    EXPECT_EQ(host.Command("*?FI").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
+
+    const struct {
+        const char* line;
+        char answer;
+    } cases[] = {
+        {"*?FI0", NAK},
+        {"*?FI06Z", NAK},
+        {"*?FI06ZZ", NAK},
+        {"*?FI06001", NAK},
+        {"*?FI06", ACK},
+        {"*?CV0", NAK},
+        {"*FD", NAK},
+        {"*FD0", NAK},
+        {"*LR00", NAK},
+        {"*FL0000000Z3205a", NAK},
+        {"*SB", NAK},
+        {"*SB12", NAK},
+        {"*SB99999999999999999999", NAK},
+        {"*SB115200x", NAK},
+        {"*FR", NAK},
+        {"*FR-5", NAK},
+        {"*FR12a", NAK},
+        {"*", ACK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string reply = simulator.ReplyToLine(c.line);
+        EXPECT_EQ(reply.substr(0, 2), Bytes({XOFF, c.answer}));
+        if (c.answer == NAK) {
+            EXPECT_EQ(WithoutXon(reply), Bytes({XOFF, NAK}));
+        }
+    }
+    EXPECT_EQ(simulator.ReplyToLine("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR + XON);
+}
+
 TEST_F(SimulatorTest, BootModeAnswersOnlyTheNameQuery) {
     simulator.SetProfile(VardexIIBootProfile());
     SimHost host(simulator, 115200);

@@ -3,6 +3,7 @@
 #include "measure/PanelPoller.h"
 #include "support/EventBound.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -44,34 +45,26 @@ private:
     std::vector<ReadingUpdate> m_updates;
 };
 
-std::vector<std::string> CommandsOf(const PanelSpec& spec) {
-    std::vector<std::string> commands;
-    for (const ReadingSpec& reading : spec.readings)
-        commands.emplace_back(reading.command);
-    return commands;
-}
+struct PanelCycle {
+    PanelName name;
+    int signalType; // the simulator's signal type that shows this panel's measurements
+    std::vector<std::string> queries;
+};
 
-int SignalTypeShowing(PanelName name) {
-    switch (name) {
-    case PanelName::Satellite:
-    case PanelName::Terrestrial:
-        return 0;
-    case PanelName::DvbTH:
-        return 1;
-    case PanelName::DVBC:
-        return 2;
-    case PanelName::DVBS:
-        return 3;
-    case PanelName::VSB:
-        return 5;
-    case PanelName::ITUJ83:
-        return 6;
-    case PanelName::DVBS2:
-        return 7;
-    case PanelName::ANOLOGFM:
-        return 8;
-    }
-    return 0;
+// Each panel's queries of one cycle, in order.
+const std::vector<PanelCycle>& PanelCycles() {
+    static const std::vector<PanelCycle> cycles = {
+        {PanelName::Satellite, 0, {"*?FR", "*?CN", "*?LV"}},
+        {PanelName::Terrestrial, 0, {"*?FM", "*?FR", "*?LV", "*?CN", "*?VA"}},
+        {PanelName::DvbTH, 1, {"*?FR", "*?CN", "*?LV", "*?CB", "*?VB", "*?ME"}},
+        {PanelName::DVBC, 2, {"*?FR", "*?CN", "*?LV", "*?ME", "*?VB"}},
+        {PanelName::DVBS, 3, {"*?FR", "*?CN", "*?LV", "*?ME", "*?CB", "*?VB"}},
+        {PanelName::VSB, 5, {"*?FR", "*?SE", "*?CN", "*?LV", "*?ME", "*?VB"}},
+        {PanelName::ITUJ83, 6, {"*?FR", "*?CN", "*?LV", "*?ME", "*?VB"}},
+        {PanelName::DVBS2, 7, {"*?FR", "*?VB", "*?LV", "*?CN", "*?ME", "*?CB", "*?PE"}},
+        {PanelName::ANOLOGFM, 8, {"*?FR", "*?FM", "*?LV"}},
+    };
+    return cycles;
 }
 
 } // namespace
@@ -87,19 +80,22 @@ protected:
     RecordingSink m_sink;
 };
 
-TEST_F(PanelPollerTest, EachPanelAsksItsQueriesInTableOrderAndShowsMeasuredValues) {
-    for (PanelName name : AllPanelNames()) {
-        const PanelSpec& spec = PanelSpecOf(name);
+TEST_F(PanelPollerTest, EachPanelAsksItsQueriesInOrderAndShowsMeasuredValues) {
+    ASSERT_EQ(PanelCycles().size(), AllPanelNames().size());
+    for (const PanelCycle& expected : PanelCycles()) {
+        const PanelSpec& spec = PanelSpecOf(expected.name);
         InstrumentSimulator& sim = StartInstrument();
-        sim.SetMonitorSignalType(SignalTypeShowing(name));
+        sim.SetMonitorSignalType(expected.signalType);
         RecordingSink sink;
         {
             PanelPoller poller(spec, sink);
-            const std::vector<std::string> cycle = CommandsOf(spec);
-            ASSERT_TRUE(sim.WaitForLines(cycle.size(), kEventBoundMs)) << spec.className;
+            const std::vector<std::string>& cycle = expected.queries;
+            ASSERT_TRUE(sim.WaitForLines(2 * cycle.size(), kEventBoundMs)) << spec.className;
             std::vector<std::string> lines = sim.ReceivedLines();
-            lines.resize(cycle.size());
-            EXPECT_EQ(lines, cycle) << spec.className;
+            lines.resize(2 * cycle.size());
+            std::vector<std::string> twoCycles = cycle;
+            twoCycles.insert(twoCycles.end(), cycle.begin(), cycle.end());
+            EXPECT_EQ(lines, twoCycles) << spec.className;
             ASSERT_TRUE(sink.WaitForUpdates(cycle.size(), kEventBoundMs));
         }
         for (const ReadingUpdate& update : sink.Updates())
@@ -132,6 +128,37 @@ TEST_F(PanelPollerTest, NoXonShowsErrThenTheValuesComeBack) {
     ASSERT_TRUE(m_sink.WaitForUpdates(failed + 2 * spec.readings.size(), kEventBoundMs));
     const std::vector<std::string> frequencies = m_sink.TextsOf(3527);
     EXPECT_EQ(frequencies.back(), "474.25");
+}
+
+// While the instrument gives no XON every reading shows "Err"; the day log says so once for each
+// run of failed queries, not once per query.
+TEST_F(PanelPollerTest, EachRunOfFailedQueriesWritesOneLogLine) {
+    const auto xonLines = [] {
+        const std::vector<std::string> entries = LogEntries();
+        return std::count_if(entries.begin(), entries.end(), [](const std::string& entry) {
+            return entry.starts_with("XON not received for the command :");
+        });
+    };
+    InstrumentSimulator& sim = StartInstrument();
+    sim.SetNoXon(true);
+    const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
+    const size_t cycle = spec.readings.size();
+    PanelPoller poller(spec, m_sink);
+    ASSERT_TRUE(m_sink.WaitForUpdates(cycle, kEventBoundMs));
+    for (const ReadingUpdate& update : m_sink.Updates())
+        EXPECT_EQ(update.texts.front().text, "Err");
+    EXPECT_EQ(xonLines(), 1);
+
+    sim.SetNoXon(false);
+    size_t shown = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(shown + 2 * cycle, kEventBoundMs));
+    ASSERT_EQ(m_sink.TextsOf(3527).back(), "474.25");
+
+    sim.SetNoXon(true);
+    shown = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(shown + cycle + 1, kEventBoundMs));
+    EXPECT_EQ(m_sink.Updates().back().texts.front().text, "Err");
+    EXPECT_EQ(xonLines(), 2);
 }
 
 TEST_F(PanelPollerTest, OversizeAnswersNeverCrashAndThePanelRecovers) {

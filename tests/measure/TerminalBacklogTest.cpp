@@ -136,6 +136,45 @@ TEST_F(TerminalBacklogTest, EachDropIsToldWhereItHappened) {
               "|" + Joined(NumberedPieces(500, 1000)) + "|" + Joined(NumberedPieces(1700, 1000)));
 }
 
+// An output that empties loses the lines of earlier drops: its next fill begins with one line
+// for every byte left out so far, so the lines each fill shows add up to all that went.
+TEST_F(TerminalBacklogTest, AFillAfterADropBeginsWithEveryByteLeftOutSoFar) {
+    unsigned session = m_backlog.BeginSession();
+    static const std::regex leftOut(R"(\r\n\[(\d+) [^\]]*\]\r\n)");
+    std::vector<std::vector<long long>> countsPerFill{{}};
+    int added = 0;
+    const auto addAndShow = [&](int count) {
+        m_backlog.Add(session, NumberedPieces(added, count));
+        added += count;
+        for (;;) {
+            const TerminalBacklog::Step step = m_backlog.TakeStep(m_now);
+            if (step.emptyFirst)
+                countsPerFill.emplace_back();
+            const std::string shown = Joined(step.texts);
+            for (std::sregex_iterator it(shown.begin(), shown.end(), leftOut), end; it != end; ++it)
+                countsPerFill.back().push_back(std::stoll((*it)[1]));
+            if (!step.nextIn)
+                return;
+            m_now += *step.nextIn;
+        }
+    };
+    addAndShow(1500); // 500 pieces of 8 received bytes go
+    for (int i = 0; i < 3; ++i)
+        addAndShow(1000); // the output empties after 3640 pieces
+    addAndShow(1200);     // 200 more go
+    for (int i = 0; i < 4; ++i)
+        addAndShow(1000);
+    const std::vector<std::vector<long long>> expected{{4000}, {4000, 1600}, {5600}};
+    EXPECT_EQ(countsPerFill, expected);
+
+    // A new session tells nothing of the old one's drops when the output empties.
+    session = m_backlog.BeginSession();
+    countsPerFill = {{}};
+    for (int i = 0; i < 3; ++i)
+        addAndShow(1000);
+    EXPECT_EQ(countsPerFill, (std::vector<std::vector<long long>>{{}, {}}));
+}
+
 // Stop forgets what waits and ignores what the ended session still sends; the next session shows
 // only its own pieces.
 TEST_F(TerminalBacklogTest, ASessionShowsOnlyItsOwnPieces) {

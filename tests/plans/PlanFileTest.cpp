@@ -345,6 +345,28 @@ TEST_F(PlanFile, DamagedOrUnreadableFilesLeaveAnEmptyRecordAndTheFileAsItWas) {
     }
 }
 
+// A received image is judged as the loader would list it: damaged, too large or of no band, it
+// is no plan.
+TEST(PlanImageJudge, ReceivedImagesAreJudgedAsTheLoaderListsThem) {
+    const std::string record = "20 20 20 20 20 20 20 41 62 96 07 00 20 A1 07 00"
+                               "FF FF 00 00 00 FF FF 00 00 00";
+    const struct {
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {HexBytes(kNoNamePlan), ""},
+        {HexBytes("01 00 05 FF FF 00 00 00" + record), ""},
+        {HexBytes("01 00 07 02 03 00 00 00"), "Channel plan header has no end"},
+        {HexBytes("01 00 07 FF FF 00 00 00" + record).substr(0, 20) + std::string(18, '\x11'),
+         "Channel plan record has no end"},
+        {HexBytes("01 00 09 FF FF 00 00 00" + record), "Channel plan without band"},
+        {std::string(kPlanMaxFileBytes + 1, '\0'), "Channel plan larger than a plan can be"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlanImageProblem(c.bytes), c.problem) << c.bytes.size();
+    }
+}
+
 TEST_F(PlanFile, TheHeaderCountAndAnUnknownKindDoNotStopTheRead) {
     const std::string record = "20 20 20 20 20 20 20 41 62 96 07 00 20 A1 07 00"
                                "FF FF 00 00 00 FF FF 00 00 00";

@@ -1,10 +1,18 @@
 #include "PlanSimFixture.h"
 
 #include "plans/PlanReceive.h"
+#include "support/DataloggerFileBuilder.h"
 
 #include <filesystem>
 
 namespace {
+
+// A terrestrial plan of two channels as the instrument stores it: 8 header bytes, 26 a channel.
+std::string TwoChannelPlan(const std::string& firstName) {
+    DlPlan plan;
+    plan.records = {{firstName, 471250, 474000, {}}, {"CH22", 479250, 482000, {}}};
+    return PlanBlockBytes(plan);
+}
 
 TEST(PlanReceiveRows, RowsSplitAtTheLastParenthesis) {
     // Row, band, name, tag, folder code, local name.
@@ -95,14 +103,14 @@ TEST_F(PlanReceive, ListingFailuresEndWithText312) {
 
 TEST_F(PlanReceive, ChosenRowsArriveAsCanFiles) {
     InstrumentSimulator& sim = StartInstrument();
-    sim.AddInstrumentFile("02", "P(1)", "first plan");
-    sim.AddInstrumentFile("04", "SAT", "second plan");
+    sim.AddInstrumentFile("02", "P(1)", TwoChannelPlan("CH21"));
+    sim.AddInstrumentFile("04", "SAT", TwoChannelPlan("SAT1"));
     std::vector<std::string> received;
     ASSERT_TRUE(ReceivePlanRows({"(TER)P(1)(MOD)", "(SAT)SAT(PROT)"}, received)) << WholeLog();
     EXPECT_EQ(received, (std::vector<std::string>{BrantixFile("(TER)P(1)(MOD).CAN"),
                                                   BrantixFile("(SAT)SAT(PROT).CAN")}));
-    EXPECT_EQ(ReadText(received[0]), "first plan");
-    EXPECT_EQ(ReadText(received[1]), "second plan");
+    EXPECT_EQ(ReadText(received[0]), TwoChannelPlan("CH21"));
+    EXPECT_EQ(ReadText(received[1]), TwoChannelPlan("SAT1"));
     EXPECT_TRUE(m_messages.Contains("T514(TER)P(1)(MOD).CAN\n"));
     EXPECT_TRUE(BoxShown("T313"));
     EXPECT_TRUE(Logged("-----BxEqToPc----->command =*?FL02P(1)"));
@@ -112,12 +120,30 @@ TEST_F(PlanReceive, ChosenRowsArriveAsCanFiles) {
 // The files that came before a failure stay listed for the editor.
 TEST_F(PlanReceive, FailureKeepsTheFilesBeforeIt) {
     InstrumentSimulator& sim = StartInstrument();
-    sim.AddInstrumentFile("01", "A", "plan a");
+    sim.AddInstrumentFile("01", "A", TwoChannelPlan("CH21"));
     std::vector<std::string> received;
     EXPECT_FALSE(ReceivePlanRows({"(TER)A(PROT)", "(TER)GONE(PROT)", "(TER)A(PROT)"}, received));
     EXPECT_EQ(received, std::vector<std::string>{BrantixFile("(TER)A(PROT).CAN")});
     EXPECT_TRUE(m_messages.Contains("T513(TER)GONE(PROT).CAN\n"));
     EXPECT_TRUE(Logged("Failed to receive file(s) : (TER)GONE(PROT)"));
+    EXPECT_TRUE(BoxShown("T63"));
+    EXPECT_FALSE(BoxShown("T313"));
+}
+
+// The frame carries no checksum: a plan that came over a lossy line with the instrument's idle
+// XONs in place of its last bytes is refused by the plan reader, and stored nowhere.
+TEST_F(PlanReceive, APlanThePlanReaderRefusesIsAFailedReceive) {
+    InstrumentSimulator& sim = StartInstrument();
+    const std::string arrived = TwoChannelPlan("CH21").substr(0, 42) + std::string(18, '\x11');
+    sim.AddInstrumentFile("02", "DEMOTER", arrived);
+    std::vector<std::string> received;
+    EXPECT_FALSE(ReceivePlanRows({"(TER)DEMOTER(MOD)"}, received));
+    EXPECT_TRUE(received.empty());
+    EXPECT_FALSE(std::filesystem::exists(BrantixFile("(TER)DEMOTER(MOD).CAN")));
+    EXPECT_TRUE(Logged("The file from the equipment does not read, nothing stored : Channel plan "
+                       "record has no end : " +
+                       BrantixFile("(TER)DEMOTER(MOD).CAN")));
+    EXPECT_TRUE(m_messages.Contains("T513(TER)DEMOTER(MOD).CAN\n"));
     EXPECT_TRUE(BoxShown("T63"));
     EXPECT_FALSE(BoxShown("T313"));
 }

@@ -146,6 +146,37 @@ TEST_F(ReceiveTest, PlansTakeTheirLengthFromTheFrameWithoutASizeQuery) {
         EXPECT_NE(line.rfind("*?FI", 0), 0u) << line;
 }
 
+// Plans and datalogger files go to the program's own readers before they are stored: one they
+// refuse fails the receive, is stored nowhere and the log says why. Other kinds have no reader.
+TEST_F(ReceiveTest, PlansAndDataloggerFilesAreJudgedByTheirReaders) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("05", "PLAN1", "plan bytes");
+    sim.AddInstrumentFile("0A", "LOG1", "log bytes");
+    sim.AddInstrumentFile("06", "PIC.FIM", "img");
+    std::vector<std::string> judged;
+    m_readers.plan = [&](std::string_view bytes) {
+        judged.push_back("plan: " + std::string(bytes));
+        return std::string("no plan");
+    };
+    m_readers.datalogger = [&](std::string_view bytes) {
+        judged.push_back("datalogger: " + std::string(bytes));
+        return std::string("no datalogger file");
+    };
+    EXPECT_FALSE(Receive("Sat", {Entry("PLAN1(W)", 0)}));
+    EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0, 9)}));
+    EXPECT_TRUE(Receive("Image", {Entry("PIC.FIM", 0, 3)}));
+    EXPECT_EQ(judged, (std::vector<std::string>{"plan: plan bytes", "datalogger: log bytes"}));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/ChannelPlan/Sat/PLAN1.CAN")));
+    EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Image/PIC.FIM")), "img");
+    EXPECT_TRUE(Logged("The file from the equipment does not read, nothing stored : no plan : " +
+                       Store("VARDEX-II/ChannelPlan/Sat/PLAN1.CAN")));
+    EXPECT_TRUE(Logged("The file from the equipment does not read, nothing stored : no datalogger "
+                       "file : " +
+                       Store("VARDEX-II/Datalogger/LOG1.dl")));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-II T63", "TV-VARDEX-II T63"}));
+}
+
 TEST_F(ReceiveTest, TextTransfersAskForTheTextFormExceptForImages) {
     InstrumentSimulator& sim = StartComplete();
     SetResourceSetting("Text", "1");
@@ -283,6 +314,81 @@ TEST_F(ReceiveTest, AStopWritesNothing) {
     EXPECT_FALSE(job.Succeeded());
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Receives that the stop cuts short while the instrument sends: it goes on sending the rest of
+// the file, whatever the program does. The default instrument sends it at once; another sends a
+// long file slowly, for longer than the link waits.
+class StoppedReceiveTest : public ReceiveTest {
+protected:
+    void SetUp() override {
+        ReceiveTest::SetUp();
+        LinkTiming timing = CurrentLinkTiming();
+        timing.stoppedReceiveQuietMs = 500;
+        SetLinkTiming(timing);
+    }
+    static void BoundTheWait(int milliseconds) {
+        LinkTiming timing = CurrentLinkTiming();
+        timing.stoppedReceiveBoundMs = milliseconds;
+        SetLinkTiming(timing);
+    }
+    // Stops the receive once the instrument has its request.
+    void ReceiveAndStop(const std::string& kind, const std::string& code, const std::string& name) {
+        EquipmentToPcJob job(Context(), kind, {Entry(name, 0)});
+        std::stop_source stop;
+        std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
+        EXPECT_TRUE(m_simulator->WaitForLine("*?FL" + code + name, 1, kEventBoundMs));
+        stop.request_stop();
+        runner.join();
+        EXPECT_FALSE(job.Succeeded());
+    }
+};
+
+// The link waits, saying so, until the rest of the file has come; a stopped video receive says
+// that the instrument must be switched off and on, as it always did.
+TEST_F(StoppedReceiveTest, TheNextListingWaitsUntilTheRestOfTheFileHasCome) {
+    const struct {
+        const char* kind;
+        const char* code;
+        const char* name;
+        const char* stored;
+        std::vector<std::string> boxes;
+    } roads[] = {
+        {"Datalogger", "0A", "BIG", "VARDEX-II/Datalogger/BIG.dl", {}},
+        {"Video", "12", "CLIP.TS", "VARDEX-II/Video/CLIP.TS", {"T186\nT79"}},
+    };
+    BoundTheWait(kEventBoundMs);
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.kind);
+        InstrumentSimulator& sim = StartComplete();
+        sim.AddInstrumentFile(road.code, road.name, Bytes(400'000, 4));
+        const size_t boxesBefore = BoxTexts().size();
+        const size_t statusesBefore = m_view->Statuses().size();
+        ReceiveAndStop(road.kind, road.code, road.name);
+        const std::vector<std::string> boxes = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()), road.boxes);
+        const std::vector<std::string> statuses = m_view->Statuses();
+        EXPECT_EQ(std::vector<std::string>(statuses.begin() + statusesBefore, statuses.end()),
+                  (std::vector<std::string>{"T167", ""}));
+        const std::vector<PaneItem> items = List(road.kind, "20");
+        ASSERT_EQ(items.size(), 1u) << WholeLog();
+        EXPECT_EQ(items[0].text, road.name);
+        EXPECT_FALSE(fs::exists(Store(road.stored)));
+    }
+}
+
+TEST_F(StoppedReceiveTest, AnInstrumentStillSendingAtTheBoundIsToBeSwitchedOffAndOn) {
+    InstrumentSimulator& sim = StartComplete();
+    const size_t size = 2'000'000;
+    sim.AddInstrumentFile("0A", "BIG", Bytes(size, 4));
+    std::vector<size_t> cuts;
+    for (size_t at = 1000; at < size; at += 1000)
+        cuts.push_back(at);
+    sim.SetFrameSplit(cuts, 10);
+    BoundTheWait(1500);
+    ReceiveAndStop("Datalogger", "0A", "BIG");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T672\nT79"});
+    EXPECT_TRUE(Logged("The equipment was still sending after the receive was stopped"));
 }
 
 TEST(ReceivedPathTest, StoredNamesFollowTheKind) {

@@ -35,7 +35,8 @@ protected:
     ResourceJobContext Context() {
         return {m_view, m_activity,
                 [this](const std::string& suffix, const std::string& version,
-                       const std::string& product) { return m_servlet(suffix, version, product); }};
+                       const std::string& product) { return m_servlet(suffix, version, product); },
+                m_readers};
     }
 
     JobOutcome Run(Job& job) { return ExecuteJob(job, std::stop_token{}, SilentProgress()); }
@@ -53,6 +54,7 @@ protected:
 
     std::shared_ptr<RecordingResourceView> m_view = std::make_shared<RecordingResourceView>();
     std::shared_ptr<ResourceActivity> m_activity = std::make_shared<ResourceActivity>();
+    ReceivedFileReaders m_readers; // none: the receive road takes any bytes
     std::function<std::string(const std::string&, const std::string&, const std::string&)>
         m_servlet = [](const std::string&, const std::string&, const std::string&) {
             return std::string("NOTAVAILABLE");

@@ -217,6 +217,7 @@ TEST_F(SendTest, RefusalsBeforeAnythingIsSent) {
         EXPECT_NE(line.rfind("*FL", 0), 0u) << line;
 }
 
+// Characters are counted as the instrument stores them, one byte each.
 TEST_F(SendTest, NameLengthsFollowTheModel) {
     PcToEquipmentJob second(Context(), {"VARDEX-II", "Datalogger", "", {}});
     PcToEquipmentJob hd(Context(), {"VARDEX-HD", "Datalogger", "", {}});
@@ -225,22 +226,66 @@ TEST_F(SendTest, NameLengthsFollowTheModel) {
     EXPECT_TRUE(hd.CheckNameLength("ABCDEFGH"));
     EXPECT_FALSE(hd.CheckNameLength("ABCDEFGHI"));
     EXPECT_TRUE(Logged("File name should be less then 8 characters  :ABCDEFGHIJKL<--->"));
+    EXPECT_TRUE(second.CheckNameLength("ÀÉÎÕÜàéîõüçñ"));
+    EXPECT_FALSE(second.CheckNameLength("ÀÉÎÕÜàéîõüçñ€"));
+    EXPECT_TRUE(hd.CheckNameLength("éééééééé"));
+    EXPECT_FALSE(hd.CheckNameLength("ééééééééé"));
 }
 
-// Sends that the stop cuts short in the middle of a file. The test's instrument gives a file up
-// after half a second without bytes; the program waits longer than that before its next command.
+// A name goes on the wire inside a command line, one byte a character: a control character
+// would start a second command, and a character Windows-1252 lacks would arrive as "?". Such a
+// name is refused, naming what the wire cannot hold, before anything at all is sent.
+TEST_F(SendTest, NamesTheWireCannotHoldAreRefusedBeforeAnythingIsSent) {
+    struct Refusal {
+        const char* name;
+        const char* box;
+        const char* logStart;
+    };
+    const Refusal refusals[] = {
+        {"a\r*FD0AVIC.dl", "T669a\\x0D*FD0AVIC.dl",
+         "File name refused for a control character : a\\x0D*FD0AVIC.dl<--->"},
+        {"日本.dl", "日本.dl\nT665日 本",
+         "File name refused for characters outside Windows-1252 : "},
+        {"Łódź.dl", "Łódź.dl\nT665Ł ź", "File name refused for characters outside Windows-1252 : "},
+    };
+    InstrumentSimulator& sim = StartComplete();
+    sim.AddInstrumentFile("0A", "VIC", "kept");
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        Put("VARDEX-II", "Datalogger", "A.dl", "first");
+        Put("VARDEX-II", "Datalogger", refusal.name, "x");
+        EXPECT_FALSE(Send("VARDEX-II", "Datalogger", {"A.dl", refusal.name}));
+        ASSERT_FALSE(m_prompts.Boxes().empty());
+        EXPECT_EQ(m_prompts.Boxes().back().text, refusal.box);
+        EXPECT_TRUE(LoggedStartingWith(refusal.logStart));
+    }
+    EXPECT_EQ(sim.ReceivedLines(), std::vector<std::string>{});
+    EXPECT_EQ(sim.FolderFiles("0A"), std::vector<std::string>{"VIC"});
+}
+
+// Ten accented characters fit the twelve the instrument takes, and go as ten bytes.
+TEST_F(SendTest, AWesternEuropeanNameGoesOneByteACharacter) {
+    InstrumentSimulator& sim = StartComplete();
+    Put("VARDEX-II", "Datalogger", "cafébébébé.dl", "x");
+    ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"cafébébébé.dl"}));
+    EXPECT_TRUE(HasLine(sim.ReceivedLines(), "*FL00000001320Acaf\xE9"
+                                             "b\xE9"
+                                             "b\xE9"
+                                             "b\xE9"));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T67"}));
+}
+
+// Sends that the stop cuts short in the middle of a file. The default instrument gives a file up
+// once no byte has come for a while; the program waits longer than that before its next command.
+// An instrument that waits for the rest for ever cannot be brought back: the user is told to
+// switch it off and on.
 class StoppedSendTest : public SendTest {
 protected:
     void SetUp() override {
         SendTest::SetUp();
         LinkTiming timing = CurrentLinkTiming();
-        timing.interruptedSendSettleMs = 1200;
+        timing.interruptedSendSettleMs = kSimAbandonTransferMs + 1000;
         SetLinkTiming(timing);
-    }
-    InstrumentSimulator& StartGivingUp() {
-        InstrumentSimulator& sim = StartComplete();
-        sim.SetAbandonTransferAfterMs(500);
-        return sim;
     }
     void SendAndStopAfter(int blocks, const std::string& kind, const std::string& name) {
         PcToEquipmentJob job(Context(), {"VARDEX-II", kind, Store("VARDEX-II/" + kind), {name}});
@@ -259,7 +304,7 @@ protected:
 };
 
 TEST_F(StoppedSendTest, AStoppedBootSendRestartsTheInstrumentAtItsBaud) {
-    InstrumentSimulator& sim = StartGivingUp();
+    InstrumentSimulator& sim = StartComplete();
     Put("VARDEX-II", "Video", "big.ts", Bytes(2'000'000, 8));
     SendAndStopAfter(3, "Video", "big.ts");
     EXPECT_EQ(sim.ReceivedLines().back(), "*RA");
@@ -269,23 +314,53 @@ TEST_F(StoppedSendTest, AStoppedBootSendRestartsTheInstrumentAtItsBaud) {
     EXPECT_EQ(ResSendCommand("*?VR"), "ACK"); // the instrument answers at its baud again
     ASSERT_EQ(sim.ReceivedFiles().size(), 1u);
     EXPECT_FALSE(sim.ReceivedFiles()[0].complete);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(StoppedSendTest, AStoppedBlockSendLetsTheNextJobsPasswordThrough) {
-    InstrumentSimulator& sim = StartGivingUp();
+    InstrumentSimulator& sim = StartComplete();
     Put("VARDEX-II", "Datalogger", "LONG.dl", Bytes(200'000, 9));
     Put("VARDEX-II", "Datalogger", "NEXT.dl", Bytes(120, 10));
     SendAndStopAfter(20, "Datalogger", "LONG.dl");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     ASSERT_TRUE(Send("VARDEX-II", "Datalogger", {"NEXT.dl"}));
     EXPECT_FALSE(HandshakeFailedFor("*####&")) << WholeLog();
     EXPECT_EQ(sim.FolderFiles("0A"), std::vector<std::string>{"NEXT"});
     EXPECT_EQ(sim.FileContent("0A", "NEXT"), Bytes(120, 10));
 }
 
+// Both roads against an instrument that keeps waiting for the rest of the file: what it eats of
+// the next command gets no answer, and the box says plainly what the user must do.
+TEST_F(StoppedSendTest, AnInstrumentThatKeepsWaitingForTheFileIsToBeSwitchedOffAndOn) {
+    const struct {
+        const char* kind;
+        const char* name;
+        const char* box;
+        const char* logLine;
+    } roads[] = {
+        {"Video", "big.ts", "T670\nT79", "The equipment did not restart and stays in BOOT mode"},
+        {"Datalogger", "LONG.dl", "T671\nT79",
+         "The equipment still waits for the rest of the file that was cut short"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.kind);
+        InstrumentSimulator& sim = StartComplete();
+        sim.SetAbandonTransferAfterMs(0);
+        Put("VARDEX-II", road.kind, road.name, Bytes(2'000'000, 8));
+        const size_t boxesBefore = BoxTexts().size();
+        SendAndStopAfter(3, road.kind, road.name);
+        const std::vector<std::string> boxes = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()),
+                  std::vector<std::string>{road.box});
+        EXPECT_TRUE(Logged(road.logLine));
+        EXPECT_EQ(g_SerialPort.GetBaudRate(), 115200);
+    }
+}
+
 // More blocks than a 16-bit progress range holds: the range set at the start counts every one of
 // them (the header's step and the blocks), so the bar never runs past its end.
 TEST_F(StoppedSendTest, TheProgressRangeCountsBlocksBeyondSixteenBits) {
-    StartGivingUp();
+    StartComplete();
     const int blocks = 65540;
     Put("VARDEX-II", "Datalogger", "BIG.dl", Bytes(static_cast<size_t>(blocks) * 50, 3));
     SendAndStopAfter(3, "Datalogger", "BIG.dl");
@@ -298,7 +373,7 @@ TEST_F(StoppedSendTest, TheProgressRangeCountsBlocksBeyondSixteenBits) {
 TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument) {
     for (const char* lastLine : {"*BO", "*SB230400"}) {
         SCOPED_TRACE(lastLine);
-        InstrumentSimulator& sim = StartGivingUp();
+        InstrumentSimulator& sim = StartComplete();
         Put("VARDEX-II", "Video", "big.ts", Bytes(200'000, 8));
         PcToEquipmentJob job(Context(),
                              {"VARDEX-II", "Video", Store("VARDEX-II/Video"), {"big.ts"}});
@@ -317,7 +392,7 @@ TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument
 // The road's stop is the one stop: the flags the road raised drop with it at once, whoever polls
 // them; a flag that another window raised stays as it is.
 TEST_F(StoppedSendTest, TheStopLowersTheFlagsTheRoadRaisedAtOnce) {
-    StartGivingUp();
+    StartComplete();
     Put("VARDEX-II", "Datalogger", "LONG.dl", Bytes(200'000, 9));
     g_bTransferRunning = true;
     PcToEquipmentJob job(Context(),

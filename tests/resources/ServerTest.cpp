@@ -3,12 +3,15 @@
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
 #include "resources/ServerJobs.h"
+#include "support/CpuTime.h"
 #include "support/EventBound.h"
 #include "support/FtpTestServer.h"
 #include "support/OwnTime.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -66,6 +69,25 @@ TEST(FtpListingTest, TheThreeListingRules) {
     EXPECT_TRUE(IsHdVideoFolder("/video", true));
     EXPECT_FALSE(IsHdVideoFolder("/Image/video", true));
     EXPECT_FALSE(IsHdVideoFolder("/Video", false));
+}
+
+// The pairing of videos with their index files grows with the listing, not with its square: the
+// largest listing a server may send is paired at once.
+TEST(FtpListingTest, AVideoFolderOfTheLargestListingIsPairedInLinearTime) {
+    const int pairs = LinkTiming{}.ftpListingMaxEntries / 2;
+    std::vector<FtpEntry> entries;
+    for (int i = 0; i < pairs; ++i) {
+        entries.push_back({"clip" + std::to_string(i) + ".ts", false, 1});
+        entries.push_back({"CLIP" + std::to_string(i) + ".TSI", false, 1});
+    }
+    entries.push_back({"lone.ts", false, 1});
+    const double before = CpuSeconds(RUSAGE_THREAD);
+    const std::vector<FtpEntry> shown =
+        ShownEntries(entries, ServerListingRule::OpenedFolder, true);
+    EXPECT_LT(CpuSeconds(RUSAGE_THREAD) - before, 2.0);
+    ASSERT_EQ(shown.size(), static_cast<size_t>(pairs));
+    EXPECT_EQ(shown.front().name, "clip0.ts");
+    EXPECT_EQ(shown.back().name, "clip" + std::to_string(pairs - 1) + ".ts");
 }
 
 TEST(FtpAddressTest, HostWithOrWithoutPort) {
@@ -310,6 +332,23 @@ TEST_F(ServerTest, NamesThatNeedEscapingDownloadTheirOwnBytes) {
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Escapes/100A.dl")));
 }
 
+// Names as long as the file system takes them download; a name of the program's temporaries is
+// no name a server may give a file (start-up would remove it as a leftover).
+TEST_F(ServerTest, TheLongestLegalNamesDownloadAndTemporaryNamesAreNotListed) {
+    const std::string longest(255, 'n');
+    const std::string dotted = std::string(246, 'm') + ".dl";
+    Put("VARDEX-II/Long/" + longest, "longest");
+    Put("VARDEX-II/Long/" + dotted, "dotted");
+    Put("VARDEX-II/Long/.velmora3-temporary-1-1", "decoy");
+    Browse("VARDEX-II");
+    Browse("Long");
+    const std::vector<std::string> listed = m_view->Texts(ResourcePane::Server);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ".velmora3-temporary-1-1"), 0);
+    EXPECT_EQ(Download({longest, dotted}), 2) << WholeLog();
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Long/" + longest)), "longest");
+    EXPECT_EQ(ReadText(Store("VARDEX-II/Long/" + dotted)), "dotted");
+}
+
 // A hostile server: a size of 25 digits, a listing without end, a file sent past its listed size.
 class HostileServerTest : public ServerTest {
 protected:
@@ -440,6 +479,97 @@ TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
         EXPECT_LT(OwnTimeBetween(stopped, ended), std::chrono::milliseconds(500));
     }
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
+}
+
+// A VARDEX-HD video folder of 40000 entries opens as any other, and a stop that comes once its
+// listing has arrived ends the job at once.
+TEST_F(HostileServerTest, AStopEndsTheOpeningOfALargeVideoFolderAtOnce) {
+    fs::create_directories(m_serverRoot + "/VARDEX-HD/VideoFlood");
+    Browse("VARDEX-HD");
+    Browse("VideoFlood");
+    const std::vector<std::string> shown = m_view->Texts(ResourcePane::Server);
+    ASSERT_EQ(shown.size(), 20001u);
+    EXPECT_EQ(shown[1], "clip0.ts");
+
+    Browse("..");
+    const size_t rangesBefore = m_view->RangesAndPeaks().size();
+    ServerBrowseJob job(Context(), m_state, "VideoFlood");
+    std::stop_source stop;
+    std::chrono::steady_clock::time_point ended;
+    std::thread runner([&] {
+        ExecuteJob(job, stop.get_token(), SilentProgress());
+        ended = std::chrono::steady_clock::now();
+    });
+    const auto listed = [&] {
+        const auto ranges = m_view->RangesAndPeaks();
+        return ranges.size() > rangesBefore && ranges.back().second >= 40;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
+    while (!listed() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    runner.join();
+    EXPECT_TRUE(listed());
+    EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
+}
+
+// A size the server lists that the download limit or the local free space cannot take is
+// refused before anything is asked for or written; the server would send without end. Should a
+// refusal fail, the file-size limit spares the disk.
+TEST_F(HostileServerTest, AListedSizeBeyondTheLimitOrTheFreeSpaceIsRefusedBeforeWriting) {
+    Put("VARDEX-II/Hostile/giant.dl", "999999999999");
+    Put("VARDEX-II/Hostile/giant-too.dl", "999999999999999999");
+    const ScopedFileSizeLimit spareTheDisk(8 << 20);
+    const struct {
+        const char* name;
+        int64_t limit;
+        std::string box;
+        std::string logLine;
+    } cases[] = {
+        {"giant.dl", int64_t{1} << 30,
+         "The server lists 999999999999 bytes, more than the download limit of 1073741824 T362 63",
+         "The server lists 999999999999 bytes, more than the download limit of 1073741824 T362 "
+         "63"},
+        {"giant-too.dl", INT64_MAX, "T367",
+         "Not enough free space for " + Store("VARDEX-II/Hostile/giant-too.dl") +
+             " : 999999999999999999 bytes listed, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkTiming timing = CurrentLinkTiming();
+        timing.downloadLimitBytes = c.limit;
+        SetLinkTiming(timing);
+        Browse("VARDEX-II");
+        Browse("Hostile");
+        EXPECT_EQ(Download({c.name}), 0);
+        EXPECT_EQ(m_prompts.Boxes().back().text, c.box);
+        EXPECT_TRUE(LoggedStartingWith(c.logLine)) << WholeLog();
+        EXPECT_EQ(m_view->RangesAndPeaks().back().second, 0) << "bytes came";
+        for (const auto& entry : fs::directory_iterator(Store("VARDEX-II/Hostile")))
+            ADD_FAILURE() << entry.path();
+        EXPECT_EQ(m_view->Texts(ResourcePane::Server), (std::vector<std::string>{"Server"}));
+    }
+    EXPECT_EQ(Download({"fine.dl"}), 1); // the account still serves
+}
+
+// A server that keeps sending, but too slowly, fails the download at the minimum rate of
+// downloads, as an internet error; it never falls silent long enough to count as stalled.
+TEST_F(HostileServerTest, ADownloadBelowTheMinimumRateFailsAndLeavesNothing) {
+    Put("VARDEX-II/Hostile/trickling.dl", std::string(100000, 't'));
+    LinkTiming timing = CurrentLinkTiming();
+    timing.downloadMinimumBytesPerSecond = 100;
+    timing.downloadRateWindowMs = 500;
+    timing.ftpStallMs = 60000;
+    SetLinkTiming(timing);
+    Browse("VARDEX-II");
+    Browse("Hostile");
+    EXPECT_EQ(Download({"trickling.dl"}), 0);
+    EXPECT_EQ(m_prompts.Boxes().back().text, "the server sends too slowly T362 28");
+    EXPECT_TRUE(Logged("Internet connection down while downloading " +
+                       Store("VARDEX-II/Hostile/trickling.dl")));
+    for (const auto& entry : fs::directory_iterator(Store("VARDEX-II/Hostile")))
+        ADD_FAILURE() << entry.path();
 }
 
 // Listing pairs videos by the first folder of the path, but the index comes with

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,7 +23,6 @@ constexpr char kCr = 0x0D;
 constexpr int kReadyXonDelayMs = 5;
 constexpr int kIdlePollMs = 20;
 constexpr int kBusyPollMs = 5;
-constexpr int kBlockIdleDropMs = 1000;
 constexpr size_t kMaxLineLength = 4096;
 
 struct BaudSpeed {
@@ -39,6 +40,18 @@ int BaudOf(speed_t speed) {
         if (entry.speed == speed)
             return entry.baud;
     return 0;
+}
+
+// The baud a baud switch names, when it is one the line can run at.
+std::optional<int> KnownBaud(std::string_view digits) {
+    int baud = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, baud);
+    const bool known = std::any_of(std::begin(kBauds), std::end(kBauds),
+                                   [baud](const BaudSpeed& entry) { return entry.baud == baud; });
+    if (error != std::errc() || stop != end || !known)
+        return std::nullopt;
+    return baud;
 }
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -168,8 +181,6 @@ void InstrumentSimulator::Run() {
             return;
         }
         const auto now = Clock::now();
-        if (m_block.active && TransferAbandoned(now))
-            m_block.active = false;
         QueueIdleXon(now);
         SendDue(now);
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -188,11 +199,12 @@ void InstrumentSimulator::Run() {
     }
 }
 
-bool InstrumentSimulator::TransferAbandoned(Clock::time_point now) const {
-    const auto idle = now - m_block.lastByte;
-    if (!m_block.buffer.empty())
-        return idle > std::chrono::milliseconds(kBlockIdleDropMs);
-    return m_abandonTransferMs > 0 && idle > std::chrono::milliseconds(m_abandonTransferMs);
+// Judged when bytes come, so that the time the host let pass decides, not the simulator's turns.
+void InstrumentSimulator::AbandonStalledTransfer() {
+    const auto idle = Clock::now() - m_block.lastByte;
+    if (m_block.active && m_abandonTransferMs > 0 &&
+        idle > std::chrono::milliseconds(m_abandonTransferMs))
+        m_block = {};
 }
 
 int InstrumentSimulator::PollTimeoutMs(Clock::time_point now) const {
@@ -275,6 +287,7 @@ void InstrumentSimulator::TakeInput(const char* bytes, size_t count) {
         m_lineBuffer.clear();
         return;
     }
+    AbandonStalledTransfer();
     for (size_t i = 0; i < count; ++i) {
         if (m_block.active) {
             if (TakeBlockByte(bytes[i]))
@@ -296,6 +309,17 @@ void InstrumentSimulator::HandleLine(const std::string& line) {
     m_nextIdleXon = Clock::now() + std::chrono::milliseconds(m_xonIntervalMs);
     if (!m_noXoff)
         ReplyTo(line);
+}
+
+std::string InstrumentSimulator::ReplyToLine(const std::string& line) {
+    std::lock_guard lock(m_mutex);
+    const size_t before = m_output.size();
+    HandleLine(line);
+    std::string reply;
+    for (size_t i = before; i < m_output.size(); ++i)
+        reply += m_output[i].bytes;
+    m_output.erase(m_output.begin() + static_cast<std::ptrdiff_t>(before), m_output.end());
+    return reply;
 }
 
 bool InstrumentSimulator::NakDueForLine() {
@@ -325,8 +349,10 @@ void InstrumentSimulator::ReplyTo(const std::string& line) {
     if (StartsWith(line, "*FL") || StartsWith(line, "*LR"))
         return StartBlockTransfer(line);
     if (StartsWith(line, "*SB")) {
-        Reply(true);
-        m_output.back().newBaud = std::max(0, std::atoi(line.c_str() + 3));
+        const std::optional<int> baud = KnownBaud(std::string_view(line).substr(3));
+        Reply(baud.has_value());
+        if (baud)
+            m_output.back().newBaud = *baud;
         return;
     }
     ImageLineCheck image = CheckImageLine(line);

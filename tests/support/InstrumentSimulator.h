@@ -17,14 +17,16 @@
 //   content as 4 hexadecimal digits. An unknown file gets NAK.
 // - "*FL"/"*LR" resource headers (length, block size, folder, name) are acknowledged and the
 //   blocks that follow (block size + 1 bytes, checksum at the data's end) are taken and checked;
-//   a bad checksum gets NAK. A block that stays incomplete for a second is dropped, and with it
-//   the transfer; so is a transfer that gets no byte for the time SetAbandonTransferAfterMs sets.
+//   a bad checksum gets NAK. A transfer that gets no byte for kSimAbandonTransferMs is given up
+//   when the next byte comes, the block under way with it: that byte starts a command line.
 // - A line holding an S-record or Intel-HEX record after its prefix is checked: ACK when valid,
 //   NAK when its length or checksum is wrong. An image that carries its version (ImageVersion)
 //   becomes the firmware once its end record has come: the version query answers it, and a
 //   BOOT-mode instrument starts normally, under its family's name.
 // - A BOOT-mode instrument answers only the name query and kSimDemoQuery (SimProfiles.h, "DEMO");
 //   other queries get NAK.
+// - A command it knows in a form it cannot read (a folder query or delete cut short, a baud it
+//   cannot run at, a frequency that is no number) gets NAK.
 // - Every other command line gets ACK.
 #include "support/SimMonitor.h"
 #include "support/SimProfiles.h"
@@ -41,6 +43,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// How long the instrument waits for the next byte of a file it is sent before it gives the file
+// up, unless SetAbandonTransferAfterMs says otherwise.
+inline constexpr int kSimAbandonTransferMs = 1500;
 
 struct SimReceivedFile {
     std::string header; // "*FL" or "*LR"
@@ -104,8 +110,8 @@ public:
     void SetStalled(bool on);
     // File frames stop after this many bytes and the simulator stalls (0: off).
     void SetStallFrameAfter(size_t bytes);
-    // A file send that gets no byte for this long between its blocks is given up, and the
-    // instrument takes command lines again (0: it waits for the next block for ever).
+    // A file send that gets no byte for this long is given up, and the instrument takes command
+    // lines again (0: it waits for the rest of the block and the file for ever).
     void SetAbandonTransferAfterMs(int milliseconds);
 
     // The file system (SimFileStore.cpp): files by folder code, listed by "*?FI" + code (count) and
@@ -147,6 +153,9 @@ public:
 
     // Every command line received (without its CR), in order.
     std::vector<std::string> ReceivedLines() const;
+    // Takes one command line (without its CR) as if it had come over the wire and returns the
+    // bytes queued in reply, which are then not sent: the command reader without a host.
+    std::string ReplyToLine(const std::string& line);
     // Waits until at least count lines have come; false on time-out.
     bool WaitForLines(size_t count, int timeoutMs) const;
     // Waits until this line has come `occurrence` times in all; false on time-out.
@@ -192,7 +201,7 @@ private:
     };
 
     void Run();
-    bool TransferAbandoned(Clock::time_point now) const;
+    void AbandonStalledTransfer();
     int PollTimeoutMs(Clock::time_point now) const;
     void SendDue(Clock::time_point now);
     void Mangle(Chunk& chunk);
@@ -269,7 +278,7 @@ private:
     bool m_stalled = false;
     std::optional<std::mt19937> m_chaos;
     size_t m_stallFrameAfter = 0;
-    int m_abandonTransferMs = 0;
+    int m_abandonTransferMs = kSimAbandonTransferMs;
 
     SimMonitorState m_monitor;
 

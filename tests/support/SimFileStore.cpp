@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -38,6 +40,16 @@ std::pair<std::string, std::string> CodeAndNameOfPath(const std::string& path) {
     if (StartsWith(upper, "/USR/PVR/"))
         return {"12", name};
     return {"18", name};
+}
+
+constexpr size_t kNoEntryIndex = std::numeric_limits<size_t>::max();
+
+// The entry index of a folder query, two hexadecimal digits; kNoEntryIndex for any other text.
+size_t EntryIndex(std::string_view digits) {
+    size_t index = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, index, 16);
+    return digits.size() == 2 && error == std::errc() && stop == end ? index : kNoEntryIndex;
 }
 
 std::string ReadWhole(const std::filesystem::path& path) {
@@ -130,8 +142,10 @@ bool InstrumentSimulator::ReplyFileSystem(const std::string& line) {
         ReplyFolderQuery(line);
         return true;
     }
-    if (StartsWith(line, "*FD") && line.size() > 5) {
-        const auto it = m_files.find({line.substr(3, 2), line.substr(5)});
+    if (StartsWith(line, "*FD")) {
+        // A line too short for a folder code and a name deletes nothing.
+        const auto it =
+            line.size() > 5 ? m_files.find({line.substr(3, 2), line.substr(5)}) : m_files.end();
         const bool refused = m_deleteNaks > 0;
         if (refused)
             --m_deleteNaks;
@@ -159,15 +173,21 @@ bool InstrumentSimulator::ReplyFileSystem(const std::string& line) {
     return false;
 }
 
-// Count: three characters and the count as two hexadecimal digits. Entry: three characters, the
-// folder code, the size as eight hexadecimal digits and the name in sixteen characters.
+// "*?FI" + folder code asks for the count, + two hexadecimal digits more for one entry; any
+// other form is not understood. Count: three characters and the count as two hexadecimal digits.
+// Entry: three characters, the folder code, the size as eight hexadecimal digits and the name in
+// sixteen characters.
 void InstrumentSimulator::ReplyFolderQuery(const std::string& line) {
+    const bool countQuery = line.size() == 6;
+    const size_t index =
+        line.size() == 8 ? EntryIndex(std::string_view(line).substr(6)) : kNoEntryIndex;
+    if (!countQuery && index == kNoEntryIndex)
+        return Reply(false);
     const std::string code = line.substr(4, 2);
     std::vector<std::pair<std::string, const std::string*>> entries;
     for (const auto& [key, content] : m_files)
         if (key.first == code)
             entries.emplace_back(key.second, &content);
-    const bool countQuery = line.size() == 6;
     int& failures = countQuery ? m_countQueryFailures : m_entryQueryFailures;
     const bool failureDue = countQuery || m_entryQueriesBeforeFailure-- <= 0;
     if (failures > 0 && failureDue) {
@@ -176,8 +196,7 @@ void InstrumentSimulator::ReplyFolderQuery(const std::string& line) {
     }
     if (countQuery)
         return Reply(true, "*FI" + Hex(static_cast<unsigned>(entries.size()), 2) + kCr);
-    const size_t index = std::strtoul(line.substr(6).c_str(), nullptr, 16);
-    if (line.size() != 8 || index >= entries.size())
+    if (index >= entries.size())
         return Reply(false);
     Reply(true,
           FolderEntryAnswer(code, index, entries[index].first, entries[index].second->size()));

@@ -2,10 +2,13 @@
 // characters whatever the profile's command type.
 #include "support/InstrumentSimulator.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -42,6 +45,16 @@ const char* FixedWordFor(const std::string& query, int signalType) {
     if ((query == "*?VB" && signalType == 6) || (query == "*?SE" && signalType == 5))
         return "TOV";
     return nullptr;
+}
+
+// The frequency of a tuning command: kHz digits and nothing else.
+std::optional<int> Khz(std::string_view digits) {
+    int khz = 0;
+    const char* const end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, khz);
+    if (digits.starts_with('-') || error != std::errc() || stop != end)
+        return std::nullopt;
+    return khz;
 }
 
 std::string Formatted(const char* format, long long a, long long b = 0) {
@@ -89,9 +102,11 @@ bool InstrumentSimulator::ReplyMonitor(const std::string& line) {
         m_output.push_back({std::string(1, kSimXon), 5});
         return true;
     }
-    if (StartsWith(line, "*FR") && line.size() > 3) {
-        m_monitor.tunedKhz = std::atoi(line.c_str() + 3);
-        Reply(true);
+    if (StartsWith(line, "*FR")) {
+        const std::optional<int> khz = Khz(std::string_view(line).substr(3));
+        if (khz)
+            m_monitor.tunedKhz = *khz;
+        Reply(khz.has_value());
         return true;
     }
     if (line == "*EM5") {

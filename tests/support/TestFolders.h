@@ -30,6 +30,8 @@ void WriteText(const std::string& path, const std::string& text);
 // The names of the program's temporary files and folders (TemporaryOwner) in a folder.
 std::vector<std::string> TemporariesIn(const std::string& folder);
 std::string ReadText(const std::string& path);
+// The names of the regular files in a folder, sorted.
+std::vector<std::string> RegularFileNames(const std::string& folder);
 
 // A configuration file as shipped: declaration, document element, one key per line.
 std::string ConfigText(const std::string& element,

@@ -14,7 +14,11 @@ Some names make the server hostile, as a broken or malicious one would be:
 - a file named "stalling.dl" is sent up to half its size, then the server falls silent, and a
   folder named "Stalling" is listed not at all: the data connection stays open without a byte. The
   moment a transfer falls silent, the server makes the file "stalled" in ROOT;
-- a folder named "Dripping" is listed without end, a few bytes at a time, never silent for long.
+- a folder named "Dripping" is listed without end, a few bytes at a time, never silent for long;
+- a file whose name begins with "giant" is listed with the size its content gives in digits and
+  sent without end;
+- a file named "trickling.dl" is sent a few bytes at a time, never silent for long;
+- a folder named "VideoFlood" is listed with 20000 videos, each with its index file.
 """
 import io
 import itertools
@@ -50,13 +54,18 @@ HUGE_LINE = b"-rw-r--r--   1 owner    group    1111111111111111111111111 Jan 01 
 
 
 class EndlessFile(io.RawIOBase):
-    name = "overlong.dl"
+    name = "endless"
 
     def readable(self):
         return True
 
     def read(self, size=-1):
         return b"o" * (size if size and size > 0 else 65536)
+
+
+class TricklingFile(io.FileIO):
+    """A file sent DRIP bytes at a time, ten sends a second."""
+    drip = 4
 
 
 class StallingFile(io.FileIO):
@@ -90,6 +99,12 @@ class DrippingListing(EndlessListing):
     drip = 32
 
 
+def video_flood_listing():
+    for number in range(20000):
+        for name in ("clip%d.ts" % number, "clip%d.tsi" % number):
+            yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 %s\r\n" % name).encode()
+
+
 def endless_listing():
     for number in itertools.count():
         yield ("-rw-r--r--   1 owner    group          10 Jan 01 12:00 entry%d.dl\r\n"
@@ -98,10 +113,13 @@ def endless_listing():
 
 class HostileFS(AbstractedFS):
     def _misreport(self, path, result):
-        if os.path.basename(path) != "misreported.dl":
-            return result
+        name = os.path.basename(path)
         fields = list(result)
-        fields[6] += 10
+        if name == "misreported.dl":
+            fields[6] += 10
+        elif name.startswith("giant"):
+            with open(path) as giant:
+                fields[6] = int(giant.read())
         return os.stat_result(fields)
 
     def stat(self, path):
@@ -117,13 +135,18 @@ class HostileFS(AbstractedFS):
             return StallingListing()
         if os.path.basename(os.path.normpath(basedir)) == "Dripping":
             return DrippingListing()
+        if os.path.basename(os.path.normpath(basedir)) == "VideoFlood":
+            return video_flood_listing()
         lines = super().format_list(basedir, listing, ignore_err)
         return (HUGE_LINE if line.endswith(b" huge.dl\r\n") else line for line in lines)
 
     def open(self, filename, mode):
-        if os.path.basename(filename) == "overlong.dl" and "r" in mode:
+        name = os.path.basename(filename)
+        if (name == "overlong.dl" or name.startswith("giant")) and "r" in mode:
             return EndlessFile()
-        if os.path.basename(filename) == "stalling.dl" and "r" in mode:
+        if name == "trickling.dl" and "r" in mode:
+            return TricklingFile(filename, "r")
+        if name == "stalling.dl" and "r" in mode:
             return StallingFile(filename, "r")
         return super().open(filename, mode)
 

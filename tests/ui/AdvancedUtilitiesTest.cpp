@@ -370,7 +370,10 @@ TEST_F(AdvancedUtilities, StatusBarStandsWhereItsLanguageWantsIt) {
         SetSelectedLanguage(c.language);
         Open();
         const QRect place = Advanced().findChild<QLabel*>("AdvStatusLabel")->geometry();
-        EXPECT_EQ(place, QRect(c.x, 78, c.width, 20));
+        EXPECT_EQ(place.topLeft(), QPoint(c.x, 78));
+        EXPECT_EQ(place.width(), c.width);
+        // As high as a line of whichever stand-in the machine gives for its font.
+        EXPECT_GE(place.height(), Advanced().StatusText()->fontMetrics().height());
         Advanced().close();
         DrainEvents();
     }
@@ -494,6 +497,24 @@ TEST_F(AdvancedUtilities, DetectWithNothingConnectedSaysSo) {
     ExpectDetectFails({LanguageText(TextId::NoEquipmentConnected) + "\n" +
                        LanguageText(TextId::SwitchOnAndConnectEquipment)},
                       "No ZORVIK equipment connected to the PC");
+}
+
+// Another program holds the instrument's port: the box names the port, as the main window's does,
+// and does not blame the instrument.
+TEST_F(AdvancedUtilities, DetectWithThePortHeldByAnotherProgramNamesThePort) {
+    InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
+    Open();
+    CSerial otherProgram;
+    ASSERT_EQ(otherProgram.Open(instrument.SlavePath(), 0, 0, true), SerialResult::Success);
+    Detect();
+    ASSERT_EQ(m_prompts->Boxes().size(), 1u);
+    const ShownBox box = m_prompts->Boxes().front();
+    EXPECT_EQ(box.text, "Port in use by another program: " + instrument.SlavePath());
+    EXPECT_EQ(box.caption, LanguageText(TextId::Error));
+    EXPECT_EQ(box.kind, BoxKind::Error);
+    EXPECT_EQ(CountInLog("port in use by another program: " + instrument.SlavePath()), 1);
+    EXPECT_TRUE(g_pEquipmentInfo->Identity().name.empty());
+    EXPECT_TRUE(Advanced().isEnabled() && Advanced().DetectButton()->isEnabled());
 }
 
 TEST_F(AdvancedUtilities, DetectWhileTheTerminalIsConnectedStartsNothing) {

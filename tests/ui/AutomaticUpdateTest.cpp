@@ -3,6 +3,7 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/ReminderStore.h"
+#include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
 #include "support/OwnTime.h"
 #include "support/TestFolders.h"
@@ -70,6 +71,16 @@ protected:
         m_prompts->QueueAnswer(BoxAnswer::Yes);
         Automatic()->UpdateButton()->click();
         ASSERT_TRUE(WaitUntil([this] { return Automatic()->IsDownloadBlinking(); }));
+    }
+    // Cancel, answered Yes: how long the window took to end the update.
+    std::chrono::steady_clock::duration CancelWithYes() {
+        m_prompts->QueueAnswer(BoxAnswer::Yes);
+        const auto cancelled = std::chrono::steady_clock::now();
+        Automatic()->ExitButton()->click();
+        EXPECT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
+        const auto took = std::chrono::steady_clock::now() - cancelled;
+        DrainEvents();
+        return took;
     }
     std::vector<std::string> RequestedPaths() const {
         std::vector<std::string> paths;
@@ -155,14 +166,9 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowRe
     ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
     EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(40));
 
-    m_prompts->QueueAnswer(BoxAnswer::Yes);
-    const auto cancelled = std::chrono::steady_clock::now();
-    Automatic()->ExitButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
     // Within the exit's bound for stopping jobs; unstopped, the throttled download runs on for
     // many seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, StopWaitBound());
-    DrainEvents();
+    EXPECT_LT(CancelWithYes(), StopWaitBound());
 
     EXPECT_EQ(BoxTexts().back(), Text(348));
     EXPECT_EQ(CountInLog("User abort in Automatic Update while downloading the firmware file"), 1);
@@ -226,41 +232,53 @@ INSTANTIATE_TEST_SUITE_P(Answers, HeldAbortQuestion,
                          });
 
 // Cancel while the archive is being unpacked asks about the update, not the download; Yes stops
-// the unpacking within the stop bound and leaves neither the archive nor a folder.
+// the unpacking within the stop bound and leaves neither the archive nor a folder: in an archive
+// of many files, and in one of many folder entries, where no entry has data to unpack.
 TEST_F(AutomaticUpdateWindow, CancelDuringTheUnpackAsksItsOwnQuestionAndYesLeavesNothing) {
-    std::vector<ZipEntrySpec> entries;
-    for (int i = 0; i < 20000; ++i) {
-        ZipEntrySpec entry = ZipFile("f" + std::to_string(i) + ".txt", "x");
-        entry.stored = true;
-        entries.push_back(std::move(entry));
-    }
-    const fs::path many = m_root / "many.zip";
-    ASSERT_TRUE(WriteZip(many.string(), entries));
+    const auto archiveOf = [this](const char* name, int count, bool folders) {
+        std::vector<ZipEntrySpec> entries;
+        for (int i = 0; i < count; ++i) {
+            ZipEntrySpec entry = folders ? ZipFolder("d" + std::to_string(i) + "/")
+                                         : ZipFile("f" + std::to_string(i) + ".txt", "x");
+            entry.stored = true;
+            entries.push_back(std::move(entry));
+        }
+        const fs::path path = m_root / name;
+        EXPECT_TRUE(WriteZip(path.string(), entries));
+        return path;
+    };
+    const std::pair<const char*, fs::path> archives[] = {
+        {"files", archiveOf("files.zip", 20000, false)},
+        {"folders", archiveOf("folders.zip", 50000, true)},
+    };
+    LinkTiming timing = CurrentLinkTiming();
+    timing.unpackMaxEntries = 50000;
+    SetLinkTiming(timing);
     InstrumentSimulator& instrument = StartDetected();
-    ServeArchive(HttpTestReply::File(many.string()));
-    OpenAutomaticFromMain();
-    m_prompts->QueueAnswer(BoxAnswer::Yes);
-    Automatic()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil(
-        [this] { return CountInLog("Unzipping the downloaded firmware file") == 1; }, 20000));
+    for (int round = 1; const auto& [what, archive] : archives) {
+        SCOPED_TRACE(what);
+        ServeArchive(HttpTestReply::File(archive.string()));
+        OpenAutomaticFromMain();
+        m_prompts->QueueAnswer(BoxAnswer::Yes);
+        Automatic()->UpdateButton()->click();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return CountInLog("Unzipping the downloaded firmware file") == round; }));
 
-    m_prompts->QueueAnswer(BoxAnswer::Yes);
-    const auto cancelled = std::chrono::steady_clock::now();
-    Automatic()->ExitButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, StopWaitBound());
-    DrainEvents();
+        EXPECT_LT(CancelWithYes(), StopWaitBound());
 
-    EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
-    EXPECT_EQ(CountInLog("Unzipping successful"), 0) << "the unpacking ended before Cancel";
-    EXPECT_EQ(CountInLog("User abort in Automatic Update while unzipping the firmware file"), 1);
-    EXPECT_EQ(CountInLog("Error in Unzipping"), 0);
-    EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
-    EXPECT_TRUE(instrument.ImageRecords().empty());
-    EXPECT_TRUE(AutomaticShown());
-    EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
+        EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
+        EXPECT_EQ(CountInLog("Unzipping successful"), 0) << "the unpacking ended before Cancel";
+        EXPECT_EQ(CountInLog("User abort in Automatic Update while unzipping the firmware file"),
+                  round);
+        EXPECT_EQ(CountInLog("Error in Unzipping"), 0);
+        EXPECT_FALSE(fs::exists(Archive()));
+        EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+        EXPECT_TRUE(instrument.ImageRecords().empty());
+        EXPECT_TRUE(AutomaticShown());
+        EXPECT_TRUE(Automatic()->UpdateButton()->isEnabled());
+        ++round;
+    }
 }
 
 // The files of an earlier unpack never take part: the new archive's package runs, and only it.

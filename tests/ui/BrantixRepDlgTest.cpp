@@ -3,7 +3,10 @@
 #include "ui/reports/BrantixRepDlg.h"
 #include "core/EquipmentInfo.h"
 #include "reports/BrantixReports.h"
+#include "reports/ReportClock.h"
+#include "support/CpuTime.h"
 #include "support/DataloggerFileBuilder.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -12,19 +15,25 @@
 #include "ui/WindowHarness.h"
 #include "ui/reports/ReportInfoDlg.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -73,7 +82,13 @@ protected:
             ReportRequest{&m_page, GenericReport, Folder(), fileList, {}, QRect(400, 4, 366, 384)});
         m_panel = qobject_cast<CBrantixRepDlg*>(shown.child);
         EXPECT_EQ(shown.loaded, m_panel != nullptr);
+        WaitForJob();
         return m_panel;
+    }
+    // Until the panel's read or write job has reported; a panel whose file did not load is gone.
+    void WaitForJob() {
+        EXPECT_TRUE(WaitUntil([&] { return !m_panel || !m_panel->IsBusy(); }, kEventBoundMs));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Generate with the save choice answered by `chosen`; the certificate window, when it
     // opens, is accepted or cancelled.
@@ -85,13 +100,14 @@ protected:
             acceptCertificate ? dialog->accept() : dialog->reject();
         });
         m_panel->OnGenerateReport();
+        WaitForJob();
     }
     std::string LastBox() const {
         return m_prompts.Boxes().empty() ? std::string() : m_prompts.Boxes().back().text;
     }
     std::string Cell(int row, int column) const {
-        QTableWidgetItem* item = m_panel->MeasurementList()->item(row, column);
-        return item ? item->text().toStdString() : std::string();
+        const QAbstractItemModel* model = m_panel->MeasurementList()->model();
+        return model->index(row, column).data().toString().toStdString();
     }
     void Choose(size_t channel, const QString& kindName) {
         QComboBox* selector = m_panel->KindSelectors()[channel];
@@ -116,11 +132,11 @@ TEST_F(BrantixRepDlgTest, SelectorsListTheKindsAndKeepTheirSlots) {
     EXPECT_EQ(third->itemText(0), "MER");
     EXPECT_EQ(third->itemData(0).toInt(), 1);
     EXPECT_EQ(third->itemData(1).toInt(), 2);
-    QTableWidget* list = m_panel->MeasurementList();
+    const QAbstractItemModel* list = m_panel->MeasurementList()->model();
     EXPECT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->columnCount(), 4);
-    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), "T250");
-    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), "CH21");
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal), "T250");
+    EXPECT_EQ(list->headerData(1, Qt::Horizontal), "CH21");
     EXPECT_EQ(Cell(1, 0), "TP2");
     EXPECT_EQ(Cell(0, 1), "65.0 dB\u00B5V");
     EXPECT_EQ(Cell(0, 3), "32.0 dB");
@@ -220,6 +236,7 @@ TEST_F(BrantixRepDlgTest, AFailedWriterIsReportedByNameEvenWhenALaterOneSucceeds
     m_prompts.QueueChoice({});
     const size_t boxes = m_prompts.Boxes().size();
     m_panel->OnGenerateReport();
+    EXPECT_FALSE(m_panel->IsBusy());
     EXPECT_EQ(m_prompts.Boxes().size(), boxes); // a cancelled choice writes nothing, says nothing
 }
 
@@ -264,7 +281,8 @@ TEST_F(BrantixRepDlgTest, AFileThatCannotBeReadIsNamedWithTheReason) {
     ASSERT_NE(Open("B.dl;A.dl;"), nullptr);
     m_panel->BlockCombo()->setCurrentIndex(1);
     m_panel->OnBlockSelChange(1);
-    EXPECT_FALSE(m_panel->isVisible());
+    WaitForJob();
+    EXPECT_TRUE(m_panel.isNull());
     EXPECT_EQ(LastBox(), box);
     EXPECT_EQ(m_prompts.Boxes().size(), 2u);
 }
@@ -277,19 +295,20 @@ TEST_F(BrantixRepDlgTest, ADeletedBlockKeepsTheShownOneAndABrokenOneClosesThePan
     fs::remove(PathOf("B.dl"));
     m_panel->BlockCombo()->setCurrentIndex(1);
     m_panel->OnBlockSelChange(1);
+    WaitForJob();
     EXPECT_EQ(LastBox(), "B.dl: T91");
     EXPECT_EQ(m_panel->BlockCombo()->currentIndex(), 0);
-    EXPECT_EQ(m_panel->MeasurementList()->columnCount(), 3);
+    EXPECT_EQ(m_panel->MeasurementList()->model()->columnCount(), 3);
 
     m_panel->OnBlockSelChange(2);
+    WaitForJob();
     EXPECT_EQ(m_panel->m_strCurrentBlock, "C.dl");
-    EXPECT_EQ(m_panel->MeasurementList()->columnCount(), 5);
+    EXPECT_EQ(m_panel->MeasurementList()->model()->columnCount(), 5);
     EXPECT_EQ(m_panel->KindSelectors().size(), 4u);
 
     std::ofstream(PathOf("A.dl"), std::ios::binary | std::ios::trunc) << "\xDA";
     m_panel->OnBlockSelChange(0);
-    EXPECT_FALSE(m_panel->isVisible());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WaitForJob();
     EXPECT_TRUE(m_panel.isNull());
 }
 
@@ -313,6 +332,148 @@ TEST_F(BrantixRepDlgTest, TheHeaderShowsTheSerialAndAWholeDate) {
         EXPECT_EQ(m_panel->SerialLabel()->text().toStdString(), c.serial) << int(c.idLength);
         EXPECT_EQ(m_panel->DateLabel()->text().toStdString(), c.date) << int(c.idLength);
         delete m_panel.data();
+    }
+}
+
+TEST_F(BrantixRepDlgTest, BlocksAreReadByAJobWhileTheBarShows) {
+    Write("A.dl", UniformDataloggerFile(2, {MK_LEVEL}, 2));
+    Write("B.dl", UniformDataloggerFile(3, {MK_LEVEL}, 4));
+    const ReportShown shown = OpenGenericReport(
+        ReportRequest{&m_page, GenericReport, Folder(), "A.dl;B.dl;", {}, QRect(400, 4, 366, 384)});
+    m_panel = qobject_cast<CBrantixRepDlg*>(shown.child);
+    ASSERT_NE(m_panel, nullptr);
+    auto* bar = m_panel->findChild<QProgressBar*>("ReportProgress");
+    ASSERT_NE(bar, nullptr);
+    // The panel is there at once; its table comes when the file has been read.
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(m_panel->MeasurementList(), nullptr);
+    WaitForJob();
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_NE(m_panel->MeasurementList(), nullptr);
+
+    m_panel->BlockCombo()->setCurrentIndex(1);
+    m_panel->OnBlockSelChange(1);
+    // The shown block stays, its controls waiting, until the next one is read.
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(m_panel->BlockCombo()->isEnabled());
+    EXPECT_EQ(m_panel->MeasurementList()->model()->columnCount(), 3);
+    WaitForJob();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(m_panel->BlockCombo()->isEnabled());
+    EXPECT_EQ(m_panel->MeasurementList()->model()->columnCount(), 4);
+    EXPECT_EQ(Cell(3, 0), "TP4");
+}
+
+TEST_F(BrantixRepDlgTest, GeneratedFilesAreThoseOfTheWritersByteForByte) {
+    const ReportClock previous = SetReportClock([] { return ReportDate{17, 12, 2026, 9, 5}; });
+    Write("A.dl", ThreeChannelFile());
+    ASSERT_NE(Open("A.dl;"), nullptr);
+    m_panel->PdfCheck()->setChecked(true);
+    m_panel->XmlCheck()->setChecked(true);
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "All" : "Shown");
+        (all ? m_panel->AllRadio() : m_panel->ShownRadio())->setChecked(true);
+        Generate(PathOf("job"));
+        EXPECT_EQ(LastBox(), "T337");
+        CBrantixReports writers;
+        ASSERT_TRUE(writers.Load(Folder(), "A.dl"));
+        writers.m_strCertificate = m_panel->Report().m_strCertificate;
+        writers.m_nShownKind = m_panel->Report().m_nShownKind;
+        if (all) {
+            writers.ExportListSeparated("A.dl", PathOf("own.csv"));
+            writers.WriteAllMeasurementPdf("A.dl", PathOf("own.pdf"));
+        } else {
+            writers.ExportCommaSeparated("A.dl", PathOf("own.csv"));
+            writers.WriteShownMeasurementPdf("A.dl", PathOf("own.pdf"));
+        }
+        writers.WriteXmlReport("A.dl", PathOf("own.xml"));
+        for (const char* extension : {".csv", ".pdf", ".xml"}) {
+            const std::string written = ReadText(PathOf(std::string("job") + extension));
+            EXPECT_FALSE(written.empty()) << extension;
+            EXPECT_EQ(written, ReadText(PathOf(std::string("own") + extension))) << extension;
+        }
+    }
+    SetReportClock(previous);
+}
+
+// A PDF of 2,048 pages: long enough to be cancelled while it is made.
+TEST_F(BrantixRepDlgTest, CancelLeavesNoPartOfTheReportAndKeepsTheEarlierFile) {
+    std::vector<uint8_t> kinds;
+    for (uint8_t kind = 0; kind < 20; ++kind)
+        kinds.push_back(kind % 14);
+    Write("big.dl", UniformDataloggerFile(255, kinds, 64));
+    ASSERT_NE(Open("big.dl;"), nullptr);
+    m_panel->CsvCheck()->setChecked(false);
+    m_panel->PdfCheck()->setChecked(true);
+    auto* bar = m_panel->findChild<QProgressBar*>("ReportProgress");
+    auto* text = m_panel->findChild<QLabel*>("ReportProgressText");
+    auto* cancel = m_panel->findChild<QPushButton*>("CancelReport");
+    ASSERT_TRUE(bar && text && cancel);
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        fs::remove(PathOf("out.pdf"));
+        if (earlier)
+            std::ofstream(PathOf("out.pdf"), std::ios::binary) << "earlier report";
+        const size_t boxes = m_prompts.Boxes().size();
+        m_prompts.QueueChoice({PathOf("out")});
+        DialogScript script;
+        script.Then<CReportInfoDlg>([](CReportInfoDlg* dialog) { dialog->accept(); });
+        m_panel->OnGenerateReport();
+        // Pages are counted beside the bar while the generate button waits.
+        ASSERT_TRUE(WaitUntil([&] { return text->text().contains("out.pdf ("); }, kEventBoundMs));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_FALSE(m_panel->findChild<QPushButton*>("GenerateReport")->isEnabled());
+        cancel->click();
+        WaitForJob();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_TRUE(m_panel->findChild<QPushButton*>("GenerateReport")->isEnabled());
+        EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        const std::vector<std::string> left = earlier
+                                                  ? std::vector<std::string>{"big.dl", "out.pdf"}
+                                                  : std::vector<std::string>{"big.dl"};
+        EXPECT_EQ(RegularFileNames(Folder()), left);
+        if (earlier) {
+            EXPECT_EQ(ReadText(PathOf("out.pdf")), "earlier report");
+        }
+    }
+}
+
+// A screen reader that walks the table leaves an accessibility interface per cell it visited.
+// Replacing the table, or closing the panel, must then cost what it costs unwalked.
+TEST_F(BrantixRepDlgTest, AWalkedTableIsReplacedAndClosedAsCheaplyAsAnUnwalkedOne) {
+    Write("A.dl", UniformDataloggerFile(60, {MK_LEVEL}, 60));
+    Write("B.dl", UniformDataloggerFile(60, {MK_LEVEL}, 60));
+    const struct AccessibilityOn {
+        AccessibilityOn() { QAccessible::setActive(true); }
+        ~AccessibilityOn() { QAccessible::setActive(false); }
+    } accessibility;
+    const auto walk = [this] {
+        QAccessibleInterface* table =
+            QAccessible::queryAccessibleInterface(m_panel->MeasurementList());
+        int cells = 0;
+        for (int i = 0; i < table->childCount(); ++i)
+            cells += table->child(i) != nullptr;
+        return cells;
+    };
+    const std::function<void()> roads[] = {[this] {
+                                               m_panel->OnBlockSelChange(1);
+                                               WaitForJob();
+                                           },
+                                           [this] { delete m_panel.data(); }};
+    for (const auto& road : roads) {
+        double seconds[2] = {};
+        for (const bool walked : {false, true}) {
+            ASSERT_NE(Open("A.dl;B.dl;"), nullptr);
+            if (walked) {
+                ASSERT_GT(walk(), 3600);
+            }
+            const double start = CpuSeconds(RUSAGE_THREAD);
+            road();
+            seconds[walked] = CpuSeconds(RUSAGE_THREAD) - start;
+            delete m_panel.data();
+        }
+        EXPECT_LT(seconds[true], 3 * seconds[false] + 0.1)
+            << "unwalked " << seconds[false] << " s, walked " << seconds[true] << " s";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "reports/RegulatorySamples.h"
 #include "support/DataloggerFileBuilder.h"
 #include "ui/DialogScript.h"
+#include "ui/ReportOpeningWait.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/reports/BrantixRepDlg.h"
@@ -181,12 +182,13 @@ TEST_F(DataLoggerDlgTest, ListingRefusalsNameTheCause) {
 TEST_F(DataLoggerDlgTest, ReceivesTheSelectedFilesIntoTheWorkingFolder) {
     InstrumentSimulator& sim = StartInstrument();
     const std::string first = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3, 23));
+    const std::string second = DataloggerFileBytes(UniformDataloggerFile(5, {0, 4}, 90));
     sim.AddInstrumentFile("0A", "ALPHA", first);
-    sim.AddInstrumentFile("0A", "BETA", std::string(3000, 'b'));
+    sim.AddInstrumentFile("0A", "BETA", second);
     List();
     Receive({"ALPHA", "BETA"});
     EXPECT_EQ(ReadText(Working("ALPHA.dl")), first);
-    EXPECT_EQ(ReadText(Working("BETA.dl")), std::string(3000, 'b'));
+    EXPECT_EQ(ReadText(Working("BETA.dl")), second);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T293"});
     EXPECT_EQ(m_prompts.Boxes().back().caption, "T100");
     EXPECT_TRUE(Logged("DataLogger file(s) received successfully"));
@@ -197,17 +199,40 @@ TEST_F(DataLoggerDlgTest, ReceivesTheSelectedFilesIntoTheWorkingFolder) {
 
 TEST_F(DataLoggerDlgTest, ASecondFailingFileKeepsTheFirstAndClosesThePort) {
     InstrumentSimulator& sim = StartInstrument();
-    sim.AddInstrumentFile("0A", "ALPHA", "first file");
+    const std::string first = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3));
+    sim.AddInstrumentFile("0A", "ALPHA", first);
     List();
     Page().InstrumentList()->addItem("GONE"); // listed, but no longer on the instrument
     Receive({"ALPHA", "GONE"});
-    EXPECT_EQ(ReadText(Working("ALPHA.dl")), "first file");
+    EXPECT_EQ(ReadText(Working("ALPHA.dl")), first);
     EXPECT_FALSE(fs::exists(Working("GONE.dl")));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63"});
     EXPECT_TRUE(Logged("Failed to receive file(s), check equipment connectivity"));
     EXPECT_FALSE(g_SerialPort.IsOpen());
     EXPECT_EQ(Texts(Page().InstrumentList()), QStringList{"DATALOGGER"});
     EXPECT_TRUE(Page().SendButton()->isEnabled());
+}
+
+// The frame carries no checksum: a file whose end came as the instrument's idle XONs over a lossy
+// line is refused by the datalogger reader, stored nowhere, and the log says why.
+TEST_F(DataLoggerDlgTest, AFileTheDataloggerReaderRefusesIsAFailedReceive) {
+    InstrumentSimulator& sim = StartInstrument();
+    std::string arrived = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3, 23));
+    arrived.replace(40, arrived.size() - 40, arrived.size() - 40, '\x11');
+    sim.AddInstrumentFile("0A", "ALPHA", arrived);
+    List();
+    Receive({"ALPHA"});
+    EXPECT_FALSE(fs::exists(Working("ALPHA.dl")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63"});
+    // The reader's reason stands between the two.
+    const std::string start = "The file from the equipment does not read, nothing stored : ";
+    const std::string end = " : " + Working("ALPHA.dl");
+    const std::vector<std::string> log = LogEntries();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& entry) {
+        return entry.starts_with(start) && entry.ends_with(end) &&
+               entry.size() > start.size() + end.size();
+    })) << WholeLog();
+    EXPECT_TRUE(Texts(Page().PcList()).isEmpty());
 }
 
 TEST_F(DataLoggerDlgTest, AListedNameThatIsNoPlainFileNameIsRefused) {
@@ -398,6 +423,7 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
             frame->close();
         });
         Page().OnBnClickedView();
+        EXPECT_TRUE(WaitForReportOpening(Page()));
         EXPECT_TRUE(shown);
         EXPECT_TRUE(Page().ViewButton()->isEnabled());
         EXPECT_TRUE(BoxTexts().empty());
@@ -414,9 +440,41 @@ TEST_F(DataLoggerDlgTest, ViewOpensTheRegulatoryFramesAndTheCertificateWindow) {
         dialog->close();
     });
     Page().OnBnClickedView();
+    EXPECT_TRUE(WaitForReportOpening(Page()));
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(terrestrialFiles, QStringList{"nimbo.dl"});
     EXPECT_TRUE(Page().ViewButton()->isEnabled());
+}
+
+// View reads the checked files in a job: the page waits with a bar over its report frame, and a
+// modal report opens once they are read.
+TEST_F(DataLoggerDlgTest, ViewReadsTheFilesInAJobBeforeAModalReportOpens) {
+    WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {{"Logo", ""}}));
+    WriteText(Working("ter.dl"), DataloggerFileBytes(RegulatoryFile(1, 2, 4)));
+    WriteText(Working("nimbo.dl"), DataloggerFileBytes(NimboTerrestrialFile(4)));
+    const std::pair<int, const char*> roads[] = {{TdtReport, "ter.dl"}, {NimboReport, "nimbo.dl"}};
+    for (const auto& [kind, file] : roads) {
+        SCOPED_TRACE(kind);
+        CheckOnly(Page().PcList(), file);
+        ChooseReport(kind);
+        bool opened = false;
+        DialogScript script;
+        script.Then<QDialog>([&opened](QDialog* dialog) {
+            opened = true;
+            dialog->close();
+        });
+        Page().OnBnClickedView();
+        auto* bar = qobject_cast<ReportJobBar*>(Page().ReportWindow());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->geometry(), Page().ReportFrame()->geometry());
+        EXPECT_FALSE(Page().PcList()->isEnabled());
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(WaitForReportOpening(Page()));
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(Page().PcList()->isEnabled());
+        EXPECT_TRUE(Page().ViewButton()->isEnabled());
+    }
 }
 
 // "Generate Report" works from the keyboard and from an accessibility tool as with the mouse:
@@ -505,6 +563,7 @@ TEST_F(DataLoggerDlgTest, AFileThatDoesNotParseShowsWhyAndOpensNoReport) {
             });
             const size_t boxes = BoxTexts().size();
             Page().OnBnClickedView();
+            EXPECT_TRUE(WaitForReportOpening(Page()));
             EXPECT_FALSE(opened);
             ASSERT_EQ(BoxTexts().size(), boxes + 1);
             EXPECT_EQ(BoxTexts().back(), "bad.dl:" + LanguageText(TextId::NotADataloggerFile));

@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -87,21 +88,47 @@ TEST_F(SendEmailDialog, RefusesWhatCannotBeAnAddressAndStoresTheOneConfirmed) {
     EXPECT_EQ(GetClientSetting("From"), "new@example.org");
 }
 
-TEST_F(SendEmailDialog, EnterAndEscapeDoNothing) {
-    Send_Email dialog;
-    dialog.show();
-    FillEmail(&dialog, "a@b.c", "text");
-    QTest::keyClick(dialog.findChild<QLineEdit*>("EmailAddress"), Qt::Key_Return);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    QTest::keyClick(&dialog, Qt::Key_Enter);
-    EXPECT_TRUE(dialog.isVisible());
+// Return in a field confirms with Ok, in the description it breaks the line, on a focused button
+// it presses that button; Escape does nothing.
+TEST_F(SendEmailDialog, ReturnConfirmsWithOkOrPressesTheFocusedButtonAndEscapeDoesNothing) {
+    {
+        Send_Email dialog;
+        dialog.show();
+        FillEmail(&dialog, "new@example.org", "text");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        auto* description = dialog.findChild<QPlainTextEdit*>("Description");
+        description->moveCursor(QTextCursor::End);
+        QTest::keyClick(description, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(description->toPlainText(), "text\n");
+        QTest::keyClick(dialog.findChild<QLineEdit*>("EmailAddress"), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Description(), "text\n");
+        EXPECT_EQ(GetClientSetting("From"), "new@example.org");
+    }
+    {
+        Send_Email dialog;
+        dialog.show();
+        FillEmail(&dialog, "other@example.org", "text");
+        QTest::keyClick(dialog.findChild<QPushButton*>("Cancel"), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(GetClientSetting("From"), "new@example.org");
+    }
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        CMailAccountDlg account;
+        account.show();
+        FillAccount(&account, "technician", "pa55");
+        QTest::keyClick(&account, Qt::Key_Escape);
+        EXPECT_TRUE(account.isVisible());
+        QTest::keyClick(account.findChild<QLineEdit*>("MailPassword"), key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(account.result(), QDialog::Accepted) << key;
+        EXPECT_EQ(account.TakePassword().View(), "pa55");
+    }
     EXPECT_TRUE(m_prompts.Boxes().empty());
-    EXPECT_EQ(GetClientSetting("From"), "old@example.org");
-
-    CMailAccountDlg account;
-    account.show();
-    QTest::keyClick(&account, Qt::Key_Escape);
-    EXPECT_TRUE(account.isVisible());
 }
 
 TEST_F(SendEmailDialog, TheAccountDialogKeepsTheUserNameAndHandsThePasswordOverOnce) {

@@ -1,7 +1,10 @@
 // The exit ends the process from every window and while every kind of job runs: the program runs
-// as a child process with its own event loop, the user leaves by the notification-area Exit or by
-// closing the main window, and the process must end by itself, with status 0, within the stop
-// bound of its jobs plus the splash box.
+// as a child process with its own event loop, the user leaves by the notification-area Exit (from
+// the menu, or with the mouse on the icon while a box waits), by closing the main window or by
+// logging out of the desktop, and the process must end by itself, with status 0, within the stop
+// bound of its jobs plus the splash box. With plans that were never saved every road out asks
+// first; an answer that keeps them keeps the program running with the plans as they were.
+#include "support/XvfbServer.h"
 #include "ui/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +14,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,8 +33,20 @@ constexpr int kSplashMs = 300;
 struct ExitCase {
     const char* scene;
     const char* route;
-    bool sendsFirmware = false; // the scene's job is an image send under way
+    bool sendsFirmware = false;   // the scene's job is an image send under way
+    const char* answer = nullptr; // to the unsaved-plans question: yes, no or cancel
 };
+
+bool NeedsDesktop(const ExitCase& c) {
+    return std::string(c.route) == "tray-icon" || std::string(c.route) == "session";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 std::string ReadWhole(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -45,19 +63,31 @@ protected:
         fs::remove_all(m_work);
         fs::create_directories(m_work / "runtime");
         fs::permissions(m_work / "runtime", fs::perms::owner_all);
+        m_environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"HOME", m_work.string()},
+                         {"XDG_RUNTIME_DIR", (m_work / "runtime").string()}};
+        if (!NeedsDesktop(GetParam()))
+            return;
+        m_display = std::make_unique<XvfbServer>(1280, 1024);
+        ASSERT_TRUE(m_display->IsRunning()) << m_display->Failure();
+        m_environment["QT_QPA_PLATFORM"] = "xcb";
+        m_environment["DISPLAY"] = m_display->Display();
+        m_environment["VELMORA3_DESKTOP_STAND_IN"] = VELMORA3_DESKTOP_STAND_IN;
     }
     void TearDown() override { fs::remove_all(m_work); }
 
     fs::path m_work;
+    std::map<std::string, std::string> m_environment;
+    std::unique_ptr<XvfbServer> m_display;
 };
 
 TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     const ExitCase c = GetParam();
-    const ProgramRun run = RunProgram({kProbe, c.scene, c.route, m_work.string()},
-                                      {{"QT_QPA_PLATFORM", "offscreen"},
-                                       {"HOME", m_work.string()},
-                                       {"XDG_RUNTIME_DIR", (m_work / "runtime").string()}},
-                                      m_work / "output.txt", std::chrono::seconds(90));
+    std::vector<std::string> command = {kProbe, c.scene, c.route, m_work.string()};
+    if (c.answer)
+        command.push_back(c.answer);
+    const ProgramRun run =
+        RunProgram(command, m_environment, m_work / "output.txt", std::chrono::seconds(90));
     ASSERT_TRUE(run.exitStatus.has_value()) << "the process never ended:\n" << run.output;
     EXPECT_EQ(*run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("job running"), std::string::npos) << run.output;
@@ -65,24 +95,48 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     if (!c.sendsFirmware) {
         EXPECT_NE(run.output.find("image records 0\n"), std::string::npos) << run.output;
     }
+    EXPECT_NE(run.output.find("image lines after the exit 0\n"), std::string::npos) << run.output;
 
+    // The last request is the one that left.
+    const std::regex requested("exit requested (\\d+) bound (\\d+)");
     std::smatch request;
-    ASSERT_TRUE(
-        std::regex_search(run.output, request, std::regex("exit requested (\\d+) bound (\\d+)")))
-        << run.output;
+    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), requested);
+         it != std::sregex_iterator(); ++it)
+        request = *it;
+    ASSERT_FALSE(request.empty()) << run.output;
     const long long took = run.endedAtMs - std::stoll(request[1]);
     const long long bound = std::stoll(request[2]) + kSplashMs + kLoadMarginMs;
     EXPECT_LE(took, bound) << run.output;
 
+    // Yes and a box closed without a button keep the plans and the program; the same road out
+    // then asks again, and No leaves.
+    const std::string question = "box: The channel plans have unsaved changes. Do you want to keep "
+                                 "them? Yes keeps them; No discards the changes and goes on.\n";
+    const bool keeps = c.answer && std::string(c.answer) != "no";
+    EXPECT_EQ(Occurrences(run.output, question), c.answer ? (keeps ? 2u : 1u) : 0u) << run.output;
+    const bool stayed =
+        run.output.find("still running: window in use, plans 1, channels 1, modified 1\n") !=
+        std::string::npos;
+    EXPECT_EQ(stayed, keeps) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "question still open\n"),
+              c.answer && std::string(c.answer) == "cancel" ? 1u : 0u)
+        << run.output;
+    if (std::string(c.route) == "session") {
+        EXPECT_EQ(Occurrences(run.output, "desktop: shutdown cancelled\n"), keeps ? 1u : 0u)
+            << run.output;
+    }
+
     const std::string log = ReadWhole(m_work / "data/Log/Day.log");
     const bool exitLine = log.find("<--------->EXITING VELMORA<-------->") != std::string::npos;
-    EXPECT_EQ(exitLine, std::string(c.route) == "close") << log;
+    const bool closed = std::string(c.route) == "close" || std::string(c.route) == "session";
+    EXPECT_EQ(exitLine, closed) << log;
 }
 
 // Every window the user can stand in, idle and with each kind of job running (a log e-mail to a
 // server that never finishes its greeting among them, and a firmware update held by its open
 // abort question); the windows that keep themselves open on a close (update, resource,
-// utilities) by both ways out.
+// utilities) by both ways out; the tray icon clicked while a job's failure box waits; plans never
+// saved, by every road out with each answer.
 const ExitCase kCases[] = {
     {"main", "tray"},
     {"main", "close"},
@@ -92,8 +146,9 @@ const ExitCase kCases[] = {
     {"monitor", "close"},
     {"terminal", "tray"},
     {"terminal", "close"},
-    {"plan-send", "tray"},
-    {"plan-send", "close"},
+    // The plan on its way to the instrument was never saved: the question comes first.
+    {"plan-send", "tray", false, "no"},
+    {"plan-send", "close", false, "no"},
     {"resource", "tray"},
     {"resource", "close"},
     {"resource-receive", "tray"},
@@ -108,12 +163,25 @@ const ExitCase kCases[] = {
     {"datalogger-receive", "close"},
     {"email", "tray"},
     {"email", "close"},
+    {"main", "session"},
+    {"failure-box", "tray-icon"},
+    {"unsaved-plans", "tray", false, "yes"},
+    {"unsaved-plans", "tray", false, "cancel"},
+    {"unsaved-plans", "tray", false, "no"},
+    {"unsaved-plans", "close", false, "yes"},
+    {"unsaved-plans", "close", false, "cancel"},
+    {"unsaved-plans", "close", false, "no"},
+    {"unsaved-plans", "session", false, "yes"},
+    {"unsaved-plans", "session", false, "cancel"},
+    {"unsaved-plans", "session", false, "no"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitFromEveryWindow, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ExitCase>& info) {
                              std::string name =
                                  std::string(info.param.scene) + "_" + info.param.route;
+                             if (info.param.answer)
+                                 name += std::string("_") + info.param.answer;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

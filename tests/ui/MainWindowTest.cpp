@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -126,6 +127,19 @@ TEST_F(MainWindow, DetectWithAutoShowsTheInstrumentAndEnablesFamilyButtons) {
     EXPECT_EQ(m_window->PortCombo()->currentText().toStdString(), instrument.SlavePath());
     EXPECT_FALSE(m_window->IsBlinking());
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Tab to Detect and Return: the focused button is pressed, as with Space.
+TEST_F(MainWindow, ReturnOnTheFocusedDetectButtonDetects) {
+    AddInstrument(VardexIIProfile());
+    StartWindow();
+    m_window->activateWindow();
+    auto* detect = m_window->findChild<QPushButton*>("Detect");
+    detect->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(detect, Qt::Key_Return);
+    EXPECT_TRUE(m_window->IsDetecting());
+    WaitForDetection();
+    EXPECT_EQ(ValueText("ModelValue"), "TV-VARDEX-II");
 }
 
 TEST_F(MainWindow, AFamilyOutsideTheThreeDisablesTheFamilyButtons) {

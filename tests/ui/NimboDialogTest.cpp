@@ -2,17 +2,22 @@
 // loading and changing files, services, Block, row drags, mirrored scrolling, cell colours,
 // offsets, the certificate and both CSV exports.
 #include "DialogScript.h"
+#include "UiWait.h"
 #include "WindowHarness.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
+#include "link/JobExecution.h"
 #include "reports/CertificateInfo.h"
 #include "reports/NimboSamples.h"
+#include "reports/ReportClock.h"
 #include "support/DataloggerFileBuilder.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
 #include "ui/reports/NimboSidePanel.h"
 #include "ui/reports/ReportInfoDlg.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/reports/SatTypeNames.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
@@ -24,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -31,6 +37,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <filesystem>
 #include <fstream>
@@ -58,10 +66,28 @@ protected:
         out << DataloggerFileBytes(file);
     }
     std::unique_ptr<CVM3NimboDlg> Open(const std::string& fileList) {
-        auto dialog = std::make_unique<CVM3NimboDlg>(m_folder, fileList, "NIMBO", nullptr);
+        auto report = std::make_shared<CVM3NimboReports>();
+        const NimboFiles files = ReadNimboFiles(*report, m_folder, fileList);
+        auto dialog = std::make_unique<CVM3NimboDlg>(report, files, m_folder, "NIMBO", nullptr);
         dialog->show();
         DrainEvents();
         return dialog;
+    }
+    // Until the window's read or write job has reported.
+    static void WaitForJob(const CVM3NimboDlg& dialog) {
+        EXPECT_TRUE(WaitUntil([&dialog] { return !dialog.IsBusy(); }, kEventBoundMs));
+    }
+    // Generate with the services question answered Yes, the path chosen and the details window
+    // handled by `details`.
+    void GenerateCertificate(CVM3NimboDlg& dialog, const std::string& chosen,
+                             std::function<void(CReportInfoDlg*)> details) {
+        m_prompts.QueueAnswer(BoxAnswer::Yes);
+        m_prompts.QueueChoice({chosen});
+        DialogScript script;
+        script.Then<CReportInfoDlg>(std::move(details));
+        dialog.OnGenerateCertificate();
+        WaitForJob(dialog);
+        EXPECT_TRUE(script.Done());
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -157,9 +183,11 @@ TEST_F(NimboDialogTest, ListsShowFilesInReverseAndTheSatelliteRadioWinsWithBothK
     std::filesystem::remove(PathOf("b.dl"));
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
     dialog->TerrestrialFiles()->setCurrentIndex(1);
+    WaitForJob(*dialog);
     EXPECT_EQ(dialog->TerrestrialFiles()->currentIndex(), 0);
     EXPECT_EQ(dialog->TerrestrialPane(), pane);
     dialog->TerrestrialFiles()->setCurrentIndex(2);
+    WaitForJob(*dialog);
     EXPECT_EQ(dialog->TerrestrialPane()->TestPointCount(), 3);
     EXPECT_EQ(dialog->SerialLabel(true)->text(), "");
 }
@@ -229,6 +257,7 @@ TEST_F(NimboDialogTest, SelectorsKeepSlotsWhenAKindIsLeftOut) {
     dialog->ShownCsvRadio(true)->setChecked(true);
     m_prompts.QueueChoice({PathOf("shown.CSV")});
     dialog->CsvButton(true)->click();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T284");
     std::ifstream in(PathOf("shown.csv"));
     const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -378,6 +407,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     CVM3NimboTerDlg* pane = dialog->TerrestrialPane();
     ChooseFlatTypes(*dialog, {2, 2, 3, 1});
     dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T277");
 
     ChooseFlatTypes(*dialog, {2, 3, 1, 1});
@@ -385,15 +415,10 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
         pane->ServiceSelectors()[c]->setCurrentText(QStringList{"A1", "Mux A", "FM", ""}[c]);
     }
     dialog->OffsetEdit(true, false)->setText("2");
-    m_prompts.QueueAnswer(BoxAnswer::Yes);
-    m_prompts.QueueChoice({" " + PathOf("cert.PDF") + " "});
-    DialogScript script;
-    script.Then<CReportInfoDlg>([](CReportInfoDlg* info) {
+    GenerateCertificate(*dialog, " " + PathOf("cert.PDF") + " ", [](CReportInfoDlg* info) {
         info->List()->item(9, 1)->setText("Ann Smith");
         info->accept();
     });
-    dialog->OnGenerateCertificate();
-    EXPECT_TRUE(script.Done());
     EXPECT_EQ(m_prompts.Boxes().at(m_prompts.Boxes().size() - 2).text, "T280");
     EXPECT_EQ(BoxTexts().back(), "T282");
     EXPECT_TRUE(std::filesystem::exists(PathOf("cert.pdf")));
@@ -406,11 +431,7 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     EXPECT_EQ(report.m_strTerOffAirOffset, "2");
 
     // A cancelled information dialog still writes, with empty rows.
-    m_prompts.QueueAnswer(BoxAnswer::Yes);
-    m_prompts.QueueChoice({PathOf("again")});
-    DialogScript cancel;
-    cancel.Then<CReportInfoDlg>([](CReportInfoDlg* info) { info->reject(); });
-    dialog->OnGenerateCertificate();
+    GenerateCertificate(*dialog, PathOf("again"), [](CReportInfoDlg* info) { info->reject(); });
     EXPECT_TRUE(std::filesystem::exists(PathOf("again.pdf")));
     EXPECT_EQ(report.m_strInfo[9], "");
 
@@ -418,8 +439,10 @@ TEST_F(NimboDialogTest, GenerateWritesTheCertificateAndForgetsFlatTypesOfAnother
     // pane may take the old one's address: that the old one went is what tells.)
     const QPointer<CVM3NimboTerDlg> oldPane = pane;
     dialog->TerrestrialFiles()->setCurrentIndex(1);
+    WaitForJob(*dialog);
     ASSERT_TRUE(oldPane.isNull());
     dialog->OnGenerateCertificate();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().back(), "T277");
     EXPECT_TRUE(std::all_of(report.m_strFlatType.begin(), report.m_strFlatType.end(),
                             [](const std::string& type) { return type.empty(); }));
@@ -431,15 +454,104 @@ TEST_F(NimboDialogTest, BothCsvExportsWriteTheirSidesFile) {
     auto dialog = Open("t.dl;s.dl;");
     m_prompts.QueueChoice({PathOf("ter")});
     dialog->CsvButton(true)->click();
+    WaitForJob(*dialog);
     dialog->ShownCsvRadio(false)->setChecked(true);
     m_prompts.QueueChoice({PathOf("sat.csv")});
     dialog->CsvButton(false)->click();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T284", "T284"}));
     EXPECT_TRUE(std::filesystem::exists(PathOf("ter.csv")));
     EXPECT_TRUE(std::filesystem::exists(PathOf("sat.csv")));
     m_prompts.QueueChoice({});
     dialog->CsvButton(false)->click();
+    WaitForJob(*dialog);
     EXPECT_EQ(BoxTexts().size(), 2u);
+}
+
+// Holds the report writing job at its start until released.
+class HeldReportJob {
+public:
+    HeldReportJob() {
+        SetJobRunHook([released = m_release.get_future().share()](const Job& job) {
+            if (job.Description() == "Report writing")
+                released.wait();
+        });
+    }
+    ~HeldReportJob() {
+        Release();
+        SetJobRunHook({});
+    }
+    void Release() {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
+TEST_F(NimboDialogTest, TheCertificateAndTheCsvAreWrittenInJobsThatCancelLeavesWithoutAFile) {
+    Write("t.dl", NimboTerrestrialFile(4));
+    auto dialog = Open("t.dl;");
+    ChooseFlatTypes(*dialog, {2, 3, 1, 1});
+    const std::function<void()> roads[] = {[&] {
+                                               m_prompts.QueueAnswer(BoxAnswer::Yes);
+                                               m_prompts.QueueChoice({PathOf("out.pdf")});
+                                               DialogScript script;
+                                               script.Then<CReportInfoDlg>(
+                                                   [](CReportInfoDlg* info) { info->accept(); });
+                                               dialog->OnGenerateCertificate();
+                                           },
+                                           [&] {
+                                               m_prompts.QueueChoice({PathOf("out.csv")});
+                                               dialog->CsvButton(true)->click();
+                                           }};
+    const char* const names[] = {"out.pdf", "out.csv"};
+    for (size_t road = 0; road < 2; ++road) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(names[road]) + (earlier ? " over an earlier file" : ""));
+            std::filesystem::remove(PathOf(names[road]));
+            if (earlier)
+                std::ofstream(PathOf(names[road]), std::ios::binary) << "earlier";
+            HeldReportJob held;
+            roads[road]();
+            const size_t boxes = m_prompts.Boxes().size();
+            EXPECT_TRUE(dialog->JobBar()->Bar()->isVisible());
+            EXPECT_FALSE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
+            dialog->JobBar()->CancelButton()->click();
+            held.Release();
+            WaitForJob(*dialog);
+            EXPECT_FALSE(dialog->JobBar()->isVisible());
+            EXPECT_TRUE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
+            EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+            const std::vector<std::string> expected =
+                earlier ? std::vector<std::string>{names[road], "t.dl"}
+                        : std::vector<std::string>{"t.dl"};
+            EXPECT_EQ(RegularFileNames(m_folder), expected);
+            if (earlier) {
+                EXPECT_EQ(ReadText(PathOf(names[road])), "earlier");
+            }
+        }
+    }
+}
+
+TEST_F(NimboDialogTest, TheCertificateJobWritesTheWritersOwnBytes) {
+    const ReportClock previous = SetReportClock([] { return ReportDate{17, 12, 2026, 9, 5}; });
+    Write("t.dl", NimboTerrestrialFile(4));
+    auto dialog = Open("t.dl;");
+    ChooseFlatTypes(*dialog, {2, 3, 1, 1});
+    GenerateCertificate(*dialog, PathOf("job.pdf"), [](CReportInfoDlg* info) {
+        info->List()->item(9, 1)->setText("Ann Smith");
+        info->accept();
+    });
+    EXPECT_EQ(BoxTexts().back(), "T282");
+    ASSERT_EQ(dialog->Report().WriteCertificatePdf(PathOf("own.pdf")), 0);
+    const std::string written = ReadText(PathOf("job.pdf"));
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written, ReadText(PathOf("own.pdf")));
+    SetReportClock(previous);
 }
 
 } // namespace

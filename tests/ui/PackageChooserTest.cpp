@@ -1,9 +1,11 @@
 // The package chooser against the local update server.
 #include "ui/update/PackageChooser.h"
 #include "core/EquipmentInfo.h"
+#include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
 #include "support/SimProfiles.h"
 #include "support/TestFolders.h"
+#include "support/ZipBuilder.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
@@ -15,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -199,7 +202,8 @@ TEST_F(PackageChooserDialog, RefusedDownloadsAndArchivesShowTheirBoxAndLeaveNoth
 }
 
 // Both buttons stay disabled while the archive comes; closing stops the download and the dialog
-// ends only once the job has reported, leaving no temporary file behind.
+// ends only once the job has reported, leaving no temporary file behind. The day log tells an
+// abort, with the code and text of an aborted operation.
 TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     const fs::path big = m_root / "big.zip";
     std::ofstream(big, std::ios::binary) << std::string(4 * 1024 * 1024, 'x');
@@ -223,5 +227,41 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
     EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
     EXPECT_EQ(Requests("/velmora3/firmware/" + ArchiveName()), 1u);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(CountInLog("Download failed.  Error = 0x80004004\r\n\r\nOperation aborted<-->"), 1)
+        << DayLog();
+    EXPECT_EQ(CountInLog("Problem in downloading firmware file in Manual Update"), 0);
+}
+
+// Closing the chooser while the archive is unpacked stops the unpacking within the stop bound,
+// also in an archive of many folder entries, where no entry has data to unpack. The archive stays
+// for the next chooser; no folder and no temporary do.
+TEST_F(PackageChooserDialog, ClosingDuringTheUnpackStopsItAtOnceAndLeavesNoFolder) {
+    constexpr int kFolders = 50000;
+    LinkTiming timing = CurrentLinkTiming();
+    timing.unpackMaxEntries = kFolders;
+    SetLinkTiming(timing);
+    std::vector<ZipEntrySpec> folders;
+    for (int i = 0; i < kFolders; ++i)
+        folders.push_back(ZipFolder("d" + std::to_string(i) + "/"));
+    const fs::path archive = m_root / "folders.zip";
+    ASSERT_TRUE(WriteZip(archive.string(), folders));
+    ServeArchive(HttpTestReply::File(archive.string()));
+    CheckServer();
+    m_chooser->DownloadButton()->click();
+    ASSERT_TRUE(WaitUntil([this] {
+        return CountInLog("Started unzipping file in Manual Update after downloading") == 1;
+    }));
+
+    const auto closed = std::chrono::steady_clock::now();
+    m_chooser->reject();
+    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    EXPECT_EQ(m_chooser->result(), QDialog::Rejected);
+    EXPECT_EQ(CountInLog("Successfully downloaded firmware file in Manual Update"), 0);
+    EXPECT_EQ(CountInLog("Unable to unzip the downloaded firmware file"), 0);
+    EXPECT_TRUE(fs::exists(Archive()));
+    EXPECT_FALSE(fs::exists(FirmwareFolder() / "Demo-VARDEX-II"));
+    EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_TRUE(BoxTexts().empty());
 }

@@ -3,6 +3,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/Settings.h"
 #include "support/DemoUpdateServer.h"
+#include "support/EventBound.h"
 #include "support/MailTestSetup.h"
 #include "support/TestFolders.h"
 #include "support/TlsRelay.h"
@@ -19,8 +20,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +36,34 @@ std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// The scripted prompts, except that the notice of the background download stays open until
+// whileOpen has returned (on the thread that showed it).
+class HeldNotice : public IUserPrompts {
+public:
+    HeldNotice(ScriptedPrompts& scripted, std::function<void()> whileOpen)
+        : m_scripted(scripted), m_whileOpen(std::move(whileOpen)) {
+        SetPrompts(this);
+    }
+    ~HeldNotice() override { SetPrompts(&m_scripted); }
+    HeldNotice(const HeldNotice&) = delete;
+    HeldNotice& operator=(const HeldNotice&) = delete;
+
+    BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
+                          BoxButtons buttons) override {
+        const BoxAnswer answer = m_scripted.ShowMessage(text, caption, kind, buttons);
+        if (text == "New version of Velmora software is downloading in the background")
+            m_whileOpen();
+        return answer;
+    }
+    std::optional<std::string> ChooseSaveFile(const FileChoice& choice) override {
+        return m_scripted.ChooseSaveFile(choice);
+    }
+
+private:
+    ScriptedPrompts& m_scripted;
+    std::function<void()> m_whileOpen;
+};
 
 } // namespace
 
@@ -124,6 +156,29 @@ TEST_F(ProgramOfferWindow, AnHttpsInstallerIsSavedAndHandedToTheDesktop) {
                               LanguageText(TextId::NewVersionDownloaded)}));
     ASSERT_EQ(opener.urls.size(), 1);
     EXPECT_EQ(opener.urls.front().toLocalFile().toStdString(), m_target.string());
+}
+
+// The notice says the new version is downloading in the background: the installer is asked for
+// while the notice is still open, not once it is closed.
+TEST_F(ProgramOfferWindow, TheInstallerIsAskedForWhileTheBackgroundNoticeIsOpen) {
+    UrlRecorder opener("file");
+    bool askedForWhileOpen = false;
+    const HeldNotice held(*m_prompts, [&] {
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
+        while (!askedForWhileOpen && std::chrono::steady_clock::now() < giveUp) {
+            for (const HttpTestRequest& request : m_server->Http().Requests())
+                askedForWhileOpen = askedForWhileOpen || request.Path() == kInstallerPath;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    m_prompts->QueueChoice({m_target.string()});
+    WaitGone(DownloadFrom(m_relay->Url(kInstallerPath)));
+    EXPECT_TRUE(askedForWhileOpen);
+    EXPECT_EQ(ReadFile(m_target), "demo installer");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              "New version of Velmora software is downloading in the background",
+                              LanguageText(TextId::NewVersionDownloaded)}));
 }
 
 // The installer goes to the desktop only when both the reply that named it and the installer came

@@ -3,22 +3,28 @@
 // choices and observations.
 #include "reports/PdfTestTools.h"
 #include "reports/RegulatorySamples.h"
+#include "reports/ReportClock.h"
 #include "reports/ReportSamples.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
 #include "ui/DialogScript.h"
+#include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/reports/BranchType.h"
 #include "ui/reports/ObservationDlg.h"
 #include "ui/reports/RegulatoryReportOpener.h"
 #include "ui/reports/ReportHolder.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/reports/Tdt2006Dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -26,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -55,16 +62,27 @@ protected:
         page->m_nReportType = kind;
         page->m_strFolder = Folder();
         page->m_strFileList = fileList;
-        EXPECT_TRUE(page->LoadSelectedFiles());
+        EXPECT_TRUE(page->TakeSelectedFiles());
+        EXPECT_TRUE(page->FirstFileReader()());
         m_frame = std::make_unique<ReportHolder>(page, kind);
         m_frame->show();
         return page;
+    }
+    void WaitForJob(const CTdt2006Dlg* page) {
+        EXPECT_TRUE(WaitUntil([page] { return !page->IsBusy(); }, kEventBoundMs));
     }
     void Choose(int t, const QString& branch, TextId type) {
         BranchType* branches = m_frame->BranchPage();
         branches->BranchList(t)->setCurrentIndex(branches->BranchList(t)->findText(branch));
         branches->TypeList(t)->setCurrentIndex(
             branches->TypeList(t)->findText(QString::fromStdString(LanguageText(type))));
+    }
+    // Test points 0 and 1 the amplifier's input and output, 2 and 3 the best and worst of branch 1.
+    void ChooseAmplifierAndOneBranch() {
+        Choose(0, "", TextId::AmplifierInput);
+        Choose(1, "", TextId::AmplifierOutput);
+        Choose(2, "1", TextId::BestPoint);
+        Choose(3, "1", TextId::WorstPoint);
     }
     std::string LastBox() const {
         return m_prompts.Boxes().empty() ? std::string() : m_prompts.Boxes().back().text;
@@ -139,6 +157,7 @@ TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
     page->PdfBox()->setChecked(false);
     m_prompts.QueueChoice({PathOf("only.txt")});
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     EXPECT_TRUE(std::filesystem::exists(PathOf("only.txt.csv")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("only.txt.pdf")));
     EXPECT_EQ(LastBox(), "T317");
@@ -171,10 +190,12 @@ TEST_F(RegulatoryReportTest, TheCsvIsTheSharedExport) {
     page->XmlBox()->setChecked(false);
     m_prompts.QueueChoice({PathOf("all")});
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     page->Selector(0)->setCurrentIndex(1);
     page->ShownRadio()->setChecked(true);
     m_prompts.QueueChoice({PathOf("shown")});
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     const auto bytes = [this](const std::string& name) {
         std::ifstream in(PathOf(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -186,10 +207,7 @@ TEST_F(RegulatoryReportTest, TheCsvIsTheSharedExport) {
 TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
     Write("ter.dl", RegulatoryFile(2, 3, 4));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
-    Choose(0, "", TextId::AmplifierInput);
-    Choose(1, "", TextId::AmplifierOutput);
-    Choose(2, "1", TextId::BestPoint);
-    Choose(3, "1", TextId::WorstPoint);
+    ChooseAmplifierAndOneBranch();
     page->BroadcastBox(2)->setText(QString::fromUtf8("La 2 Espa\u00F1a"));
     page->ShownRadio()->setChecked(true);
     m_prompts.QueueChoice({PathOf("road.PDF")});
@@ -208,6 +226,7 @@ TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
         });
     }
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(LastBox(), "T329");
     ASSERT_TRUE(std::filesystem::exists(PathOf("road.csv")));
@@ -223,13 +242,11 @@ TEST_F(RegulatoryReportTest, TheTdtRoadWritesCsvAndPdfWithObservations) {
 TEST_F(RegulatoryReportTest, AFailedCsvHasItsOwnBoxBeforeTheReportsBox) {
     Write("ter.dl", RegulatoryFile(1, 1, 4));
     CTdt2006Dlg* page = Open(2, "ter.dl;");
-    Choose(0, "", TextId::AmplifierInput);
-    Choose(1, "", TextId::AmplifierOutput);
-    Choose(2, "1", TextId::BestPoint);
-    Choose(3, "1", TextId::WorstPoint);
+    ChooseAmplifierAndOneBranch();
     std::filesystem::create_directories(PathOf("taken.csv"));
     m_prompts.QueueChoice({PathOf("taken")});
     page->OnBnClickedGenerateReport();
+    WaitForJob(page);
     const std::vector<ShownBox> boxes = m_prompts.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].text.find(" : " + PathOf("taken.csv")), std::string::npos);
@@ -246,12 +263,14 @@ TEST_F(RegulatoryReportTest, AFileThatIsGoneKeepsThePreviousOne) {
     std::filesystem::remove(PathOf("b.dl"));
     page->FileCombo()->setCurrentIndex(1);
     page->OnCbnSelchangeFile(1);
+    WaitForJob(page);
     EXPECT_EQ(LastBox(), "b.dl: T91");
     EXPECT_EQ(page->FileCombo()->currentIndex(), 0);
     EXPECT_EQ(page->Grid()->columnCount(), 2);
 
     page->FileCombo()->setCurrentIndex(2);
     page->OnCbnSelchangeFile(2);
+    WaitForJob(page);
     EXPECT_EQ(page->Grid()->columnCount(), 3);
     EXPECT_EQ(m_frame->BranchPage()->PointCount(), 5);
     EXPECT_EQ(page->m_strCurrentFile, "c.dl");
@@ -278,10 +297,111 @@ TEST_F(RegulatoryReportTest, TheFileDateKeepsItsZeros) {
     }
 }
 
-TEST_F(RegulatoryReportTest, TheOpenerRefusesAListWhoseFirstFileDoesNotLoad) {
-    QWidget parent;
-    EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), "missing.dl;"));
-    EXPECT_FALSE(OpenRegulatoryReport(&parent, 0, Folder(), ""));
+// The datalogger page waits with a bar over its report frame while the first file is read; the
+// frame opens only on a file that loads.
+TEST_F(RegulatoryReportTest, TheOpenerReadsTheFirstFileInAJobBeforeTheFrameOpens) {
+    Write("ter.dl", RegulatoryFile(1, 2, 4));
+    QWidget page;
+    page.resize(780, 400);
+    page.show();
+    const auto open = [&](const std::string& list) {
+        return OpenRegulatoryReport(
+            ReportRequest{&page, 0, Folder(), list, {}, QRect(400, 4, 366, 384)});
+    };
+    EXPECT_EQ(open("").child, nullptr);
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "missing");
+        bool opened = false;
+        DialogScript script;
+        script.Then<ReportHolder>([&opened](ReportHolder* frame) {
+            opened = true;
+            frame->close();
+        });
+        const QPointer<QWidget> bar = open(readable ? "ter.dl;" : "missing.dl;").child;
+        ASSERT_NE(qobject_cast<ReportJobBar*>(bar.data()), nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(WaitUntil(
+            [&bar] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return bar.isNull();
+            },
+            kEventBoundMs));
+        EXPECT_EQ(opened, readable);
+    }
+}
+
+// The observations asked while the PDF is made hold the writer: Cancel meanwhile ends it.
+TEST_F(RegulatoryReportTest, TheReportIsWrittenInAJobThatCancelLeavesWithoutAFile) {
+    Write("ter.dl", RegulatoryFile(2, 3, 4));
+    CTdt2006Dlg* page = Open(0, "ter.dl;");
+    ChooseAmplifierAndOneBranch();
+    page->CsvBox()->setChecked(false);
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        std::filesystem::remove(PathOf("road.pdf"));
+        if (earlier)
+            std::ofstream(PathOf("road.pdf"), std::ios::binary) << "earlier report";
+        const size_t boxes = m_prompts.Boxes().size();
+        m_prompts.QueueChoice({PathOf("road")});
+        bool barShown = false;
+        DialogScript script;
+        script.Then<CObservationDlg>([&](CObservationDlg* dialog) {
+            barShown = page->JobBar()->Bar()->isVisible() &&
+                       !page->findChild<QPushButton*>("generateButton")->isEnabled();
+            page->JobBar()->CancelButton()->click();
+            dialog->findChild<QPushButton*>("done")->click();
+        });
+        page->OnBnClickedGenerateReport();
+        WaitForJob(page);
+        EXPECT_TRUE(barShown);
+        EXPECT_FALSE(page->JobBar()->isVisible());
+        EXPECT_TRUE(page->findChild<QPushButton*>("generateButton")->isEnabled());
+        EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        const std::vector<std::string> left = earlier
+                                                  ? std::vector<std::string>{"road.pdf", "ter.dl"}
+                                                  : std::vector<std::string>{"ter.dl"};
+        EXPECT_EQ(RegularFileNames(Folder()), left);
+        if (earlier) {
+            EXPECT_EQ(ReadText(PathOf("road.pdf")), "earlier report");
+        }
+    }
+}
+
+class AnsweredObservations : public IObservationSource {
+public:
+    std::optional<std::string> AskObservation(const std::string&) override { return "nota"; }
+};
+
+TEST_F(RegulatoryReportTest, TheJobWritesTheWritersOwnBytes) {
+    const ReportClock previous = SetReportClock([] { return ReportDate{17, 12, 2026, 9, 5}; });
+    Write("ter.dl", RegulatoryFile(2, 3, 4));
+    for (const int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        CTdt2006Dlg* page = Open(kind, "ter.dl;");
+        ChooseAmplifierAndOneBranch();
+        m_prompts.QueueChoice({PathOf("job")});
+        DialogScript script;
+        for (int table = 0; table < 3; ++table)
+            script.Then<CObservationDlg>([](CObservationDlg* dialog) {
+                QTest::keyClicks(dialog->Edit(), "nota");
+                dialog->findChild<QPushButton*>("done")->click();
+            });
+        page->OnBnClickedGenerateReport();
+        WaitForJob(page);
+        AnsweredObservations observations;
+        page->Report().SetObservationSource(&observations);
+        ASSERT_EQ(RunRegulatoryWriter(page->Report(), kind, PathOf("own")), 0);
+        page->Report().SetObservationSource(nullptr);
+        for (const char* extension : {".csv", kind == 0 ? ".pdf" : ".xml"}) {
+            const std::string written = ReadText(PathOf(std::string("job") + extension));
+            EXPECT_FALSE(written.empty()) << extension;
+            if (std::string(extension) != ".csv") {
+                EXPECT_EQ(written, ReadText(PathOf(std::string("own") + extension)));
+            }
+        }
+    }
+    SetReportClock(previous);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "link/JobExecution.h"
 #include "link/LinkTiming.h"
 #include "resources/ResourceStore.h"
+#include "support/DataloggerFileBuilder.h"
+#include "support/EventBound.h"
 #include "support/FtpTestServer.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
@@ -105,12 +107,10 @@ protected:
         for (const QString& folder : path)
             DoubleClick(pc, folder);
     }
-    // The instrument gives a file cut short up after half a second without bytes; the program
-    // waits longer than that before its next command.
-    static void GiveFilesUpQuickly(InstrumentSimulator& sim) {
-        sim.SetAbandonTransferAfterMs(500);
+    // The program waits longer than the instrument takes to give a file cut short up.
+    static void SettleLongerThanTheInstrumentWaits() {
         LinkTiming timing = CurrentLinkTiming();
-        timing.interruptedSendSettleMs = 1200;
+        timing.interruptedSendSettleMs = kSimAbandonTransferMs + 1000;
         SetLinkTiming(timing);
     }
     std::vector<std::string> BoxTexts() const {
@@ -140,7 +140,8 @@ TEST(ResourceDropTest, OnlyThreePairsStartARoad) {
 
 TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     InstrumentSimulator& sim = StartComplete();
-    sim.AddInstrumentFile("0A", "LOG1", "measurements of LOG1");
+    const std::string log = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3));
+    sim.AddInstrumentFile("0A", "LOG1", log);
     QListWidget* equipment = Pane(ResourcePane::Equipment);
     EXPECT_EQ(Texts(equipment), QStringList{"Equipment"});
     DoubleClick(equipment, "Equipment");
@@ -162,7 +163,7 @@ TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     m_window->OnPcToEquipment();
     ASSERT_TRUE(Idle());
     ASSERT_EQ(sim.ReceivedFiles().size(), 1u);
-    EXPECT_EQ(sim.ReceivedFiles()[0].data, "measurements of LOG1");
+    EXPECT_EQ(sim.ReceivedFiles()[0].data, log);
     EXPECT_TRUE(sim.ReceivedFiles()[0].complete);
 
     ASSERT_TRUE(DrainEvents());
@@ -177,6 +178,57 @@ TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     ASSERT_TRUE(DrainEvents());
     EXPECT_TRUE(sim.FolderFiles("0A").empty());
     EXPECT_EQ(Texts(equipment), QStringList{".."});
+}
+
+// A plan or datalogger file that came over a lossy line with the instrument's idle XONs in place
+// of its end does not read: the window's readers refuse it, it is stored nowhere, the failure box
+// shows and the log says why.
+TEST_F(ResourceWindowTest, AReceivedFileItsReaderRefusesIsAFailedReceive) {
+    DlPlan plan;
+    plan.records = {{"CH21", 471250, 474000, {}}, {"CH22", 479250, 482000, {}}};
+    const std::string planArrived = PlanBlockBytes(plan).substr(0, 42) + std::string(18, '\x11');
+    std::string logArrived = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3));
+    logArrived.replace(40, logArrived.size() - 40, logArrived.size() - 40, '\x11');
+    const struct {
+        const char* code;
+        const char* name;
+        QStringList folders;
+        QString row;
+        const char* stored;
+        const std::string& arrived;
+    } roads[] = {
+        {"02",
+         "DEMOTER",
+         {"ChannelPlan", "Ter"},
+         "DEMOTER(RW)",
+         "ChannelPlan/Ter/DEMOTER.CAN",
+         planArrived},
+        {"0A", "LOG1", {"Datalogger"}, "LOG1", "Datalogger/LOG1.dl", logArrived},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        InstrumentSimulator& sim = StartComplete();
+        sim.AddInstrumentFile(road.code, road.name, road.arrived);
+        QListWidget* equipment = Pane(ResourcePane::Equipment);
+        DoubleClick(equipment, "Equipment");
+        for (const QString& folder : road.folders) {
+            DoubleClick(equipment, folder);
+            ASSERT_TRUE(Idle());
+            ASSERT_TRUE(DrainEvents());
+        }
+        SelectOnly(equipment, road.row);
+        const size_t boxesBefore = BoxTexts().size();
+        m_window->OnEquipmentToPc();
+        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(DrainEvents());
+        EXPECT_FALSE(std::filesystem::exists(Store(std::string("VARDEX-II/") + road.stored)));
+        const std::vector<std::string> boxes = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()),
+                  std::vector<std::string>{"TV-VARDEX-II T63"});
+        EXPECT_TRUE(LoggedStartingWith("The file from the equipment does not read, nothing "
+                                       "stored : "))
+            << WholeLog();
+    }
 }
 
 TEST_F(ResourceWindowTest, ExitDuringARoadHidesOnlyAfterTheJob) {
@@ -380,7 +432,7 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     WriteText(Store("VARDEX-II/Video/big.ts"), video);
     OpenPcFolder({"VARDEX-II", "Video"});
     SelectOnly(Pane(ResourcePane::Pc), "big.ts");
-    GiveFilesUpQuickly(sim);
+    SettleLongerThanTheInstrumentWaits();
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
     ASSERT_TRUE(sim.WaitForBlocks(2, 10000));
@@ -414,6 +466,25 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_EQ(sim.HostBaud(), 115200);
 }
 
+// An instrument that keeps waiting for the rest of the video eats the restart: the user is told
+// plainly that it stays in BOOT mode and must be switched off and on, and the window still hides.
+TEST_F(ResourceWindowTest, ExitDuringAVideoSendToAnInstrumentThatKeepsWaitingSaysToSwitchItOff) {
+    InstrumentSimulator& sim = StartComplete();
+    sim.SetAbandonTransferAfterMs(0);
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Video/big.ts"), std::string(2'000'000, 'v'));
+    OpenPcFolder({"VARDEX-II", "Video"});
+    SelectOnly(Pane(ResourcePane::Pc), "big.ts");
+    SettleLongerThanTheInstrumentWaits();
+    m_window->OnPcToEquipment();
+    ASSERT_TRUE(sim.WaitForBlocks(2, kEventBoundMs));
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    m_window->OnClose();
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, kEventBoundMs));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T188", "T670\nT79"})); // Exit asks first
+    EXPECT_TRUE(sim.InBootMode());
+}
+
 // A stopped block send leaves the instrument in the middle of a file: the window says to wait
 // while the instrument gives the file up, hides when it has, and the next send goes through.
 TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFileUp) {
@@ -423,7 +494,7 @@ TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFil
     WriteText(Store("VARDEX-II/Datalogger/NEXT.dl"), "next");
     OpenPcFolder({"VARDEX-II", "Datalogger"});
     SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
-    GiveFilesUpQuickly(sim);
+    SettleLongerThanTheInstrumentWaits();
     m_window->OnPcToEquipment();
     ASSERT_TRUE(sim.WaitForBlocks(5, 10000));
     m_prompts.QueueAnswer(BoxAnswer::Yes);

@@ -72,6 +72,16 @@ public:
     }
 };
 
+// A port that takes no byte within the write's time limit.
+class StuckWriteSerial : public CSerial {
+public:
+    int32_t Write(const void*, uint32_t, uint32_t* written, uint32_t) override {
+        if (written)
+            *written = 0;
+        return SerialResult::Timeout;
+    }
+};
+
 // Every text the output is given, in order, whether or not the output has emptied since.
 class InsertedText {
 public:
@@ -275,6 +285,38 @@ TEST_F(TerminalPage, ACommandIsSentTrimmedAndItsAnswerShows) {
     EXPECT_FALSE(g_bTerminalConnected);
 }
 
+// The instrument's port vanishes while the terminal is connected: the connection ends with one
+// box that names the port, Start is enabled again and the window lets go; the command typed just
+// then is not logged as executed.
+TEST_F(TerminalPage, AVanishedPortEndsTheConnectionVisibly) {
+    const std::string port = m_sim->SlavePath();
+    StartOn(port);
+    m_sim->PullCable();
+    TypeAndPressEnter("*?MN");
+    ASSERT_TRUE(WaitUntil([this] { return !Page().IsListening(); }));
+    DrainEvents();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts().front().find(port), std::string::npos) << BoxTexts().front();
+    EXPECT_EQ(m_prompts->Boxes().front().kind, BoxKind::Error);
+    EXPECT_EQ(CountInLog("Command executed in the Terminal"), 0);
+    EXPECT_TRUE(Page().StartButton()->isEnabled() && Page().PortCombo()->isEnabled());
+    EXPECT_FALSE(Page().StopButton()->isEnabled() || Page().GoButton()->isEnabled());
+    EXPECT_FALSE(g_bTerminalConnected);
+    EXPECT_TRUE(MenuEnabled());
+}
+
+// A command the port does not take in time is not logged as executed; the page stays connected.
+TEST_F(TerminalPage, ACommandNotWrittenIsNotLoggedAsExecuted) {
+    Terminal& page = StartRealPacePage([] { return std::make_shared<StuckWriteSerial>(); });
+    page.CommandCombo()->setEditText("*?MN");
+    page.OnBnClickedGo();
+    ASSERT_TRUE(WaitUntil([&] { return page.GoButton()->isEnabled(); }));
+    EXPECT_EQ(CountInLog("Command not written in the Terminal : *?MN"), 1);
+    EXPECT_EQ(CountInLog("Command executed in the Terminal"), 0);
+    EXPECT_TRUE(page.IsListening());
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(TerminalPage, EnterBeforeStartSendsNothing) {
     Choose(Page().PortCombo(), m_peer.SlavePath());
     TypeAndPressEnter("*?VR");
@@ -436,8 +478,8 @@ TEST_F(TerminalPage, TheMeasurementPagesPaintThePagePicture) {
 }
 
 // A flood faster than the output can show it: what waits is bounded, so the oldest bytes go and a
-// line says how many; every byte received is either shown or counted there, and the newest come
-// last.
+// line says how many. Once the flood has settled, the lines the output still shows count every
+// byte that was not shown, and the newest bytes come last.
 TEST_F(TerminalPage, AFloodShowsTheNewestBytesAndCountsTheOnesLeftOut) {
     Terminal& page = StartRealPacePage();
     InsertedText inserted(page.Output());
@@ -453,7 +495,7 @@ TEST_F(TerminalPage, AFloodShowsTheNewestBytesAndCountsTheOnesLeftOut) {
         "\\]\n");
     long long counted = 0;
     int lines = 0;
-    for (const QRegularExpressionMatch& match : leftOut.globalMatch(inserted.Text())) {
+    for (const QRegularExpressionMatch& match : leftOut.globalMatch(page.Output()->toPlainText())) {
         counted += match.captured(1).toLongLong();
         ++lines;
     }

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -149,4 +150,19 @@ TEST(ElidedDropDown, ShowsALongEntryShortenedAndWholeInItsList) {
     EXPECT_GE(combo.view()->width(),
               combo.view()->fontMetrics().horizontalAdvance(combo.itemText(1)));
     combo.hidePopup();
+}
+
+// Outside a dialog Qt leaves Return to auto-default buttons: the program's own buttons are
+// pressed by Return and Enter in any window; Return with Shift is not a press.
+TEST(ProgramButtons, ReturnAndEnterPressTheFocusedButtonInAnyWindow) {
+    QWidget window;
+    auto* skinned = new ThemeButton(&window);
+    auto* image = new CImageButton(&window);
+    for (QPushButton* button : std::initializer_list<QPushButton*>{skinned, image}) {
+        const QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(button, Qt::Key_Return, Qt::ShiftModifier);
+        EXPECT_EQ(clicked.count(), 2) << button->metaObject()->className();
+    }
 }

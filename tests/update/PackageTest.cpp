@@ -144,7 +144,7 @@ TEST_F(PackageRun, FailuresOfTheFolderAndTheDescription) {
     EXPECT_TRUE(Logged(".PRO file not specified in (.INI) file"));
 }
 
-// Packages are made on Windows, whose listings are in name order without regard to case.
+// A package's files are listed in name order without regard to case.
 TEST_F(PackageRun, TheLastDescriptionInNameOrderCounts) {
     SetModel("TV-HD", 0x3C);
     WritePackageFile("update.pro", "LOG NO\n");

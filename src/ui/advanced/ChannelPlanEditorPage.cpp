@@ -49,6 +49,8 @@ bool InstrumentIdentified() {
            IsFirmwareFamily(id.familyId) && id.modelId != -1;
 }
 
+constexpr int kSettingsBottomMargin = 2;
+
 void Place(QWidget* widget, int x, int y, int width, int height) {
     widget->setGeometry(x, y, width, height);
 }
@@ -165,6 +167,7 @@ void ChannelPlanEditorPage::BuildControls() {
         auto* button = new QPushButton(this);
         button->setObjectName(name);
         Place(button, 6 + slot * 109, 328, 106, 26);
+        button->setAutoDefault(true); // Return presses it, as in a dialog
         return button;
     };
     m_loadPlanSet = transfer("LoadPlanSet", 0);
@@ -286,6 +289,18 @@ void ChannelPlanEditorPage::Report(TextId text, const char* logLine, BoxKind kin
         LanguageText(text),
         LanguageText(kind == BoxKind::Error ? TextId::Error : TextId::Information), kind,
         BoxButtons::Ok);
+}
+
+void ChannelPlanEditorPage::FitHeight(int height) {
+    const int shortfall = m_settings->geometry().bottom() + 1 + kSettingsBottomMargin - height;
+    if (shortfall <= 0)
+        return;
+    const int listsBottom = m_planList->geometry().bottom();
+    for (QWidget* lower : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (lower->y() > listsBottom)
+            lower->move(lower->x(), lower->y() - shortfall);
+    for (QWidget* list : std::initializer_list<QWidget*>{m_planList, m_channelList, m_messages})
+        list->resize(list->width(), list->height() - shortfall);
 }
 
 int ChannelPlanEditorPage::PlanRowCount() const {

@@ -40,6 +40,9 @@ public:
 
     PlanStore& Store() { return *m_store; }
     int PlanRowCount() const;
+    // Makes the page fit `height`: where its font makes the settings area taller than that room
+    // leaves, the lists give up the difference and everything under them moves up.
+    void FitHeight(int height);
     // Adds a text at the end of the message window (GUI thread).
     void AppendMessage(const QString& text);
     // Receive Plans, Send all Plans and Send one Plan.

@@ -23,6 +23,7 @@
 #include "ui/reports/DataLoggerDlg.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/FixedWindow.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "update/ServerQueries.h"
@@ -40,18 +41,22 @@ BrantixGui* g_pBrantixGui = nullptr;
 
 namespace {
 
-// The window is laid out once, like a dialog template: every control has its place and size.
-// Tall enough for the plan page's settings area under its lists; still within a 1024 x 768 screen.
+// The window is laid out once, like a dialog template: every control has its place and size,
+// and texts are as high as a line of their font. Tall enough for the plan page's settings area
+// under its lists; still within a 1024 x 768 screen.
 constexpr QSize kClientSize(790, 690);
 constexpr QRect kLogoArea(8, 6, 150, 35);
-constexpr QRect kPortLabelArea(170, 12, 110, 24);
+constexpr int kPortLabelLeft = 170;
+constexpr int kPortLabelWidth = 110;
+constexpr int kPortLabelPadding = 2;
 constexpr QRect kPortComboArea(282, 12, 150, 24);
 constexpr QRect kDetectArea(450, 9, 150, 30);
 constexpr QRect kExitArea(620, 9, 150, 30);
-constexpr QRect kBlinkArea(8, 78, 262, 20);
+constexpr int kBlinkLeft = 8;
+constexpr int kBlinkWidth = 262;
 constexpr int kStatusTop = 78;
-constexpr int kStatusHeight = 20;
-constexpr int kTabTop = 106;
+constexpr int kStatusPadding = 1;
+constexpr int kTabGap = 8;
 constexpr int kTabLeft = 8;
 constexpr int kTabWidth = 774;
 constexpr int kBottomMargin = 6;
@@ -131,7 +136,6 @@ void BrantixGui::BuildControls() {
     m_logo->setAlignment(Qt::AlignCenter);
     m_portLabel = PlainLabel(m_client, "AdvPortLabel",
                              QString(kGreyLabel) + "color: black; font: bold 14pt 'Arial';");
-    m_portLabel->setGeometry(kPortLabelArea);
     m_portCombo = new QComboBox(m_client);
     m_portCombo->setObjectName("AdvPortCombo");
     m_portCombo->setGeometry(kPortComboArea);
@@ -146,10 +150,12 @@ void BrantixGui::BuildControls() {
     m_exitButton->SetSkin("Tahoma", 1);
     m_blinkText = PlainLabel(m_client, "AdvBlinkText",
                              QString(kGreyLabel) + "color: rgb(0,0,255); font: bold 12pt 'Arial';");
-    m_blinkText->setGeometry(kBlinkArea);
     m_statusLabel = PlainLabel(m_client, "AdvStatusLabel", kGreyLabel);
     m_statusText =
         PlainLabel(m_statusLabel, "AdvStatusText", "color: rgb(192,0,0); font: bold 12pt 'Arial';");
+    m_statusHeight =
+        std::max(LineHeight(m_blinkText, kStatusPadding), LineHeight(m_statusText, kStatusPadding));
+    m_blinkText->setGeometry(kBlinkLeft, kStatusTop, kBlinkWidth, m_statusHeight);
     PlaceStatusLabelForLanguage();
 
     connect(m_detectButton, &QPushButton::clicked, this, &BrantixGui::OnBnClickedDetect);
@@ -162,13 +168,15 @@ void BrantixGui::BuildControls() {
 
 void BrantixGui::BuildTabs() {
     m_tab = new Ctab(m_client);
+    const int tabTop = kStatusTop + m_statusHeight + kTabGap;
     const int tabHeight = m_tab->sizeHint().height();
-    m_tab->setGeometry(kTabLeft, kTabTop, kTabWidth, tabHeight);
+    m_tab->setGeometry(kTabLeft, tabTop, kTabWidth, tabHeight);
     m_planEditor = new ChannelPlanEditorPage(m_client);
     auto* monitor = new Monitor(m_client);
     connect(this, &BrantixGui::MonitorInstrumentChanged, monitor, &Monitor::OnInstrumentChanged);
-    const int pageTop = kTabTop + tabHeight;
+    const int pageTop = tabTop + tabHeight;
     const QRect area(kTabLeft, pageTop, kTabWidth, kClientSize.height() - pageTop - kBottomMargin);
+    m_planEditor->FitHeight(area.height());
     m_tab->SetPages({m_planEditor, new CDataLoggerDlg(m_client), monitor, new Terminal(m_client)},
                     area);
     m_tab->SetPlanRowCount([this] { return m_planEditor->PlanRowCount(); });
@@ -229,18 +237,19 @@ void BrantixGui::CreateToolTips() {
 
 void BrantixGui::PlaceStatusLabelForLanguage() {
     const auto [x, width] = StatusPlaceFor(GetSelectedLanguage());
-    m_statusLabel->setGeometry(x, kStatusTop, width, kStatusHeight);
-    m_statusText->setGeometry(0, 0, width, kStatusHeight);
+    m_statusLabel->setGeometry(x, kStatusTop, width, m_statusHeight);
+    m_statusText->setGeometry(0, 0, width, m_statusHeight);
 }
 
-// The caption takes the width its text needs; the port list the rest of the way to Detect.
+// The caption takes the width its text needs, level with the buttons; the port list the rest of
+// the way to Detect.
 void BrantixGui::PlacePortControls() {
-    m_portLabel->ensurePolished();
-    const QRect label(kPortLabelArea.topLeft(),
-                      QSize(std::max(kPortLabelArea.width(), m_portLabel->sizeHint().width()),
-                            kPortLabelArea.height()));
+    const int height = LineHeight(m_portLabel, kPortLabelPadding);
+    const QRect label(kPortLabelLeft, kDetectArea.center().y() + 1 - height / 2,
+                      std::max(kPortLabelWidth, m_portLabel->sizeHint().width()), height);
     m_portLabel->setGeometry(label);
-    const int comboLeft = label.right() + 1 + (kPortComboArea.left() - kPortLabelArea.right() - 1);
+    const int comboLeft =
+        label.right() + 1 + (kPortComboArea.left() - kPortLabelLeft - kPortLabelWidth);
     m_portCombo->setGeometry(comboLeft, kPortComboArea.top(),
                              kPortComboArea.right() + 1 - comboLeft, kPortComboArea.height());
 }

@@ -109,6 +109,7 @@ private:
     QLabel* m_blinkText = nullptr;
     QLabel* m_statusLabel = nullptr; // the grey bar the status text sits on
     QLabel* m_statusText = nullptr;
+    int m_statusHeight = 0; // of the blinking text and the status bar
     QLabel* m_logo = nullptr;
     QPixmap m_background;
     QTimer m_blinkTimer;

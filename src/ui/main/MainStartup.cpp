@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/MainDetectionView.h"
 #include "ui/main/MainServerCheckView.h"
@@ -29,6 +30,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -93,6 +95,8 @@ void CVelmora30Dlg::StartUp() {
     CreateUserFolders();
     ApplySkin();
     CreateTray();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &CVelmora30Dlg::OnSessionEnd,
+            Qt::DirectConnection);
     BuildMainMenu();
     CreateChildWindows();
     LoadLogo();
@@ -276,23 +280,26 @@ void CVelmora30Dlg::changeEvent(QEvent* event) {
     }
 }
 
-bool CVelmora30Dlg::ConfirmExitWhileBusy() {
-    const bool downloading = g_bSoftwareDownloadActive;
-    const bool resourceBusy = m_resourceWindow && m_resourceWindow->IsBusy();
-    if (!downloading && !g_bTransferRunning && !resourceBusy && !g_bPlanTransferBusy)
-        return true;
-    if (Prompts().ShowMessage(LanguageText(TextId::DownloadRunningExitAnyway),
-                              LanguageText(TextId::Information), BoxKind::Question,
-                              BoxButtons::YesNo) != BoxAnswer::Yes)
-        return false;
-    if (downloading) {
+bool CVelmora30Dlg::IsWorkRunning() const {
+    return g_bSoftwareDownloadActive || g_bTransferRunning || g_bPlanTransferBusy ||
+           (m_resourceWindow && m_resourceWindow->IsBusy());
+}
+
+bool CVelmora30Dlg::UserLetsRunningWorkStop() {
+    return !IsWorkRunning() ||
+           Prompts().ShowMessage(LanguageText(TextId::DownloadRunningExitAnyway),
+                                 LanguageText(TextId::Information), BoxKind::Question,
+                                 BoxButtons::YesNo) == BoxAnswer::Yes;
+}
+
+void CVelmora30Dlg::StopRunningWork() {
+    if (g_bSoftwareDownloadActive) {
         g_bDownloadAbort = true;
         WriteLog("Velmora3 latest software download aborted");
     }
     g_bTransferRunning = false;
-    if (resourceBusy)
+    if (m_resourceWindow && m_resourceWindow->IsBusy())
         m_resourceWindow->StopJobs();
-    return true;
 }
 
 void CVelmora30Dlg::CloseReminderDialogs() {
@@ -365,9 +372,17 @@ void CVelmora30Dlg::EndDespiteStuckJobs(const std::vector<std::string>& stillRun
     std::_Exit(0);
 }
 
-// The question's box runs an event loop, in which the other way out may have begun the exit.
+// Every road out asks here: whether the running work may stop, then whether plans with unsaved
+// changes are kept (the question of the Advanced-utilities window; only No leaves). Nothing is
+// stopped before both are answered. Each box runs an event loop, in which another road out may
+// have begun the exit.
 bool CVelmora30Dlg::MayBeginExit() {
-    return !m_bClosing && ConfirmExitWhileBusy() && !m_bClosing;
+    if (m_bClosing || !UserLetsRunningWorkStop() || m_bClosing)
+        return false;
+    if (g_bPlanModified && (UserKeepsUnsavedPlans() || m_bClosing))
+        return false;
+    StopRunningWork();
+    return true;
 }
 
 void CVelmora30Dlg::closeEvent(QCloseEvent* event) {
@@ -381,4 +396,25 @@ void CVelmora30Dlg::closeEvent(QCloseEvent* event) {
 void CVelmora30Dlg::OnTrayExit() {
     if (MayBeginExit())
         BeginExit(ExitRoute::TrayExit);
+}
+
+// The desktop ends the session. Where it lets the program ask, the answer that stays cancels the
+// log-out; the exit itself runs from the event loop, outside the session manager's message.
+void CVelmora30Dlg::OnSessionEnd(QSessionManager& manager) {
+    if (m_bClosing)
+        return;
+    if (!manager.allowsInteraction()) {
+        WriteLog("The desktop session ends without letting Velmora3 ask about unsaved work");
+    } else if (!MayBeginExit()) {
+        manager.cancel();
+        return;
+    }
+    manager.release();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_bClosing)
+                BeginExit(ExitRoute::Close);
+        },
+        Qt::QueuedConnection);
 }

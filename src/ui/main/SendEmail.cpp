@@ -24,12 +24,13 @@ ThemeButton* SkinnedButton(TextId caption, const char* name, QWidget* parent) {
     button->setObjectName(name);
     button->setText(UiText(caption));
     button->SetSkin("Tahoma", 1);
-    button->setAutoDefault(false);
     button->setMinimumSize(75, 23);
     return button;
 }
 
+// Return in a field confirms with Ok; on a button it presses that button.
 QHBoxLayout* ButtonRow(ThemeButton* ok, ThemeButton* cancel) {
+    ok->setDefault(true);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(ok);
@@ -40,11 +41,6 @@ QHBoxLayout* ButtonRow(ThemeButton* ok, ThemeButton* cancel) {
 void ShowInformation(TextId text) {
     Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Information),
                           BoxKind::Information, BoxButtons::Ok);
-}
-
-bool IsDialogKey(const QKeyEvent* event) {
-    return event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-           event->key() == Qt::Key_Enter;
 }
 
 } // namespace
@@ -75,7 +71,7 @@ Send_Email::Send_Email(QWidget* parent) : QDialog(parent) {
 }
 
 void Send_Email::keyPressEvent(QKeyEvent* event) {
-    if (IsDialogKey(event))
+    if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
 }
@@ -126,7 +122,7 @@ CMailAccountDlg::~CMailAccountDlg() {
 }
 
 void CMailAccountDlg::keyPressEvent(QKeyEvent* event) {
-    if (IsDialogKey(event))
+    if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
 }

@@ -21,7 +21,7 @@ public:
     void OnOk();
 
 protected:
-    // Enter and Escape do nothing here; Enter in the description is a line break.
+    // Escape does nothing here; Enter in the description is a line break.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -44,6 +44,7 @@ public:
     void OnOk();
 
 protected:
+    // Escape does nothing here.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -23,6 +23,7 @@
 #include "ui/update/UpdateSoftware.h"
 #include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/JobRunner.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 #include "ui/widgets/UiResources.h"
@@ -42,27 +43,28 @@ namespace {
 constexpr int kFirstLanguageCommand = 33301;
 // The window is laid out once, like a dialog template: every control has a fixed size or a
 // fixed height, so texts that come and go (an instrument's answers, status lines) never move it.
+// Heights of texts are a line of their font and the room around it.
 constexpr QSize kButtonSize(150, 30);
-constexpr QSize kValueSize(228, 20);
+constexpr int kValueWidth = 228;
 constexpr QSize kLogoArea(150, 35);
-constexpr int kTitleHeight = 36;
-constexpr int kHeadingHeight = 24;
-constexpr int kRowHeight = 20;
-constexpr int kPortCaptionHeight = 24;
+constexpr int kTitlePadding = 3;
+constexpr int kHeadingPadding = 3;
+constexpr int kRowPadding = 2;
+constexpr int kPortCaptionPadding = 6;
 
 // Texts of the instrument, the language file and the status writers are shown as they are, never
 // read as markup.
-QLabel* StyledLabel(QWidget* parent, const char* style, int height) {
+QLabel* StyledLabel(QWidget* parent, const char* style, int padding) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(style);
     label->setTextFormat(Qt::PlainText);
-    label->setFixedHeight(height);
+    FitHeightToLine(label, padding);
     return label;
 }
 
 // A status line takes the window's width whatever its text: a long text is cut, not laid out.
 QLabel* StatusLabel(QWidget* parent, const char* style, const char* name) {
-    QLabel* label = StyledLabel(parent, style, kRowHeight);
+    QLabel* label = StyledLabel(parent, style, kRowPadding);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     label->setObjectName(name);
     return label;
@@ -110,16 +112,17 @@ void CVelmora30Dlg::BuildControls() {
     m_title = StyledLabel(central,
                           "color: rgb(0,0,255); background: rgb(204,204,204); "
                           "font: bold 28px Arial;",
-                          kTitleHeight);
+                          kTitlePadding);
     m_title->setText("Velmora 3");
     m_title->setAlignment(Qt::AlignCenter);
-    m_heading = StyledLabel(central, "color: rgb(0,0,255); font: bold 18px Arial;", kHeadingHeight);
+    m_heading =
+        StyledLabel(central, "color: rgb(0,0,255); font: bold 18px Arial;", kHeadingPadding);
     auto* identity = new QGridLayout;
     identity->addWidget(m_heading, 0, 0, 1, 2);
     for (int i = 0; i < 4; ++i) {
-        m_captions[i] = StyledLabel(central, "color: black; font: bold 14px Arial;", kRowHeight);
-        m_values[i] = StyledLabel(central, kValueStyle, kRowHeight);
-        m_values[i]->setFixedSize(kValueSize);
+        m_captions[i] = StyledLabel(central, "color: black; font: bold 14px Arial;", kRowPadding);
+        m_values[i] = StyledLabel(central, kValueStyle, kRowPadding);
+        m_values[i]->setFixedWidth(kValueWidth);
         m_values[i]->setTextInteractionFlags(Qt::TextSelectableByKeyboard |
                                              Qt::TextSelectableByMouse);
         m_captions[i]->setBuddy(m_values[i]);
@@ -134,7 +137,7 @@ void CVelmora30Dlg::BuildControls() {
     m_portCaption = StyledLabel(central,
                                 "color: black; background: rgb(204,204,204); "
                                 "font: bold 15px Arial;",
-                                kPortCaptionHeight);
+                                kPortCaptionPadding);
     m_portCombo = new QComboBox(central);
     m_portCombo->setObjectName("PortCombo");
     m_portCaption->setBuddy(m_portCombo);

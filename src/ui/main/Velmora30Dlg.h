@@ -31,6 +31,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSessionManager;
 class TextBlinker;
 class ThemeButton;
 class UpdateProgressRouter;
@@ -157,8 +158,11 @@ private:
 
     // The exit: asks what runs to stop, waits (the window stays responsive) and ends.
     enum class ExitRoute { Close, TrayExit };
-    bool ConfirmExitWhileBusy();
+    bool IsWorkRunning() const;
+    bool UserLetsRunningWorkStop();
+    void StopRunningWork();
     bool MayBeginExit();
+    void OnSessionEnd(QSessionManager& manager);
     void BeginExit(ExitRoute route);
     void FinishExit();
     void HideAllWindows();

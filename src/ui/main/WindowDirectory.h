@@ -1,6 +1,6 @@
 #pragma once
-// Top-level windows find each other by their finding name, as the Windows program found them by
-// caption: "Velmora 3" (main), "Automatic", "Manual", "Profile", "Boot", "Resource", "Brantix".
+// Top-level windows find each other by their finding name, the object name each one carries:
+// "Velmora 3" (main), "Automatic", "Manual", "Profile", "Boot", "Resource", "Brantix".
 #include <QString>
 
 class QWidget;

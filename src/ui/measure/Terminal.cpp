@@ -406,9 +406,7 @@ void Terminal::OnBnClickedGo() {
     ApplyState(State::Sending);
     const QString typed = m_commandCombo->currentText();
     AddToCommandList(typed);
-    const std::string text = typed.toStdString();
-    m_listener->Send(TerminalCommandBytes(text));
-    WriteLog("Command executed in the Terminal : " + TrimmedTerminalCommand(text));
+    m_listener->Send(TerminalCommandBytes(typed.toStdString()));
 }
 
 // The list is sorted and keeps every command sent, duplicates included; the field keeps its text.

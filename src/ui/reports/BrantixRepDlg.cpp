@@ -6,7 +6,11 @@
 #include "reports/BrantixReports.h"
 #include "reports/ReportTexts.h"
 #include "ui/reports/DataloggerBoxes.h"
+#include "ui/reports/DataloggerReadJob.h"
+#include "ui/reports/MeasurementTableModel.h"
 #include "ui/reports/ReportInfoDlg.h"
+#include "ui/reports/ReportJobBar.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
@@ -18,7 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -28,6 +32,7 @@ constexpr int kColumnWidth = 120;
 constexpr int kRowHeight = 20;
 constexpr int kControlsHeight = 128; // the fixed rows above the scrolled table
 constexpr int kTitleTop = 4;
+constexpr int kTitlePadding = 2;
 constexpr int kBarTop = 28;
 constexpr int kSelectorTop = 36;
 constexpr int kListTop = 62;
@@ -48,14 +53,16 @@ void ShowBox(const std::string& text, TextId caption, BoxKind kind) {
 } // namespace
 
 CBrantixRepDlg::CBrantixRepDlg(QWidget* page)
-    : QWidget(page), m_report(std::make_unique<CBrantixReports>()) {
+    : QWidget(page), m_report(std::make_shared<CBrantixReports>()) {
     setObjectName("GenericReportPanel");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("#GenericReportPanel { background: rgb(204,204,204); }");
     BuildControls();
 }
 
-CBrantixRepDlg::~CBrantixRepDlg() = default;
+CBrantixRepDlg::~CBrantixRepDlg() {
+    DestroyMeasurementTable();
+}
 
 void CBrantixRepDlg::BuildControls() {
     const auto check = [this](const char* name, int x, int y, int width) {
@@ -78,6 +85,7 @@ void CBrantixRepDlg::BuildControls() {
     m_generate = new QPushButton(this);
     m_generate->setObjectName("GenerateReport");
     m_generate->setGeometry(204, 2, 156, 26);
+    m_generate->setAutoDefault(true); // Return presses it, as in a dialog
     m_all = new QRadioButton(this);
     m_all->setObjectName("AllMeasurement");
     m_all->setGeometry(4, 30, 170, 22);
@@ -91,6 +99,9 @@ void CBrantixRepDlg::BuildControls() {
     m_planKind = label("PlanKind", kGreyLabel, 260, 56, 100);
     m_serial = label("SerialLabel", kHeaderLabel, 4, 80, 356);
     m_date = label("DateLabel", kHeaderLabel, 4, 102, 356);
+    // Over the header rows while a job runs.
+    m_jobBar = new ReportJobBar(this);
+    m_jobBar->setGeometry(4, 80, 356, 44);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName("ReportScroll");
@@ -147,9 +158,26 @@ bool CBrantixRepDlg::LoadFileList() {
         ShowBox(LanguageText(TextId::FileNotFound), TextId::Error, BoxKind::Error);
         return false;
     }
-    const DataloggerRead read = m_report->Load(m_strFolder, m_arrBlockNames.front());
-    ShowDataloggerReadFailure(m_arrBlockNames.front(), read);
-    return static_cast<bool>(read);
+    StartRead(m_arrBlockNames.front(), [this](std::shared_ptr<CBrantixReports> read) {
+        m_report = std::move(read);
+        OnInitDialog();
+    });
+    return true;
+}
+
+void CBrantixRepDlg::StartRead(const std::string& block,
+                               std::function<void(std::shared_ptr<CBrantixReports>)> onRead) {
+    auto report = std::make_shared<CBrantixReports>();
+    StartDataloggerRead(
+        m_readSlot, *m_jobBar, block,
+        [report, folder = m_strFolder, block] { return report->Load(folder, block); },
+        [report, onRead = std::move(onRead)] { onRead(report); }, [this] { CloseOnRefusedFile(); });
+}
+
+// The panel goes once its file has not loaded; the page then offers View again.
+void CBrantixRepDlg::CloseOnRefusedFile() {
+    hide();
+    deleteLater();
 }
 
 void CBrantixRepDlg::OnInitDialog() {
@@ -187,7 +215,12 @@ void CBrantixRepDlg::ShowFileHeader() {
     m_date->setText(date.empty() ? QString() : Q("Date : " + date));
 }
 
+// The model goes before its view. A screen reader that has walked the table leaves the view's
+// accessibility cache one interface per cell it visited, each holding a persistent index of the
+// model; freed while the model lives, each of them costs the model a search through all the
+// others, which for the largest table is minutes. Freed after it, they cost nothing.
 void CBrantixRepDlg::DestroyMeasurementTable() {
+    delete m_model;
     for (QWidget* widget : std::initializer_list<QWidget*>{m_title, m_bar, m_list})
         delete widget;
     for (QComboBox* selector : m_selectors)
@@ -195,6 +228,7 @@ void CBrantixRepDlg::DestroyMeasurementTable() {
     m_title = nullptr;
     m_bar = nullptr;
     m_list = nullptr;
+    m_model = nullptr;
     m_selectors.clear();
     m_content->resize(0, 0);
 }
@@ -209,28 +243,31 @@ void CBrantixRepDlg::BuildMeasurementTable() {
     const int tableWidth = kColumnWidth * channels + kColumnWidth;
     const int tableHeight = kRowHeight * static_cast<int>(std::max(testPoints, kMinimumRows)) + 40;
 
-    m_list = new QTableWidget(0, channels + 1, m_content);
+    QStringList headings{UiText(TextId::TestPointHeading)};
+    for (const DataloggerChannel& channel : store.channels)
+        headings << Q(channel.strName);
+    m_model = new MeasurementTableModel(m_report, headings, this);
+    m_list = new QTableView(m_content);
     m_list->setObjectName("MeasurementList");
     m_list->setGeometry(0, kListTop, tableWidth, tableHeight);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
     m_list->setFont(QFont("Courier New", 10));
-    m_list->setStyleSheet("QTableWidget { background: rgb(0,255,100); }");
-    QStringList headings{UiText(TextId::TestPointHeading)};
-    for (const DataloggerChannel& channel : store.channels)
-        headings << Q(channel.strName);
-    m_list->setHorizontalHeaderLabels(headings);
-    for (int column = 0; column <= channels; ++column)
-        m_list->setColumnWidth(column, kColumnWidth);
+    m_list->setStyleSheet("QTableView { background: rgb(0,255,100); }");
+    m_list->setModel(m_model);
 
     m_title = new QLabel(UiText(TextId::ReportChannel), m_content);
     m_title->setObjectName("ReportTitle");
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet("color: rgb(0,0,255); font: bold 15px 'Arial';");
-    m_title->setGeometry(kColumnWidth, kTitleTop, kColumnWidth * channels, 20);
+    m_title->setGeometry(kColumnWidth, kTitleTop, kColumnWidth * channels,
+                         LineHeight(m_title, kTitlePadding));
     m_bar = new QLabel(m_content);
     m_bar->setObjectName("ReportBar");
     m_bar->setStyleSheet("background: rgb(255,0,0);");
@@ -263,29 +300,19 @@ void CBrantixRepDlg::CreateKindSelectors() {
         selector->show();
         m_selectors.push_back(selector);
     }
-    InsertTestPointRows();
-    for (size_t c = 0; c < m_selectors.size(); ++c)
-        FillChannelColumn(c);
+    ShowChosenKinds();
 }
 
-void CBrantixRepDlg::InsertTestPointRows() {
+// Each column shows the kind of its selector's slot, as the kind's table holds it.
+void CBrantixRepDlg::ShowChosenKinds() {
     const DataloggerStore& store = m_report->Store();
-    m_list->setRowCount(0);
-    m_list->setRowCount(static_cast<int>(store.TestPointCount()));
-    for (size_t t = 0; t < store.TestPointCount(); ++t)
-        m_list->setItem(static_cast<int>(t), 0, new QTableWidgetItem(Q(store.testPoints[t])));
-}
-
-// The column shows the kind of the selector's slot, as the kind's table holds it.
-void CBrantixRepDlg::FillChannelColumn(size_t channel) {
-    const QVariant slot = m_selectors[channel]->currentData();
-    if (!slot.isValid())
-        return;
-    const DataloggerStore& store = m_report->Store();
-    const int kind = store.Slot(channel, static_cast<size_t>(slot.toInt()));
-    for (size_t t = 0; t < store.TestPointCount(); ++t)
-        m_list->setItem(static_cast<int>(t), static_cast<int>(channel) + 1,
-                        new QTableWidgetItem(Q(store.KindText(kind, t, channel))));
+    std::vector<int> kinds;
+    for (size_t c = 0; c < m_selectors.size(); ++c) {
+        const QVariant slot = m_selectors[c]->currentData();
+        kinds.push_back(slot.isValid() ? store.Slot(c, static_cast<size_t>(slot.toInt()))
+                                       : MeasurementTableModel::kNoKind);
+    }
+    m_model->ShowKinds(std::move(kinds));
 }
 
 void CBrantixRepDlg::SelectQuietly(QComboBox* combo, int index) {
@@ -296,7 +323,6 @@ void CBrantixRepDlg::SelectQuietly(QComboBox* combo, int index) {
 void CBrantixRepDlg::OnKindSelChange(int channel) {
     if (!m_list || channel < 0 || static_cast<size_t>(channel) >= m_selectors.size())
         return;
-    InsertTestPointRows();
     const DataloggerStore& store = m_report->Store();
     const QVariant chosen = m_selectors[static_cast<size_t>(channel)]->currentData();
     const int kind = chosen.isValid() ? store.Slot(static_cast<size_t>(channel),
@@ -311,8 +337,8 @@ void CBrantixRepDlg::OnKindSelChange(int channel) {
                 break;
             }
         }
-        FillChannelColumn(c);
     }
+    ShowChosenKinds();
 }
 
 void CBrantixRepDlg::OnBlockSelChange(int index) {
@@ -325,58 +351,56 @@ void CBrantixRepDlg::OnBlockSelChange(int index) {
         SelectQuietly(m_blockCombo, m_nLastBlockIndex);
         return;
     }
+    StartRead(block, [this, block, index](std::shared_ptr<CBrantixReports> read) {
+        OnBlockRead(block, index, std::move(read));
+    });
+}
+
+void CBrantixRepDlg::OnBlockRead(const std::string& block, int index,
+                                 std::shared_ptr<CBrantixReports> read) {
     m_strCurrentBlock = block;
     DestroyMeasurementTable();
-    m_report = std::make_unique<CBrantixReports>();
-    const DataloggerRead read = m_report->Load(m_strFolder, block);
+    m_report = std::move(read);
     ShowFileHeader();
-    ShowDataloggerReadFailure(block, read);
-    if (!read) {
-        hide();
-        deleteLater();
-        return;
-    }
     ShowPlanKind();
     BuildMeasurementTable();
     m_nLastBlockIndex = index;
 }
 
-std::vector<std::pair<std::string, int>>
-CBrantixRepDlg::WriteChosenReports(const std::string& base) {
+std::vector<ReportWriteJob::Writer> CBrantixRepDlg::ChosenWriters(const std::string& base) {
     const bool all = m_all->isChecked();
-    std::vector<std::pair<std::string, int>> failed;
-    const auto run = [&](int result, const std::string& path) {
-        m_nLastResult = result;
-        if (result != 0)
-            failed.emplace_back(path, result);
-    };
     if (!all) {
         for (size_t c = 0; c < m_selectors.size(); ++c) {
             const QVariant slot = m_selectors[c]->currentData();
             m_report->m_nShownKind[c] = slot.isValid() ? slot.toInt() : kNoShownKind;
         }
     }
-    if (m_csv->isChecked()) {
-        const std::string path = base + ".csv";
-        run(all ? m_report->ExportListSeparated(m_strCurrentBlock, path)
-                : m_report->ExportCommaSeparated(m_strCurrentBlock, path),
-            path);
-    }
     if (m_pdf->isChecked() || m_xml->isChecked()) {
         ReportInfoDialogSource certificate(this);
         m_report->AskCertificateInfo(certificate);
     }
+    const std::shared_ptr<CBrantixReports> report = m_report;
+    const std::string block = m_strCurrentBlock;
+    std::vector<ReportWriteJob::Writer> writers;
+    if (m_csv->isChecked()) {
+        const std::string path = base + ".csv";
+        writers.push_back({path, [=] {
+                               return all ? report->ExportListSeparated(block, path)
+                                          : report->ExportCommaSeparated(block, path);
+                           }});
+    }
     if (m_pdf->isChecked()) {
         const std::string path = base + ".pdf";
-        run(all ? m_report->WriteAllMeasurementPdf(m_strCurrentBlock, path)
-                : m_report->WriteShownMeasurementPdf(m_strCurrentBlock, path),
-            path);
+        writers.push_back({path, [=] {
+                               return all ? report->WriteAllMeasurementPdf(block, path)
+                                          : report->WriteShownMeasurementPdf(block, path);
+                           }});
     }
     if (m_xml->isChecked()) {
         const std::string path = base + ".xml";
-        run(m_report->WriteXmlReport(m_strCurrentBlock, path), path);
+        writers.push_back({path, [=] { return report->WriteXmlReport(block, path); }});
     }
-    return failed;
+    return writers;
 }
 
 void CBrantixRepDlg::OnGenerateReport() {
@@ -388,7 +412,21 @@ void CBrantixRepDlg::OnGenerateReport() {
         FileChoice{UiText(TextId::GenerateReport).toStdString(), m_strFolder, "All Files (*)", {}});
     if (!chosen)
         return;
-    const auto failed = WriteChosenReports(ReportBaseName(*chosen, {".csv", ".pdf"}));
+    StartReportWrite(m_writeSlot, *m_jobBar,
+                     ChosenWriters(ReportBaseName(*chosen, {".csv", ".pdf"})),
+                     [this](const ReportWriteJob& written) { OnReportsWritten(written); });
+}
+
+// A stopped run says nothing: the user asked for it, and what was written whole stays.
+void CBrantixRepDlg::OnReportsWritten(const ReportWriteJob& job) {
+    std::vector<std::pair<std::string, int>> failed;
+    for (const ReportWriteJob::Written& written : job.Results()) {
+        m_nLastResult = written.result;
+        if (written.result != 0)
+            failed.emplace_back(written.path, written.result);
+    }
+    if (job.Stopped())
+        return;
     if (failed.empty()) {
         ShowBox(LanguageText(TextId::ReportGenerated), TextId::DoneCaption, BoxKind::Information);
         return;
@@ -408,7 +446,6 @@ ReportShown OpenGenericReport(const ReportRequest& request) {
         delete panel;
         return {};
     }
-    panel->OnInitDialog();
     panel->setGeometry(request.frame);
     panel->show();
     return {true, panel};

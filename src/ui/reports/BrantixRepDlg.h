@@ -3,21 +3,26 @@
 // table whose channel columns each show the kind chosen above them, and the CSV, PDF and XML
 // writers of the generic report. A child of the datalogger page, placed on its report frame.
 #include "ui/reports/ReportTypes.h"
+#include "ui/reports/ReportWriteJob.h"
+#include "ui/widgets/JobSlot.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CBrantixReports;
+class MeasurementTableModel;
+class ReportJobBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class QTableWidget;
+class QTableView;
 
 class CBrantixRepDlg : public QWidget {
     Q_OBJECT
@@ -32,7 +37,8 @@ public:
     std::string m_strCurrentBlock;
     std::vector<std::string> m_arrBlockNames;
 
-    // Takes the block names and parses the first; false (the user told) when none loads.
+    // Takes the block names and starts reading the first; false (the user told) when there is
+    // none. Once read the panel shows it (OnInitDialog); a file that does not load closes it.
     bool LoadFileList();
     // Fills the block list, builds the table of the first block and shows its header.
     void OnInitDialog();
@@ -41,7 +47,10 @@ public:
     void OnKindSelChange(int channel);
 
     const CBrantixReports& Report() const { return *m_report; }
-    QTableWidget* MeasurementList() const { return m_list; }
+    // True while a block is read or reports are written.
+    bool IsBusy() const { return m_readSlot.IsRunning() || m_writeSlot.IsRunning(); }
+    QTableView* MeasurementList() const { return m_list; }
+    ReportJobBar* JobBar() const { return m_jobBar; }
     const std::vector<QComboBox*>& KindSelectors() const { return m_selectors; }
     QComboBox* BlockCombo() const { return m_blockCombo; }
     QCheckBox* CsvCheck() const { return m_csv; }
@@ -68,13 +77,18 @@ private:
     void BuildMeasurementTable();
     void DestroyMeasurementTable();
     void CreateKindSelectors();
-    void InsertTestPointRows();
-    void FillChannelColumn(size_t channel);
+    void ShowChosenKinds();
     void SelectQuietly(QComboBox* combo, int index);
-    // Runs the chosen writers; the paths of those that failed, with their results.
-    std::vector<std::pair<std::string, int>> WriteChosenReports(const std::string& base);
+    // Reads a block into a report object of its own; `onRead` gets it once it is read.
+    void StartRead(const std::string& block,
+                   std::function<void(std::shared_ptr<CBrantixReports>)> onRead);
+    void OnBlockRead(const std::string& block, int index, std::shared_ptr<CBrantixReports> read);
+    void CloseOnRefusedFile();
+    // The writers of the chosen formats, in the order they write.
+    std::vector<ReportWriteJob::Writer> ChosenWriters(const std::string& base);
+    void OnReportsWritten(const ReportWriteJob& job);
 
-    std::unique_ptr<CBrantixReports> m_report;
+    std::shared_ptr<CBrantixReports> m_report;
     int m_nLastBlockIndex = 0;
     int m_nLastResult = 0;
 
@@ -93,8 +107,12 @@ private:
     QWidget* m_content = nullptr; // what scrolls: title, bar, selectors and the list
     QLabel* m_title = nullptr;
     QLabel* m_bar = nullptr;
-    QTableWidget* m_list = nullptr;
+    QTableView* m_list = nullptr;
+    MeasurementTableModel* m_model = nullptr;
     std::vector<QComboBox*> m_selectors;
+    ReportJobBar* m_jobBar = nullptr;
+    JobSlot m_readSlot{this};
+    JobSlot m_writeSlot{this};
 };
 
 // The opener of report kind 4: the panel on the page's frame, when its first block loads.

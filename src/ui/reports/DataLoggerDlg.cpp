@@ -8,6 +8,7 @@
 #include "core/UserPrompts.h"
 #include "link/DataloggerTransfer.h"
 #include "reports/DataLoggerParser.h"
+#include "reports/DataloggerContent.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/advanced/UtilityWindow.h"
 #include "ui/reports/DataloggerBoxes.h"
@@ -148,6 +149,7 @@ void CDataLoggerDlg::BuildControls() {
         auto* push = new QPushButton(this);
         push->setObjectName(name);
         push->setGeometry(x, y, width, 26);
+        push->setAutoDefault(true); // Return presses it, as in a dialog
         return push;
     };
     // Instrument side.
@@ -315,6 +317,8 @@ void CDataLoggerDlg::EnablePage() {
 }
 
 void CDataLoggerDlg::CloseReportWindow() {
+    if (m_reportWindow)
+        m_reportWindow->disconnect(this);
     delete m_reportWindow.data();
 }
 
@@ -409,6 +413,9 @@ void CDataLoggerDlg::OnBnClickedView() {
                                                    m_strNimboTitle, m_frame->geometry()});
     m_reportWindow = shown.child;
     m_view->setEnabled(shown.child == nullptr);
+    // A report whose file turns out not to load closes itself: View is offered again.
+    if (shown.child)
+        connect(shown.child, &QObject::destroyed, this, [this] { m_view->setEnabled(true); });
 }
 
 void CDataLoggerDlg::OnCloseUtilities() {
@@ -439,11 +446,11 @@ void CDataLoggerDlg::OnBnClickedSendToPc() {
         if (m_instrumentList->item(row)->isSelected())
             selected.push_back(row == 0 ? std::string()
                                         : m_instrumentList->item(row)->text().toStdString());
-    m_receiveJob.Start(
-        std::make_unique<DataloggerReceiveJob>(m_pageView, selected, m_strWorkingFolder),
-        [this](DataloggerReceiveJob&, JobOutcome outcome) {
-            OnTransferReported(outcome, TextId::ReceivingFilesFailed);
-        });
+    m_receiveJob.Start(std::make_unique<DataloggerReceiveJob>(
+                           m_pageView, selected, m_strWorkingFolder, DataloggerContentProblem),
+                       [this](DataloggerReceiveJob&, JobOutcome outcome) {
+                           OnTransferReported(outcome, TextId::ReceivingFilesFailed);
+                       });
 }
 
 // A job that ended with an error left the page as its run had made it: the page comes back as a

@@ -28,11 +28,15 @@ void ShowDataloggerReadFailure(const std::string& fileName, const DataloggerRead
     }
 }
 
+void ShowDataloggerFileMissing(const std::string& fileName) {
+    ShowError(fileName + ": " + LanguageText(TextId::FileNotFound));
+}
+
 bool CheckDataloggerFile(const std::string& folder, const std::string& fileName) {
     if (CDataLoggerParser::DataloggerFileExists(folder, fileName)) {
         return true;
     }
-    ShowError(fileName + ": " + LanguageText(TextId::FileNotFound));
+    ShowDataloggerFileMissing(fileName);
     return false;
 }
 

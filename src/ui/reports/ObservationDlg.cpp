@@ -1,7 +1,10 @@
 #include "ui/reports/ObservationDlg.h"
 
+#include "core/JobStop.h"
+#include "ui/widgets/GuiThread.h"
 #include "ui/widgets/UiText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,10 +59,16 @@ void CObservationDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 std::optional<std::string> ObservationDialogSource::AskObservation(const std::string& prompt) {
-    CObservationDlg dialog(m_parent);
-    dialog.m_strPrompt = prompt;
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return dialog.m_strObservation;
+    std::optional<std::string> answer;
+    if (CurrentJobStopRequested())
+        return answer;
+    RunOnGuiAndWait(qApp, [this, &prompt, &answer] {
+        if (!m_parent)
+            return;
+        CObservationDlg dialog(m_parent);
+        dialog.m_strPrompt = prompt;
+        if (dialog.exec() == QDialog::Accepted)
+            answer = dialog.m_strObservation;
+    });
+    return answer;
 }

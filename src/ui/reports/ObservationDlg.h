@@ -4,6 +4,7 @@
 #include "reports/ObservationSource.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <string>
 
@@ -32,12 +33,13 @@ private:
     void OnDone();
 };
 
-// Asks through the prompt, run modally on the GUI thread.
+// Asks through the prompt, run modally on the GUI thread; a writer on a job's thread waits for
+// the answer. A stopped job, or a window that has gone, is answered with no observations.
 class ObservationDialogSource : public IObservationSource {
 public:
     explicit ObservationDialogSource(QWidget* parent) : m_parent(parent) {}
     std::optional<std::string> AskObservation(const std::string& prompt) override;
 
 private:
-    QWidget* m_parent;
+    QPointer<QWidget> m_parent;
 };

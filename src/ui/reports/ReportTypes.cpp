@@ -11,14 +11,9 @@ namespace {
 std::array<ReportOpener, kReportTypeCount> BuiltInOpeners() {
     std::array<ReportOpener, kReportTypeCount> openers;
     for (int type : {TdtReport, IctReport, FenitelIctReport, FenitelTdtReport})
-        openers[type] = [](const ReportRequest& r) {
-            return ReportShown{OpenRegulatoryReport(r.page, r.reportType, r.folder, r.fileList)};
-        };
+        openers[type] = &OpenRegulatoryReport;
     openers[GenericReport] = &OpenGenericReport;
-    openers[NimboReport] = [](const ReportRequest& r) {
-        OpenNimboReport(r.page, r.folder, r.fileList, r.title);
-        return ReportShown{true};
-    };
+    openers[NimboReport] = &OpenNimboReport;
     return openers;
 }
 

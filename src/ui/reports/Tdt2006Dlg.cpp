@@ -7,8 +7,10 @@
 #include "reports/ReportTexts.h"
 #include "ui/reports/BranchType.h"
 #include "ui/reports/DataloggerBoxes.h"
+#include "ui/reports/DataloggerReadJob.h"
 #include "ui/reports/ObservationDlg.h"
 #include "ui/reports/RegulatoryGeometry.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
@@ -45,7 +47,7 @@ std::string SystemReason(const std::string& reason) {
 } // namespace
 
 CTdt2006Dlg::CTdt2006Dlg(QWidget* parent)
-    : QWidget(parent), m_pReport(std::make_unique<CTdtReports>()) {
+    : QWidget(parent), m_pReport(std::make_shared<CTdtReports>()) {
     setObjectName("reportPage");
     BuildControls();
 }
@@ -88,21 +90,30 @@ void CTdt2006Dlg::BuildControls() {
     m_ifTest->setToolTip(UiText(TextId::SatIfTestTip));
     m_generate = new QPushButton(UiText(TextId::GenerateReport), this);
     m_generate->setObjectName("generateButton");
-    m_generate->setGeometry(560, 28, 150, 26);
+    m_generate->setGeometry(560, 26, 150, 26);
     m_generate->setToolTip(UiText(TextId::GenerateReportTip));
     m_generate->setAutoDefault(false);
     connect(m_generate, &QPushButton::clicked, this, &CTdt2006Dlg::OnBnClickedGenerateReport);
+    // Over the file and output rows while a job runs.
+    m_jobBar = new ReportJobBar(this);
+    m_jobBar->setGeometry(0, 2, 710, 54);
     connect(m_fileCombo, &QComboBox::activated, this, &CTdt2006Dlg::OnCbnSelchangeFile);
 }
 
-bool CTdt2006Dlg::LoadSelectedFiles() {
+bool CTdt2006Dlg::TakeSelectedFiles() {
     m_arrFileNames = SplitFileList(m_strFileList);
     if (m_arrFileNames.empty()) {
         return false;
     }
     m_strCurrentFile = m_arrFileNames.front();
     m_nLastFileIndex = 0;
-    return ParseDataloggerFileOrTell(*m_pReport, m_strFolder, m_strCurrentFile);
+    return true;
+}
+
+std::function<DataloggerRead()> CTdt2006Dlg::FirstFileReader() const {
+    return [report = m_pReport, folder = m_strFolder, name = m_strCurrentFile] {
+        return report->ParseDataloggerFile(folder, name);
+    };
 }
 
 void CTdt2006Dlg::Start(BranchType* branchPage, QCheckBox* block) {
@@ -319,18 +330,29 @@ void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
         m_fileCombo->setCurrentIndex(m_nLastFileIndex);
         return;
     }
-    m_strCurrentFile = name;
+    auto report = std::make_shared<CTdtReports>();
+    StartDataloggerRead(
+        m_readSlot, *m_jobBar, name,
+        [report, folder = m_strFolder, name] { return report->ParseDataloggerFile(folder, name); },
+        [this, index, report] { ShowReadFile(index, report); },
+        [this] {
+            // The user was told; the page goes, the frame stays open without it.
+            DestroyGrid();
+            if (m_pBranchPage) {
+                m_pBranchPage->Clear();
+            }
+            hide();
+            emit GridRebuilt();
+        });
+}
+
+void CTdt2006Dlg::ShowReadFile(int index, std::shared_ptr<CTdtReports> read) {
+    m_strCurrentFile = m_arrFileNames[static_cast<size_t>(index)];
     DestroyGrid();
     if (m_pBranchPage) {
         m_pBranchPage->Clear();
     }
-    m_pReport = std::make_unique<CTdtReports>();
-    if (!ParseDataloggerFileOrTell(*m_pReport, m_strFolder, name)) {
-        // The parser has told the user; the page goes, the frame stays open without it.
-        hide();
-        emit GridRebuilt();
-        return;
-    }
+    m_pReport = std::move(read);
     UpdateHeaderLabels();
     ShowPlanKind();
     BuildMeasurementGrid();
@@ -341,20 +363,42 @@ void CTdt2006Dlg::OnCbnSelchangeFile(int index) {
     emit GridRebuilt();
 }
 
-std::optional<std::string> CTdt2006Dlg::WriteCsv(const std::string& path) {
-    if (m_shown->isChecked()) {
+ReportWriteJob::Writer CTdt2006Dlg::CsvWriter(const std::string& path,
+                                              std::shared_ptr<std::optional<std::string>> error) {
+    const bool shown = m_shown->isChecked();
+    if (shown) {
         for (size_t c = 0; c < m_selectors.size(); ++c) {
             const QVariant slot = m_selectors[c]->currentData();
             m_pReport->m_nShownKind[c] = slot.isValid() ? slot.toInt() : kNoShownKind;
         }
     }
-    const ReplaceResult written =
-        m_pReport->WriteCsv(m_shown->isChecked() ? CsvMeasurements::Shown : CsvMeasurements::All,
-                            m_strCurrentFile, path);
-    if (written) {
-        return std::nullopt;
+    return {path, [report = m_pReport, file = m_strCurrentFile, shown, path, error] {
+                const ReplaceResult written = report->WriteCsv(
+                    shown ? CsvMeasurements::Shown : CsvMeasurements::All, file, path);
+                if (!written) {
+                    *error = SystemReason(written.reason);
+                }
+                return written ? 0 : 1;
+            }};
+}
+
+// The observations are asked on the window's thread while the writer waits.
+ReportWriteJob::Writer CTdt2006Dlg::RegulatoryWriter(const std::string& base) {
+    m_pReport->m_bIfTest = m_ifTest->isChecked();
+    m_pReport->m_strBroadcastName.clear();
+    for (QLineEdit* box : m_broadcast) {
+        m_pReport->m_strBroadcastName.push_back(box->text().toStdString());
     }
-    return SystemReason(written.reason);
+    const std::string path = base + (WritesXml(m_nReportType) ? ".xml" : ".pdf");
+    auto observations = std::make_shared<ObservationDialogSource>(this);
+    return {path, [report = m_pReport, kind = m_nReportType, base, observations] {
+                const struct Asking {
+                    CTdtReports& report;
+                    ~Asking() { report.SetObservationSource(nullptr); }
+                } asking{*report};
+                report->SetObservationSource(observations.get());
+                return RunRegulatoryWriter(*report, kind, base);
+            }};
 }
 
 void CTdt2006Dlg::OnBnClickedGenerateReport() {
@@ -380,25 +424,24 @@ void CTdt2006Dlg::OnBnClickedGenerateReport() {
         return;
     }
     const std::string base = ReportBaseName(*chosen, {".csv", ".pdf", ".xml"});
-    int result = 1;
-    std::optional<std::string> csvError;
+    auto csvError = std::make_shared<std::optional<std::string>>();
+    std::vector<ReportWriteJob::Writer> writers;
     if (m_csv->isChecked()) {
-        csvError = WriteCsv(base + ".csv");
-        result = csvError ? 1 : 0;
+        writers.push_back(CsvWriter(base + ".csv", csvError));
     }
     if (valid) {
-        m_pReport->m_bIfTest = m_ifTest->isChecked();
-        m_pReport->m_strBroadcastName.clear();
-        for (QLineEdit* box : m_broadcast) {
-            m_pReport->m_strBroadcastName.push_back(box->text().toStdString());
-        }
-        ObservationDialogSource observations(this);
-        m_pReport->SetObservationSource(&observations);
-        result = RunRegulatoryWriter(*m_pReport, m_nReportType, base);
-        m_pReport->SetObservationSource(nullptr);
+        writers.push_back(RegulatoryWriter(base));
     }
-    for (const ReportBox& box :
-         GenerateBoxes(m_nReportType, valid, result, csvError, base + ".csv")) {
-        Prompts().ShowMessage(box.text, LanguageText(box.caption), box.kind, BoxButtons::Ok);
-    }
+    StartReportWrite(m_writeSlot, *m_jobBar, std::move(writers),
+                     [this, valid, csvError, base](const ReportWriteJob& job) {
+                         if (job.Stopped()) {
+                             return;
+                         }
+                         const int result = job.Results().empty() ? 1 : job.Results().back().result;
+                         for (const ReportBox& box : GenerateBoxes(m_nReportType, valid, result,
+                                                                   *csvError, base + ".csv")) {
+                             Prompts().ShowMessage(box.text, LanguageText(box.caption), box.kind,
+                                                   BoxButtons::Ok);
+                         }
+                     });
 }

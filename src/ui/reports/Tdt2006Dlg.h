@@ -3,6 +3,8 @@
 // row per test point, one column per channel), the broadcast names, the output choices and
 // Generate Report. It works with the branch page beside it and the frame's Block box.
 #include "reports/TdtReports.h"
+#include "ui/reports/ReportWriteJob.h"
+#include "ui/widgets/JobSlot.h"
 
 #include <QWidget>
 
@@ -18,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class ReportJobBar;
 
 class CTdt2006Dlg : public QWidget {
     Q_OBJECT
@@ -32,8 +35,11 @@ public:
     std::string m_strCurrentFile;
     int m_nLastFileIndex = 0;
 
-    // Splits the file list and parses the first file; false when it cannot be read.
-    bool LoadSelectedFiles();
+    // Splits the file list; false when it names no file.
+    bool TakeSelectedFiles();
+    // Parses the first file into the page's report; callable on a job's thread, also after the
+    // page has gone.
+    std::function<DataloggerRead()> FirstFileReader() const;
     // Called by the frame once the branch page and the Block box exist.
     void Start(BranchType* branchPage, QCheckBox* block);
 
@@ -42,6 +48,9 @@ public:
     void OnBnClickedGenerateReport();
 
     CTdtReports& Report() { return *m_pReport; }
+    // True while a file is read or reports are written.
+    bool IsBusy() const { return m_readSlot.IsRunning() || m_writeSlot.IsRunning(); }
+    ReportJobBar* JobBar() const { return m_jobBar; }
     QComboBox* FileCombo() const { return m_fileCombo; }
     QTableWidget* Grid() const { return m_grid; }
     QComboBox* Selector(int c) const { return m_selectors.at(static_cast<size_t>(c)); }
@@ -58,7 +67,7 @@ signals:
     void GridRebuilt();
 
 private:
-    std::unique_ptr<CTdtReports> m_pReport;
+    std::shared_ptr<CTdtReports> m_pReport;
     BranchType* m_pBranchPage = nullptr;
     QCheckBox* m_pBlock = nullptr;
     QComboBox* m_fileCombo = nullptr;
@@ -77,6 +86,9 @@ private:
     QLabel* m_bar = nullptr;
     std::vector<QComboBox*> m_selectors;
     std::vector<QLineEdit*> m_broadcast;
+    ReportJobBar* m_jobBar = nullptr;
+    JobSlot m_readSlot{this};
+    JobSlot m_writeSlot{this};
 
     void BuildControls();
     void ShowPlanKind();
@@ -89,6 +101,9 @@ private:
     void CreateColumnSelectors();
     void FillColumn(const std::string& name, int channel);
     void FillAllColumns();
-    // The CSV of the chosen kind; the system's reason when it could not be written.
-    std::optional<std::string> WriteCsv(const std::string& path);
+    void ShowReadFile(int index, std::shared_ptr<CTdtReports> read);
+    // The CSV of the chosen kind; `error` gets the system's reason when it could not be written.
+    ReportWriteJob::Writer CsvWriter(const std::string& path,
+                                     std::shared_ptr<std::optional<std::string>> error);
+    ReportWriteJob::Writer RegulatoryWriter(const std::string& base);
 };

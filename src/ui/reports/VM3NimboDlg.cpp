@@ -4,6 +4,8 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "ui/reports/DataloggerBoxes.h"
+#include "ui/reports/DataloggerReadJob.h"
+#include "ui/reports/ReportJobBar.h"
 #include "ui/reports/SatTypeNames.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboSatDlg.h"
@@ -20,22 +22,22 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileList,
-                           const std::string& title, QWidget* parent)
-    : QDialog(parent), m_strFolder(folder), m_strTitle(title),
-      m_report(std::make_unique<CVM3NimboReports>()), m_ter(std::make_unique<Side>()),
-      m_sat(std::make_unique<Side>()) {
+CVM3NimboDlg::CVM3NimboDlg(std::shared_ptr<CVM3NimboReports> report, const NimboFiles& files,
+                           const std::string& folder, const std::string& title, QWidget* parent)
+    : QDialog(parent), m_strFolder(folder), m_strTitle(title), m_report(std::move(report)),
+      m_ter(std::make_unique<Side>()), m_sat(std::make_unique<Side>()) {
     setObjectName("nimboDialog");
     setWindowTitle(UiText(TextId::NimboCaption));
     BuildControls();
-    FillFileLists(fileList);
+    m_jobBar = new ReportJobBar(this);
+    FillFileLists(files);
     m_report->m_TerSet.Clear();
     m_report->m_SatSet.Clear();
     if (m_terFiles->count() > 0) {
         m_ter->flats->setEnabled(true);
         m_ter->flats->setChecked(true);
         m_terFiles->setCurrentIndex(0);
-        m_ter->hasFile = LoadFile(true, 0);
+        m_ter->hasFile = ShowFirstFile(true, files.terrestrial);
         m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
         m_report->m_bFlatsFromTerrestrial = 1;
     }
@@ -43,7 +45,7 @@ CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileLis
         m_sat->flats->setEnabled(true);
         m_sat->flats->setChecked(true);
         m_satFiles->setCurrentIndex(0);
-        m_sat->hasFile = LoadFile(false, 0);
+        m_sat->hasFile = ShowFirstFile(false, files.satellite);
         m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
         m_report->m_bFlatsFromTerrestrial = 0;
     }
@@ -63,40 +65,57 @@ CVM3NimboDlg::CVM3NimboDlg(const std::string& folder, const std::string& fileLis
 
 CVM3NimboDlg::~CVM3NimboDlg() = default;
 
-void CVM3NimboDlg::FillFileLists(const std::string& fileList) {
-    size_t start = 0;
-    for (size_t end = fileList.find(';'); end != std::string::npos && end > start;
-         start = end + 1, end = fileList.find(';', start)) {
-        const std::string name = fileList.substr(start, end - start);
-        if (!CheckDataloggerFile(m_strFolder, name)) {
+void CVM3NimboDlg::FillFileLists(const NimboFiles& files) {
+    for (const NimboFiles::Entry& entry : files.entries) {
+        if (!entry.found) {
+            ShowDataloggerFileMissing(entry.name);
             continue;
         }
-        const DataloggerRead read = m_report->ReadPlanKind(m_strFolder, name);
-        if (!read) {
-            ShowDataloggerReadFailure(name, read);
+        if (!entry.read) {
+            ShowDataloggerReadFailure(entry.name, entry.read);
             continue;
         }
-        if (m_report->PlanKind() == 7) {
-            m_terFiles->insertItem(0, QString::fromStdString(name));
-        } else if (m_report->PlanKind() == 5) {
-            m_satFiles->insertItem(0, QString::fromStdString(name));
+        if (entry.planKind == 7) {
+            m_terFiles->insertItem(0, QString::fromStdString(entry.name));
+        } else if (entry.planKind == 5) {
+            m_satFiles->insertItem(0, QString::fromStdString(entry.name));
         }
     }
 }
 
-bool CVM3NimboDlg::LoadFile(bool terrestrial, int index) {
-    QComboBox* list = terrestrial ? m_terFiles : m_satFiles;
-    const std::string name = list->itemText(index).toStdString();
-    NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
-    set.Clear();
-    if (name.empty() || !ParseDataloggerFileOrTell(*m_report, m_strFolder, name)) {
-        // After the parser's box that side has no file.
-        ShowFileHeader(terrestrial);
-        return false;
-    }
-    set = m_report->ParsedSet();
+bool CVM3NimboDlg::ShowFirstFile(bool terrestrial, const NimboFiles::First& first) {
+    ShowDataloggerReadFailure(first.name, first.read);
+    (terrestrial ? m_report->m_TerSet : m_report->m_SatSet) = first.set;
     ShowFileHeader(terrestrial);
-    return true;
+    return static_cast<bool>(first.read) && !first.name.empty();
+}
+
+void CVM3NimboDlg::StartLoad(bool terrestrial, int index, std::function<void(bool)> onRead) {
+    const std::string name = (terrestrial ? m_terFiles : m_satFiles)->itemText(index).toStdString();
+    const auto loaded = [this, terrestrial, onRead](bool read) {
+        NimboDataSet& set = terrestrial ? m_report->m_TerSet : m_report->m_SatSet;
+        if (read)
+            set = m_report->ParsedSet();
+        else
+            set.Clear();
+        ShowFileHeader(terrestrial);
+        onRead(read);
+    };
+    if (name.empty()) {
+        loaded(false);
+        return;
+    }
+    StartDataloggerRead(
+        m_readSlot, PlacedJobBar(), name,
+        [report = m_report, folder = m_strFolder, name] {
+            return report->ParseDataloggerFile(folder, name);
+        },
+        [loaded] { loaded(true); }, [loaded] { loaded(false); });
+}
+
+ReportJobBar& CVM3NimboDlg::PlacedJobBar() {
+    m_jobBar->setGeometry(m_bottomRow->geometry());
+    return *m_jobBar;
 }
 
 void CVM3NimboDlg::ShowFileHeader(bool terrestrial) {
@@ -163,7 +182,11 @@ void CVM3NimboDlg::OnTerrestrialFileChanged(int index) {
         m_terFiles->setCurrentIndex(m_ter->lastIndex);
         return;
     }
-    m_ter->hasFile = LoadFile(true, index);
+    StartLoad(true, index, [this, index](bool loaded) { OnTerrestrialLoaded(index, loaded); });
+}
+
+void CVM3NimboDlg::OnTerrestrialLoaded(int index, bool loaded) {
+    m_ter->hasFile = loaded;
     if (m_report->m_bFlatsFromTerrestrial) {
         m_report->m_nFlatCount = m_report->m_TerSet.TestPointCount();
     }
@@ -181,7 +204,11 @@ void CVM3NimboDlg::OnSatelliteFileChanged(int index) {
         m_satFiles->setCurrentIndex(m_sat->lastIndex);
         return;
     }
-    m_sat->hasFile = LoadFile(false, index);
+    StartLoad(false, index, [this, index](bool loaded) { OnSatelliteLoaded(index, loaded); });
+}
+
+void CVM3NimboDlg::OnSatelliteLoaded(int index, bool loaded) {
+    m_sat->hasFile = loaded;
     if (!m_report->m_bFlatsFromTerrestrial) {
         m_report->m_nFlatCount = m_report->m_SatSet.TestPointCount();
     }

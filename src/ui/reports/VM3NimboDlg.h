@@ -3,7 +3,11 @@
 // datalogger files side by side, services for the terrestrial channels, flat types, four level
 // offsets, and the certificate PDF and CSV exports they lead to. Run modally from the datalogger
 // page.
+#include "core/TextIds.h"
 #include "reports/VM3NimboReports.h"
+#include "ui/reports/NimboFiles.h"
+#include "ui/reports/ReportWriteJob.h"
+#include "ui/widgets/JobSlot.h"
 
 #include <QDialog>
 
@@ -18,15 +22,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class ReportJobBar;
 class SatTypeNames;
 class VM3FlatType;
 
 class CVM3NimboDlg : public QDialog {
     Q_OBJECT
 public:
-    // fileList: the checked names, each followed by ";". title: the page's entry, kept.
-    CVM3NimboDlg(const std::string& folder, const std::string& fileList, const std::string& title,
-                 QWidget* parent);
+    // Shows the files read into `report` (the user is told of those that were not). title: the
+    // page's entry, kept.
+    CVM3NimboDlg(std::shared_ptr<CVM3NimboReports> report, const NimboFiles& files,
+                 const std::string& folder, const std::string& title, QWidget* parent);
     ~CVM3NimboDlg() override;
 
     void OnGenerateCertificate();
@@ -37,6 +43,9 @@ public:
     void SaveCsv(bool terrestrial);
 
     CVM3NimboReports& Report() const { return *m_report; }
+    // True while a file is read or a file is written.
+    bool IsBusy() const { return m_readSlot.IsRunning() || m_writeSlot.IsRunning(); }
+    ReportJobBar* JobBar() const { return m_jobBar; }
     CVM3NimboTerDlg* TerrestrialPane() const { return m_terPane; }
     CVM3NimboSatDlg* SatellitePane() const { return m_satPane; }
     VM3FlatType* FlatPanel() const { return m_flatPanel; }
@@ -70,7 +79,7 @@ private:
     };
     std::string m_strFolder;
     std::string m_strTitle;
-    std::unique_ptr<CVM3NimboReports> m_report;
+    std::shared_ptr<CVM3NimboReports> m_report;
     std::unique_ptr<Side> m_ter;
     std::unique_ptr<Side> m_sat;
     QComboBox* m_terFiles = nullptr;
@@ -84,12 +93,24 @@ private:
     SatTypeNames* m_satNames = nullptr;
     CVM3NimboSatDlg* m_satPane = nullptr;
     QPushButton* m_generate = nullptr;
+    QWidget* m_bottomRow = nullptr;
+    ReportJobBar* m_jobBar = nullptr;
+    JobSlot m_readSlot{this};
+    JobSlot m_writeSlot{this};
 
     void BuildControls();
     QWidget* BuildSideControls(Side& side, bool terrestrial);
     QWidget* BuildBottomRow();
-    void FillFileLists(const std::string& fileList);
-    bool LoadFile(bool terrestrial, int index);
+    void FillFileLists(const NimboFiles& files);
+    // Takes the first file of a side as read; true when it loaded.
+    bool ShowFirstFile(bool terrestrial, const NimboFiles::First& first);
+    // Reads the file chosen on one side in a job; `onRead` gets whether it loaded.
+    void StartLoad(bool terrestrial, int index, std::function<void(bool loaded)> onRead);
+    void OnTerrestrialLoaded(int index, bool loaded);
+    void OnSatelliteLoaded(int index, bool loaded);
+    // The bar lies over the bottom row while a job runs.
+    ReportJobBar& PlacedJobBar();
+    void ShowWriteResult(const ReportWriteJob& job, TextId written, TextId notWritten);
     void ShowFileHeader(bool terrestrial);
     void RebuildTerrestrialPane();
     void RebuildSatellitePane();

@@ -154,6 +154,7 @@ QWidget* CVM3NimboDlg::BuildSideControls(Side& side, bool terrestrial) {
 
 QWidget* CVM3NimboDlg::BuildBottomRow() {
     auto* row = new QWidget(this);
+    m_bottomRow = row;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* tips =

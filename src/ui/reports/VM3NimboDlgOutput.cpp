@@ -4,6 +4,7 @@
 #include "core/UserPrompts.h"
 #include "reports/ReportTexts.h"
 #include "ui/reports/DataloggerBoxes.h"
+#include "ui/reports/NimboPane.h"
 #include "ui/reports/ReportInfoDlg.h"
 #include "ui/reports/VM3FlatType.h"
 #include "ui/reports/VM3NimboDlg.h"
@@ -74,9 +75,22 @@ void CVM3NimboDlg::OnGenerateCertificate() {
     report.m_nTerRowOrder = m_terPane->m_nRowOrder;
     report.m_nSatRowOrder =
         m_satPane ? m_satPane->m_nRowOrder : CVM3NimboReports::IdentityRowOrder();
-    const int result = report.WriteCertificatePdf(*path);
-    ShowBox(result == 0 ? TextId::NimboCertificateWritten : TextId::NimboCertificateNotWritten,
-            result == 0 ? BoxKind::Information : BoxKind::Error);
+    StartReportWrite(
+        m_writeSlot, PlacedJobBar(),
+        {{*path, [report = m_report, path = *path] { return report->WriteCertificatePdf(path); }}},
+        [this](const ReportWriteJob& job) {
+            ShowWriteResult(job, TextId::NimboCertificateWritten,
+                            TextId::NimboCertificateNotWritten);
+        });
+}
+
+// A stopped job says nothing: the user asked for it.
+void CVM3NimboDlg::ShowWriteResult(const ReportWriteJob& job, TextId written, TextId notWritten) {
+    if (job.Stopped() || job.Results().empty()) {
+        return;
+    }
+    const bool whole = job.Results().back().result == 0;
+    ShowBox(whole ? written : notWritten, whole ? BoxKind::Information : BoxKind::Error);
 }
 
 std::optional<std::string> CVM3NimboDlg::AskCertificatePath() {
@@ -91,7 +105,6 @@ std::optional<std::string> CVM3NimboDlg::AskCertificatePath() {
 void CVM3NimboDlg::SaveCsv(bool terrestrial) {
     const QComboBox* files = terrestrial ? m_terFiles : m_satFiles;
     const std::string name = files->currentText().toStdString();
-    CGenericReports export_;
     if (!CheckDataloggerFile(m_strFolder, name)) {
         return;
     }
@@ -102,21 +115,30 @@ void CVM3NimboDlg::SaveCsv(bool terrestrial) {
         return;
     }
     const std::string path = WithExtension(*chosen, ".csv");
-    if (!ParseDataloggerFileOrTell(export_, m_strFolder, name)) {
-        ShowBox(TextId::NimboCsvNotWritten, BoxKind::Error);
-        return;
+    const bool shown = (terrestrial ? m_ter : m_sat)->shown->isChecked();
+    const NimboPane* pane = terrestrial ? static_cast<NimboPane*>(m_terPane) : m_satPane;
+    std::vector<int> shownSlots;
+    for (size_t c = 0; shown && c < kMaxDataloggerChannels; ++c) {
+        shownSlots.push_back(pane ? pane->ShownSlot(static_cast<int>(c)) : 0);
     }
-    int result = 0;
-    if ((terrestrial ? m_ter : m_sat)->shown->isChecked()) {
-        const NimboPane* pane = terrestrial ? static_cast<NimboPane*>(m_terPane) : m_satPane;
-        for (size_t c = 0; c < export_.Store().ChannelCount() && c < export_.m_nShownKind.size();
-             ++c) {
-            export_.m_nShownKind[c] = pane ? pane->ShownSlot(static_cast<int>(c)) : 0;
+    auto refused = std::make_shared<DataloggerRead>();
+    const auto write = [folder = m_strFolder, name, path, shown, shownSlots, refused] {
+        CGenericReports export_;
+        *refused = export_.ParseDataloggerFile(folder, name);
+        if (!*refused) {
+            return 1;
         }
-        result = export_.ExportCommaSeparated(name, path);
-    } else {
-        result = export_.ExportListSeparated(name, path);
-    }
-    ShowBox(result == 0 ? TextId::NimboCsvWritten : TextId::NimboCsvNotWritten,
-            result == 0 ? BoxKind::Information : BoxKind::Error);
+        if (!shown) {
+            return export_.ExportListSeparated(name, path);
+        }
+        for (size_t c = 0; c < export_.Store().ChannelCount() && c < shownSlots.size(); ++c) {
+            export_.m_nShownKind[c] = shownSlots[c];
+        }
+        return export_.ExportCommaSeparated(name, path);
+    };
+    StartReportWrite(m_writeSlot, PlacedJobBar(), {{path, write}},
+                     [this, name, refused](const ReportWriteJob& job) {
+                         ShowDataloggerReadFailure(name, *refused);
+                         ShowWriteResult(job, TextId::NimboCsvWritten, TextId::NimboCsvNotWritten);
+                     });
 }

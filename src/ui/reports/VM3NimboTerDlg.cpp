@@ -4,6 +4,7 @@
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
 #include "ui/reports/VM3FlatType.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/UiText.h"
 
 #include <QComboBox>
@@ -13,7 +14,8 @@
 namespace {
 
 constexpr int kServiceTop = 30;
-constexpr int kServiceHeight = 20;
+// The drop-down's frame and margins around a line of its font.
+constexpr int kServicePadding = 6;
 constexpr int kNamesLeft = 85;
 constexpr int kWidthWithoutFile = 135;
 
@@ -51,7 +53,8 @@ void CVM3NimboTerDlg::CreateServiceSelectors() {
         combo->setToolTip(UiText(TextId::NimboServiceTip));
         combo->addItems(names);
         combo->setCurrentIndex(0);
-        combo->setGeometry(kNimboColumnWidth * c, kServiceTop, kNimboColumnWidth, kServiceHeight);
+        combo->setGeometry(kNimboColumnWidth * c, kServiceTop, kNimboColumnWidth,
+                           LineHeight(combo, kServicePadding));
         connect(combo, &QComboBox::currentIndexChanged, this, [this, c] { OnServiceChanged(c); });
         m_services.push_back(combo);
     }

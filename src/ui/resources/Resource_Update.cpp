@@ -7,6 +7,8 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "link/LinkTiming.h"
+#include "plans/PlanFileCodec.h"
+#include "reports/DataloggerContent.h"
 #include "resources/EquipmentJobs.h"
 #include "resources/EquipmentToPcJob.h"
 #include "resources/PcToEquipmentJob.h"
@@ -330,7 +332,7 @@ void Resource_Update::StopJobs() {
 }
 
 ResourceJobContext Resource_Update::Context() const {
-    return {m_view, m_activity, m_servletQuery};
+    return {m_view, m_activity, m_servletQuery, {PlanImageProblem, DataloggerContentProblem}};
 }
 
 void Resource_Update::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include "ui/main/WindowDirectory.h"
 #include "ui/update/UpdateProgressRouter.h"
 #include "ui/widgets/FixedWindow.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 
@@ -26,7 +27,10 @@ namespace {
 constexpr QSize kNavButtonSize(104, 30);
 constexpr QSize kButtonSize(120, 30);
 constexpr QSize kLogoArea(150, 35);
-constexpr int kRowHeight = 20;
+constexpr int kProgressBarHeight = 20;
+// Around a line of text, so that the window is as high as its fonts need.
+constexpr int kRowPadding = 2;
+constexpr int kTitlePadding = 3;
 constexpr int kWindowWidth = 560;
 
 const char* const kAdvancedBanner = "----------------------------------------------- \n"
@@ -58,7 +62,7 @@ QLabel* UpdateLabel(QWidget* parent, const char* style, const char* name) {
     auto* label = new QLabel(parent);
     label->setStyleSheet(style);
     label->setTextFormat(Qt::PlainText);
-    label->setFixedHeight(kRowHeight);
+    FitHeightToLine(label, kRowPadding);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     if (name)
         label->setObjectName(name);
@@ -86,14 +90,14 @@ UpdateWindowBase::UpdateWindowBase(QWidget* mainWindow, ReturnMarks& marks,
 void UpdateWindowBase::BuildControls() {
     m_product = UpdateLabel(this, "color: rgb(0,0,255); background: rgb(204,204,204); "
                                   "font: bold 28px Arial;");
-    m_product->setFixedHeight(36);
+    FitHeightToLine(m_product, kTitlePadding);
     m_product->setAlignment(Qt::AlignCenter);
     m_product->setText("Velmora 3");
     m_title = UpdateLabel(this,
                           "color: rgb(0,0,255); background: rgb(192,192,192); "
                           "font: bold 18px Arial;",
                           "WindowTitle");
-    m_title->setFixedHeight(24);
+    FitHeightToLine(m_title, kTitlePadding);
     m_content = new QVBoxLayout;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -130,7 +134,7 @@ QLayout* UpdateWindowBase::BuildProgressPage() {
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName("ProgressBar");
     m_progressBar->setTextVisible(false);
-    m_progressBar->setFixedHeight(kRowHeight);
+    m_progressBar->setFixedHeight(kProgressBarHeight);
     m_progressTextCaption = UpdateCaption(this);
     m_progressText = UpdateLabel(this,
                                  "color: rgb(0,0,255); background: rgb(192,192,192); "

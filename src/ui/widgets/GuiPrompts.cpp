@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -58,6 +59,23 @@ DialogModes DialogModesFor(ChoiceKind kind) {
     return {QFileDialog::AcceptOpen, QFileDialog::ExistingFile};
 }
 
+// A Yes/No question is answered with one of its buttons: Escape and the window's close button
+// would count as No, which for the unsaved-plans question discards the plans.
+class AnsweredByAButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+        if (event->type() != QEvent::Close && !escape)
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+};
+
 BoxAnswer AnswerFor(int button) {
     switch (button) {
     case QMessageBox::Yes:
@@ -94,7 +112,10 @@ BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::strin
     if (JobRunner::Instance().IsShuttingDown())
         return DeclinedAnswer(buttons);
     QMessageBox box(IconFor(kind), QString::fromStdString(caption), QString::fromStdString(text),
-                    ButtonsFor(buttons), VisibleOwner());
+                    ButtonsFor(buttons), BoxOwner());
+    box.setWindowModality(Qt::WindowModal);
+    if (buttons == BoxButtons::YesNo)
+        box.installEventFilter(new AnsweredByAButton(&box));
     // Box texts carry names and answers from outside (instruments, servers, files): never markup.
     box.setTextFormat(Qt::PlainText);
     const int button = box.exec();
@@ -102,8 +123,15 @@ BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::strin
     return box.clickedButton() ? AnswerFor(button) : DeclinedAnswer(buttons);
 }
 
-QWidget* CGuiPrompts::VisibleOwner() const {
-    return m_owner && m_owner->isVisible() ? m_owner : nullptr;
+// The window the user works in owns the box, else the owner, shown or not. A box is modal to the
+// program's windows only: the notification-area icon is a window of its own, and its menu (with
+// Exit) must open while a box waits for its answer.
+QWidget* CGuiPrompts::BoxOwner() const {
+    if (m_owner && m_owner->isVisible())
+        return m_owner;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_owner;
 }
 
 std::vector<std::string> CGuiPrompts::ChoosePaths(ChoiceKind kind, const FileChoice& choice) {
@@ -118,7 +146,8 @@ std::vector<std::string> CGuiPrompts::ChooseOnGuiThread(const FileChoice& choice
     if (JobRunner::Instance().IsShuttingDown())
         return {};
     // The dialog of our own works alike on every desktop and under the offscreen platform.
-    QFileDialog dialog(VisibleOwner(), QString::fromStdString(choice.caption));
+    QFileDialog dialog(BoxOwner(), QString::fromStdString(choice.caption));
+    dialog.setWindowModality(Qt::WindowModal);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(static_cast<QFileDialog::AcceptMode>(acceptMode));
     dialog.setFileMode(static_cast<QFileDialog::FileMode>(fileMode));

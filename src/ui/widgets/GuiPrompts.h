@@ -9,7 +9,7 @@ class QWidget;
 class CGuiPrompts : public QObject, public PathListPrompts {
     Q_OBJECT
 public:
-    // Installs itself for its lifetime; boxes are owned by the owner window when it is visible.
+    // Installs itself for its lifetime; boxes belong to the owner window or the active one.
     explicit CGuiPrompts(QWidget* owner);
     ~CGuiPrompts() override;
 
@@ -24,7 +24,7 @@ private:
                               BoxButtons buttons);
     std::vector<std::string> ChooseOnGuiThread(const FileChoice& choice, int acceptMode,
                                                int fileMode);
-    QWidget* VisibleOwner() const;
+    QWidget* BoxOwner() const;
 
     QWidget* m_owner;
 };

@@ -1,5 +1,6 @@
 #include "ui/widgets/ImageButton.h"
 
+#include "ui/widgets/ReturnPress.h"
 #include "ui/widgets/UiResources.h"
 
 #include <QBitmap>
@@ -116,4 +117,9 @@ void CImageButton::paintEvent(QPaintEvent*) {
                                                                : rect().adjusted(3, 3, -3, -3);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
+}
+
+void CImageButton::keyPressEvent(QKeyEvent* event) {
+    if (!PressOnReturn(this, event))
+        QPushButton::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/ThemeButton.h"
 
+#include "ui/widgets/ReturnPress.h"
 #include "ui/widgets/UiResources.h"
 
 #include <QPainter>
@@ -141,4 +142,9 @@ void ThemeButton::leaveEvent(QEvent* event) {
     m_hot = false;
     update();
     QPushButton::leaveEvent(event);
+}
+
+void ThemeButton::keyPressEvent(QKeyEvent* event) {
+    if (!PressOnReturn(this, event))
+        QPushButton::keyPressEvent(event);
 }

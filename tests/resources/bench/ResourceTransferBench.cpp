@@ -233,10 +233,12 @@ void UseIdentity(const SimProfile& profile, const std::string& port) {
 }
 
 ResourceJobContext Context() {
-    return {std::make_shared<SilentView>(), std::make_shared<ResourceActivity>(),
+    return {std::make_shared<SilentView>(),
+            std::make_shared<ResourceActivity>(),
             [](const std::string&, const std::string&, const std::string&) {
                 return std::string("NOTAVAILABLE");
-            }};
+            },
+            {}};
 }
 
 // Runs the road on this thread and measures it against the wire bytes it caused.

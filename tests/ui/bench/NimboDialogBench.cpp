@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     Write(work / "sat.dl", MaximumFile(5));
 
     const auto start = std::chrono::steady_clock::now();
-    CVM3NimboDlg dialog(work.string(), "ter.dl;sat.dl;", "NIMBO", nullptr);
+    auto report = std::make_shared<CVM3NimboReports>();
+    CVM3NimboDlg dialog(report, ReadNimboFiles(*report, work.string(), "ter.dl;sat.dl;"),
+                        work.string(), "NIMBO", nullptr);
     dialog.show();
     dialog.grab();
     QApplication::processEvents();

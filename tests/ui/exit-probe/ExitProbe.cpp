@@ -1,14 +1,22 @@
 // The desktop program as main() runs it (its own event loop, real message boxes), driven like a
 // user against a simulated instrument: it opens one window, starts one kind of job, then leaves
-// by the notification-area Exit or by closing the main window. The exit test runs it as a child
-// process and waits for the process to end.
+// by the notification-area Exit (chosen from the menu, or clicked on the icon's window and then
+// in the menu), by closing the main window, or by the desktop's log-out. The exit test runs it as
+// a child process and waits for the process to end.
 //
-//   velmora3_exit_probe <scene> <tray|close> <work folder>
+//   velmora3_exit_probe <scene> <tray|tray-icon|close|session> <work folder> [yes|no|cancel]
+//
+// The last argument answers the unsaved-plans question (No unless given; cancel: Escape and the
+// close button, then Yes); every other box is answered Yes. The routes tray-icon and session need a
+// desktop: VELMORA3_DESKTOP_STAND_IN names the stand-in program (on the X display of DISPLAY).
 //
 // Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
-// <ms>" when the user leaves (with the stop bound of the exit), "event loop ended" when exec() has
-// returned, then "image records <n>": the firmware records the instrument received. A scene that
-// cannot be set up ends with status 3 and says which step did not come.
+// <ms>" when the user leaves (with the stop bound of the exit), "desktop: <line>" for what the
+// desktop reports, "still running: <plans>" when the program stays after the answer (and then
+// the probe ends it), "event loop ended" when exec() has returned, then "image records <n>": the
+// firmware records the instrument received, and "image lines after the exit <n>": the image lines
+// that reached it after the user left. A scene that cannot be set up ends with status 3 and says
+// which step did not come.
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -22,6 +30,7 @@
 #include "support/InstrumentSimulator.h"
 #include "support/MailTestSetup.h"
 #include "support/ScriptedSmtpPeer.h"
+#include "support/SimImageRecords.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
@@ -46,8 +55,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -58,6 +70,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -91,17 +105,28 @@ QMessageBox* OpenBox() {
     return box && box->isVisible() ? box : nullptr;
 }
 
-// Answers every message box the way a user who wants out does: Yes where it is offered. A
-// question the scene holds is never answered: the exit must end the process with it open.
+// Answers every message box the way a user who wants out does: Yes where it is offered, and No
+// to the unsaved-plans question unless the run was told otherwise. A question the scene holds is
+// never answered: the exit must end the process with it open.
 class BoxAnswerer {
 public:
+    explicit BoxAnswerer(std::string plansAnswer) : m_plansAnswer(std::move(plansAnswer)) {}
     void Hold(QString question) { m_held = std::move(question); }
+    void HoldEvery() { m_holdEvery = true; }
+    int PlansQuestionsAnswered() const { return m_plansQuestions; }
+    bool KeepsPlans() const { return m_plansAnswer != "no"; }
+    void AnswerPlansQuestionWith(std::string answer) { m_plansAnswer = std::move(answer); }
 
-    void Answer() const {
+    void Answer() {
         QMessageBox* box = OpenBox();
-        if (!box || (!m_held.isEmpty() && box->text() == m_held))
+        if (!box || m_holdEvery || (!m_held.isEmpty() && box->text() == m_held))
             return;
         Say("box: " + box->text().toStdString());
+        if (box->text().toStdString() == LanguageText(TextId::KeepUnsavedPlansQuestion)) {
+            ++m_plansQuestions;
+            AnswerPlansQuestion(*box);
+            return;
+        }
         QAbstractButton* button = box->button(QMessageBox::Yes);
         if (!button)
             button = box->defaultButton();
@@ -112,7 +137,93 @@ public:
     }
 
 private:
+    // Cancel: Escape and the window's close button, which must leave the question open; the
+    // plans are then kept with Yes.
+    void AnswerPlansQuestion(QMessageBox& box) const {
+        if (m_plansAnswer == "cancel") {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            box.close();
+            Say(box.isVisible() ? "question still open" : "question closed without an answer");
+        }
+        if (QAbstractButton* button =
+                box.button(m_plansAnswer == "no" ? QMessageBox::No : QMessageBox::Yes))
+            button->click();
+    }
+
     QString m_held;
+    bool m_holdEvery = false;
+    std::string m_plansAnswer;
+    int m_plansQuestions = 0;
+};
+
+// The desktop stand-in: a notification area and a session manager, in a process of its own.
+class Desktop {
+public:
+    // Starts it; false when it is not there or does not come up.
+    bool Start(const char* program) {
+        int input[2];
+        int output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(input[1]);
+            ::close(output[0]);
+            ::execl(program, program, static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+        const std::string first = ReadLine();
+        const std::string key = "SESSION_MANAGER=";
+        if (first.rfind(key, 0) != 0) {
+            Say("desktop: " + first);
+            return false;
+        }
+        ::setenv("SESSION_MANAGER", first.substr(key.size()).c_str(), 1);
+        return true;
+    }
+
+    // Reports what the desktop says, from the event loop.
+    void Watch(QObject* owner) {
+        m_notifier = new QSocketNotifier(m_output, QSocketNotifier::Read, owner);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, owner, [this] {
+            const std::string line = ReadLine();
+            Say("desktop: " + line);
+            m_said.push_back(line);
+            if (line.empty())
+                m_notifier->setEnabled(false);
+        });
+    }
+
+    void LogOut() const {
+        const char line[] = "log out\n";
+        if (::write(m_input, line, sizeof line - 1) < 0)
+            Say("the desktop cannot be told to log out");
+    }
+
+    bool Said(const std::string& line) const {
+        return std::find(m_said.begin(), m_said.end(), line) != m_said.end();
+    }
+
+private:
+    std::string ReadLine() const {
+        std::string line;
+        char c = 0;
+        while (::read(m_output, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    std::vector<std::string> m_said;
 };
 
 // Steps that each wait for their condition, then act; one after the other on the event loop.
@@ -126,6 +237,11 @@ public:
 
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act = {}) {
         m_steps.push_back({std::move(name), std::move(ready), std::move(act)});
+    }
+    // A step that comes before all that are still to come (from a step's action).
+    void AddNext(std::string name, std::function<bool()> ready, std::function<void()> act = {}) {
+        m_steps.insert(m_steps.begin() + static_cast<std::ptrdiff_t>(m_next),
+                       {std::move(name), std::move(ready), std::move(act)});
     }
     void Start() {
         connect(&m_timer, &QTimer::timeout, this, [this] { Advance(); });
@@ -151,8 +267,9 @@ private:
         }
         ++m_next;
         m_stepStart = MonotonicMs();
-        if (step.act)
-            step.act();
+        // The action may add steps, which moves the list.
+        if (const std::function<void()> act = step.act)
+            act();
     }
 
     std::vector<Step> m_steps;
@@ -164,9 +281,18 @@ private:
 class Probe {
 public:
     Probe(CVelmora30Dlg& window, ProbePrompts& prompts, BoxAnswerer& answerer,
-          InstrumentSimulator& instrument, fs::path work)
+          InstrumentSimulator& instrument, Desktop* desktop, fs::path work)
         : m_window(window), m_prompts(prompts), m_answerer(answerer), m_sim(instrument),
-          m_work(std::move(work)) {}
+          m_desktop(desktop), m_work(std::move(work)) {}
+
+    size_t ImageLinesAfterExit() const {
+        const std::vector<std::string> lines = m_sim.ReceivedLines();
+        return static_cast<size_t>(std::count_if(
+            lines.begin() + static_cast<std::ptrdiff_t>(std::min(m_linesAtExit, lines.size())),
+            lines.end(), [](const std::string& line) {
+                return CheckImageLine(line).kind != ImageLineKind::NotARecord;
+            }));
+    }
 
     bool Build(const std::string& scene, const std::string& route) {
         const std::map<std::string, std::function<void()>> scenes = {
@@ -184,9 +310,14 @@ public:
             {"profile-run", [this] { RunProfile(); }},
             {"email", [this] { SendEmail(); }},
             {"datalogger-receive", [this] { ReceiveDatalogger(); }},
+            {"unsaved-plans", [this] { EditPlans(); }},
+            {"failure-box", [this] { ShowFailureBox(); }},
         };
+        const std::vector<std::string> routes = {"tray", "tray-icon", "close", "session"};
         const auto found = scenes.find(scene);
-        if (found == scenes.end() || (route != "tray" && route != "close"))
+        if (found == scenes.end() || std::find(routes.begin(), routes.end(), route) == routes.end())
+            return false;
+        if ((route == "tray-icon" || route == "session") && !m_desktop)
             return false;
         m_steps.Add("start-up scan", [this] {
             return !m_window.IsScanning() && m_window.PortCombo()->count() >= 2;
@@ -199,6 +330,8 @@ public:
         found->second();
         m_steps.Add(
             "scene stands", [] { return true; }, [this, route] { Leave(route); });
+        if (scene == "unsaved-plans")
+            StayOrLeave(route);
         m_steps.Start();
         return true;
     }
@@ -210,21 +343,106 @@ private:
     }
 
     void Leave(const std::string& route) {
+        m_linesAtExit = m_sim.ReceivedLines().size();
         Say("job running");
         Say("exit requested " + std::to_string(MonotonicMs()) + " bound " +
             std::to_string(StopWaitBound().count()));
         if (route == "close") {
             m_window.close();
-            return;
+        } else if (route == "session") {
+            m_desktop->LogOut();
+        } else if (route == "tray-icon") {
+            ClickTrayIcon();
+        } else {
+            TrayExit()->trigger();
         }
+    }
+
+    QAction* TrayExit() const {
         for (QMenu* menu : m_window.findChildren<QMenu*>())
             for (QAction* action : menu->actions())
-                if (action->text() == UiText(TextId::Exit)) {
-                    action->trigger();
-                    return;
-                }
+                if (action->text() == UiText(TextId::Exit))
+                    return action;
         Say("no Exit in the notification-area menu");
         std::exit(4);
+    }
+
+    // As the user's mouse does: the icon's own window gets the right click and opens the menu,
+    // whose Exit is then clicked.
+    void ClickTrayIcon() {
+        QWidget* icon = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "QSystemTrayIconSys")
+                icon = top;
+        if (!icon || !icon->windowHandle()) {
+            Say("the notification-area icon has no window");
+            std::exit(4);
+        }
+        QTest::mouseClick(icon->windowHandle(), Qt::RightButton, {}, QPoint(5, 5));
+        m_steps.AddNext(
+            "notification-area menu open", [this] { return OpenTrayMenu() != nullptr; },
+            [this] {
+                QMenu* menu = OpenTrayMenu();
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                                  menu->actionGeometry(TrayExit()).center());
+            });
+    }
+
+    QMenu* OpenTrayMenu() const {
+        for (QObject* owner : TrayExit()->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(owner); menu && menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+
+    // Plans with a channel that were never saved.
+    void EditPlans() {
+        ShowTab(Ctab::PlanEditorPage);
+        m_steps.Add(
+            "new plan", [] { return true; }, [this] { Find<ThemeButton>("NewPlan")->click(); });
+        m_steps.Add(
+            "new channel", [this] { return Plans().PlanCount() == 1; },
+            [this] { Find<ThemeButton>("NewChannel")->click(); });
+        m_steps.Add("plans edited",
+                    [this] { return Plans().Record(0).ChannelCount() == 1 && g_bPlanModified; });
+    }
+
+    const PlanStore& Plans() const { return Advanced().PlanEditor()->Store(); }
+
+    // After an answer that keeps the plans the program stays as it was, in the window the user
+    // was in; the same road out then asks again, and No leaves.
+    void StayOrLeave(const std::string& route) {
+        m_steps.Add(
+            "plans question answered",
+            [this, route] {
+                return m_answerer.PlansQuestionsAnswered() == 1 && !OpenBox() &&
+                       (route != "session" || m_desktop->Said("shutdown cancelled") ||
+                        m_desktop->Said("die sent"));
+            },
+            [this, route] {
+                if (!m_answerer.KeepsPlans())
+                    return;
+                const bool working = Advanced().isVisible() && Advanced().isEnabled();
+                Say(std::string("still running: ") + (working ? "window in use" : "window gone") +
+                    ", plans " + std::to_string(Plans().PlanCount()) + ", channels " +
+                    std::to_string(Plans().Record(0).ChannelCount()) + ", modified " +
+                    (g_bPlanModified ? "1" : "0"));
+                m_answerer.AnswerPlansQuestionWith("no");
+                Leave(route);
+            });
+    }
+
+    // A job's failure box waits for its OK: the log e-mail finds no mail server.
+    void ShowFailureBox() {
+        m_steps.Add(
+            "e-mail command", [] { return true; },
+            [this] {
+                SetClientSetting("127.0.0.1:" + std::to_string(ClosedLoopbackPort()), "MailServer");
+                m_answerer.HoldEvery();
+                QTimer::singleShot(0, &m_window, [this] { m_window.OnEmailLog(); });
+            });
+        AnswerMailDialogs();
+        m_steps.Add("failure box open", [] { return OpenBox() != nullptr; });
     }
 
     void OpenWindow(const char* name) {
@@ -391,7 +609,13 @@ private:
             [this] { m_window.ProfileWindow()->UpdateButton()->click(); });
         m_steps.Add(
             "image on the wire", [this] { return !m_sim.ImageRecords().empty(); },
-            [this] { m_sim.SetNoXoff(true); });
+            [this] {
+                m_sim.SetNoXoff(true);
+                m_linesAtHold = m_sim.ReceivedLines().size();
+            });
+        // The line sent into the silence has come: the sender waits for its XOFF now.
+        m_steps.Add("image send held",
+                    [this] { return m_sim.ReceivedLines().size() > m_linesAtHold; });
     }
 
     // Cancel while the firmware archive comes slowly from the update server, and the question
@@ -446,6 +670,11 @@ private:
                 // From a call of its own: the steps go on inside the dialogs' event loops.
                 QTimer::singleShot(0, &m_window, [this] { m_window.OnEmailLog(); });
             });
+        AnswerMailDialogs();
+        m_steps.Add("sending", [this] { return m_window.IsSendingEmail(); });
+    }
+
+    void AnswerMailDialogs() {
         m_steps.Add(
             "description", [] { return ModalIs<Send_Email>(); },
             [] {
@@ -462,7 +691,6 @@ private:
                 dialog->findChild<QLineEdit*>("MailPassword")->setText("pa55-word");
                 dialog->OnOk();
             });
-        m_steps.Add("sending", [this] { return m_window.IsSendingEmail(); });
     }
 
     template <class Dialog> static bool ModalIs() {
@@ -480,7 +708,10 @@ private:
     ProbePrompts& m_prompts;
     BoxAnswerer& m_answerer;
     InstrumentSimulator& m_sim;
+    Desktop* m_desktop;
     fs::path m_work;
+    size_t m_linesAtHold = 0; // the instrument's lines when it stopped answering the image
+    size_t m_linesAtExit = 0; // its lines when the user left
     std::unique_ptr<DemoUpdateServer> m_updateServer;
     std::unique_ptr<ScopedTrustStore> m_mailTrust;
     std::unique_ptr<ScriptedSmtpPeer> m_mailServer;
@@ -506,9 +737,18 @@ void PrepareFolders(const fs::path& work, const InstrumentSimulator& instrument)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fputs("usage: velmora3_exit_probe <scene> <tray|close> <work folder>\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: velmora3_exit_probe <scene> <tray|tray-icon|close|session> "
+                   "<work folder> [yes|no|cancel]\n",
+                   stderr);
         return 2;
+    }
+    // Before the application: it joins the desktop's session as it starts.
+    std::unique_ptr<Desktop> desktop;
+    if (const char* standIn = std::getenv("VELMORA3_DESKTOP_STAND_IN")) {
+        desktop = std::make_unique<Desktop>();
+        if (!desktop->Start(standIn))
+            return 6;
     }
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -519,14 +759,16 @@ int main(int argc, char** argv) {
 
     CVelmora30Dlg window(MainWindowOptions{.splashMs = 300, .endsEventLoop = true});
     ProbePrompts prompts(&window);
-    BoxAnswerer answerer;
+    BoxAnswerer answerer(argc == 5 ? argv[4] : "no");
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [&answerer] { answerer.Answer(); });
     answering.start(20);
     if (!window.OnInitDialog())
         return 5;
     window.show();
-    Probe probe(window, prompts, answerer, instrument, work);
+    if (desktop)
+        desktop->Watch(&window);
+    Probe probe(window, prompts, answerer, instrument, desktop.get(), work);
     if (!probe.Build(argv[1], argv[2])) {
         std::fputs("unknown scene or route\n", stderr);
         return 2;
@@ -534,5 +776,6 @@ int main(int argc, char** argv) {
     const int code = app.exec();
     Say("event loop ended");
     Say("image records " + std::to_string(instrument.ImageRecords().size()));
+    Say("image lines after the exit " + std::to_string(probe.ImageLinesAfterExit()));
     return code;
 }

@@ -13,6 +13,7 @@
 #include "support/SimProfiles.h"
 #include "ui/DesktopFixture.h"
 #include "ui/DialogScript.h"
+#include "ui/ReportOpeningWait.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
 #include "ui/advanced/Ctab.h"
@@ -226,6 +227,7 @@ protected:
             page->ReportCombo()->setCurrentIndex(kind);
             page->OnCbnSelchangeReportType(kind);
             page->OnBnClickedView();
+            EXPECT_TRUE(WaitForReportOpening(*page));
             DrainEvents();
         };
         view(GenericReport, {"generic.dl"});
@@ -383,7 +385,9 @@ TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
     WriteDatalogger(folder / "sat.dl", NimboSatelliteFile(12));
     for (const char* files : {"ter.dl;sat.dl;", "sat.dl;"}) {
         SCOPED_TRACE(files);
-        CVM3NimboDlg dialog(folder.string(), files, "NIMBO", m_window.get());
+        auto report = std::make_shared<CVM3NimboReports>();
+        CVM3NimboDlg dialog(report, ReadNimboFiles(*report, folder.string(), files),
+                            folder.string(), "NIMBO", m_window.get());
         dialog.show();
         DrainEvents();
         NimboPane* pane = dialog.TerrestrialPane()->HasFile()
@@ -405,7 +409,8 @@ TEST_F(LayoutCheck, RegulatoryBranchListsStandBesideTheirRows) {
     page->m_nReportType = TdtReport;
     page->m_strFolder = folder.string();
     page->m_strFileList = "many.dl;";
-    ASSERT_TRUE(page->LoadSelectedFiles());
+    ASSERT_TRUE(page->TakeSelectedFiles());
+    ASSERT_TRUE(page->FirstFileReader()());
     ReportHolder holder(page, TdtReport, m_window.get());
     holder.show();
     DrainEvents();

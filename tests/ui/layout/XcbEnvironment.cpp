@@ -1,9 +1,13 @@
 // One QApplication on a virtual X server of the screen size the run is for
-// (VELMORA3_LAYOUT_SCREEN, "1280x1024" unless given), so that windows are laid out with the
-// fonts the machine has and placed by the X platform, as users see them.
+// (VELMORA3_LAYOUT_SCREEN, "1280x1024" unless given), with the fonts of the run's font set
+// (VELMORA3_LAYOUT_FONTS, "DejaVu" unless given), so that windows are laid out with the fonts a
+// user may have and placed by the X platform, as users see them.
+#include "FontSets.h"
 #include "support/XvfbServer.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +26,22 @@ QSize ScreenSize() {
     return QSize(width, height);
 }
 
+std::string FontSetName() {
+    const char* asked = std::getenv("VELMORA3_LAYOUT_FONTS");
+    return asked ? asked : "DejaVu";
+}
+
+// The family a window gets when it asks for `family`.
+std::string GivenFamily(const QString& family) {
+    return QFontInfo(QFont(family)).family().toStdString();
+}
+
 class XcbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        UseFontSet();
+        if (::testing::Test::HasFatalFailure())
+            return;
         const QSize screen = ScreenSize();
         m_server = std::make_unique<XvfbServer>(screen.width(), screen.height());
         ASSERT_TRUE(m_server->IsRunning()) << m_server->Failure();
@@ -39,13 +56,39 @@ public:
         std::setlocale(LC_NUMERIC, "C");
         std::printf("Screen %dx%d on Xvfb %s, platform %s\n", screen.width(), screen.height(),
                     m_server->Display().c_str(), qPrintable(QApplication::platformName()));
+        ExpectFontSetGiven();
     }
     void TearDown() override {
         m_application.reset();
         m_server.reset();
+        m_fontFolder.reset();
     }
 
 private:
+    // Before the application exists: Qt reads the font configuration once.
+    void UseFontSet() {
+        m_fontSet = FindFontSet(FontSetName());
+        ASSERT_NE(m_fontSet, nullptr) << "no font set " << FontSetName();
+        m_fontFolder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(m_fontFolder->isValid());
+        const FontConfiguration configuration =
+            WriteFontConfiguration(*m_fontSet, m_fontFolder->path().toStdString());
+        ASSERT_TRUE(configuration.failure.empty()) << configuration.failure;
+        ::setenv("FONTCONFIG_FILE", configuration.file.c_str(), 1);
+    }
+
+    void ExpectFontSetGiven() const {
+        std::printf("Font set %s: %s, %s\n", m_fontSet->name, m_fontSet->sans, m_fontSet->mono);
+        for (const QString& family : {QApplication::font().family(), QString("Arial"),
+                                      QString("Tahoma"), QString("MS Sans Serif")})
+            EXPECT_EQ(GivenFamily(family).rfind(m_fontSet->sans, 0), 0u)
+                << family.toStdString() << " is given as " << GivenFamily(family);
+        EXPECT_EQ(GivenFamily("Courier New").rfind(m_fontSet->mono, 0), 0u)
+            << "Courier New is given as " << GivenFamily("Courier New");
+    }
+
+    const FontSet* m_fontSet = nullptr;
+    std::unique_ptr<QTemporaryDir> m_fontFolder;
     int m_argc = 1;
     char m_name[12] = "test_layout";
     char* m_argv[2] = {m_name, nullptr};

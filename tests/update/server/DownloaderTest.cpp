@@ -130,7 +130,7 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
         Downloader download(Server().Url("/fw/FW.zip"), Target());
         const auto start = Clock::now();
         const DownloadResult result = download.Run();
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timing.httpRateWindowMs * 2))
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timing.downloadRateWindowMs * 2))
             << c.what;
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.reason, c.reason) << c.what;
@@ -143,7 +143,7 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
 // A server that keeps the minimum rate but never ends is stopped by the download's deadline.
 TEST_F(DownloaderTest, ADownloadThatKeepsTheRateEndsAtItsDeadlineLeavingNothing) {
     LinkTiming timing = CurrentLinkTiming();
-    timing.httpDownloadDeadlineMs = 1000;
+    timing.downloadDeadlineMs = 1000;
     SetLinkTiming(timing);
     WriteText(Target(), "old archive");
     Server().Serve("/fw/FW.zip", HttpTestReply::Text(std::string(400'000, 'x')).Throttled(500, 20));
@@ -167,9 +167,8 @@ TEST_F(DownloaderTest, TheTemporaryFileIsNamedForStartUpAndTheSavedFileIsNotExec
     const std::vector<std::string> during = FolderNames();
     run.join();
     ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0], "FW.zip");
-    EXPECT_EQ(TemporaryOwner(during[1]), ::getpid()) << during[1];
-    EXPECT_EQ(during[1].rfind("FW.zip", 0), 0u) << during[1];
+    EXPECT_EQ(TemporaryOwner(during[0]), ::getpid()) << during[0];
+    EXPECT_EQ(during[1], "FW.zip");
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"});
     EXPECT_EQ(fs::status(Target()).permissions() &
                   (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),

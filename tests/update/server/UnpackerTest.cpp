@@ -2,6 +2,7 @@
 
 #include "core/JobStop.h"
 #include "link/LinkTiming.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
@@ -9,10 +10,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -97,8 +102,14 @@ TEST_F(UnpackerTest, NestedFoldersReplacedFilesAndEntryTimes) {
 
 TEST_F(UnpackerTest, AnUnsafeEntryRefusesTheWholeArchiveBeforeAnythingIsWritten) {
     const std::vector<ZipEntrySpec> unsafe = {
-        ZipFile("../x", "x"),  ZipFile("/abs", "x"),  ZipFile("a/../../x", "x"),
-        ZipFile("..\\x", "x"), ZipFile("C:\\x", "x"), ZipLink("link", "/etc/passwd"),
+        ZipFile("../x", "x"),
+        ZipFile("/abs", "x"),
+        ZipFile("a/../../x", "x"),
+        ZipFile("..\\x", "x"),
+        ZipFile("C:\\x", "x"),
+        ZipLink("link", "/etc/passwd"),
+        // Start-up would take it for a leftover of a killed run and remove it.
+        ZipFile("pkg/.velmora3-temporary-1-1/FW.ini", "x"),
     };
     for (const ZipEntrySpec& bad : unsafe) {
         // The bad entry comes last: nothing before it may have been written either.
@@ -109,6 +120,20 @@ TEST_F(UnpackerTest, AnUnsafeEntryRefusesTheWholeArchiveBeforeAnythingIsWritten)
         EXPECT_TRUE(Written().empty()) << bad.name;
         EXPECT_FALSE(fs::exists(m_root + "/x")) << bad.name;
         EXPECT_FALSE(fs::exists("/abs"));
+    }
+}
+
+// The longest names the file system takes, for the folder unpacked into and for an entry.
+TEST_F(UnpackerTest, TheLongestLegalNamesUnpack) {
+    const std::string longName(255, 'L');
+    const std::string folder = m_root + "/out/" + longName;
+    const std::string archive = Archive({ZipFile(longName, "long"), ZipFile("a/" + longName, "a")});
+    for (int round = 0; round < 2; ++round) { // into a new folder, then over the old one
+        const UnpackResult result = UnpackArchive(archive, folder);
+        ASSERT_TRUE(result) << result.reason;
+        EXPECT_EQ(ReadText(folder + "/" + longName), "long");
+        EXPECT_EQ(ReadText(folder + "/a/" + longName), "a");
+        EXPECT_EQ(TemporariesIn(m_root + "/out"), std::vector<std::string>{});
     }
 }
 
@@ -225,3 +250,112 @@ TEST_F(UnpackerTest, AStopLeavesNoFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// An archive of folder entries only ("d0/", "d1/", ...): no entry has data, so nothing but the
+// walk over the entries looks at a stop.
+std::vector<ZipEntrySpec> FolderEntries(int count) {
+    std::vector<ZipEntrySpec> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        entries.push_back(ZipFolder("d" + std::to_string(i) + "/"));
+    return entries;
+}
+
+} // namespace
+
+// What an archive makes on disk is bounded in files and folders, those its paths imply counted
+// too, each folder once; an archive past the bound is refused before anything is made.
+TEST_F(UnpackerTest, ArchivesThatMakeMoreFilesAndFoldersThanTheBoundAreRefusedWhole) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.unpackMaxEntries = 10;
+    SetLinkTiming(timing);
+    std::vector<ZipEntrySpec> elevenFiles;
+    for (int i = 0; i < 11; ++i)
+        elevenFiles.push_back(ZipFile("f" + std::to_string(i) + ".txt", "x"));
+    std::vector<ZipEntrySpec> tenInOneFolder{ZipFolder("x/")};
+    for (int i = 0; i < 9; ++i)
+        tenInOneFolder.push_back(ZipFile("x/f" + std::to_string(i) + ".txt", "x"));
+    struct Case {
+        const char* what;
+        std::vector<ZipEntrySpec> entries;
+        UnpackStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"eleven files", elevenFiles, UnpackStatus::TooLarge},
+        {"eleven folder entries", FolderEntries(11), UnpackStatus::TooLarge},
+        {"one file ten folders deep",
+         {ZipFile("a/b/c/d/e/f/g/h/i/j/k.txt", "k")},
+         UnpackStatus::TooLarge},
+        {"one file nine folders deep",
+         {ZipFile("a/b/c/d/e/f/g/h/i/j.txt", "j")},
+         UnpackStatus::Unpacked},
+        {"a folder and nine files in it", tenInOneFolder, UnpackStatus::Unpacked},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_out);
+        const UnpackResult result = UnpackArchive(Archive(c.entries), m_out);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.reason;
+        if (c.status == UnpackStatus::TooLarge) {
+            EXPECT_EQ(result.reason, "the archive makes more than 10 files and folders") << c.what;
+            EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{}) << c.what;
+        }
+    }
+    EXPECT_EQ(ReadText(m_out + "/x/f8.txt"), "x");
+}
+
+// A stop ends the unpacking in whichever phase it comes, within the stop bound: before the entries
+// are walked, and while their folders are made. What the stop leaves it no time to remove keeps
+// its temporary name (which the next start-up removes), and the day log says so.
+TEST_F(UnpackerTest, AStopEndsEveryPhaseWithinTheStopBound) {
+    constexpr int kFolders = 60000;
+    LinkTiming timing = CurrentLinkTiming();
+    timing.unpackMaxEntries = kFolders;
+    timing.stoppedCleanupMs = 20;
+    SetLinkTiming(timing);
+    const std::string archive = Archive(FolderEntries(kFolders));
+    const fs::path parent = fs::path(m_out).parent_path();
+    fs::create_directories(parent);
+    // The moment to stop: at once, or once the temporary folder holds a few thousand folders.
+    const auto thousandsMade = [&parent] {
+        for (const std::string& name : TemporariesIn(parent.string()))
+            if (fs::exists(parent / name / "d3000"))
+                return true;
+        return false;
+    };
+    const std::pair<const char*, std::function<bool()>> moments[] = {
+        {"before the entries are walked", [] { return true; }},
+        {"while the folders are made", thousandsMade},
+    };
+    for (const auto& [what, moment] : moments) {
+        SCOPED_TRACE(what);
+        std::stop_source stop;
+        UnpackResult result;
+        std::atomic<bool> ended{false};
+        std::chrono::steady_clock::time_point endedAt;
+        std::thread unpack([&] {
+            const ScopedJobStop scope(stop.get_token());
+            result = UnpackArchive(archive, m_out);
+            endedAt = std::chrono::steady_clock::now();
+            ended = true;
+        });
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
+        while (!ended && !moment() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+        unpack.join();
+        EXPECT_EQ(result.status, UnpackStatus::Stopped) << result.reason;
+        EXPECT_LT(endedAt - stopped, std::chrono::milliseconds(150));
+        EXPECT_FALSE(fs::exists(m_out));
+        const std::vector<std::string> left = TemporariesIn(parent.string());
+        EXPECT_EQ(OutFolderEntries(), left);
+        for (const std::string& name : left)
+            EXPECT_TRUE(Logged("A stopped unpack leaves its temporary folder to the next start : " +
+                               (parent / name).string()));
+        for (const std::string& name : left)
+            fs::remove_all(parent / name);
+    }
+}
