@@ -20,6 +20,11 @@ set(VELMORA3_QT_PCH <QApplication> <QComboBox> <QDialog> <QHBoxLayout> <QKeyEven
     <QLineEdit> <QPainter> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
 set(VELMORA3_TEST_PCH <gtest/gtest.h> <gmock/gmock.h>)
 
+# CTest ends a test case that runs longer than this; the watchdog linked into every test program
+# (tests/support/watchdog) ends it first, with the stacks of its threads.
+set(VELMORA3_TEST_TIMEOUT 300)
+math(EXPR VELMORA3_TEST_HANG_SECONDS "${VELMORA3_TEST_TIMEOUT} - 60")
+
 # One GoogleTest program per test folder, registered with CTest case by case.
 function(velmora3_test_program name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;ENVIRONMENT" ${ARGN})
@@ -28,7 +33,8 @@ function(velmora3_test_program name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock
+    velmora3_test_watchdog)
   if(VELMORA3_PCH)
     target_precompile_headers(${name} PRIVATE ${VELMORA3_TEST_PCH})
   endif()
@@ -38,7 +44,7 @@ function(velmora3_test_program name)
   # An empty ENVIRONMENT would swallow the property after it, so it is passed only when set.
   # CMake's GoogleTest module gives every discovered test the SKIP_REGULAR_EXPRESSION
   # "\\[  SKIPPED \\]": a test that calls GTEST_SKIP counts as skipped, not passed.
-  set(properties TIMEOUT 300)
+  set(properties TIMEOUT ${VELMORA3_TEST_TIMEOUT})
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()

@@ -34,11 +34,18 @@ public:
     // when the answer was to abort or the job was asked to stop meanwhile.
     bool Enter(Stage next, std::stop_token jobStop) {
         std::unique_lock lock(m_mutex);
+        ++m_waiting;
         m_answered.wait(lock, jobStop, [this] { return !m_held; });
+        --m_waiting;
         if (m_aborted || jobStop.stop_requested())
             return false;
         m_stage = next;
         return true;
+    }
+    // Whether the job waits at the gate for the answer.
+    bool JobWaits() const {
+        std::lock_guard lock(m_mutex);
+        return m_waiting > 0;
     }
     // The job: whether the user aborted it.
     bool Aborted() const {
@@ -53,5 +60,6 @@ private:
     Stage m_stage;
     bool m_held = false;
     bool m_aborted = false;
+    int m_waiting = 0;
     std::stop_source m_abort;
 };

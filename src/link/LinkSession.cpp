@@ -48,7 +48,10 @@ LinkSession& LinkSession::Instance() {
 
 LinkLease LinkSession::Acquire(const std::string& holder, std::stop_token stop) {
     std::unique_lock lock(m_mutex);
-    if (!m_released.wait(lock, stop, [this] { return !m_held; }))
+    ++m_waiting;
+    const bool free = m_released.wait(lock, stop, [this] { return !m_held; });
+    --m_waiting;
+    if (!free)
         return LinkLease();
     m_held = true;
     m_holder = holder;
@@ -67,6 +70,11 @@ LinkLease LinkSession::TryAcquire(const std::string& holder) {
 std::string LinkSession::Holder() const {
     std::lock_guard lock(m_mutex);
     return m_holder;
+}
+
+int LinkSession::Waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }
 
 void LinkSession::Release() {

@@ -48,6 +48,8 @@ public:
     LinkLease TryAcquire(const std::string& holder);
     // The description of the job that holds the link; empty while it is free.
     std::string Holder() const;
+    // How many jobs wait in Acquire for the link.
+    int Waiting() const;
 
     // Opens g_SerialPort at the port and baud (closing it first when open), configures 8N1 and
     // empties both queues. Gives the first failing result code; when the open fails the port
@@ -74,6 +76,7 @@ private:
     std::condition_variable_any m_released;
     std::string m_holder;
     bool m_held = false;
+    int m_waiting = 0;
     int m_opensToFail = 0;
     int32_t m_failedOpenResult = 0;
 };

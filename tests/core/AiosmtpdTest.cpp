@@ -68,7 +68,8 @@ public:
 private:
     static int ReadPort(int fd) {
         std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
         while (line.find('\n') == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             pollfd entry{fd, POLLIN, 0};
@@ -88,13 +89,7 @@ private:
 };
 
 bool WaitForFile(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return AwaitCondition([&path] { return std::filesystem::exists(path); });
 }
 
 } // namespace

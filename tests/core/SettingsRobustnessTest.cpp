@@ -6,6 +6,7 @@
 #include "core/ReplaceFile.h"
 #include "core/TemporaryNames.h"
 #include "core/TemporaryPlaces.h"
+#include "support/CpuTime.h"
 
 #include <gtest/gtest.h>
 
@@ -114,12 +115,13 @@ TEST_F(SettingsRobustnessTest, ABigFileIsReadOnceAndAgainOnlyWhenItChanges) {
               ConfigText("Client", {{"Filler", filler}, {"From", "first"}, {"To", "t"}}));
     AgeFile(Data("Client.xml"), 60);
 
-    const auto start = std::chrono::steady_clock::now();
+    // In the processor time of this thread, which a busy machine does not lengthen.
+    const double start = CpuSeconds(RUSAGE_THREAD);
     EXPECT_EQ(GetClientSetting("From"), "first");
-    const auto firstRead = std::chrono::steady_clock::now() - start;
+    const double firstRead = CpuSeconds(RUSAGE_THREAD) - start;
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(GetClientSetting("To"), "t");
-    const auto laterReads = std::chrono::steady_clock::now() - start - firstRead;
+    const double laterReads = CpuSeconds(RUSAGE_THREAD) - start - firstRead;
     // 200 reads of the whole file would take 200 times the first; one stat each takes nothing.
     EXPECT_LT(laterReads, 20 * firstRead);
 

@@ -4,6 +4,7 @@
 #include "core/DayLog.h"
 #include "core/JobStop.h"
 #include "core/SmtpMessage.h"
+#include "support/OwnTime.h"
 #include "support/TestFolders.h"
 
 #include <gmock/gmock.h>
@@ -218,10 +219,10 @@ TEST_F(SmtpDialogue, WithoutDayLogNothingIsSent) {
 TEST_F(SmtpDialogue, AStalledSendTimesOut) {
     StartPeer().StopReadingAfterData();
     WriteText(LogFolder() + "/Day.log", std::string(12 * 1024 * 1024, 'L'));
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTimer timer;
     LogMailRequest request{"text", {kUser, SecretText(kPassword)}, FastTimeouts()};
     EXPECT_EQ(SendLogByEmail(request), LogMailResult::SendFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(timer.Own(), std::chrono::seconds(5));
     EXPECT_TRUE(Logged("Failed in call to send the attachment, GetLastError returns: 110\n"));
     EXPECT_THAT(BoxTexts(), ElementsAre("T359 / T99"));
 }
@@ -270,9 +271,9 @@ TEST_F(SmtpReplies, SilenceOversizeAndCloseEndTheWait) {
     for (const auto& c : cases) {
         StartPeer().SetReply(SmtpStep::Greeting, c.greeting);
         CSMTPConnection connection(FastTimeouts());
-        const auto start = std::chrono::steady_clock::now();
+        const OwnTimer timer;
         EXPECT_FALSE(Connect(connection)) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_LT(timer.Own(), std::chrono::seconds(2)) << c.name;
         EXPECT_EQ(connection.LastError(), c.error) << c.name;
         EXPECT_FALSE(connection.IsConnected()) << c.name;
         const std::vector<std::string> log = LogEntries();
@@ -302,13 +303,13 @@ TEST_F(SmtpReplies, AStopRequestEndsASilentWaitAtOnce) {
     StartPeer().SetReply(SmtpStep::Greeting, PeerReply{{}, {}, true, false});
     std::stop_source stop;
     bool connected = true;
-    std::chrono::steady_clock::duration took{};
+    OwnTimer::Milliseconds took{};
     std::thread worker([&] {
         const ScopedJobStop scope(stop.get_token());
         CSMTPConnection connection(slow);
-        const auto start = std::chrono::steady_clock::now();
+        const OwnTimer timer;
         connected = Connect(connection);
-        took = std::chrono::steady_clock::now() - start;
+        took = timer.Own();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     stop.request_stop();

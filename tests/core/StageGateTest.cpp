@@ -1,5 +1,6 @@
 // A question that guards a job's next stage holds the job at the boundary until it is answered.
 #include "core/StageGate.h"
+#include "support/EventBound.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,11 @@ TEST(StageGate, AnOpenQuestionHoldsTheJobUntilTheAnswerAndNoGoesOn) {
     StageGate<Stage> gate(Stage::First);
     EXPECT_EQ(gate.Hold(), Stage::First);
     std::future<bool> entered = EnterSecond(gate);
-    EXPECT_EQ(entered.wait_for(300ms), std::future_status::timeout) << "passed an open question";
+    ASSERT_TRUE(AwaitCondition([&] { return gate.JobWaits(); })) << "passed an open question";
+    EXPECT_EQ(entered.wait_for(0ms), std::future_status::timeout);
     gate.Answer(false);
-    ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(entered.wait_for(std::chrono::milliseconds(kEventBoundMs)),
+              std::future_status::ready);
     EXPECT_TRUE(entered.get());
     EXPECT_EQ(gate.Hold(), Stage::Second);
     EXPECT_FALSE(gate.Aborted());
@@ -41,7 +44,8 @@ TEST(StageGate, YesEndsTheStageUnderWayAndTheJobAtItsBoundary) {
     std::future<bool> entered = EnterSecond(gate);
     gate.Answer(true);
     EXPECT_TRUE(stageAbort.stop_requested());
-    ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(entered.wait_for(std::chrono::milliseconds(kEventBoundMs)),
+              std::future_status::ready);
     EXPECT_FALSE(entered.get());
     EXPECT_TRUE(gate.Aborted());
     EXPECT_EQ(gate.Hold(), Stage::First) << "the aborted stage was entered";
@@ -54,9 +58,10 @@ TEST(StageGate, TheJobsStopEndsTheWaitWithoutAnAnswer) {
     std::stop_source stop;
     gate.Hold();
     std::future<bool> entered = EnterSecond(gate, stop.get_token());
-    EXPECT_EQ(entered.wait_for(100ms), std::future_status::timeout);
+    ASSERT_TRUE(AwaitCondition([&] { return gate.JobWaits(); }));
     stop.request_stop();
-    ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(entered.wait_for(std::chrono::milliseconds(kEventBoundMs)),
+              std::future_status::ready);
     EXPECT_FALSE(entered.get());
     EXPECT_FALSE(gate.Aborted());
 }

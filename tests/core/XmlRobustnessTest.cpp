@@ -2,6 +2,7 @@
 // white space at the ends of texts, files that are not plain files.
 #include "XmlTreeTestFiles.h"
 #include "core/XmlTree.h"
+#include "support/CpuTime.h"
 #include "support/XmlTreeCompare.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 namespace {
 
 // Far above a linear read of these sizes, even under the sanitizers; a quadratic one needed
-// seconds to tens of seconds.
+// seconds to tens of seconds. Counted in the processor time of the reading thread, which a busy
+// machine does not lengthen.
 constexpr std::chrono::milliseconds kReadBudget{3000};
 
 std::string QuotedAttributes(int count) {
@@ -30,10 +32,10 @@ std::string CommentJoinedTexts(int count) {
 }
 
 std::chrono::milliseconds TimeOfRead(const std::string& text, int& code) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds(RUSAGE_THREAD);
     code = ReadXmlBytes(text).code;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start);
+    return std::chrono::milliseconds(
+        static_cast<long long>((CpuSeconds(RUSAGE_THREAD) - start) * 1000));
 }
 
 XmlTreeNode ReadOk(const std::string& text) {

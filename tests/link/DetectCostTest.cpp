@@ -4,6 +4,7 @@
 
 #include "link/EquipmentDetector.h"
 #include "support/InstrumentSimulator.h"
+#include "support/OwnTime.h"
 #include "support/ScriptedPrompts.h"
 
 #include <chrono>
@@ -15,6 +16,7 @@ namespace {
 
 struct LinkCost {
     double wallMs = 0;
+    double ownMs = 0; // the wall time less the calling thread's waits for a processor
     double cpuMs = 0; // of the calling thread, where the link runs (not the simulator's)
     double CpuShare() const { return wallMs > 0 ? cpuMs / wallMs : 0; }
 };
@@ -28,11 +30,11 @@ double ThreadCpuMs() {
 
 LinkCost MeasureLinkCost(const std::function<void()>& work) {
     const double cpuBefore = ThreadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTimer timer;
     work();
     LinkCost cost;
-    cost.wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cost.wallMs = timer.Wall().count();
+    cost.ownMs = timer.Own().count();
     cost.cpuMs = ThreadCpuMs() - cpuBefore;
     return cost;
 }
@@ -80,8 +82,9 @@ TEST_F(DetectCostTest, AutoDetectionOfOneInstrument) {
     RecordProperty("wall_ms", static_cast<int>(cost.wallMs));
     RecordProperty("cpu_ms", static_cast<int>(cost.cpuMs));
     // The CPU figure is recorded only: besides waiting, detection reads XML files and writes the
-    // log, which a sanitizer build makes several times dearer.
-    EXPECT_LT(cost.wallMs, 2000) << "detection from Auto";
+    // log, which a sanitizer build makes several times dearer. Its steps take about 1.5 s; a wait
+    // run out although its answer had come would add at least the XON time-out (3 s).
+    EXPECT_LT(cost.ownMs, 3000) << "detection from Auto";
 }
 
 TEST_F(DetectCostTest, ScanOfSilentPortsCostsItsReadsAndNoMore) {
@@ -93,7 +96,7 @@ TEST_F(DetectCostTest, ScanOfSilentPortsCostsItsReadsAndNoMore) {
     RecordProperty("wall_ms", static_cast<int>(cost.wallMs));
     RecordProperty("cpu_ms", static_cast<int>(cost.cpuMs));
     EXPECT_GT(cost.wallMs, 0.9 * allowedMs);
-    EXPECT_LT(cost.wallMs, 1.3 * allowedMs);
+    EXPECT_LT(cost.ownMs, 1.3 * allowedMs);
     EXPECT_LT(cost.CpuShare(), 0.05) << cost.cpuMs << " ms of CPU in " << cost.wallMs << " ms";
 }
 

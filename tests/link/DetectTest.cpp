@@ -8,6 +8,7 @@
 #include "link/EquipmentDetector.h"
 #include "link/JobExecution.h"
 #include "link/LinkSession.h"
+#include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
 #include "support/ScriptedPrompts.h"
 
@@ -536,16 +537,20 @@ TEST_F(DetectTest, StopRequestEndsTheScanQuickly) {
     }
     SetLinkTiming(LinkTiming{}); // real waits: 21 reads of 150 ms per port
     std::stop_source stop;
-    std::jthread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::jthread stopper([&] {
+        // The scan waits on the first port.
+        EXPECT_TRUE(Sim(0).WaitForLines(1, kEventBoundMs));
+        stoppedAt = std::chrono::steady_clock::now();
         stop.request_stop();
     });
-    const auto start = std::chrono::steady_clock::now();
     {
         ScopedJobStop current(stop.get_token());
         m_detector.ScanComPorts();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    stopper.join();
+    // Unstopped, the scan would wait out over three seconds at each of the ports.
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::milliseconds(1000));
     EXPECT_EQ(m_view.PortList(), std::vector<std::string>{"Auto"});
     EXPECT_FALSE(m_detector.IsScanning());
     EXPECT_FALSE(g_SerialPort.IsOpen());

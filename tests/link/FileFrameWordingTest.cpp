@@ -162,13 +162,15 @@ TEST_F(FileFrameWordingTest, CallersStopEndsTheReceivePromptly) {
     request.stop = source.get_token();
     Clock::time_point stoppedAt;
     std::jthread stopper([&] {
-        sim.WaitForLines(1, 5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_TRUE(sim.WaitForStall(kEventBoundMs));
         stoppedAt = Clock::now();
         source.request_stop();
     });
     EXPECT_EQ(ReceiveFileFrame(request), "stopped");
-    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(400));
+    stopper.join();
+    // Unstopped, the stalled receive would wait out two stall times of the real table.
+    EXPECT_LT(Clock::now() - stoppedAt,
+              std::chrono::milliseconds(CurrentLinkTiming().receiveStallMs / 10));
     EXPECT_FALSE(std::filesystem::exists(m_target));
     EXPECT_FALSE(CurrentJobStopRequested()); // the caller's stop stays its own
 }

@@ -9,6 +9,7 @@
 #include "link/EquipmentDetector.h"
 #include "link/LinkSession.h"
 #include "resources/ResourceLink.h"
+#include "support/OwnTime.h"
 #include "support/ScriptedPrompts.h"
 #include "update/EquipmentLink.h"
 
@@ -117,13 +118,8 @@ TEST_F(LinkSessionTest, IdleXonsKeptFromBeforeTheOpenDoNotHideTheInstrument) {
         sims.back()->SetIdleXonsPileUp(true);
     }
     constexpr size_t kXoffReads = 21;
-    const auto pileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sims.back()->BytesWaitingForHost() < kXoffReads + 4 &&
-           std::chrono::steady_clock::now() < pileDeadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
     for (const auto& sim : sims) {
-        ASSERT_GT(sim->BytesWaitingForHost(), kXoffReads);
+        ASSERT_TRUE(sim->WaitForBytesWaiting(kXoffReads + 1, kEventBoundMs));
     }
     SetCommandType(1);
 
@@ -205,11 +201,12 @@ TEST_F(LinkSessionTest, AStoppedJobStillSendsARawCommandButDoesNotWaitForItsAnsw
     ASSERT_EQ(LinkSession::Instance().OpenAtRecord(), SerialResult::Success);
     std::stop_source stopped;
     stopped.request_stop();
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTimer timer;
     {
         ScopedJobStop current(stopped.get_token());
         CEquipmentCommands().SendRawCommand("*SB115200");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-    EXPECT_EQ(terminal.Received(500), "*SB115200\r");
+    // Unstopped, the wait for what comes back would last the ACK time-out.
+    EXPECT_LT(timer.Own(), std::chrono::milliseconds(CurrentLinkTiming().ackTimeoutMs / 2));
+    EXPECT_EQ(terminal.Received(kEventBoundMs), "*SB115200\r");
 }

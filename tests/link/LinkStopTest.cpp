@@ -11,6 +11,7 @@
 #include "link/JobExecution.h"
 #include "link/LinkSession.h"
 #include "resources/ResourceLink.h"
+#include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
 #include "support/ScriptedPrompts.h"
 
@@ -29,8 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kStopLatency{150};
-constexpr int kLineWaitMs = 10000;
+// Unstopped, each wait stopped here runs on for seconds (the real table): a job that has ended
+// within this bound of its stop was cut short by it, however busy the machine is.
+constexpr milliseconds kStopBound{1000};
 
 // A job that runs a piece of link work.
 class LinkWork : public Job {
@@ -127,7 +129,7 @@ protected:
 std::function<void()> AfterLine(InstrumentSimulator& sim, const std::string& line,
                                 size_t occurrence, int delayMs) {
     return [&sim, line, occurrence, delayMs] {
-        EXPECT_TRUE(sim.WaitForLine(line, occurrence, kLineWaitMs)) << "never sent: " << line;
+        EXPECT_TRUE(sim.WaitForLine(line, occurrence, kEventBoundMs)) << "never sent: " << line;
         std::this_thread::sleep_for(milliseconds(delayMs));
     };
 }
@@ -234,14 +236,17 @@ TEST_F(LinkStopTest, StopEndsTheLinkWorkAtOnceAndSendsNothingMore) {
         const std::vector<std::string> linesAtStop = AllLines();
         const auto stoppedAt = Clock::now();
         thread.RequestStop();
-        const bool ended = thread.WaitDone(milliseconds(3000));
+        const bool ended = thread.WaitDone(milliseconds(kEventBoundMs));
         const auto latency = Clock::now() - stoppedAt;
-        EXPECT_TRUE(ended) << "still running 3 s after the stop";
+        EXPECT_TRUE(ended) << "still running long after the stop";
         g_bTransferRunning = false; // releases a receive that ignored the stop
         EXPECT_EQ(thread.Outcome(), JobOutcome::Completed);
-        EXPECT_LT(latency, kStopLatency)
+        EXPECT_LT(latency, kStopBound)
             << std::chrono::duration_cast<milliseconds>(latency).count() << " ms";
-        std::this_thread::sleep_for(milliseconds(50)); // what was written has reached the sims
+        // The job has ended: whatever it wrote is on its way to the simulators.
+        for (const auto& sim : m_sims) {
+            EXPECT_TRUE(sim->WaitUntilHostOutputTaken(kEventBoundMs));
+        }
         EXPECT_EQ(AllLines(), linesAtStop) << "sent after the stop";
         EXPECT_TRUE(prompts.Boxes().empty());
         EXPECT_EQ(view->Rescans(), 0);
@@ -272,13 +277,14 @@ protected:
     // The first job: "*A1", then it keeps the link until the test releases it (or stops it),
     // then "*A2" and "*A3". Started, and seen to hold the link.
     void StartFirstJob() {
+        ASSERT_EQ(LinkSession::Instance().Waiting(), 0);
         m_first = std::make_unique<LinkWork>("first", Commands("*A", [this] {
                                                  while (!m_release && !CurrentJobStopRequested()) {
                                                      std::this_thread::sleep_for(milliseconds(5));
                                                  }
                                              }));
         m_firstThread = std::make_unique<JobThread>(*m_first);
-        ASSERT_TRUE(m_sims.at(0)->WaitForLine("*A1", 1, kLineWaitMs));
+        ASSERT_TRUE(m_sims.at(0)->WaitForLine("*A1", 1, kEventBoundMs));
         EXPECT_EQ(LinkSession::Instance().Holder(), "first");
     }
 
@@ -296,7 +302,7 @@ TEST_F(LinkJobsTest, SecondJobWaitsUntilTheFirstHasDone) {
     ASSERT_NO_FATAL_FAILURE(StartFirstJob());
     LinkWork second("second", Commands("*B"));
     JobThread secondThread(second);
-    std::this_thread::sleep_for(milliseconds(200));
+    ASSERT_TRUE(AwaitCondition([] { return LinkSession::Instance().Waiting() == 1; }));
     EXPECT_FALSE(second.Started());
     EXPECT_EQ(ReleaseFirstJob(), JobOutcome::Completed);
     EXPECT_EQ(secondThread.Outcome(), JobOutcome::Completed);
@@ -313,7 +319,7 @@ TEST_F(LinkJobsTest, BusyLinkRefusesOrStopsTheSecondJob) {
 
     LinkWork waiting("waiting", Commands("*W"));
     JobThread waitingThread(waiting);
-    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_TRUE(AwaitCondition([] { return LinkSession::Instance().Waiting() == 1; }));
     waitingThread.RequestStop();
     EXPECT_EQ(waitingThread.Outcome(), JobOutcome::Stopped);
 

@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/Settings.h"
 #include "link/EquipmentCommands.h"
+#include "support/OwnTime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,15 +16,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// What a wait may take beyond its length besides waiting for a processor.
+constexpr double kSlackMs = 300;
 
-// What a loaded machine may add to a wait.
-constexpr long long kLoadSlackMs = 300;
-
-long long MillisecondsOf(const std::function<void()>& wait) {
-    const auto start = Clock::now();
+// The wait lasts at least its length (wall time) and at most that and the slack (own time).
+void ExpectWaitOf(int lengthMs, const std::function<void()>& wait) {
+    const OwnTimer timer;
     wait();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(timer.Wall().count(), lengthMs);
+    EXPECT_LT(timer.Own().count(), lengthMs + kSlackMs);
 }
 
 class LinkTimeoutsTest : public ProtocolTestFixture {};
@@ -56,12 +57,8 @@ TEST_F(LinkTimeoutsTest, PortWaitsWhatClientXmlGivesOrTheDefault) {
         EXPECT_EQ(g_nXonTimeoutMs.load(), c.xonMs);
         EXPECT_EQ(g_nAckTimeoutMs.load(), c.ackMs);
 
-        const long long xonWaitMs = MillisecondsOf([] { WaitForXon(0); });
-        EXPECT_GE(xonWaitMs, c.xonMs);
-        EXPECT_LT(xonWaitMs, c.xonMs + kLoadSlackMs);
-        const long long ackWaitMs = MillisecondsOf([] { WaitForAckNak(); });
-        EXPECT_GE(ackWaitMs, c.ackMs);
-        EXPECT_LT(ackWaitMs, c.ackMs + kLoadSlackMs);
+        ExpectWaitOf(c.xonMs, [] { WaitForXon(0); });
+        ExpectWaitOf(c.ackMs, [] { WaitForAckNak(); });
 
         const std::vector<std::string> entries = LogEntries();
         for (const auto& [key, value, defaultMs] :

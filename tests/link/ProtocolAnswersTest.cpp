@@ -2,6 +2,7 @@
 #include "ProtocolSimFixture.h"
 
 #include "link/EquipmentCommands.h"
+#include "support/OwnTime.h"
 
 #include <chrono>
 
@@ -141,11 +142,11 @@ TEST_F(ProtocolAnswersTest, ClosedPortFailsAtOnceWhereTheRoutineDoesNotOpen) {
     SetLinkTiming(LinkTiming{}); // a wait for XON would take 3 s
     g_pEquipmentInfo->ModifyIdentity(
         [](EquipmentIdentity& identity) { identity.port = "/dev/velmora3-no-such-port"; });
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTimer timer;
     EXPECT_EQ(CEquipmentCommands().SendDataLine("S00600004844521B\r"), "PROTXON");
     EXPECT_EQ(SendCommandLine("*BEEP"), "ErrXON");
     EXPECT_EQ(CEquipmentCommands().QueryValue("*?VR"), "ERR"); // opening fails silently
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(timer.Own(), std::chrono::milliseconds(1000));
     EXPECT_FALSE(g_SerialPort.IsOpen());
 }
 

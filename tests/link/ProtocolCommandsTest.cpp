@@ -59,7 +59,21 @@ std::array<unsigned char, kFixedBlockSize> FixedBlock() {
     return block;
 }
 
-std::vector<RoutineRow> Rows() {
+// Every wait the instrument answers has a second or so, which a busy machine does not outlast;
+// the one wait that the fault leaves unanswered runs out in every row of it, so it is short.
+LinkTiming TimingFor(Fault fault) {
+    LinkTiming timing = LinkTiming::Scaled(3);
+    const LinkTiming fast = LinkTiming::Scaled(100);
+    if (fault == Fault::NoXon) {
+        timing.xonTimeoutMs = fast.xonTimeoutMs;
+    } else if (fault == Fault::NoXoff) {
+        timing.shortReadPerByteMs = fast.shortReadPerByteMs;
+        timing.shortReadConstantMs = fast.shortReadConstantMs;
+    }
+    return timing;
+}
+
+std::vector<RoutineRow> Rows(Fault fault) {
     CEquipmentCommands commands;
     const std::string xon = "XON not received for the command :";
     const std::string xoff = "XOFF not received for the command :";
@@ -150,9 +164,11 @@ std::vector<RoutineRow> Rows() {
            {"false", nak + blockText},
            {"true", ""}}}},
         {"SendQueryWithAnswer",
-         [] {
+         [fault] {
              CEquipmentCommands().OpenPort(g_pEquipmentInfo->Identity().port);
-             AwaitReadyXon();
+             if (fault != Fault::NoXon) {
+                 AwaitReadyXon();
+             }
              bool skipXon = false;
              return SendQueryWithAnswer(skipXon, "*?VR");
          },
@@ -169,7 +185,6 @@ class ProtocolCommandsTest : public ProtocolSimFixture {
 protected:
     void SetUp() override {
         ProtocolSimFixture::SetUp();
-        // The XON waits of AskEquipment make 26 reads; keep the no-XON rows short.
         SetLinkTiming(LinkTiming::Scaled(30));
     }
 };
@@ -177,7 +192,8 @@ protected:
 TEST_F(ProtocolCommandsTest, EveryRoutineReportsEachFailedStep) {
     for (const Fault fault :
          {Fault::NoXon, Fault::NoXoff, Fault::Nak, Fault::JunkAtAck, Fault::None}) {
-        for (const RoutineRow& row : Rows()) {
+        SetLinkTiming(TimingFor(fault));
+        for (const RoutineRow& row : Rows(fault)) {
             SCOPED_TRACE(std::string(row.name) + " with " + FaultName(fault));
             std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
             InstrumentSimulator& sim = StartSimulator();
@@ -209,7 +225,7 @@ TEST_F(ProtocolCommandsTest, CommandsGoOutTrimmedOrAsPassed) {
     commands.SendCommand("  *BEEP\t");
     commands.SendTestCommand(" *8613&");
     commands.WriteCommand(" *RAW ");
-    ASSERT_TRUE(sim.WaitForLines(3, 2000));
+    ASSERT_TRUE(sim.WaitForLines(3, kEventBoundMs));
     EXPECT_EQ(sim.ReceivedLines(), (std::vector<std::string>{"*BEEP", " *8613&", "*RAW"}));
 }
 

@@ -8,10 +8,14 @@
 #include "link/LinkIo.h"
 #include "link/LinkSession.h"
 
+#include "support/EventBound.h"
+#include "support/OwnTime.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/ioctl.h>
 #include <thread>
 
@@ -185,12 +189,12 @@ TEST_F(ProtocolReceiveTest, FrameAfterWhiteSpaceStoresItsOwnContent) {
 TEST_F(ProtocolReceiveTest, TwoStallsEndTheReceive) {
     InstrumentSimulator& sim = StartWithFile(Content(200));
     sim.SetStallFrameAfter(50);
-    const auto start = Clock::now();
+    const OwnTimer timer;
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
-    const auto elapsed = Clock::now() - start;
     const LinkTiming timing = CurrentLinkTiming();
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2 * timing.receiveStallMs));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(4 * timing.ackTimeoutMs));
+    EXPECT_GE(timer.Wall(), std::chrono::milliseconds(2 * timing.receiveStallMs));
+    // The receive's deadline (four stall times) would end it later.
+    EXPECT_LT(timer.Own(), std::chrono::milliseconds(4 * timing.receiveStallMs));
     EXPECT_TRUE(Logged(ReceiveErrorLine()));
     EXPECT_FALSE(StoredExists("logo.bmp"));
 }
@@ -199,7 +203,7 @@ TEST_F(ProtocolReceiveTest, PulledCableEndsTheReceive) {
     InstrumentSimulator& sim = StartWithFile(Content(200));
     sim.SetStallFrameAfter(50);
     std::jthread puller([&sim] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_TRUE(sim.WaitForStall(kEventBoundMs));
         sim.PullCable();
     });
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
@@ -219,16 +223,32 @@ bool HangUpTerminal(const std::string& path) {
     return hungUp;
 }
 
+// How many descriptors of this process are open on the device.
+int DescriptorsOn(const std::string& path) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        count += std::filesystem::read_symlink(entry.path(), error) == path ? 1 : 0;
+    }
+    return count;
+}
+
 TEST_F(ProtocolReceiveTest, ReceiveGoesOnAfterThePortOpensAgain) {
     InstrumentSimulator& sim = StartWithFile(Content(200));
     sim.SetStallFrameAfter(50);
     std::atomic<bool> hungUp{false};
     std::jthread interrupter([&] {
-        // Once the request is in, the frame has begun and stalled.
-        sim.WaitForLines(1, 5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(sim.WaitForStall(kEventBoundMs));
+        const int openBefore = DescriptorsOn(sim.SlavePath());
         hungUp = HangUpTerminal(sim.SlavePath());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!hungUp) {
+            return;
+        }
+        // The rest of the frame comes once the receive has the port open again.
+        EXPECT_TRUE(AwaitCondition([&] {
+            return Logged("Opening port after checking the port.") &&
+                   DescriptorsOn(sim.SlavePath()) == openBefore;
+        }));
         sim.SetStalled(false);
     });
     const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
@@ -247,8 +267,7 @@ TEST_F(ProtocolReceiveTest, PortThatCannotBeOpenedAgainEndsTheReceive) {
     LinkSession::Instance().FailNextOpens(1, SerialResult::SharingViolation);
     std::atomic<bool> hungUp{false};
     std::jthread interrupter([&] {
-        sim.WaitForLines(1, 5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(sim.WaitForStall(kEventBoundMs));
         hungUp = HangUpTerminal(sim.SlavePath());
     });
     const std::string result = CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B");
@@ -270,13 +289,16 @@ TEST_F(ProtocolReceiveTest, UserStopEndsPromptlyWithoutAFile) {
     sim.SetStallFrameAfter(50);
     SetLinkTiming(LinkTiming::Scaled(1)); // real waits: the stop must not wait for them
     Clock::time_point stoppedAt;
-    std::jthread stopper([&stoppedAt] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::jthread stopper([&] {
+        ASSERT_TRUE(sim.WaitForStall(kEventBoundMs));
         stoppedAt = Clock::now();
         g_bTransferRunning = false;
     });
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "");
-    EXPECT_LT(Clock::now() - stoppedAt, std::chrono::milliseconds(600));
+    stopper.join();
+    // Unstopped, the stalled receive would wait out two stall times of the real table.
+    EXPECT_LT(Clock::now() - stoppedAt,
+              std::chrono::milliseconds(CurrentLinkTiming().receiveStallMs / 10));
     EXPECT_FALSE(StoredExists("logo.bmp"));
 }
 
@@ -286,7 +308,7 @@ TEST_F(ProtocolReceiveTest, UnsetAckTimeoutStillReadsTheFrame) {
     StartWithFile(Content(28));
     g_nAckTimeoutMs = 0;
     std::jthread guard([](std::stop_token stop) {
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::milliseconds(kEventBoundMs);
         while (!stop.stop_requested() && Clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

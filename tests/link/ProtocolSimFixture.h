@@ -5,6 +5,7 @@
 #include "core/AppFlags.h"
 #include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
+#include "support/SimulatorTiming.h"
 
 #include <memory>
 
@@ -41,12 +42,12 @@ protected:
 };
 
 // A transfer under way (g_bTransferRunning set; the state guard lowers it again) on a link timing
-// a thirtieth of the real one.
+// a thirtieth of the real one, the simulator's handshake waits excepted.
 class TransferSimFixture : public ProtocolSimFixture {
 protected:
     void SetUp() override {
         ProtocolSimFixture::SetUp();
-        SetLinkTiming(LinkTiming::Scaled(30));
+        SetLinkTiming(TimingForSimulator(30));
         g_bTransferRunning = true;
     }
 };

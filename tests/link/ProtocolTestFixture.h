@@ -7,6 +7,7 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "support/ProcessState.h"
+#include "support/SimulatorTiming.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,13 @@
 
 class ProtocolTestFixture : public ::testing::Test {
 protected:
-    // Every duration of the link a tenth of the real one.
+    // Every duration of the link a tenth of the real one, the waits for the simulator's handshake
+    // bytes excepted.
     static constexpr int kTimingDivisor = 10;
 
     void SetUp() override {
         std::filesystem::create_directories(m_root / "data" / "GetResource");
-        SetLinkTiming(LinkTiming::Scaled(kTimingDivisor));
+        SetLinkTiming(TimingForSimulator(kTimingDivisor));
         g_pEquipmentInfo->SetTexts(NumberedTexts(700));
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
         WriteClientXml({});

@@ -37,8 +37,9 @@ TEST_F(ReceiveDeadlineTest, ASlowDripEndsAtTheDeadlineOfTheDeclaredLength) {
     EXPECT_EQ(CEquipmentCommands().ReceiveFile("logo.bmp", "05", "B"), "ReceiveError");
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, deadline);
-    // Without the deadline the drip would take 200 gaps of a third of the stall time.
-    EXPECT_LT(elapsed, deadline + std::chrono::milliseconds(timing.ackTimeoutMs));
+    // Without the deadline the drip would take 200 gaps of a third of the stall time, over eight
+    // times the deadline.
+    EXPECT_LT(elapsed, 2 * deadline);
     const std::string target = g_strUserFolder + "/GetResource/logo.bmp";
     EXPECT_TRUE(
         Logged("The file from the equipment did not arrive within its time limit : " + target));

@@ -2,6 +2,8 @@
 #include "link/Serial.h"
 #include "core/AppFlags.h"
 #include "core/Folders.h"
+#include "support/EventBound.h"
+#include "support/OwnTime.h"
 #include "support/PeerTerminal.h"
 #include "support/ProcessState.h"
 
@@ -32,9 +34,15 @@ int OpenDescriptorCount() {
     return count;
 }
 
-// What a loaded machine (two cores, sanitizers, tests in parallel) may add to a wait; timing
-// checks hold a wait to at least its own length and to at most this much beyond it.
-constexpr long long kLoadSlackMs = 300;
+// Timing checks hold a wait to at least its own length (wall time) and to at most this much beyond
+// it (own time: what waiting for a processor adds on a busy machine left out).
+constexpr long long kSlackMs = 300;
+
+// How long a wait took, in whole milliseconds.
+struct WaitTimes {
+    long long wallMs = 0;
+    long long ownMs = 0;
+};
 
 long long ElapsedMs(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -55,18 +63,19 @@ public:
         ASSERT_EQ(::write(Master(), bytes.data(), bytes.size()),
                   static_cast<ssize_t>(bytes.size()));
     }
-    // Reads what arrives within the window.
-    std::string Read(int windowMs = 300) const {
+    // Reads until `count` bytes have come (or the event bound has passed).
+    std::string Read(size_t count) const {
         std::string received;
-        const auto end = Clock::now() + std::chrono::milliseconds(windowMs);
-        while (Clock::now() < end) {
+        const auto end = Clock::now() + std::chrono::milliseconds(kEventBoundMs);
+        while (received.size() < count && Clock::now() < end) {
             pollfd entry{Master(), POLLIN, 0};
             if (::poll(&entry, 1, 10) <= 0)
                 continue;
             char buffer[512];
-            ssize_t count = ::read(Master(), buffer, sizeof buffer);
-            if (count > 0)
-                received.append(buffer, static_cast<size_t>(count));
+            ssize_t got =
+                ::read(Master(), buffer, std::min(sizeof buffer, count - received.size()));
+            if (got > 0)
+                received.append(buffer, static_cast<size_t>(got));
         }
         return received;
     }
@@ -107,13 +116,22 @@ protected:
         ASSERT_EQ(port.Configure(115200, 8, 0, 0), Success);
     }
 
-    long long TimedEmptyRead(uint32_t count) {
+    WaitTimes TimedEmptyRead(uint32_t count) {
         std::string buffer(count, '\0');
         uint32_t got = 99;
-        const auto start = Clock::now();
+        const OwnTimer timer;
         EXPECT_EQ(port.Read(buffer.data(), count, &got), Success);
+        const WaitTimes times{static_cast<long long>(timer.Wall().count()),
+                              static_cast<long long>(timer.Own().count())};
         EXPECT_EQ(got, 0u);
-        return ElapsedMs(start);
+        return times;
+    }
+
+    // The empty read waits its mode's time-out.
+    void ExpectEmptyReadWaits(uint32_t count, long long expectedMs) {
+        const WaitTimes times = TimedEmptyRead(count);
+        EXPECT_GE(times.wallMs, expectedMs - 2);
+        EXPECT_LE(times.ownMs, expectedMs + kSlackMs);
     }
 
     // First, so that the timings and the folder are put back after the port has gone.
@@ -180,15 +198,13 @@ TEST_F(SerialTest, OpenOnAnOpenPortIsRefusedAndLeavesItWorking) {
     EXPECT_EQ(port.Open(terminal.SlavePath(), 0, 0, true), AlreadyInitialized);
     EXPECT_EQ(port.GetLastError(), AlreadyInitialized);
     EXPECT_EQ(port.WriteText("*\r"), Success);
-    EXPECT_EQ(terminal.Read(), "*\r");
+    EXPECT_EQ(terminal.Read(2), "*\r");
 }
 
 TEST_F(SerialTest, OpenSetsModeZeroAndTheDefaultEventMask) {
     OpenPort();
     EXPECT_EQ(port.GetEventMask(), EV_RXCHAR | EV_BREAK | EV_ERR);
-    const long long elapsed = TimedEmptyRead(1);
-    EXPECT_GE(elapsed, 68);
-    EXPECT_LE(elapsed, 70 + kLoadSlackMs);
+    ExpectEmptyReadWaits(1, 70);
 }
 
 TEST_F(SerialTest, OpenFailuresLeaveThePortClosed) {
@@ -216,7 +232,7 @@ TEST_F(SerialTest, AllByteValuesPassBothWaysUnchanged) {
     uint32_t written = 0;
     EXPECT_EQ(port.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written), Success);
     EXPECT_EQ(written, bytes.size());
-    EXPECT_EQ(terminal.Read(), bytes);
+    EXPECT_EQ(terminal.Read(bytes.size()), bytes);
 }
 
 TEST_F(SerialTest, ProtocolBytesStayRawEvenAfterAnotherProgramCookedThePort) {
@@ -234,7 +250,8 @@ TEST_F(SerialTest, ProtocolBytesStayRawEvenAfterAnotherProgramCookedThePort) {
     port.Read(received, 5, &got);
     EXPECT_EQ(std::string(received, got), protocolBytes);
     port.Write(protocolBytes.data(), 5);
-    EXPECT_EQ(terminal.Read(), protocolBytes) << "no echo, no CR/LF translation, no flow control";
+    EXPECT_EQ(terminal.Read(protocolBytes.size()), protocolBytes)
+        << "no echo, no CR/LF translation, no flow control";
 }
 
 TEST_F(SerialTest, ReadTimeoutModesWaitAsLongAsTheirTable) {
@@ -253,9 +270,7 @@ TEST_F(SerialTest, ReadTimeoutModesWaitAsLongAsTheirTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " count " + std::to_string(c.count));
         ASSERT_EQ(port.SetReadTimeoutMode(c.mode), Success);
-        long long elapsed = TimedEmptyRead(c.count);
-        EXPECT_GE(elapsed, c.expectedMs - 2);
-        EXPECT_LE(elapsed, c.expectedMs + kLoadSlackMs);
+        ExpectEmptyReadWaits(c.count, c.expectedMs);
     }
 }
 
@@ -280,21 +295,18 @@ TEST_F(SerialTest, ModesThreeAndFourKeepTheTimeoutOfTheirCall) {
     OpenPort();
     ASSERT_EQ(port.SetReadTimeoutMode(3), Success);
     g_nXonTimeoutMs = 1000;
-    const long long before = TimedEmptyRead(1);
-    EXPECT_GE(before, 148);
-    EXPECT_LE(before, 150 + kLoadSlackMs);
+    ExpectEmptyReadWaits(1, 150);
     ASSERT_EQ(port.SetReadTimeoutMode(3), Success);
-    const long long after = TimedEmptyRead(1);
-    EXPECT_GE(after, 998);
-    EXPECT_LE(after, 1000 + kLoadSlackMs);
+    ExpectEmptyReadWaits(1, 1000);
 }
 
 TEST_F(SerialTest, FirstByteModesReturnWithWhatHasArrived) {
     // Waits long enough that returning early cannot be mistaken for a time-out.
+    constexpr int kModeWaitMs = 20000;
     SerialReadTimings timings = GetSerialReadTimings();
-    timings.mode2FirstByteMs = timings.mode5FirstByteMs = 3000;
+    timings.mode2FirstByteMs = timings.mode5FirstByteMs = kModeWaitMs;
     SetSerialReadTimings(timings);
-    g_nXonTimeoutMs = g_nAckTimeoutMs = 3000;
+    g_nXonTimeoutMs = g_nAckTimeoutMs = kModeWaitMs;
     OpenPort();
     for (int mode = 2; mode <= 5; ++mode) {
         SCOPED_TRACE(mode);
@@ -310,7 +322,7 @@ TEST_F(SerialTest, FirstByteModesReturnWithWhatHasArrived) {
         const long long elapsed = ElapsedMs(start);
         writer.join();
         EXPECT_EQ(std::string(buffer, got), "abc");
-        EXPECT_LT(elapsed, 1000);
+        EXPECT_LT(elapsed, kModeWaitMs / 2);
     }
 }
 
@@ -337,9 +349,8 @@ TEST_F(SerialTest, OutOfRangeModesAreRefusedAndChangeNothing) {
     EXPECT_EQ(port.SetReadTimeoutMode(6), InvalidArg);
     EXPECT_EQ(port.SetReadTimeoutMode(-1), InvalidArg);
     EXPECT_EQ(port.GetLastError(), InvalidArg);
-    const long long elapsed = TimedEmptyRead(1);
-    EXPECT_GE(elapsed, 198) << "still mode 2";
-    EXPECT_LE(elapsed, 200 + kLoadSlackMs) << "still mode 2";
+    SCOPED_TRACE("still mode 2");
+    ExpectEmptyReadWaits(1, 200);
 
     ASSERT_EQ(port.SetHandshake(1), Success);
     EXPECT_EQ(port.SetHandshake(3), InvalidArg);
@@ -356,7 +367,9 @@ TEST_F(SerialTest, FiniteWaitsNeedAnOverlappedPort) {
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(port.Write(buffer, 4, &count, 100), InvalidFunction);
     EXPECT_EQ(port.WaitForEvent(100), InvalidFunction);
-    EXPECT_EQ(terminal.Read(50), "") << "nothing was written";
+    // A byte written now comes first: nothing was written before it.
+    ASSERT_EQ(port.WriteText("!"), Success);
+    EXPECT_EQ(terminal.Read(1), "!") << "nothing was written";
     EXPECT_EQ(port.Read(buffer, 4, &count), Success) << "nothing was read before";
     EXPECT_EQ(std::string(buffer, count), "data");
 }
@@ -369,16 +382,16 @@ TEST_F(SerialTest, CallerLimitShorterThanTheModeEndsWithTimeout) {
     ASSERT_EQ(port.SetReadTimeoutMode(5), Success);
     char buffer[4];
     uint32_t count = 0;
-    const auto start = Clock::now();
+    const OwnTimer timer;
     EXPECT_EQ(port.Read(buffer, 4, &count, 40), Timeout);
-    EXPECT_LT(ElapsedMs(start), 1000);
+    EXPECT_LT(timer.Own().count(), 1000);
     EXPECT_EQ(port.WaitForEvent(40), Timeout);
 }
 
 TEST_F(SerialTest, WaitForEventReportsArrivingInput) {
     OpenPort();
     terminal.Write("x");
-    EXPECT_EQ(port.WaitForEvent(500), Success);
+    EXPECT_EQ(port.WaitForEvent(kEventBoundMs), Success);
     EXPECT_EQ(port.GetLastEvent(), EV_RXCHAR);
 }
 
@@ -390,9 +403,9 @@ TEST_F(SerialTest, HangUpIsReportedAsUnplugged) {
     terminal.CloseMaster();
     char buffer[4];
     uint32_t count = 5;
-    const auto start = Clock::now();
+    const OwnTimer timer;
     EXPECT_EQ(port.Read(buffer, 4, &count), DeviceNotConnected);
-    EXPECT_LT(ElapsedMs(start), 1000) << "a hang-up does not wait out the time-out";
+    EXPECT_LT(timer.Own().count(), 1000) << "a hang-up does not wait out the time-out";
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(port.WaitForEvent(), DeviceNotConnected);
     EXPECT_EQ(port.WriteText("*\r"), DeviceNotConnected);

@@ -3,6 +3,7 @@
 #include "core/Folders.h"
 #include "link/EquipmentCatalog.h"
 #include "link/Serial.h"
+#include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
 #include "support/SimImageRecords.h"
 
@@ -170,8 +171,7 @@ TEST_F(SimulatorTest, StaleXonsDoNotPileUpWhileTheHostIsBusy) {
 TEST_F(SimulatorTest, PiledUpIdleXonsWaitForTheHost) {
     simulator.SetXonIntervalMs(20);
     simulator.SetIdleXonsPileUp(true);
-    usleep(300 * 1000);
-    EXPECT_GE(simulator.BytesWaitingForHost(), 8u);
+    ASSERT_TRUE(simulator.WaitForBytesWaiting(8, kEventBoundMs));
     SimHost host(simulator, 115200);
     const std::string piled = host.ReadFor(100);
     EXPECT_GE(piled.size(), 8u);

@@ -1,4 +1,5 @@
 #include "MonitorSimFixture.h"
+#include "support/EventBound.h"
 
 #include "link/LinkSession.h"
 
@@ -147,7 +148,7 @@ TEST_F(MonitorSimFixture, StopWhileIdentifyingEndsTheRunWithoutAnalyserOrPanel) 
     MonitorRunJob job(m_view, "474.25", MonitorMode::AutoIdentify);
     std::stop_source stop;
     std::jthread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-    ASSERT_TRUE(sim.WaitForLine("*?AI", 1, 5000));
+    ASSERT_TRUE(sim.WaitForLine("*?AI", 1, kEventBoundMs));
     stop.request_stop();
     runner.join();
     EXPECT_EQ(Without(sim.ReceivedLines(), "*?AI"),

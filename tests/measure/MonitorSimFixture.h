@@ -12,6 +12,7 @@
 #include "support/InstrumentSimulator.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SimulatorTiming.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ protected:
 
     void SetUp() override {
         std::filesystem::create_directories(m_folders.Root() / "data");
-        SetLinkTiming(LinkTiming::Scaled(kTimingDivisor));
+        SetLinkTiming(TimingForSimulator(kTimingDivisor));
         g_pEquipmentInfo->SetTexts(NumberedTexts(700));
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
         WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {}));

@@ -74,10 +74,7 @@ protected:
     // Polls until `cycles` complete cycles have run, then stops.
     void PollCycles(const PanelSpec& spec, int cycles) {
         PanelPoller poller(spec, m_sink);
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (poller.Cycles() < cycles && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_GE(poller.Cycles(), cycles) << spec.className;
+        EXPECT_TRUE(AwaitCondition([&] { return poller.Cycles() >= cycles; })) << spec.className;
     }
 
     RecordingSink m_sink;
@@ -122,13 +119,13 @@ TEST_F(PanelPollerTest, NoXonShowsErrThenTheValuesComeBack) {
     sim.SetNoXon(true);
     const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
     PanelPoller poller(spec, m_sink);
-    ASSERT_TRUE(m_sink.WaitForUpdates(spec.readings.size(), 10000));
+    ASSERT_TRUE(m_sink.WaitForUpdates(spec.readings.size(), kEventBoundMs));
     for (const ReadingUpdate& update : m_sink.Updates())
         EXPECT_EQ(update.texts.front().text, "Err");
     EXPECT_EQ(m_sink.Updates()[4].bar, 0); // "*?VB" drives the bar
     sim.SetNoXon(false);
     const size_t failed = m_sink.Updates().size();
-    ASSERT_TRUE(m_sink.WaitForUpdates(failed + 2 * spec.readings.size(), 10000));
+    ASSERT_TRUE(m_sink.WaitForUpdates(failed + 2 * spec.readings.size(), kEventBoundMs));
     const std::vector<std::string> frequencies = m_sink.TextsOf(3527);
     EXPECT_EQ(frequencies.back(), "474.25");
 }
@@ -170,10 +167,10 @@ TEST_F(PanelPollerTest, OversizeAnswersNeverCrashAndThePanelRecovers) {
     sim.SetOversizeAnswer(40);
     const PanelSpec& spec = PanelSpecOf(PanelName::DVBS2);
     PanelPoller poller(spec, m_sink);
-    ASSERT_TRUE(m_sink.WaitForUpdates(2 * spec.readings.size(), 10000));
+    ASSERT_TRUE(m_sink.WaitForUpdates(2 * spec.readings.size(), kEventBoundMs));
     sim.SetOversizeAnswer(0);
     const size_t before = m_sink.Updates().size();
-    ASSERT_TRUE(m_sink.WaitForUpdates(before + 3 * spec.readings.size(), 15000));
+    ASSERT_TRUE(m_sink.WaitForUpdates(before + 3 * spec.readings.size(), kEventBoundMs));
     EXPECT_EQ(m_sink.TextsOf(3556).back(), "474.25");
 }
 
@@ -208,19 +205,23 @@ TEST_F(PanelPollerTest, NoQueryWithinTheFirstPeriod) {
             firstAfterMs.compare_exchange_strong(none, ms.count());
             return std::string("*?F474250");
         });
-        ASSERT_TRUE(m_sink.WaitForUpdates(1, 5000));
+        ASSERT_TRUE(m_sink.WaitForUpdates(1, kEventBoundMs));
     }
     EXPECT_GE(firstAfterMs.load(), CurrentLinkTiming().ScaleMs(kPollPeriodMs));
 }
 
 TEST_F(PanelPollerTest, StopCutsAStalledQueryWithinAFewStopChecks) {
+    // Unstopped, the stalled query waits out its XON time-out, long beside the stop checks.
+    LinkTiming timing = CurrentLinkTiming();
+    timing.xonTimeoutMs = 100 * timing.stopCheckMs;
+    SetLinkTiming(timing);
     InstrumentSimulator& sim = StartInstrument();
     PanelPoller poller(PanelSpecOf(PanelName::DvbTH), m_sink);
-    ASSERT_TRUE(sim.WaitForLines(1, 5000));
+    ASSERT_TRUE(sim.WaitForLines(1, kEventBoundMs));
     sim.SetStalled(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the poller waits for its XON
+    ASSERT_TRUE(sim.WaitForStall(kEventBoundMs)); // the poller waits for its XON
     const auto asked = Clock::now();
     poller.StopPolling();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
-    EXPECT_LT(took.count(), 10 * CurrentLinkTiming().stopCheckMs + 50);
+    EXPECT_LT(took.count(), timing.xonTimeoutMs / 2);
 }

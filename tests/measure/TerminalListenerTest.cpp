@@ -2,6 +2,7 @@
 #include "measure/TerminalListener.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
+#include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/PtyPeer.h"
 #include "support/TestFolders.h"
@@ -122,7 +123,7 @@ protected:
 TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrder) {
     const std::string lines = NumberedLines(200);
     m_peer.Send(lines);
-    ASSERT_TRUE(m_view->WaitForText("line 0200\r\n\r\n", 10000)) << m_view->Shown().size();
+    ASSERT_TRUE(m_view->WaitForText("line 0200\r\n\r\n", kEventBoundMs)) << m_view->Shown().size();
     std::string expected;
     for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1)
         expected += lines.substr(at, lines.find('\r', at) - at) + "\r\n\r\n";
@@ -133,26 +134,26 @@ TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrder) {
 // Go's line goes out between two reads; nothing is read until the page resumes the listener.
 TEST_F(TerminalListenerTest, ACommandIsWrittenAndReadsWaitUntilResumed) {
     m_listener->Send("*?VR\r");
-    ASSERT_TRUE(m_peer.WaitForReceived(5, 5000));
+    ASSERT_TRUE(m_peer.WaitForReceived(5, kEventBoundMs));
     EXPECT_EQ(m_peer.Received(), "*?VR\r");
-    ASSERT_TRUE(
-        m_view->WaitFor([](const std::string&, int written) { return written == 1; }, 5000));
+    ASSERT_TRUE(m_view->WaitFor([](const std::string&, int written) { return written == 1; },
+                                kEventBoundMs));
 
     m_peer.Send("\x13\x06*?VR1.20\r\x11");
-    ASSERT_TRUE(m_peer.WaitUntilSent(5000));
+    ASSERT_TRUE(m_peer.WaitUntilSent(kEventBoundMs));
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(m_view->Shown(), "");
 
     m_listener->Resume();
-    ASSERT_TRUE(m_view->WaitForText("\u25C0", 5000));
+    ASSERT_TRUE(m_view->WaitForText("\u25C0", kEventBoundMs));
     EXPECT_EQ(m_view->Shown(), "\u203C\u2660*?VR1.20\r\n\u25C0");
 }
 
 TEST_F(TerminalListenerTest, AQuietLineShowsWhatItSentWithoutALineEnd) {
     m_peer.Send(std::string(2000, 'x'));
-    ASSERT_TRUE(m_view->WaitForText(std::string(2000, 'x'), 5000));
+    ASSERT_TRUE(m_view->WaitForText(std::string(2000, 'x'), kEventBoundMs));
     m_peer.Send("> ");
-    ASSERT_TRUE(m_view->WaitForText("> ", 5000));
+    ASSERT_TRUE(m_view->WaitForText("> ", kEventBoundMs));
     EXPECT_EQ(m_view->Shown(), std::string(2000, 'x') + "> ");
 }
 
@@ -167,7 +168,8 @@ TEST_F(TerminalListenerTest, StopEndsTheListenerPromptlyAndFreesThePort) {
             ASSERT_EQ(m_port->Open(m_peer.SlavePath(), 0, 0, true), SerialResult::Success);
             m_thread = std::jthread([this](std::stop_token stop) { m_listener->Run(stop); });
             m_listener->Send("X\r");
-            ASSERT_TRUE(m_view->WaitFor([](const std::string&, int n) { return n == 1; }, 5000));
+            ASSERT_TRUE(
+                m_view->WaitFor([](const std::string&, int n) { return n == 1; }, kEventBoundMs));
         }
         std::this_thread::sleep_for(milliseconds(30));
         const auto start = Clock::now();
@@ -192,7 +194,7 @@ TEST_F(TerminalListenerRealTimingTest, LinesAtTheLinesPaceComeAsWholePieces) {
     const std::string lines = NumberedLines(1000);
     m_peer.SetByteRate(115200 / 10);
     m_peer.Send(lines);
-    ASSERT_TRUE(m_view->WaitForText("line 1000\r\n\r\n", 10000)) << m_view->Shown().size();
+    ASSERT_TRUE(m_view->WaitForText("line 1000\r\n\r\n", kEventBoundMs)) << m_view->Shown().size();
     const std::vector<std::string> pieces = m_view->Pieces();
     const auto cut = static_cast<size_t>(
         std::count_if(pieces.begin(), pieces.end(),

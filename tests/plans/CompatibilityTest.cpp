@@ -6,6 +6,7 @@
 #include "link/Serial.h"
 #include "plans/Compatibility.h"
 #include "support/InstrumentSimulator.h"
+#include "support/SimulatorTiming.h"
 
 #include <filesystem>
 
@@ -25,7 +26,7 @@ class Compatibility : public PlanTestFixture {
 protected:
     void SetUp() override {
         PlanTestFixture::SetUp();
-        SetLinkTiming(LinkTiming::Scaled(20));
+        SetLinkTiming(TimingForSimulator(20));
     }
 
     void TearDown() override {

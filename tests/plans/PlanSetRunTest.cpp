@@ -6,6 +6,7 @@
 #include "plans/PlanSet.h"
 #include "support/InstrumentSimulator.h"
 #include "support/SimulatorIdentity.h"
+#include "support/SimulatorTiming.h"
 #include "update/ProInterpreter.h"
 
 #include <filesystem>
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         PlanTestFixture::SetUp();
         WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {}));
-        SetLinkTiming(LinkTiming::Scaled(20));
+        SetLinkTiming(TimingForSimulator(20));
         g_strActionWord.Set("ManualUpdate");
         g_bTransferRunning = true;
         std::filesystem::create_directories(m_setFolder);

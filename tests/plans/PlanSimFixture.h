@@ -8,6 +8,7 @@
 #include "link/Serial.h"
 #include "support/InstrumentSimulator.h"
 #include "support/SimulatorIdentity.h"
+#include "support/SimulatorTiming.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         PlanTestFixture::SetUp();
         WriteText(g_strUserFolder + "/Client.xml", ConfigText("Client", {}));
-        SetLinkTiming(LinkTiming::Scaled(30));
+        SetLinkTiming(TimingForSimulator(30));
         std::filesystem::create_directories(g_strUserFolder + "/BrantixFile/TEMP");
     }
 

@@ -6,6 +6,7 @@
 #include "resources/ResourceFixture.h"
 #include "resources/ResourceStore.h"
 #include "support/EventBound.h"
+#include "support/OwnTime.h"
 
 #include <gtest/gtest.h>
 
@@ -244,16 +245,15 @@ TEST_F(ReceiveTest, BadFrameHeadersFailAndWriteNothing) {
 // With the ACK time-out below the stall time every empty read reopens the port; the silence
 // still adds up to an end.
 TEST_F(ReceiveTest, SilenceAddsUpToAnError) {
-    LinkTiming timing = LinkTiming::Scaled(kTimingDivisor);
+    LinkTiming timing = TimingForSimulator(kTimingDivisor);
     timing.ackTimeoutMs = timing.receiveStallMs / 5;
     SetLinkTiming(timing);
     InstrumentSimulator& sim = StartComplete();
     sim.AddInstrumentFile("0A", "LOG1", Bytes(900, 6));
     sim.SetStallFrameAfter(100);
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTimer timer;
     EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(8 * CurrentLinkTiming().receiveStallMs));
+    EXPECT_LT(timer.Own(), std::chrono::milliseconds(8 * timing.receiveStallMs));
     EXPECT_TRUE(Logged("Error while receiving data from the equipemnt : "));
     EXPECT_FALSE(Logged("Opening port after checking the port."));
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/LOG1.dl")));
@@ -264,8 +264,7 @@ TEST_F(ReceiveTest, APulledCableEndsTheReceive) {
     sim.AddInstrumentFile("0A", "LOG1", Bytes(900, 6));
     sim.SetStallFrameAfter(100);
     std::thread puller([&] {
-        sim.WaitForLine("*?FL0ALOG1", 1, 5000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(sim.WaitForStall(kEventBoundMs));
         sim.PullCable();
     });
     EXPECT_FALSE(Receive("Datalogger", {Entry("LOG1", 0)}));
@@ -309,8 +308,7 @@ TEST_F(ReceiveTest, AStopWritesNothing) {
     std::stop_source stop;
     EquipmentToPcJob job(Context(), "Datalogger", {Entry("LOG1", 0)});
     std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-    sim.WaitForLine("*?FL0ALOG1", 1, 5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(sim.WaitForStall(kEventBoundMs));
     stop.request_stop();
     runner.join();
     EXPECT_FALSE(job.Succeeded());

@@ -379,7 +379,7 @@ TEST_F(StoppedSendTest, AStopDuringTheSwitchToBootModeStillRestartsTheInstrument
                              {"VARDEX-II", "Video", Store("VARDEX-II/Video"), {"big.ts"}});
         std::stop_source stop;
         std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-        EXPECT_TRUE(sim.WaitForLine(lastLine, 1, 20000));
+        EXPECT_TRUE(sim.WaitForLine(lastLine, 1, kEventBoundMs));
         stop.request_stop();
         runner.join();
         EXPECT_EQ(sim.ReceivedLines().back(), "*RA") << WholeLog();
@@ -399,7 +399,7 @@ TEST_F(StoppedSendTest, TheStopLowersTheFlagsTheRoadRaisedAtOnce) {
                          {"VARDEX-II", "Datalogger", Store("VARDEX-II/Datalogger"), {"LONG.dl"}});
     std::stop_source stop;
     std::thread runner([&] { ExecuteJob(job, stop.get_token(), SilentProgress()); });
-    EXPECT_TRUE(m_simulator->WaitForBlocks(2, 20000));
+    EXPECT_TRUE(m_simulator->WaitForBlocks(2, kEventBoundMs));
     EXPECT_TRUE(g_bResTransferActive);
     EXPECT_TRUE(m_activity->operationRunning);
     stop.request_stop();

@@ -6,11 +6,13 @@
 #include "support/CpuTime.h"
 #include "support/EventBound.h"
 #include "support/FtpTestServer.h"
+#include "support/OwnTime.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -118,10 +120,7 @@ protected:
             std::error_code error;
             return fs::exists(folder, error) && !fs::is_empty(folder, error);
         };
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
-        while (!writing() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        AwaitCondition(writing);
     }
     void StartServer(int writeLimit) {
         m_server = std::make_unique<FtpTestServer>(m_serverRoot, writeLimit);
@@ -463,21 +462,21 @@ TEST_F(HostileServerTest, AStopEndsAStalledListingOrDownloadAtOnce) {
         fs::remove(stalled);
         const std::unique_ptr<Job> job = makeJob();
         std::stop_source stop;
-        std::chrono::steady_clock::time_point ended;
+        std::atomic<pid_t> runnerThread{0};
+        ThreadMoment ended;
         std::thread runner([&] {
+            runnerThread = ::gettid();
             ExecuteJob(*job, stop.get_token(), SilentProgress());
-            ended = std::chrono::steady_clock::now();
+            ended = ThreadMoment::Now();
         });
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(stalled) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(fs::exists(stalled));
+        EXPECT_TRUE(AwaitCondition([&] { return fs::exists(stalled) && runnerThread != 0; }));
         // Well into the silence: past libcurl's first look after the last bytes (200 ms).
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto stopped = std::chrono::steady_clock::now();
+        const ThreadMoment stopped = ThreadMoment::Now(runnerThread);
         stop.request_stop();
         runner.join();
-        EXPECT_LT(ended - stopped, std::chrono::milliseconds(500));
+        // In the transfer's own time: libcurl's next look would come a second after its last.
+        EXPECT_LT(OwnTimeBetween(stopped, ended), std::chrono::milliseconds(500));
     }
     EXPECT_FALSE(fs::exists(Store("VARDEX-II/Stalls/stalling.dl")));
 }

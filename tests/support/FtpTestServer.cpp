@@ -1,5 +1,7 @@
 #include "support/FtpTestServer.h"
 
+#include "support/EventBound.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -11,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kReadyAttempts = 100;
 
 bool Accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -67,12 +67,9 @@ FtpTestServer::FtpTestServer(const std::string& root, int writeLimit) {
         port = 0;
     if (reader != nullptr)
         std::fclose(reader);
-    for (int attempt = 0; port > 0 && attempt < kReadyAttempts; ++attempt) {
-        if (Accepts(port)) {
-            m_port = port;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (port > 0 && AwaitCondition([port] { return Accepts(port); })) {
+        m_port = port;
+        return;
     }
     Stop();
 }

@@ -11,6 +11,8 @@
 //
 // Paths are matched without the query; a path without a reply goes to the handler, else 404.
 // Handlers run on the connection's thread and must be thread-safe.
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -114,5 +116,9 @@ private:
     HttpTestReply ReplyFor(const HttpTestRequest& request);
 };
 
-// A port on 127.0.0.1 where nothing listens (bound, then closed), for refused connections.
+// 127.0.0.1 at the port (0: one the system chooses when bound).
+sockaddr_in LoopbackAddress(uint16_t port);
+
+// A port on 127.0.0.1 where nothing listens, for refused connections: the process holds it bound
+// until it ends, so that no other process can listen there.
 uint16_t ClosedLoopbackPort();

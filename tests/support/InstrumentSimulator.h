@@ -173,6 +173,9 @@ public:
     size_t BytesWaitingForHost() const;
     // Waits until at least count bytes wait for the host; false on time-out.
     bool WaitForBytesWaiting(size_t count, int timeoutMs) const;
+    // Waits until the simulator has stalled (SetStalled, SetStallFrameAfter) and the host has read
+    // everything sent before: the host now waits on a silent line. False on time-out.
+    bool WaitForStall(int timeoutMs) const;
     // Waits until everything the host wrote has been read and judged at the baud of that moment,
     // as a wire would have, so that the host may switch its baud; false on time-out.
     bool WaitUntilHostOutputTaken(int timeoutMs) const;

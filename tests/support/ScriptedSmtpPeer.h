@@ -3,6 +3,7 @@
 // answers every step with the usual reply unless the test scripted another one (pieces with
 // gaps, another code, silence, a closed connection), speaks STARTTLS with the throw-away
 // certificates and records every byte it received, decrypted once TLS runs.
+#include "support/EventBound.h"
 #include "support/TestCertificates.h"
 
 #include <atomic>
@@ -68,7 +69,8 @@ public:
     // The message as received after DATA, up to and with the final "\r\n.\r\n".
     std::string MessageData() const;
     // Waits until the client's connection has ended; false when it has not within the time.
-    bool WaitForSessionEnd(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    bool
+    WaitForSessionEnd(std::chrono::milliseconds bound = std::chrono::milliseconds(kEventBoundMs));
 
     static std::string DefaultReply(SmtpStep step, bool offerStartTls);
 

@@ -1,6 +1,8 @@
 // The simulator's profile, fault switches and records: each is read by its thread under the lock.
 #include "support/InstrumentSimulator.h"
 
+#include "support/EventBound.h"
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -142,31 +144,25 @@ bool InstrumentSimulator::WaitForBlocks(int blocks, int timeoutMs) const {
     });
 }
 
-namespace {
-
-// For the terminal's queues, which signal nothing when they change.
-bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-} // namespace
-
+// The terminal's queues signal nothing when they change: they are polled.
 bool InstrumentSimulator::WaitForBytesWaiting(size_t count, int timeoutMs) const {
-    return PollUntil([&] { return BytesWaitingForHost() >= count; }, timeoutMs);
+    return AwaitCondition([&] { return BytesWaitingForHost() >= count; }, timeoutMs);
 }
 
 bool InstrumentSimulator::WaitUntilHostOutputTaken(int timeoutMs) const {
-    return PollUntil(
+    return AwaitCondition(
         [this] {
             std::lock_guard lock(m_mutex);
             return UntakenHostOutput() == 0;
+        },
+        timeoutMs);
+}
+
+bool InstrumentSimulator::WaitForStall(int timeoutMs) const {
+    return AwaitCondition(
+        [this] {
+            std::lock_guard lock(m_mutex);
+            return m_stalled && HostPendingInput() == 0;
         },
         timeoutMs);
 }

@@ -112,7 +112,7 @@ protected:
     }
     void Detect() {
         Advanced().OnBnClickedDetect();
-        ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+        ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }));
         DrainEvents();
     }
     QWidget* ShownPage() const {
@@ -759,7 +759,7 @@ protected:
         StartWithServer();
         m_server.Serve(ServletPath(), HttpTestReply::Silent());
         Advanced().OnBnClickedDetect();
-        ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }, 20000));
+        ASSERT_TRUE(WaitUntil([this] { return FirmwareRequests() == 1; }));
         DrainEvents();
     }
     std::string MainStatus() const { return ValueText("StatusText"); }
@@ -847,12 +847,12 @@ TEST_F(AdvancedServerCheck, TheLinkIsFreeWhileTheServerIsAsked) {
     Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
     auto* monitor = static_cast<Monitor*>(Advanced().Tabs()->PageAt(Ctab::MonitorPage));
     monitor->findChild<ThemeButton*>("MonitorStart")->click();
-    ASSERT_TRUE(WaitUntil([monitor] { return monitor->Panel() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitUntil([monitor] { return monitor->Panel() != nullptr; }));
     EXPECT_TRUE(Advanced().IsDetecting()); // the server has still not answered
     monitor->findChild<ThemeButton*>("MonitorStop")->click();
 
     m_server.Stop();
-    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }));
     EXPECT_EQ(CountInLog("Internet down or Server unavailable"), 1);
 }
 
@@ -865,7 +865,7 @@ TEST_F(AdvancedServerCheck, ANewDetectEndsTheOneThatWaitsForTheServer) {
     Advanced().DetectButton()->click();
     EXPECT_FALSE(Advanced().DetectButton()->isEnabled());
     EXPECT_TRUE(Advanced().IsBlinking());
-    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return !Advanced().IsDetecting(); }));
     DrainEvents();
     EXPECT_EQ(FirmwareRequests(), 2u);
     EXPECT_EQ(CountInLog(VardexIIProfile().name +
@@ -915,7 +915,7 @@ TEST_F(AdvancedUtilities, DetectListReceiveAndDeleteTheInstrumentsPlans) {
     ASSERT_TRUE(receivePlans->isEnabled());
 
     const auto waitForRows = [](ReceivePlans* dialog, int rows) {
-        return WaitUntil([=] { return dialog->PlanList()->count() == rows; }, 10000);
+        return WaitUntil([=] { return dialog->PlanList()->count() == rows; });
     };
     DialogScript script;
     script.Then<ReceivePlans>([&](ReceivePlans* dialog) {

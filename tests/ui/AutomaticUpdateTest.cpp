@@ -5,15 +5,18 @@
 #include "core/ReminderStore.h"
 #include "link/LinkTiming.h"
 #include "support/DemoFirmware.h"
+#include "support/OwnTime.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
+#include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <chrono>
 #include <fstream>
@@ -74,7 +77,7 @@ protected:
         m_prompts->QueueAnswer(BoxAnswer::Yes);
         const auto cancelled = std::chrono::steady_clock::now();
         Automatic()->ExitButton()->click();
-        EXPECT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
+        EXPECT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
         const auto took = std::chrono::steady_clock::now() - cancelled;
         DrainEvents();
         return took;
@@ -163,7 +166,9 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheDownloadAbortsItAndKeepsTheWindowRe
     ASSERT_NO_FATAL_FAILURE(StartThrottledDownload());
     EXPECT_EQ(Automatic()->ExitButton()->text().toStdString(), Text(40));
 
-    EXPECT_LT(CancelWithYes(), std::chrono::seconds(1));
+    // Within the exit's bound for stopping jobs; unstopped, the throttled download runs on for
+    // many seconds.
+    EXPECT_LT(CancelWithYes(), StopWaitBound());
 
     EXPECT_EQ(BoxTexts().back(), Text(348));
     EXPECT_EQ(CountInLog("User abort in Automatic Update while downloading the firmware file"), 1);
@@ -190,9 +195,9 @@ TEST_P(HeldAbortQuestion, TheJobWaitsAfterTheDownloadForTheAnswer) {
     int unzippedWhileOpen = -1;
     size_t recordsWhileOpen = 1;
     m_prompts->QueueHeldAnswer(GetParam(), [&] {
-        downloadEndedWhileOpen = WaitUntil([this] { return fs::exists(Archive()); }, 20000);
-        // Time enough for a job that did not wait to unpack and start sending.
-        WaitUntil([] { return false; }, 1000);
+        // The job has ended its stage and waits at the next one: it can go no further.
+        EXPECT_TRUE(WaitUntil([this] { return Automatic()->JobWaitsForAnswer(); }));
+        downloadEndedWhileOpen = fs::exists(Archive());
         unzippedWhileOpen = CountInLog("Unzipping the downloaded firmware file");
         recordsWhileOpen = instrument.ImageRecords().size();
     });
@@ -257,9 +262,9 @@ TEST_F(AutomaticUpdateWindow, CancelDuringTheUnpackAsksItsOwnQuestionAndYesLeave
         m_prompts->QueueAnswer(BoxAnswer::Yes);
         Automatic()->UpdateButton()->click();
         ASSERT_TRUE(WaitUntil(
-            [&] { return CountInLog("Unzipping the downloaded firmware file") == round; }, 20000));
+            [&] { return CountInLog("Unzipping the downloaded firmware file") == round; }));
 
-        EXPECT_LT(CancelWithYes(), std::chrono::seconds(1));
+        EXPECT_LT(CancelWithYes(), StopWaitBound());
 
         EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
         EXPECT_EQ(CountInLog("Unzipping successful"), 0) << "the unpacking ended before Cancel";
@@ -331,12 +336,12 @@ TEST_F(AutomaticUpdateWindow, AbortingTheRunGivesCode10AndReturnsToRedetect) {
     OpenAutomaticFromMain();
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Automatic()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }));
     ASSERT_TRUE(g_bTransferRunning);
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Automatic()->close();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
     DrainEvents();
 
     EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));
@@ -394,8 +399,8 @@ TEST_F(AutomaticUpdateWindow, ShuttingDownDuringADownloadEndsAtOnceWithoutATempo
 
     const auto closing = std::chrono::steady_clock::now();
     m_window->close();
-    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil([this] { return !Automatic()->IsUpdating(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, StopWaitBound());
     EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(Archive()));
 }
@@ -426,7 +431,11 @@ protected:
         EXPECT_TRUE(m_window->OnInitDialog());
         m_window->show();
         EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
-        WaitUntil([] { return false; }, 400); // timer 15 is 100 ms
+        // Timer 15 (100 ms) was started as the check reported: it fires before a longer one
+        // started after it.
+        bool later = false;
+        QTimer::singleShot(200, [&later] { later = true; });
+        EXPECT_TRUE(WaitUntil([&later] { return later; }));
         m_window->SetProgramVersionOffer({});
         return offers;
     }
@@ -472,13 +481,14 @@ TEST_F(ProgramVersionOffer, NoOfferForAnUpToDateOrFailingServlet) {
 TEST_F(ProgramVersionOffer, AnUnreachableServerDoesNotHoldUpTheStart) {
     ::setenv("VELMORA3_SERVER", m_server->BaseUrl().c_str(), 1);
     Serve("ProgramVersion", HttpTestReply::Silent());
-    const auto started = std::chrono::steady_clock::now();
+    // In the GUI thread's own time: a start that waited on the server would wait its deadline.
+    const OwnTimer started;
     m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
     ASSERT_TRUE(m_window->OnInitDialog());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(started.Own(), std::chrono::seconds(2));
     EXPECT_TRUE(m_window->IsCheckingProgramVersion());
     const auto closing = std::chrono::steady_clock::now();
     m_window->close();
-    EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }, 3000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->IsCheckingProgramVersion(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, StopWaitBound());
 }

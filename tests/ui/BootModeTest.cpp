@@ -100,7 +100,7 @@ TEST_F(BootModeWindow, ClosingDuringARunWaitsForTheWorkerToReportTheAbort) {
     WriteRecoveryPackage(4000);
     InstrumentSimulator& instrument = StartInBootMode();
     Boot()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() > 5; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() > 5; }));
     const size_t boxesBefore = BoxTexts().size();
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Boot()->close();
@@ -110,7 +110,7 @@ TEST_F(BootModeWindow, ClosingDuringARunWaitsForTheWorkerToReportTheAbort) {
     EXPECT_TRUE(Boot()->isVisible());
     EXPECT_FALSE(Boot()->UpdateButton()->isEnabled());
 
-    ASSERT_TRUE(WaitUntil([this] { return !Boot()->IsUpdating(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !Boot()->IsUpdating(); }));
     DrainEvents();
     EXPECT_EQ(CountInLog("BOOT mode update process aborted due to user interruption"), 1);
     EXPECT_LT(instrument.ImageRecords().size(), 4000u);

@@ -112,7 +112,7 @@ protected:
         return g_strUserFolder + "/BrantixFile/" + name;
     }
     void WaitForJobs() {
-        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsTransferring(); }, 20000));
+        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsTransferring(); }));
         DrainEvents();
     }
     void List() {

@@ -72,7 +72,7 @@ TEST_F(DemoRoads, AutomaticManualWithTheChooserAndProFileEachReachTheirSuccessBo
         chooser->CheckServerButton()->click();
         ASSERT_TRUE(WaitUntil([chooser] { return chooser->DownloadButton()->isEnabled(); }));
         chooser->DownloadButton()->click();
-        ASSERT_TRUE(WaitUntil([chooser] { return !chooser->IsBusy(); }, 20000));
+        ASSERT_TRUE(WaitUntil([chooser] { return !chooser->IsBusy(); }));
         chooser->FileView()
             ->findChild<QLineEdit*>("fileNameEdit")
             ->setText(QString::fromStdString(ini.string()));

@@ -81,7 +81,7 @@ TEST(TrayIcon, AClickOrADoubleClickIsTheWayBackOtherActivationsAreNot) {
 TEST_F(DesktopBehaviour, ASingleActivationOfTheTrayIconBringsTheWindowBack) {
     g_bStartHidden = true;
     StartWindow();
-    ASSERT_TRUE(WaitUntil([] { return g_bInTray.load(); }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return g_bInTray.load(); }));
     ASSERT_TRUE(!m_window->isVisible() || m_window->isMinimized());
     EXPECT_EQ(m_window->Tray()->Tip().toStdString(), LanguageText(TextId::RunningClickToOpen));
     EXPECT_FALSE(m_window->Tray()->Tip().contains("Double", Qt::CaseInsensitive));
@@ -104,7 +104,7 @@ TEST_F(DesktopBehaviour, RestoredFromTheTaskBarTheWindowIsOutOfTheBackground) {
     StartWindow();
     if (m_window->Tray()->IsActive())
         GTEST_SKIP() << "this desktop has a notification area";
-    ASSERT_TRUE(WaitUntil([this] { return g_bInTray && m_window->isMinimized(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return g_bInTray && m_window->isMinimized(); }));
     m_window->showNormal();
     DrainEvents();
     EXPECT_FALSE(g_bInTray);

@@ -8,7 +8,9 @@
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "support/HttpTestServer.h"
+#include "support/SimulatorTiming.h"
 #include "ui/UiWait.h"
+#include "ui/WindowHarness.h"
 #include "ui/widgets/JobRunner.h"
 
 #include <QComboBox>
@@ -80,7 +82,7 @@ void DesktopFixture::SetUp() {
     ::setenv("VELMORA3_SERVER",
              ("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort())).c_str(), 1);
     g_strProgramFolder = m_program.string();
-    SetLinkTiming(LinkTiming::Scaled(10));
+    SetLinkTiming(TimingForSimulator(10));
     ResetProcessFlags();
     m_prompts = std::make_unique<ScriptedPrompts>();
 }
@@ -125,13 +127,13 @@ void DesktopFixture::StartWindow() {
 }
 
 void DesktopFixture::WaitForScan() {
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsScanning(); }, 20000));
-    WaitUntil([] { return false; }, 50); // let the posted control updates arrive
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsScanning(); }));
+    DrainEvents(); // the posted control updates
 }
 
 void DesktopFixture::WaitForDetection() {
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsDetecting(); }, 20000));
-    WaitUntil([] { return false; }, 50);
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsDetecting(); }));
+    DrainEvents();
 }
 
 std::string DesktopFixture::DayLog() const {

@@ -198,7 +198,7 @@ protected:
 TEST_F(EmailLog, SendsTheLogThroughAJobOfTheMainWindow) {
     EmailLogCommand();
     EXPECT_EQ(CountInLog("Worker thread created to send the log file through e-mail"), 1);
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsSendingEmail(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsSendingEmail(); }));
     EXPECT_TRUE(m_peer->WaitForSessionEnd());
     EXPECT_THAT(BoxTexts(), ElementsAre(LanguageText(TextId::LogSentSuccessfully)));
     EXPECT_NE(m_peer->MessageData().find("It froze."), std::string::npos);
@@ -238,8 +238,7 @@ TEST_F(EmailLog, OneAtATimeAndTheExitStopsTheSendingOfASlowServer) {
     const auto start = std::chrono::steady_clock::now();
     m_window->close();
     ASSERT_TRUE(WaitUntil(
-        [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; },
-        20000));
+        [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(LogHoldsPassword());
 }
@@ -252,7 +251,7 @@ TEST_F(EmailLog, ASendingThatFailsSaysWhyOnceAndTheCommandStaysReady) {
             throw std::runtime_error("the reply could not be read");
     });
     EmailLogCommand();
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsSendingEmail(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsSendingEmail(); }));
     DrainEvents();
     const std::vector<std::string> boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), 1u);

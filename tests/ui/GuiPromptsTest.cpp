@@ -58,7 +58,7 @@ TEST(GuiPrompts, AQuestionFromAWorkerIsAskedOnTheGuiThreadAndAnswered) {
                                        BoxButtons::YesNo);
         done = true;
     });
-    const bool answered = WaitUntil([&] { return done.load(); }, 5000);
+    const bool answered = WaitUntil([&] { return done.load(); });
     worker.join();
     ASSERT_TRUE(answered);
     EXPECT_EQ(answer, BoxAnswer::Yes);
@@ -104,7 +104,7 @@ template <typename Answer> Answer AskFromWorker(const std::function<Answer()>& a
         answer = ask();
         done = true;
     });
-    const bool answered = WaitUntil([&] { return done.load(); }, 5000);
+    const bool answered = WaitUntil([&] { return done.load(); });
     worker.join();
     EXPECT_TRUE(answered);
     return answer;

@@ -36,14 +36,17 @@ public:
             m_count = step;
         }
         m_ranOnGuiThread = IsGuiThread();
+        m_ranToItsEnd = true;
     }
     int Count() const { return m_count; }
+    bool RanToItsEnd() const { return m_ranToItsEnd; }
     bool RanOnGuiThread() const { return m_ranOnGuiThread; }
 
 private:
     int m_steps;
     int m_count = 0;
     bool m_ranOnGuiThread = true;
+    std::atomic<bool> m_ranToItsEnd{false};
 };
 
 // Waits for its stop, then takes `afterStop` more before it returns: a job whose last step
@@ -91,7 +94,7 @@ class JobRunnerTest : public ::testing::Test {
 protected:
     void TearDown() override {
         JobRunner::Instance().Reopen();
-        EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }));
     }
 
     JobRunner& Runner() { return JobRunner::Instance(); }
@@ -110,8 +113,10 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     bool slotEmptyWhenFinished = false;
     bool finishedOnGuiThread = false;
     bool ranOnGuiThread = true;
+    auto counting = std::make_unique<CountingJob>(3);
+    const CountingJob& counted = *counting;
     ASSERT_TRUE(slot.Start(
-        std::make_unique<CountingJob>(3),
+        std::move(counting),
         [&](CountingJob& job, JobOutcome outcome) {
             EXPECT_EQ(outcome, JobOutcome::Completed);
             result = job.Count();
@@ -127,9 +132,9 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     EXPECT_TRUE(slot.IsRunning());
     EXPECT_FALSE(slot.Start(std::make_unique<CountingJob>(1)));
     // Nothing reaches the window before its event loop runs: no call is made from the job.
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(AwaitCondition([&counted] { return counted.RanToItsEnd(); }));
     EXPECT_EQ(result, -1);
-    ASSERT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }));
     EXPECT_EQ(result, 3);
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(ranOnGuiThread);
@@ -137,7 +142,7 @@ TEST_F(JobRunnerTest, ASlotStartsOnlyWhileEmptyAndHandsTheJobBackAfterItsProgres
     EXPECT_TRUE(slotEmptyWhenFinished);
     EXPECT_EQ(Runner().RunningCount(), 0);
     EXPECT_TRUE(slot.Start(std::make_unique<CountingJob>(1)));
-    EXPECT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !slot.IsRunning(); }));
 }
 
 // A job that throws reaches its window as a failure with its reason, not as a finished run.
@@ -154,7 +159,7 @@ TEST_F(JobRunnerTest, AJobThatThrowsReportsAFailureWithItsReason) {
         outcome = end;
         reason = job.FailureReason();
     }));
-    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, JobOutcome::Failed);
     EXPECT_EQ(reason, "basic_string::substr");
 }
@@ -225,16 +230,17 @@ TEST_F(JobRunnerTest, TheExitNamesTheJobsThatOverrunItsBound) {
     JobHandle quick = Runner().Start(&m_window, std::make_unique<SlowToStopJob>(0ms), {});
     std::vector<std::string> stillRunning;
     int calls = 0;
-    Runner().ShutDown(&m_window, 200ms, [&](const std::vector<std::string>& running) {
+    // The quick job reports well within the bound, the stuck one never.
+    Runner().ShutDown(&m_window, 3s, [&](const std::vector<std::string>& running) {
         stillRunning = running;
         ++calls;
     });
-    EXPECT_TRUE(WaitUntil([&] { return calls > 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return calls > 0; }));
     EXPECT_EQ(stillRunning, std::vector<std::string>{"Stuck"});
     EXPECT_FALSE(quick.IsRunning());
     EXPECT_TRUE(stuck.IsRunning());
     release = true;
-    EXPECT_TRUE(WaitUntil([&] { return !stuck.IsRunning(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !stuck.IsRunning(); }));
     EXPECT_TRUE(stuckFinished);
     EXPECT_EQ(calls, 1);
 }
@@ -247,7 +253,7 @@ TEST_F(JobRunnerTest, AJobWhoseWindowHasGoneIsStillJoinedButCallsNobody) {
         [&](CountingJob&, JobOutcome) { finished = true; },
         [&](const JobProgress&) { progressed = true; });
     window.reset();
-    EXPECT_TRUE(WaitUntil([&] { return !handle.IsRunning(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !handle.IsRunning(); }));
     EXPECT_EQ(Runner().RunningCount(), 0);
     EXPECT_FALSE(finished);
     EXPECT_FALSE(progressed);

@@ -5,6 +5,7 @@
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
 #include "core/JobStop.h"
+#include "core/ReminderPrompt.h"
 #include "link/LinkSession.h"
 #include "ui/DesktopFixture.h"
 #include "ui/FirmwarePackage.h"
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -99,6 +101,21 @@ public:
     }
 };
 
+// Asks for the reminder dialog once it is let go, whatever its stop says: the detection's
+// reminder check, whose server answered just before the exit began.
+class LateReminderJob : public Job {
+public:
+    explicit LateReminderJob(std::shared_future<void> go) : m_go(std::move(go)) {}
+    std::string Description() const override { return "Late reminder"; }
+    void Run(JobContext&) override {
+        m_go.wait();
+        ReminderPrompt()->ShowForEquipment("TV-VARDEX-II", "2003417", "3.10");
+    }
+
+private:
+    std::shared_future<void> m_go;
+};
+
 double GuiThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -121,7 +138,7 @@ protected:
         // Jobs that a failing test left running stop before their instruments go.
         JobRunner& runner = JobRunner::Instance();
         runner.ShutDown(nullptr, 0ms, {});
-        EXPECT_TRUE(WaitUntil([&] { return runner.RunningCount() == 0; }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return runner.RunningCount() == 0; }));
         runner.Reopen();
         m_exitOrder.reset();
         DesktopFixture::TearDown();
@@ -140,7 +157,7 @@ protected:
 
     // The detection has reached the instrument, which does not answer.
     bool WaitUntilDetectionWaitsOnTheInstrument() {
-        return WaitUntil([this] { return CountInLog(kBootModeCheckLine) > 0; }, 5000);
+        return WaitUntil([this] { return CountInLog(kBootModeCheckLine) > 0; });
     }
 
     void RecordBoxOrder() {
@@ -151,8 +168,7 @@ protected:
     // Runs the event loop until the window has gone and every job has reported.
     bool WaitForTheEnd() {
         return WaitUntil(
-            [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; },
-            20000);
+            [this] { return !m_window->isVisible() && JobRunner::Instance().RunningCount() == 0; });
     }
 
     // Everything written after the last exit line, that line's own time stamp left out.
@@ -289,7 +305,7 @@ TEST_F(MainWindowExit, ClosingDuringAFirmwareRunWaitsForTheEngineToStopAtALine) 
             result = run.Result();
             reportedBeforeExitLine = CountInLog(kExitLine) == 0;
         }));
-    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }));
     ASSERT_TRUE(g_bTransferRunning);
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
@@ -319,9 +335,9 @@ TEST_F(MainWindowExit, ClosingDuringAFirmwareRunWaitsForTheEngineToStopAtALine) 
 TEST_F(MainWindowExit, TheRescanAfterADetectionKeepsDetectDisabledUntilItEnds) {
     StartWithSilentInstrument();
     m_window->OnDetect();
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsDetecting(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->IsDetecting(); }));
     ASSERT_TRUE(m_window->IsScanning());
-    ASSERT_TRUE(WaitUntil([this] { return !Child("Detect")->isEnabled(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !Child("Detect")->isEnabled(); }));
     EXPECT_TRUE(DrainEvents());
     ASSERT_TRUE(m_window->IsScanning()) << "the scan of a silent port ended too soon to look";
     EXPECT_FALSE(Child("Detect")->isEnabled());
@@ -356,12 +372,28 @@ TEST_F(MainWindowExit, TheAutomaticUpdateCheckRunsAsAJobThatTheCloseStops) {
         sawStop = true;
     });
     m_window->OnAutomaticUpdate();
-    ASSERT_TRUE(WaitUntil([&] { return started && !MenuEnabled(*m_window); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return started && !MenuEnabled(*m_window); }));
     EXPECT_FALSE(onGuiThread);
     EXPECT_EQ(CountInLog("Automatic Update window invoked from main window"), 1);
     m_window->close();
     ASSERT_TRUE(WaitForTheEnd());
     EXPECT_TRUE(sawStop);
+    EXPECT_EQ(LogAfterExitLine(), "");
+}
+
+// The reminder dialog asked for by a job after the exit began does not open (nobody would answer
+// it, and the exit would wait for it): the job goes on at once and the exit ends.
+TEST_F(MainWindowExit, AReminderAskedAfterTheExitBeganOpensNoDialog) {
+    StartWindow();
+    std::promise<void> go;
+    ASSERT_TRUE(JobRunner::Instance().Start(
+        m_window.get(), std::make_unique<LateReminderJob>(go.get_future().share()), {}));
+    EXPECT_FALSE(m_window->close());
+    go.set_value();
+    const ModalAnswerer watcher(QMessageBox::Cancel);
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_FALSE(watcher.Answered()) << "a dialog opened after the exit began";
+    EXPECT_EQ(CountInLog(kExitLine), 1);
     EXPECT_EQ(LogAfterExitLine(), "");
 }
 
@@ -374,7 +406,7 @@ TEST_F(MainWindowExit, ADetectionOutlivingItsWindowStopsHarmlessly) {
     ASSERT_TRUE(WaitUntilDetectionWaitsOnTheInstrument());
     m_window.reset();
     EXPECT_EQ(JobRunner::Instance().RunningCount(), 1);
-    EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }));
     EXPECT_TRUE(DrainEvents());
     EXPECT_EQ(LinkSession::Instance().Holder(), "");
 }

@@ -206,8 +206,8 @@ TEST_F(MainWindow, TheBlinkerTakesItsTextFromTheActionWordAndEmptiesIt) {
     m_window->StartStatusBlinker();
     EXPECT_EQ(m_window->StatusLine().toStdString(), LanguageText(TextId{167}));
     EXPECT_EQ(g_strActionWord.Get(), "Automatic");
-    EXPECT_TRUE(WaitUntil([this] { return m_window->StatusLine().isEmpty(); }, 5000));
-    EXPECT_TRUE(WaitUntil([this] { return !m_window->StatusLine().isEmpty(); }, 5000));
+    EXPECT_TRUE(WaitUntil([this] { return m_window->StatusLine().isEmpty(); }));
+    EXPECT_TRUE(WaitUntil([this] { return !m_window->StatusLine().isEmpty(); }));
     m_window->StopStatusBlinker();
 }
 
@@ -227,7 +227,7 @@ TEST_F(MainWindow, ASecondDetectWhileOneRunsStartsNothing) {
 TEST_F(MainWindow, HideOnTheCommandLineStartsInTheBackground) {
     g_bStartHidden = true;
     StartWindow();
-    ASSERT_TRUE(WaitUntil([this] { return g_bInTray.load(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return g_bInTray.load(); }));
     EXPECT_FALSE(g_bStartHidden);
     if (m_window->Tray()->IsActive())
         EXPECT_FALSE(m_window->isVisible());
@@ -325,8 +325,8 @@ TEST_F(MainWindow, TheUpdateButtonsReopenThePortOnceTheLinkIsFree) {
     EXPECT_TRUE(m_window->ManualWindow()->isVisible());
     EXPECT_FALSE(g_SerialPort.IsOpen());
     held.Release();
-    EXPECT_TRUE(WaitUntil([] { return g_SerialPort.IsOpen(); }, 10000));
-    EXPECT_TRUE(WaitUntil([] { return LinkSession::Instance().Holder().empty(); }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return g_SerialPort.IsOpen(); }));
+    EXPECT_TRUE(WaitUntil([] { return LinkSession::Instance().Holder().empty(); }));
 }
 
 TEST_F(MainWindow, HandOverShowsTheWindowFoundByNameAndAdvancedUtilitiesReturns) {
@@ -462,7 +462,7 @@ TEST_F(MainWindow, ClosingWhileADetectionRunsStopsItBeforeTheWindowGoes) {
     // goes when the detection has reported.
     m_window->close();
     EXPECT_TRUE(m_window->isVisible());
-    ASSERT_TRUE(WaitUntil([this] { return !m_window->isVisible(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_window->isVisible(); }));
     EXPECT_FALSE(m_window->IsDetecting());
     EXPECT_FALSE(m_window->IsScanning());
     EXPECT_EQ(CountInLog("<--------->EXITING VELMORA<-------->"), 1);
@@ -529,7 +529,7 @@ TEST_F(MainWindow, TrayTipTellsOfARunningScan) {
     ASSERT_TRUE(m_window->OnInitDialog());
     const QString scanning =
         QString::fromStdString(LanguageText(TextId{130}) + "." + LanguageText(TextId{167}));
-    EXPECT_TRUE(WaitUntil([&] { return m_window->Tray()->Tip() == scanning; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return m_window->Tray()->Tip() == scanning; }));
     WaitForScan();
     EXPECT_EQ(m_window->Tray()->Tip(), "Velmora3");
 }

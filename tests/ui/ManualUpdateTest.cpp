@@ -197,13 +197,13 @@ TEST_F(ManualUpdateWindow, ExitDuringARunStopsItWithCode10AndHandsBack) {
     Choose(WritePackage("Pkg", "ID=V2.30", 20000));
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Manual()->UpdateButton()->click();
-    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return instrument.ImageRecords().size() >= 20; }));
     EXPECT_EQ(Manual()->ExitButton()->text().toStdString(), Text(40));
     EXPECT_FALSE(Manual()->BrowseButton()->isEnabled());
 
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     Manual()->ExitButton()->click();
-    ASSERT_TRUE(WaitUntil([this] { return !Manual()->IsUpdating(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !Manual()->IsUpdating(); }));
     DrainEvents();
 
     EXPECT_EQ(BoxTexts().back(), Text(125) + "\n" + Text(180));

@@ -10,6 +10,7 @@
 #include "ui/advanced/Ctab.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/measure/MeasurementPanel.h"
+#include "ui/widgets/JobRunner.h"
 #include "ui/widgets/ThemeButton.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ protected:
     void TearDown() override {
         if (g_bMonitorRunning)
             Click("MonitorStop");
-        WaitUntil([] { return false; }, 200); // a stopped run reports
+        WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }); // the run reports
         g_bMonitorRunning = false;
         DesktopFixture::TearDown();
     }
@@ -100,12 +101,12 @@ TEST_F(MonitorPage, StartShowsTheLivePanelAndStopUnlocks) {
     EXPECT_FALSE(Advanced().findChild<QWidget*>("AdvExitButton")->isEnabled());
     EXPECT_FALSE(MenuEnabled());
 
-    ASSERT_TRUE(WaitUntil([this] { return Page().Panel() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return Page().Panel() != nullptr; }));
     EXPECT_EQ(Page().Panel()->objectName(), "PanelDvbTH");
     EXPECT_EQ(Page().Panel()->geometry(), Find("MonitorFrame")->geometry());
-    ASSERT_TRUE(WaitUntil([this] { return Text(3527) == "474.25"; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return Text(3527) == "474.25"; }));
     const QString level = Text(3537);
-    ASSERT_TRUE(WaitUntil([&] { return Text(3537) != level; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Text(3537) != level; }));
     EXPECT_NE(Text(3520), "Err");
 
     // A tab switch is refused while the Monitor runs.
@@ -127,7 +128,7 @@ TEST_F(MonitorPage, AFailedRunShowsItsBoxAndSelectsAutoIdentifyAgain) {
     Find<QRadioButton>("MonitorIdentifyAnalogFm")->click();
     EXPECT_TRUE(Find<QRadioButton>("MonitorIdentifyAnalogFm")->isChecked());
     StartAt("98.5");
-    ASSERT_TRUE(WaitUntil([] { return !g_bMonitorRunning; }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return !g_bMonitorRunning; }));
     DrainEvents();
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::AnalogFmTypeNotSet));
@@ -151,10 +152,12 @@ TEST_F(MonitorPage, StopWhileIdentifyingOpensNoPanelLater) {
     Connect(VardexIIProfile());
     m_sim->SetIdentificationPolls(1000);
     StartAt("474.25");
-    ASSERT_TRUE(WaitUntil([this] { return m_sim->WaitForLine("*?AI", 1, 0); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return m_sim->WaitForLine("*?AI", 1, 0); }));
     Click("MonitorStop");
     ExpectUnlocked();
-    WaitUntil([] { return false; }, 600);
+    // Once the run has reported and its calls have arrived, nothing can open a panel any more.
+    ASSERT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }));
+    EXPECT_TRUE(DrainEvents());
     EXPECT_EQ(Page().Panel(), nullptr);
     const std::vector<std::string> lines = m_sim->ReceivedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "*EM2"), 0);
@@ -179,7 +182,7 @@ TEST_F(MonitorPage, KalderRefusesAnalogFmAndHidesTheFmDeviation) {
 
     m_sim->SetMonitorSignalType(0);
     StartAt("474.25");
-    ASSERT_TRUE(WaitUntil([this] { return Page().Panel() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return Page().Panel() != nullptr; }));
     EXPECT_EQ(Page().Panel()->objectName(), "PanelTerrestrial");
     EXPECT_FALSE(Page().Panel()->Control(3741)->isVisible());
     EXPECT_FALSE(Page().Panel()->Control(3742)->isVisible());
@@ -190,7 +193,7 @@ TEST_F(MonitorPage, KalderRefusesAnalogFmAndHidesTheFmDeviation) {
             EXPECT_FALSE(label->isVisible());
         }
     EXPECT_EQ(units, 1);
-    ASSERT_TRUE(WaitUntil([this] { return m_sim->WaitForLine("*?FM", 1, 0); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return m_sim->WaitForLine("*?FM", 1, 0); }));
     const std::vector<std::string> lines = m_sim->ReceivedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "*FR0474250"), 0);
     Click("MonitorStop");
@@ -201,12 +204,12 @@ TEST_F(MonitorPage, KalderTitlesAndTheDvbCBar) {
     Connect(VardexProfile());
     m_sim->SetMonitorSignalType(2);
     StartAt("");
-    ASSERT_TRUE(WaitUntil([this] { return Page().Panel() != nullptr; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return Page().Panel() != nullptr; }));
     EXPECT_EQ(Page().Panel()->findChild<QLabel*>("PanelTitle")->text(), "DVB-C QAM");
     EXPECT_EQ(Page().Panel()->Bar()->maximum(), 6);
     const QString scaleWord = LanguageText(TextId::QefWord).c_str();
     const QList<QLabel*> labels = Page().Panel()->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [&](QLabel* label) { return label->text() == scaleWord; }));
-    ASSERT_TRUE(WaitUntil([this] { return !Text(3661).isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return !Text(3661).isEmpty(); }));
 }

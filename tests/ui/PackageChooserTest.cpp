@@ -9,6 +9,7 @@
 #include "ui/UiWait.h"
 #include "ui/UpdateWindowFixture.h"
 #include "ui/WindowHarness.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -49,7 +50,7 @@ protected:
         m_server->Http().Serve("/velmora3/firmware/" + ArchiveName(), std::move(reply));
     }
     void WaitIdle() {
-        ASSERT_TRUE(WaitUntil([this] { return !m_chooser->IsBusy(); }, 20000));
+        ASSERT_TRUE(WaitUntil([this] { return !m_chooser->IsBusy(); }));
         DrainEvents();
     }
     void CheckServer() {
@@ -221,7 +222,7 @@ TEST_F(PackageChooserDialog, ClosingDuringADownloadStopsItAndWaitsForIt) {
 
     m_chooser->reject();
     EXPECT_TRUE(m_chooser->isVisible());
-    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }));
     EXPECT_FALSE(m_chooser->IsBusy());
     EXPECT_EQ(m_chooser->result(), QDialog::Rejected);
     EXPECT_EQ(TemporariesIn(FirmwareFolder()), std::vector<std::string>{});
@@ -255,8 +256,8 @@ TEST_F(PackageChooserDialog, ClosingDuringTheUnpackStopsItAtOnceAndLeavesNoFolde
 
     const auto closed = std::chrono::steady_clock::now();
     m_chooser->reject();
-    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }, 10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil([this] { return !m_chooser->isVisible(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, StopWaitBound());
     EXPECT_EQ(m_chooser->result(), QDialog::Rejected);
     EXPECT_EQ(CountInLog("Successfully downloaded firmware file in Manual Update"), 0);
     EXPECT_EQ(CountInLog("Unable to unzip the downloaded firmware file"), 0);

@@ -11,6 +11,7 @@
 #include "ui/PlanPageFixture.h"
 #include "ui/UiWait.h"
 #include "ui/UnsavedPlansQuestion.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -367,8 +368,10 @@ TEST_F(PlanTransferPage, ClosingDuringASendAsksAndYesStopsIt) {
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     const auto closedAt = std::chrono::steady_clock::now();
     m_window->close();
-    ASSERT_TRUE(WaitUntil([this] { return !m_page->IsSending(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitUntil([this] { return !m_page->IsSending(); }));
+    // Within the exit's bound for stopping jobs; unstopped, the send would wait out the XOFF wait
+    // (51 reads of 150 ms).
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, StopWaitBound());
     EXPECT_FALSE(g_bPlanTransferBusy);
     EXPECT_FALSE(m_sim->FileContent("02", "SLOW").has_value());
 }

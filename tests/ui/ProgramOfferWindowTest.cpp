@@ -108,7 +108,7 @@ protected:
         return offer;
     }
     void WaitGone(const QPointer<UpdateSoftware>& offer) {
-        ASSERT_TRUE(WaitUntil([&] { return offer.isNull(); }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return offer.isNull(); }));
         DrainEvents();
         EXPECT_FALSE(g_bSoftwareDownloadActive);
         EXPECT_EQ(TemporariesIn(m_target.parent_path()), std::vector<std::string>{});
@@ -268,7 +268,7 @@ TEST_F(ProgramOfferWindow, ClosingTheProgramDuringTheDownloadStopsIt) {
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     m_window->close();
     EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::DownloadRunningExitAnyway));
-    ASSERT_TRUE(WaitUntil([] { return !g_bSoftwareDownloadActive; }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return !g_bSoftwareDownloadActive; }));
     DrainEvents();
     EXPECT_EQ(TemporariesIn(m_target.parent_path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(m_target));

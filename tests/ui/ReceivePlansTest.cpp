@@ -12,6 +12,7 @@
 #include "ui/WindowHarness.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/main/BrantixGui.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ protected:
     }
 
     static bool WaitForRows(ReceivePlans* dialog, int rows) {
-        return WaitUntil([=] { return dialog->PlanList()->count() == rows; }, 10000);
+        return WaitUntil([=] { return dialog->PlanList()->count() == rows; });
     }
     std::vector<std::string> PageRows() const { return Rows(m_page->PlanList()); }
     std::vector<std::string> ReceivedFilesLeft() const {
@@ -144,7 +145,9 @@ TEST_F(ReceivePlansWindow, CloseDuringAReceiveStopsTheWorker) {
     EXPECT_TRUE(script.Done());
     WaitForPlanFiles();
     EXPECT_FALSE(g_bPlanTransferBusy);
-    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::milliseconds(1500));
+    // Within the exit's bound for stopping jobs; unstopped, the stalled receive would wait out
+    // two stall times.
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, StopWaitBound());
     EXPECT_EQ(m_page->PlanRowCount(), 0);
     EXPECT_TRUE(ReceivedFilesLeft().empty());
 }
@@ -241,7 +244,7 @@ struct PlanJobFailure {
 // Runs a step on the receive dialog once its two plans are listed.
 void OnListedDialog(DialogScript& script, std::function<void(ReceivePlans*)> step) {
     script.Then<ReceivePlans>([step](ReceivePlans* dialog) {
-        ASSERT_TRUE(WaitUntil([dialog] { return dialog->PlanList()->count() == 2; }, 10000));
+        ASSERT_TRUE(WaitUntil([dialog] { return dialog->PlanList()->count() == 2; }));
         step(dialog);
     });
 }
@@ -300,7 +303,7 @@ TEST_F(ReceivePlansWindow, AJobThatEndsWithAnErrorRestoresThePageAndSaysSo) {
         });
         DialogScript script;
         c.road(m_page, script);
-        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsSending(); }, 10000));
+        ASSERT_TRUE(WaitUntil([this] { return !m_page->IsSending(); }));
         DrainEvents();
         SetJobRunHook({});
         EXPECT_TRUE(script.Done());

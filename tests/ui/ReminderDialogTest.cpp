@@ -201,7 +201,7 @@ TEST_F(ReminderDialog, SingleInstrumentAskedFromAWorkerWritesItsFirstFile) {
         ReminderPrompt()->ShowForEquipment("TV-X", "P77", "9.1");
         done = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_TRUE(fs::exists(m_folder / "P77.txt"));
 }

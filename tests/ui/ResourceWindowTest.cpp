@@ -242,7 +242,7 @@ TEST_F(ResourceWindowTest, ExitDuringARoadHidesOnlyAfterTheJob) {
     ASSERT_TRUE(DrainEvents());
     SelectOnly(equipment, "LOG1");
     m_window->OnEquipmentToPc();
-    ASSERT_TRUE(sim.WaitForLine("*?FL0ALOG1", 1, 5000));
+    ASSERT_TRUE(sim.WaitForLine("*?FL0ALOG1", 1, kEventBoundMs));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
     m_window->OnClose();
     EXPECT_FALSE(m_window->isEnabled());
@@ -434,8 +434,8 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     SelectOnly(Pane(ResourcePane::Pc), "big.ts");
     SettleLongerThanTheInstrumentWaits();
     m_window->OnPcToEquipment();
-    ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, 10000));
-    ASSERT_TRUE(sim.WaitForBlocks(2, 10000));
+    ASSERT_TRUE(sim.WaitForLine("*LR001e84802800/usr/pvr/big.ts", 1, kEventBoundMs));
+    ASSERT_TRUE(sim.WaitForBlocks(2, kEventBoundMs));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
     QElapsedTimer clock;
     clock.start();
@@ -443,16 +443,14 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendWaitsTheRestartTimeBeforeHiding) 
     EXPECT_EQ(m_window->StatusLine()->text(), UiText(TextId::PleaseWait));
     bool busyWhenHidden = true;
     bool enabledBeforeHidden = false;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (m_window->isVisible()) {
-                enabledBeforeHidden = enabledBeforeHidden || m_window->isEnabled();
-                return false;
-            }
-            busyWhenHidden = m_window->IsBusy();
-            return true;
-        },
-        15000));
+    ASSERT_TRUE(WaitUntil([&] {
+        if (m_window->isVisible()) {
+            enabledBeforeHidden = enabledBeforeHidden || m_window->isEnabled();
+            return false;
+        }
+        busyWhenHidden = m_window->IsBusy();
+        return true;
+    }));
     EXPECT_GE(clock.elapsed(), CurrentLinkTiming().ScaleMs(18000));
     EXPECT_FALSE(enabledBeforeHidden);
     EXPECT_FALSE(busyWhenHidden);
@@ -482,7 +480,7 @@ TEST_F(ResourceWindowTest, ExitDuringAVideoSendToAnInstrumentThatKeepsWaitingSay
     ASSERT_TRUE(sim.WaitForBlocks(2, kEventBoundMs));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
     m_window->OnClose();
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, kEventBoundMs));
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T188", "T670\nT79"})); // Exit asks first
     EXPECT_TRUE(sim.InBootMode());
 }
@@ -498,14 +496,14 @@ TEST_F(ResourceWindowTest, ExitDuringABlockSendWaitsForTheInstrumentToGiveTheFil
     SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
     SettleLongerThanTheInstrumentWaits();
     m_window->OnPcToEquipment();
-    ASSERT_TRUE(sim.WaitForBlocks(5, 10000));
+    ASSERT_TRUE(sim.WaitForBlocks(5, kEventBoundMs));
     m_prompts.QueueAnswer(BoxAnswer::Yes);
     m_window->OnClose();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return m_window->StatusLine()->text() == UiText(TextId::PleaseWait); }, 10000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_window->StatusLine()->text() == UiText(TextId::PleaseWait); }));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_FALSE(m_window->IsBusy());
 
     m_window->show();

@@ -275,7 +275,7 @@ TEST_F(UpdateJobFailure, TheChoosersJobsRestoreItsPaneAndShowWhy) {
     MyFileDialog chooser(m_window.get(), folder.string());
     chooser.show();
     const auto waitIdle = [&chooser] {
-        ASSERT_TRUE(WaitUntil([&chooser] { return !chooser.IsBusy(); }, 20000));
+        ASSERT_TRUE(WaitUntil([&chooser] { return !chooser.IsBusy(); }));
         DrainEvents();
     };
 
@@ -319,7 +319,7 @@ TEST_F(UpdateJobFailure, TheProgramDownloadShowsWhyAndLeavesNoFile) {
         m_window.get(), {m_server->Http().Url("/program/velmora3-setup.bin"), false});
     offer->show();
     offer->OkButton()->click();
-    ASSERT_TRUE(WaitUntil([&offer] { return offer.isNull(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&offer] { return offer.isNull(); }));
     DrainEvents();
     ExpectOneFailureBox(0, "Program download ");
     EXPECT_EQ(CountInLog(std::string(" ended with an error : ") + kReason), 1);

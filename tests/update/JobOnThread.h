@@ -1,36 +1,41 @@
 #pragma once
 // A job run on a thread of its own, as the desktop program's runner runs it, timed from the
-// moment it is asked to stop to the moment it reports.
+// moment it is asked to stop to the moment it reports: in the job thread's own time, which a busy
+// machine does not lengthen (support/OwnTime.h).
 #include "link/JobExecution.h"
+#include "support/OwnTime.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
 class JobOnThread {
 public:
-    using Clock = std::chrono::steady_clock;
-
     explicit JobOnThread(Job& job)
         : m_reported(m_report.get_future()), m_thread([this, &job](std::stop_token stop) {
+              m_tid = ::gettid();
+              m_started.set_value();
               m_outcome = ExecuteJob(job, std::move(stop), SilentProgress());
-              m_report.set_value(Clock::now());
-          }) {}
+              m_report.set_value(ThreadMoment::Now());
+          }) {
+        m_started.get_future().wait();
+    }
 
-    // Asks the job to stop; the moment it was asked.
-    Clock::time_point RequestStop() {
-        const auto asked = Clock::now();
+    // Asks the job to stop; the moment it was asked, on the job thread's clocks.
+    ThreadMoment RequestStop() {
+        const ThreadMoment asked = ThreadMoment::Now(m_tid);
         m_thread.request_stop();
         return asked;
     }
 
-    // Waits for the report: the time from the moment given to the report, or the limit when it
-    // did not come within it.
-    std::chrono::milliseconds TimeToReport(Clock::time_point from,
+    // Waits for the report: the job thread's own time from the moment given to the report, or the
+    // limit when it did not come within it.
+    std::chrono::milliseconds TimeToReport(const ThreadMoment& from,
                                            std::chrono::milliseconds limit) {
         if (!WaitReported(limit))
             return limit;
-        return std::chrono::duration_cast<std::chrono::milliseconds>(m_reported.get() - from);
+        return OwnTimeBetween(from, m_reported.get());
     }
 
     std::chrono::milliseconds StopAndTime(std::chrono::milliseconds limit) {
@@ -50,8 +55,10 @@ public:
     }
 
 private:
-    std::promise<Clock::time_point> m_report;
-    std::future<Clock::time_point> m_reported;
+    std::promise<void> m_started;
+    std::promise<ThreadMoment> m_report;
+    std::shared_future<ThreadMoment> m_reported;
+    pid_t m_tid = 0;
     JobOutcome m_outcome = JobOutcome::Stopped;
     std::jthread m_thread; // last: starts once the rest is there
 };

@@ -24,9 +24,9 @@ TEST_F(PackageRunJobTest, ExitDuringAPackageEndsItAtALineBoundary) {
     auto job = PackageRunJob::ForPackage(m_package);
     EXPECT_EQ(job->Result(), -1);
     JobOnThread running(*job);
-    ASSERT_TRUE(instrument.WaitForLines(40, 10000));
+    ASSERT_TRUE(instrument.WaitForLines(40, kEventBoundMs));
     EXPECT_TRUE(g_bTransferRunning);
-    const auto asked = running.RequestStop();
+    const ThreadMoment asked = running.RequestStop();
     // The abort flag follows the stop request at once, from the thread that asked.
     EXPECT_FALSE(g_bTransferRunning);
     EXPECT_LT(running.TimeToReport(asked, kReportLimit), kStopBound);

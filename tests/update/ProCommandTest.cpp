@@ -1,4 +1,5 @@
 #include "link/Serial.h"
+#include "support/OwnTime.h"
 #include "update/ProCommands.h"
 #include "update/ProInterpreter.h"
 #include "update/ProVariables.h"
@@ -321,10 +322,10 @@ TEST_F(ProCommandTest, WaitsBeyondTheLongestOrNegativeAreRefusedAndTheScriptGoes
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.command);
-        const auto start = std::chrono::steady_clock::now();
+        const OwnTimer timer;
         EXPECT_EQ(Run(refusal.command + "\nLOG YES\n"), 9);
         // Even the scaled table would pause for minutes had the wait been taken.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(timer.Own(), std::chrono::seconds(2));
         EXPECT_TRUE(Logged(refusal.line));
         EXPECT_TRUE(Logged("Log Enabled"));
         EXPECT_FALSE(LoggedStartingWith("Delay introduced for"));

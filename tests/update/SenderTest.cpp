@@ -1,3 +1,4 @@
+#include "support/EventBound.h"
 #include "update/EquipmentUpdate.h"
 #include "update/ImageFiles.h"
 #include "update/ProInterpreter.h"
@@ -112,7 +113,7 @@ TEST_F(SenderTest, AbortMidImageReturnsTenAndRestoresATvInstrument) {
     InstrumentSimulator& instrument = StartInstrument();
     WritePackageFile("fw.s19", MotorolaImage(400));
     std::thread stopper([&] {
-        instrument.WaitForLines(5, 10000);
+        instrument.WaitForLines(5, kEventBoundMs);
         g_bTransferRunning = false;
     });
     int result = Run("SENDMOTO fw.s19 *UP\n");

@@ -9,10 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include "support/EventBound.h"
+
 #include <chrono>
+#include <ctime>
+#include <pthread.h>
 #include <thread>
 
 namespace {
+
+// CPU time the thread has used so far, in milliseconds.
+double ThreadCpuMs(std::jthread& thread) {
+    clockid_t clock{};
+    timespec used{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return 0;
+    return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
 
 std::string WithoutLastLine(const std::string& image) {
     std::string cut = image.substr(0, image.size() - 2); // its CR LF
@@ -35,11 +49,10 @@ protected:
 TEST_F(UpdateRobustnessTest, AnEndlessJumpLoopStopsLoggingAtTheRunsLimit) {
     std::atomic<int> result{-1};
     std::jthread run([&] { result = Run(":AGAIN\nJUMP AGAIN\n"); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Logged(kScriptRunLogSuppressed) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // More passes of the loop, none of them logged.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(AwaitCondition([] { return Logged(kScriptRunLogSuppressed); }));
+    // More passes of the loop, none of them logged: the run works on for a while of its own.
+    const double cpuAtTheLimit = ThreadCpuMs(run);
+    EXPECT_TRUE(AwaitCondition([&] { return ThreadCpuMs(run) > cpuAtTheLimit + 50; }));
     g_bTransferRunning = false;
     run.join();
     EXPECT_EQ(result, 10);
@@ -119,17 +132,17 @@ TEST(ImageLines, EndRecordsOfBothFormats) {
 // The link's own lines count toward the run's limit too: a loop that talks to the instrument
 // stops growing the log as well.
 TEST_F(UpdateRobustnessTest, TheLinksLinesCountTowardTheRunsLimit) {
-    StartInstrument();
+    InstrumentSimulator& instrument = StartInstrument();
     constexpr int kLimit = 300;
     std::jthread run([&] {
         const ScopedScriptRun outer(kLimit);
         Run(":AGAIN\nWRITE(B03,*XY)\nJUMP AGAIN\n");
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Logged(kScriptRunLogSuppressed) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(AwaitCondition([] { return Logged(kScriptRunLogSuppressed); }));
     const size_t linesAtTheLimit = LogEntries().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // More passes of the loop, each with its line to the instrument, none of them logged.
+    const size_t sentAtTheLimit = instrument.ReceivedLines().size();
+    EXPECT_TRUE(instrument.WaitForLines(sentAtTheLimit + 3, kEventBoundMs));
     g_bTransferRunning = false;
     run.join();
 

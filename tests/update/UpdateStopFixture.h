@@ -47,15 +47,9 @@ inline std::string PatternBytes(size_t count) {
     return bytes;
 }
 
-// Polls the condition; false when it did not hold within ten seconds.
+// Polls the condition; false when it did not hold within the event bound.
 inline bool WaitUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return AwaitCondition(condition);
 }
 
 template <typename T> bool IsPrefixOf(const std::vector<T>& part, const std::vector<T>& whole) {
@@ -96,7 +90,7 @@ protected:
         const size_t before = m_simulator->ReceivedLines().size();
         CEquipmentCommands().SwitchBaudRate(m_simulator->Profile().baud);
         CEquipmentCommands().WriteCommand("*ZZ");
-        return m_simulator->WaitForLines(before + 1, 5000) &&
+        return m_simulator->WaitForLines(before + 1, kEventBoundMs) &&
                m_simulator->ReceivedLines().back() == "*ZZ";
     }
 

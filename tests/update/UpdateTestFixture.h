@@ -15,6 +15,7 @@
 #include "support/ProcessState.h"
 #include "support/RecordingProgress.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SimulatorTiming.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
         std::filesystem::create_directories(m_root / "data" / "GetResource");
         std::filesystem::create_directories(m_root / "package");
         m_package = (m_root / "package").string() + "/";
-        SetLinkTiming(LinkTiming::Scaled(kTimingDivisor));
+        SetLinkTiming(TimingForSimulator(kTimingDivisor));
         g_pEquipmentInfo->SetTexts(NumberedTexts(700));
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
         g_strActionWord.Set("ManualUpdate");

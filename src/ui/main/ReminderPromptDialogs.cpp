@@ -2,6 +2,7 @@
 
 #include "ui/main/VM3ReminderDlg.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QPointer>
 
@@ -18,6 +19,9 @@ void CReminderPromptDialogs::ShowForEquipment(const std::string& name,
                                               const std::string& productNumber,
                                               const std::string& version) {
     RunOnGuiAndWait(m_parent, [&] {
+        // The exit closed the dialogs it found; one asked for after that would hold it up.
+        if (JobRunner::Instance().IsShuttingDown())
+            return;
         CVM3ReminderDlg dialog(m_parent, m_folder);
         m_open = &dialog;
         dialog.ShowForEquipment(name, productNumber, version);

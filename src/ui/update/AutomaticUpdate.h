@@ -21,6 +21,8 @@ public:
     QString Features() const;
     QString AvailableVersion() const;
     bool IsUpdating() const { return m_job.IsRunning(); }
+    // The update job waits at its next stage for the answer to the question asked meanwhile.
+    bool JobWaitsForAnswer() const { return m_running && m_running->Gate().JobWaits(); }
     bool IsDownloadBlinking() const { return m_downloadBlinker.IsRunning(); }
 
     void OnUpdate() override;

@@ -45,6 +45,7 @@
 #include "ui/widgets/BoxModel.h"
 #include "ui/widgets/BoxTable.h"
 #include "ui/widgets/GuiPrompts.h"
+#include "ui/widgets/JobRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,6 +234,9 @@ protected:
             DrainEvents();
         };
         view(GenericReport, {"generic.dl"});
+        // The report reads its file in a job, its bar laid over the controls until it reports.
+        EXPECT_TRUE(WaitUntil([] { return JobRunner::Instance().RunningCount() == 0; }));
+        DrainEvents();
         Inspect("Generic report on the Datalogger page", &Advanced());
         const std::pair<int, const char*> regulatory[] = {{TdtReport, "TDT"},
                                                           {IctReport, "ICT"},

@@ -128,9 +128,9 @@ TEST_F(DownloaderTest, TricklingEndlessAndOversizedDownloadsAreRefusedLeavingNot
     for (const Case& c : cases) {
         Server().Serve("/fw/FW.zip", c.reply);
         Downloader download(Server().Url("/fw/FW.zip"), Target());
-        const auto start = Clock::now();
+        const OwnTimer timer;
         const DownloadResult result = download.Run();
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timing.downloadRateWindowMs * 2))
+        EXPECT_LT(timer.Own(), std::chrono::milliseconds(timing.downloadRateWindowMs * 2))
             << c.what;
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.reason, c.reason) << c.what;
@@ -189,24 +189,16 @@ TEST_F(DownloaderTest, EachWayOfAbortingEndsTheDownloadWithinAHundredMillisecond
         g_bDownloadAbort = false;
         Downloader download(ServeSlowly("/fw/FW.zip"), Target());
         DownloadResult result;
-        std::atomic<Clock::time_point> ended{};
-        StoppableRun run([&] {
-            result = download.Run();
-            ended = Clock::now();
-        });
+        StoppableRun run([&] { result = download.Run(); });
         ASSERT_TRUE(WaitFor([&] { return download.BytesReceived() > 50'000; }));
-        const auto asked = Clock::now();
+        const ThreadMoment asked = run.Moment();
         if (way == Way::OwnAbort)
             download.Abort();
         else if (way == Way::ShutdownAbortAll)
             g_bDownloadAbort = true;
-        if (way == Way::JobStop) {
-            run.StopAndTime();
-        } else {
-            ASSERT_TRUE(WaitFor([&] { return ended.load() != Clock::time_point{}; }, 2s));
-            run.Join();
-        }
-        EXPECT_LE(ended.load() - asked, 100ms) << static_cast<int>(way);
+        const std::chrono::milliseconds took =
+            way == Way::JobStop ? run.StopAndTime() : run.TimeToEnd(asked);
+        EXPECT_LE(took, 100ms) << static_cast<int>(way);
         EXPECT_EQ(result.status, DownloadStatus::Aborted) << static_cast<int>(way);
         EXPECT_TRUE(FolderNames().empty()) << static_cast<int>(way);
     }

@@ -8,7 +8,9 @@
 #include "core/JobStop.h"
 #include "core/ServerCheckView.h"
 #include "link/LinkTiming.h"
+#include "support/EventBound.h"
 #include "support/HttpTestServer.h"
+#include "support/OwnTime.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -106,44 +109,51 @@ protected:
 };
 
 // Runs the work on a thread of its own as a job whose stop the test can request, and times how
-// long the work took to end once asked.
+// long the work took to end once asked: in the work thread's own time, which a busy machine does
+// not lengthen (support/OwnTime.h).
 class StoppableRun {
 public:
-    using Clock = std::chrono::steady_clock;
-
     explicit StoppableRun(std::function<void()> work)
         : m_thread([this, work = std::move(work)](std::stop_token stop) {
+              m_tid = ::gettid();
+              m_started.set_value();
               ScopedJobStop scope(stop);
               work();
-              std::lock_guard lock(m_mutex);
-              m_ended = Clock::now();
-          }) {}
+              m_ended = ThreadMoment::Now();
+          }) {
+        m_started.get_future().wait();
+    }
+
+    // Now, on the work thread's clocks.
+    ThreadMoment Moment() const { return ThreadMoment::Now(m_tid); }
 
     // Requests the stop and waits for the end: the time between the two.
     std::chrono::milliseconds StopAndTime() {
-        const auto asked = Clock::now();
+        const ThreadMoment asked = Moment();
         m_thread.request_stop();
         m_thread.join();
-        std::lock_guard lock(m_mutex);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(m_ended - asked);
+        return OwnTimeBetween(asked, m_ended);
     }
 
-    void Join() { m_thread.join(); }
+    // Waits for the end: the time from the moment given to it.
+    std::chrono::milliseconds TimeToEnd(const ThreadMoment& from) {
+        Join();
+        return OwnTimeBetween(from, m_ended);
+    }
+
+    void Join() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
 private:
-    std::mutex m_mutex;
-    Clock::time_point m_ended;
-    std::jthread m_thread;
+    std::promise<void> m_started;
+    pid_t m_tid = 0;
+    ThreadMoment m_ended;
+    std::jthread m_thread; // last: starts once the rest is there
 };
 
-// Waits (up to the limit) until the condition holds.
-inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// Waits (up to the event bound) until the condition holds.
+inline bool WaitFor(const std::function<bool()>& condition) {
+    return AwaitCondition(condition);
 }

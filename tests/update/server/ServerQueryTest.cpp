@@ -107,9 +107,9 @@ TEST_F(ServerQueryTest, RedirectsAreFollowedOnlyToHttp) {
 
 TEST_F(ServerQueryTest, RefusedPortAndUnusableAddressGiveServerError) {
     WriteClientXml("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
-    const auto start = Clock::now();
+    const OwnTimer timer;
     EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError");
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(timer.Own(), 2s);
 
     WriteClientXml("ftp://127.0.0.1");
     EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError");
@@ -138,11 +138,11 @@ TEST_F(ServerQueryTest, SilentOrTricklingServletsEndAtTheQueryDeadline) {
     };
     for (const auto& [what, reply] : servlets) {
         Server().Serve(Servlet("FirmwareAvailability"), reply);
-        const auto start = Clock::now();
+        const OwnTimer timer;
         EXPECT_EQ(QueryFirmwareServlet("FirmwareAvailability", "1", "2"), "ServerError") << what;
-        const auto took = Clock::now() - start;
-        EXPECT_GE(took, std::chrono::milliseconds(timing.httpQueryDeadlineMs)) << what;
-        EXPECT_LT(took, std::chrono::milliseconds(timing.httpQueryDeadlineMs + 1000)) << what;
+        EXPECT_GE(timer.Wall(), std::chrono::milliseconds(timing.httpQueryDeadlineMs)) << what;
+        EXPECT_LT(timer.Own(), std::chrono::milliseconds(timing.httpQueryDeadlineMs + 1000))
+            << what;
     }
 }
 
