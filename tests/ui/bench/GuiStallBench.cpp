@@ -9,6 +9,7 @@
 // 3. Plan page: a plan of 65,535 channels loaded (falling and shuffled order), shown again and
 //    switched to from another such plan, saved; a plan set of 255 plans read and written.
 #include "LargestPlan.h"
+#include "RoadRun.h"
 #include "WindowBench.h"
 #include "core/CsvFields.h"
 #include "core/EquipmentInfo.h"
@@ -19,7 +20,6 @@
 #include "plans/PlanStore.h"
 #include "support/ProcessState.h"
 #include "support/ScriptedPrompts.h"
-#include "support/StallMeter.h"
 #include "support/TestFolders.h"
 #include "ui/advanced/ChannelList.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
@@ -49,34 +49,6 @@ constexpr int kLargestPlan = 65535;
 constexpr int kSetPlans = kMaxPlans;
 constexpr int kSetPlanChannels = 512;
 
-struct RoadRun {
-    double seconds = 0;
-    StallMeter::Gap longest;
-};
-
-// Starts the road inside the event loop and runs the loop until it is done, the tick timer
-// measuring the GUI thread all the while.
-RoadRun RunRoad(const std::function<void()>& start, const std::function<bool()>& done) {
-    StallMeter meter;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        meter.Tick();
-        if (done())
-            loop.quit();
-    });
-    QElapsedTimer clock;
-    QTimer::singleShot(0, [&] {
-        meter.StartFromNow();
-        clock.start();
-        start();
-    });
-    tick.start();
-    loop.exec();
-    return {clock.nsecsElapsed() / 1e9, meter.Longest()};
-}
-
 double SecondsOf(const std::function<void()>& work) {
     QElapsedTimer clock;
     clock.start();
@@ -91,7 +63,7 @@ void Print(const char* road, const RoadRun& run, const char* reference, double r
     g_met = g_met && met;
     std::printf("  %-34s longest GUI stall %6.1f ms (ran %6.1f ms of it), total %6.2f s%s\n"
                 "  %-34s reference, %s: %.2f s\n",
-                road, run.longest.wallMs, run.longest.runningMs, run.seconds,
+                road, run.longest.wallMs, run.longest.runningMs, run.totalMs / 1000,
                 met ? "" : "  ABOVE THE GOAL", "", reference, referenceSeconds);
 }
 

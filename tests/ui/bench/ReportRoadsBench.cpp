@@ -4,6 +4,7 @@
 // road's total time and a reference of the same run: the same reading or writing called straight.
 #include "../../reports/NimboSamples.h"
 #include "../../reports/RegulatorySamples.h"
+#include "RoadRun.h"
 #include "WindowBench.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -13,7 +14,6 @@
 #include "reports/RegulatoryRules.h"
 #include "support/DataloggerFileBuilder.h"
 #include "support/ScriptedPrompts.h"
-#include "support/StallMeter.h"
 #include "support/TestFolders.h"
 #include "ui/BoxPicks.h"
 #include "ui/reports/BranchType.h"
@@ -62,36 +62,6 @@ double TimedMs(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return MsSince(start);
-}
-
-struct RoadRun {
-    double totalMs = 0;
-    StallMeter::Gap longest;
-};
-
-// Runs `start` from the event loop, then the loop until `done`; a 2 ms timer measures the stalls.
-RoadRun Measure(const std::function<void()>& start, const std::function<bool()>& done) {
-    StallMeter meter;
-    QTimer tick;
-    tick.setInterval(2);
-    QObject::connect(&tick, &QTimer::timeout, [&meter] { meter.Tick(); });
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done())
-            loop.quit();
-    });
-    const auto begin = Clock::now();
-    meter.StartFromNow();
-    tick.start();
-    QTimer::singleShot(0, [&] {
-        start();
-        poll.start();
-    });
-    loop.exec();
-    meter.Tick();
-    return {MsSince(begin), meter.Longest()};
 }
 
 bool g_allFinished = true;
@@ -170,7 +140,7 @@ void Bench::GenericRoads() {
     const double parseMs = TimedMs([&] { direct.Load(work.string(), "max.dl"); });
     CBrantixRepDlg* panel = nullptr;
     Report("generic: open, read + table",
-           Measure(
+           RunRoad(
                [&] {
                    panel = qobject_cast<CBrantixRepDlg*>(
                        OpenGenericReport(Request(GenericReport, "max.dl;max2.dl;")).child);
@@ -198,7 +168,7 @@ void Bench::GenericRoads() {
             box->setChecked(box == format.box);
         prompts.QueueChoice({Out(format.path)});
         const RoadRun run =
-            Measure([&] { panel->OnGenerateReport(); }, [&] { return !panel->IsBusy(); });
+            RunRoad([&] { panel->OnGenerateReport(); }, [&] { return !panel->IsBusy(); });
         g_allFinished = g_allFinished && panel->LastResult() == 0;
         double referenceMs = 0;
         const int result = [&] {
@@ -215,7 +185,7 @@ void Bench::GenericRoads() {
 void Bench::GenericTableRoads(CBrantixRepDlg*& panel) {
     const auto replace = [&](int block) {
         panel->BlockCombo()->setCurrentIndex(block);
-        return Measure([&] { panel->OnBlockSelChange(block); }, [&] { return !panel->IsBusy(); });
+        return RunRoad([&] { panel->OnBlockSelChange(block); }, [&] { return !panel->IsBusy(); });
     };
     const RoadRun plain = replace(1);
     Report("generic: replace table", plain, 0, "-");
@@ -224,7 +194,7 @@ void Bench::GenericTableRoads(CBrantixRepDlg*& panel) {
     Report("generic: replace table, walked by AT", replace(0), plain.totalMs, "replace unwalked");
     WalkMs(panel->MeasurementList());
     Report("generic: close panel, walked by AT",
-           Measure([&] { delete panel; }, [] { return true; }), walkMs, "the walk itself");
+           RunRoad([&] { delete panel; }, [] { return true; }), walkMs, "the walk itself");
     panel = nullptr;
     QAccessible::setActive(false);
 }
@@ -239,7 +209,7 @@ void Bench::RegulatoryRoads() {
     reportPage->TakeSelectedFiles();
     bool read = false;
     Report("regulatory: open, first file read",
-           Measure(
+           RunRoad(
                [&] {
                    ReadBeforeOpening(Request(TdtReport, "reg.dl;"), "reg.dl",
                                      reportPage->FirstFileReader(), [&] { read = true; });
@@ -256,7 +226,7 @@ void Bench::RegulatoryRoads() {
     });
     std::unique_ptr<ReportHolder> frame;
     Report("regulatory: frame built",
-           Measure(
+           RunRoad(
                [&] {
                    frame = std::make_unique<ReportHolder>(reportPage, TdtReport);
                    frame->show();
@@ -265,7 +235,7 @@ void Bench::RegulatoryRoads() {
            smallFrameMs, "the same on a small file");
     const auto change = [&](int file) {
         reportPage->FileCombo()->setCurrentIndex(file);
-        return Measure([&] { reportPage->OnCbnSelchangeFile(file); },
+        return RunRoad([&] { reportPage->OnCbnSelchangeFile(file); },
                        [&] { return !reportPage->IsBusy(); });
     };
     const RoadRun plainChange = change(1);
@@ -286,7 +256,7 @@ void Bench::RegulatoryRoads() {
     reportPage->PdfBox()->setChecked(true);
     const ModalAnswerer answerer;
     prompts.QueueChoice({Out("tdt")});
-    const RoadRun run = Measure([&] { reportPage->OnBnClickedGenerateReport(); },
+    const RoadRun run = RunRoad([&] { reportPage->OnBnClickedGenerateReport(); },
                                 [&] { return !reportPage->IsBusy(); });
     ValidateGridInput(direct, choices, false);
     direct.m_strBroadcastName.assign(255, "");
@@ -306,7 +276,7 @@ void Bench::CertificateRoads() {
         ReadNimboFiles(alone, work.string(), "ter.dl;ter2.dl;sat.dl;");
     });
     Report("certificate: open, files read",
-           Measure(
+           RunRoad(
                [&] {
                    ReadBeforeOpening(
                        Request(NimboReport, {}), {},
@@ -326,7 +296,7 @@ void Bench::CertificateRoads() {
     });
     std::unique_ptr<CVM3NimboDlg> dialog;
     Report("certificate: window built",
-           Measure(
+           RunRoad(
                [&] {
                    dialog = std::make_unique<CVM3NimboDlg>(report, files, work.string(), "NIMBO",
                                                            nullptr);
@@ -339,7 +309,7 @@ void Bench::CertificateRoads() {
         alone.ParseDataloggerFile(work.string(), "ter2.dl");
     });
     const auto change = [&](int file) {
-        return Measure([&] { dialog->TerrestrialFiles()->setCurrentIndex(file); },
+        return RunRoad([&] { dialog->TerrestrialFiles()->setCurrentIndex(file); },
                        [&] { return !dialog->IsBusy(); });
     };
     const RoadRun plainChange = change(1);
@@ -357,7 +327,7 @@ void Bench::CertificateRoads() {
     prompts.QueueAnswer(BoxAnswer::Yes);
     prompts.QueueChoice({Out("certificate.pdf")});
     const RoadRun run =
-        Measure([&] { dialog->OnGenerateCertificate(); }, [&] { return !dialog->IsBusy(); });
+        RunRoad([&] { dialog->OnGenerateCertificate(); }, [&] { return !dialog->IsBusy(); });
     const double referenceMs = TimedMs([&] {
         g_allFinished =
             g_allFinished && dialog->Report().WriteCertificatePdf(Out("direct-cert.pdf")) == 0;
@@ -366,7 +336,7 @@ void Bench::CertificateRoads() {
     Report("certificate: PDF", run, referenceMs, "writer called straight");
     prompts.QueueChoice({Out("certificate.csv")});
     const RoadRun csv =
-        Measure([&] { dialog->CsvButton(true)->click(); }, [&] { return !dialog->IsBusy(); });
+        RunRoad([&] { dialog->CsvButton(true)->click(); }, [&] { return !dialog->IsBusy(); });
     const double csvMs = TimedMs([&] {
         CGenericReports alone;
         alone.ParseDataloggerFile(work.string(), "ter2.dl");
