@@ -125,7 +125,7 @@ TEST_F(DayLogTest, TheLogBoxNamesThePathAndTheReason) {
          Data("Log/Day.log") + " : Is a directory"},
         {"Log is a file", [this] { WriteText(Data("Log"), "x"); },
          Data("Log/Day.log") + " : Not a directory"},
-        {"no data folder", [this] { fs::remove_all(g_strUserFolder); },
+        {"no data folder", [] { fs::remove_all(g_strUserFolder); },
          Data("Log") + " : No such file or directory"},
     };
     for (const Case& c : cases) {
