@@ -32,11 +32,12 @@ std::string Bytes(std::initializer_list<char> bytes) {
     return std::string(bytes);
 }
 
-// The host end: an overlapped port so reads can carry their own short limits.
-class SimHost {
+// The host end of a port: an overlapped port whose reads wait for the bytes they expect, each
+// within the event bound, however late a loaded machine delivers them.
+class HostPort {
 public:
-    SimHost(const InstrumentSimulator& simulator, int baud) {
-        EXPECT_EQ(port.Open(simulator.SlavePath(), 0, 0, true), 0);
+    HostPort(const std::string& path, int baud) {
+        EXPECT_EQ(port.Open(path, 0, 0, true), 0) << path;
         EXPECT_EQ(port.Configure(baud), 0);
         port.SetReadTimeoutMode(2);
     }
@@ -46,70 +47,80 @@ public:
         ASSERT_EQ(port.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written), 0);
     }
 
-    // Everything that arrives within the window.
-    std::string ReadFor(int milliseconds) {
+    // The next `count` bytes (fewer when the port fails).
+    std::string Read(size_t count) {
         std::string received;
-        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        while (Clock::now() < end) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        const auto end = Clock::now() + std::chrono::milliseconds(kEventBoundMs);
+        while (received.size() < count && Clock::now() < end) {
             char buffer[4096];
             uint32_t got = 0;
-            port.Read(buffer, sizeof buffer, &got, static_cast<uint32_t>(left.count() + 1));
+            const size_t wanted = std::min(sizeof buffer, count - received.size());
+            const int32_t result =
+                port.Read(buffer, static_cast<uint32_t>(wanted), &got, kReadSliceMs);
             received.append(buffer, got);
-        }
-        return received;
-    }
-
-    // Bytes up to and including the first `last`, or what came within the limit.
-    std::string ReadThrough(char last, int milliseconds = 2000) {
-        std::string received;
-        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        while (Clock::now() < end && received.find(last) == std::string::npos) {
-            char byte = 0;
-            uint32_t got = 0;
-            port.Read(&byte, 1, &got, 50);
-            received.append(&byte, got);
-        }
-        return received;
-    }
-
-    // Waits up to firstByteMs for a first byte, then takes bytes until none has come for the
-    // quiet time (or a few seconds have passed): a reply, however late a loaded machine
-    // delivers it.
-    std::string ReadReply(int firstByteMs = 2000) {
-        const auto end = Clock::now() + std::chrono::milliseconds(firstByteMs + 3000);
-        std::string received = ReadThroughAny(firstByteMs);
-        while (!received.empty() && Clock::now() < end) {
-            const std::string more = ReadThroughAny(kQuietMs);
-            if (more.empty())
+            if (result != SerialResult::Success && result != SerialResult::Timeout)
                 break;
-            received += more;
         }
         return received;
     }
 
-    // The reply to one command line. An idle XON that came late, just before the reply, is
+    // The bytes up to and including the first of `lasts`.
+    std::string ReadThroughAny(std::string_view lasts) {
+        std::string received;
+        while (received.empty() || lasts.find(received.back()) == std::string_view::npos) {
+            const std::string byte = Read(1);
+            if (byte.empty())
+                break;
+            received += byte;
+        }
+        return received;
+    }
+    std::string ReadThrough(char last) { return ReadThroughAny(std::string_view(&last, 1)); }
+
+    // The next handshake: XOFF, what comes between, and the ACK or NAK. Idle XONs before it are
     // dropped: the instrument may say that it is ready at any time while idle.
-    std::string Command(const std::string& line, int firstByteMs = 2000) {
-        ReadFor(30);
+    std::string Handshake() {
+        std::string first = Read(1);
+        while (first.size() == 1 && first[0] == XON)
+            first = Read(1);
+        if (first != Bytes({XOFF}))
+            return first;
+        return first + ReadThroughAny(Bytes({ACK, NAK}));
+    }
+    // The next handshake and, after an ACK, the answer through its CR.
+    std::string Answer() {
+        const std::string handshake = Handshake();
+        return handshake.ends_with(ACK) ? handshake + ReadThrough(CR) : handshake;
+    }
+
+    // Sends a command line and returns the handshake of its reply.
+    std::string Command(const std::string& line) {
         Send(line + CR);
-        std::string reply = ReadReply(firstByteMs);
-        reply.erase(0, std::min(reply.find_first_not_of(XON), reply.size()));
-        return reply;
+        return Handshake();
+    }
+    // Sends a query and returns its handshake and answer.
+    std::string Query(const std::string& line) {
+        Send(line + CR);
+        return Answer();
     }
 
     CSerial port;
 
-private:
-    static constexpr int kQuietMs = 150;
+    // One read's limit within the event bound.
+    static constexpr uint32_t kReadSliceMs = 100;
+};
 
-    // What one read brings within the limit (nothing when nothing came).
-    std::string ReadThroughAny(int milliseconds) {
-        char buffer[4096];
-        uint32_t got = 0;
-        port.Read(buffer, sizeof buffer, &got, static_cast<uint32_t>(milliseconds));
-        return std::string(buffer, got);
-    }
+// The host end of a simulator's port.
+class SimHost : public HostPort {
+public:
+    SimHost(const InstrumentSimulator& simulator, int baud)
+        : HostPort(simulator.SlavePath(), baud), m_simulator(simulator) {}
+
+    // Everything that waits for the host now.
+    std::string ReadWaiting() { return Read(m_simulator.BytesWaitingForHost()); }
+
+private:
+    const InstrumentSimulator& m_simulator;
 };
 
 // The device node of a path, to tell later whether that very node is still there: tests running
@@ -137,46 +148,54 @@ class SimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(simulator.IsRunning());
-        // Long enough that no idle XON falls into a reply window.
-        simulator.SetXonIntervalMs(5000);
+        // Idle XONs come once the host has set the instrument's baud, and again only after the
+        // event bound: none falls between the bytes of a reply.
+        simulator.SetXonIntervalMs(kEventBoundMs);
     }
+    // Waits until the instrument has taken a turn that began at least `delay` from now: what it
+    // has not sent by then, it held back.
+    void LetTheInstrumentTakeATurn(std::chrono::milliseconds delay = {}) {
+        ASSERT_TRUE(simulator.WaitForTurnAfter(delay, kEventBoundMs));
+    }
+
+    static constexpr std::chrono::milliseconds kFastXonInterval{20};
     InstrumentSimulator simulator{VardexIIProfile()};
 };
 
 TEST_F(SimulatorTest, SendsXonWhileIdleOnlyAtItsBaud) {
-    simulator.SetXonIntervalMs(20);
+    simulator.SetXonIntervalMs(kFastXonInterval.count());
     SimHost host(simulator, 115200);
-    std::string idle = host.ReadFor(200);
-    EXPECT_GE(idle.size(), 2u);
-    EXPECT_EQ(idle.find_first_not_of(XON), std::string::npos);
+    EXPECT_EQ(host.Read(3), Bytes({XON, XON, XON}));
 
+    // At another baud, once what came before has been read, the instrument sends nothing over
+    // intervals of its own turns, and takes nothing the host sends.
     ASSERT_EQ(host.port.Configure(9600), 0);
-    host.ReadFor(100);
+    LetTheInstrumentTakeATurn();
+    host.ReadWaiting();
     host.Send(std::string("*?MN") + CR);
-    EXPECT_EQ(host.ReadFor(200), "");
+    ASSERT_TRUE(simulator.WaitUntilHostOutputTaken(kEventBoundMs));
+    LetTheInstrumentTakeATurn(5 * kFastXonInterval);
+    EXPECT_EQ(host.ReadWaiting(), "");
     EXPECT_TRUE(simulator.ReceivedLines().empty());
 }
 
 TEST_F(SimulatorTest, StaleXonsDoNotPileUpWhileTheHostIsBusy) {
-    simulator.SetXonIntervalMs(20);
+    simulator.SetXonIntervalMs(kFastXonInterval.count());
     SimHost host(simulator, 115200);
-    usleep(300 * 1000);
-    char buffer[64];
-    uint32_t got = 0;
-    host.port.Read(buffer, sizeof buffer, &got, 50);
-    EXPECT_EQ(std::string(buffer, got), Bytes({XON}));
+    ASSERT_TRUE(simulator.WaitForBytesWaiting(1, kEventBoundMs));
+    // The host reads nothing for five intervals of the instrument's turns.
+    LetTheInstrumentTakeATurn(5 * kFastXonInterval);
+    EXPECT_EQ(host.ReadWaiting(), Bytes({XON}));
 }
 
 // As an adapter keeps what the instrument sent before any program opened the port.
 TEST_F(SimulatorTest, PiledUpIdleXonsWaitForTheHost) {
-    simulator.SetXonIntervalMs(20);
+    simulator.SetXonIntervalMs(kFastXonInterval.count());
     simulator.SetIdleXonsPileUp(true);
     ASSERT_TRUE(simulator.WaitForBytesWaiting(8, kEventBoundMs));
     SimHost host(simulator, 115200);
-    const std::string piled = host.ReadFor(100);
-    EXPECT_GE(piled.size(), 8u);
-    EXPECT_EQ(piled.find_first_not_of(XON), std::string::npos);
-    EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
+    EXPECT_EQ(host.Read(8), std::string(8, XON));
+    EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
 }
 
 TEST_F(SimulatorTest, AnswersQueriesWithEchoValueCrXonForBothCommandTypes) {
@@ -198,31 +217,32 @@ TEST_F(SimulatorTest, AnswersQueriesWithEchoValueCrXonForBothCommandTypes) {
         SCOPED_TRACE(c.profile.profileName + " " + c.query);
         simulator.SetProfile(c.profile);
         SimHost host(simulator, c.profile.baud);
-        EXPECT_EQ(host.Command(c.query), Bytes({XOFF, ACK}) + c.answer + CR + XON);
+        EXPECT_EQ(host.Query(c.query), Bytes({XOFF, ACK}) + c.answer + CR);
+        EXPECT_EQ(host.Read(1), Bytes({XON}));
     }
 }
 
 TEST_F(SimulatorTest, PlainCommandsGetXoffAckThenXon) {
     SimHost host(simulator, 115200);
-    std::string reply = host.Command("*");
-    EXPECT_EQ(reply.substr(0, 3), Bytes({XOFF, ACK, XON}));
+    EXPECT_EQ(host.Command("*"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Read(1), Bytes({XON}));
     EXPECT_EQ(simulator.ReceivedLines(), std::vector<std::string>{"*"});
 }
 
 TEST_F(SimulatorTest, AcceptsBothPasswordCommandsAndRefusesOthers) {
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*8613&").substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*27491&").substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*1234&").substr(0, 2), Bytes({XOFF, NAK}));
-    EXPECT_EQ(host.Command("*12345&").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*8613&"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*27491&"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*1234&"), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*12345&"), Bytes({XOFF, NAK}));
 }
 
 // Lines a user may type in the terminal, cut short or garbled: what the instrument does not
 // understand gets NAK, and it goes on answering.
 TEST_F(SimulatorTest, LinesItDoesNotUnderstandGetNakAndItAnswersOn) {
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*?FI").substr(0, 2), Bytes({XOFF, NAK}));
-    EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
+    EXPECT_EQ(host.Command("*?FI"), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
 
     const struct {
         const char* line;
@@ -261,90 +281,143 @@ TEST_F(SimulatorTest, LinesItDoesNotUnderstandGetNakAndItAnswersOn) {
 TEST_F(SimulatorTest, BootModeAnswersOnlyTheNameQuery) {
     simulator.SetProfile(VardexIIBootProfile());
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*?MN"), Bytes({XOFF, ACK}) + "*?MNBOOT-VARDEX-II" + CR + XON);
-    EXPECT_EQ(host.Command("*?VR").substr(0, 2), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNBOOT-VARDEX-II" + CR);
+    EXPECT_EQ(host.Read(1), Bytes({XON}));
+    EXPECT_EQ(host.Command("*?VR"), Bytes({XOFF, NAK}));
 }
 
+// The instrument runs at the new baud once the XON after its ACK has gone: a line at the old baud
+// is not taken, and nothing answers it though the instrument has had its turn.
 TEST_F(SimulatorTest, BaudSwitchCommandMovesTheInstrument) {
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*SB230400").substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*?MN", 300), "");
+    EXPECT_EQ(host.Command("*SB230400"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Read(1), Bytes({XON}));
+    host.Send(std::string("*?MN") + CR);
+    ASSERT_TRUE(simulator.WaitUntilHostOutputTaken(kEventBoundMs));
+    LetTheInstrumentTakeATurn();
+    EXPECT_EQ(host.ReadWaiting(), "");
+    EXPECT_EQ(simulator.ReceivedLines(), std::vector<std::string>{"*SB230400"});
     ASSERT_EQ(host.port.Configure(230400), 0);
     EXPECT_EQ(simulator.HostBaud(), 230400);
-    EXPECT_EQ(WithoutXon(host.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
+    EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + CR);
 }
 
+// Each fault as a query meets it: the handshake and answer, then whether the XON follows (its
+// absence seen once the instrument has had its turn).
 TEST_F(SimulatorTest, HandshakeFaultSwitches) {
     struct Case {
         const char* fault;
         void (*apply)(InstrumentSimulator&);
-        std::string expectedReply;
+        std::string reply;
+        bool xonAfter;
     };
     const Case cases[] = {
-        {"none", [](InstrumentSimulator&) {}, Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r" + XON},
+        {"none", [](InstrumentSimulator&) {}, Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r", true},
         {"no XON", [](InstrumentSimulator& s) { s.SetNoXon(true); },
-         Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r"},
-        {"no XOFF", [](InstrumentSimulator& s) { s.SetNoXoff(true); }, ""},
-        {"NAK", [](InstrumentSimulator& s) { s.SetNak(true); }, Bytes({XOFF, NAK, XON})},
+         Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r", false},
+        {"NAK", [](InstrumentSimulator& s) { s.SetNak(true); }, Bytes({XOFF, NAK}), true},
         {"junk", [](InstrumentSimulator& s) { s.SetJunkBeforeAck("ab"); },
-         Bytes({XOFF, 'a', 'b', ACK}) + "*?MNTV-VARDEX-II\r" + XON},
+         Bytes({XOFF, 'a', 'b', ACK}) + "*?MNTV-VARDEX-II\r", true},
         {"oversize", [](InstrumentSimulator& s) { s.SetOversizeAnswer(60); },
-         Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + std::string(60, 'Z') + "\r" + XON},
+         Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II" + std::string(60, 'Z') + "\r", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         InstrumentSimulator faulty(VardexIIProfile());
-        faulty.SetXonIntervalMs(5000);
+        faulty.SetXonIntervalMs(kEventBoundMs);
         c.apply(faulty);
         SimHost host(faulty, 115200);
-        std::string reply = host.Command("*?MN", c.expectedReply.empty() ? 300 : 2000);
-        EXPECT_EQ(reply.substr(0, c.expectedReply.size()), c.expectedReply);
+        EXPECT_EQ(host.Query("*?MN"), c.reply);
+        if (c.xonAfter) {
+            EXPECT_EQ(host.Read(1), Bytes({XON}));
+        } else {
+            ASSERT_TRUE(faulty.WaitForTurnAfter({}, kEventBoundMs));
+            EXPECT_EQ(host.ReadWaiting(), "");
+        }
         EXPECT_EQ(faulty.ReceivedLines(), std::vector<std::string>{"*?MN"});
     }
 }
 
+// The line is taken and nothing answers it, though the instrument has had its turn; the next line
+// after the fault is cleared is answered as the first thing the host gets.
+TEST_F(SimulatorTest, NoXoffLeavesLinesUnanswered) {
+    SimHost host(simulator, 115200);
+    simulator.SetNoXoff(true);
+    host.Send(std::string("*?MN") + CR);
+    ASSERT_TRUE(simulator.WaitForLine("*?MN", 1, kEventBoundMs));
+    LetTheInstrumentTakeATurn();
+    EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
+    simulator.SetNoXoff(false);
+    EXPECT_EQ(host.Query("*?VR"), Bytes({XOFF, ACK}) + "*?VR3.10" + CR);
+}
+
 TEST_F(SimulatorTest, NoXonMeansSilenceWhileIdle) {
-    simulator.SetXonIntervalMs(20);
+    simulator.SetXonIntervalMs(kFastXonInterval.count());
     simulator.SetNoXon(true);
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.ReadFor(150), "");
+    LetTheInstrumentTakeATurn(5 * kFastXonInterval);
+    EXPECT_EQ(host.ReadWaiting(), "");
 }
 
 TEST_F(SimulatorTest, NakAtLineRefusesOnlyThatLine) {
     SimHost host(simulator, 115200);
     simulator.SetNakAtLine(2);
-    EXPECT_EQ(host.Command("*A").substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*B").substr(0, 2), Bytes({XOFF, NAK}));
-    EXPECT_EQ(host.Command("*C").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*A"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*B"), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*C"), Bytes({XOFF, ACK}));
 }
 
 TEST_F(SimulatorTest, RefusedLineGetsNakEveryTime) {
     SimHost host(simulator, 115200);
     simulator.SetRefusedLine("*?ID");
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(host.Command("*?ID").substr(0, 2), Bytes({XOFF, NAK}));
-        EXPECT_EQ(host.Command("*?VR").substr(0, 2), Bytes({XOFF, ACK}));
+        EXPECT_EQ(host.Command("*?ID"), Bytes({XOFF, NAK}));
+        EXPECT_EQ(host.Query("*?VR"), Bytes({XOFF, ACK}) + "*?VR3.10" + CR);
     }
     simulator.SetRefusedLine("");
-    EXPECT_EQ(host.Command("*?ID").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Query("*?ID"), Bytes({XOFF, ACK}) + "*?ID20.0FFFC003.1A" + CR);
 }
 
+std::chrono::milliseconds Since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The answer comes after the handshake, as late after the line as the instrument is told.
 TEST_F(SimulatorTest, LateAnswerComesAfterTheHandshake) {
     simulator.SetAnswerDelayMs(600);
     SimHost host(simulator, 115200);
+    const auto sent = Clock::now();
     EXPECT_EQ(host.Command("*?MN"), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.ReadReply(), "*?MNTV-VARDEX-II\r" + std::string(1, XON));
+    EXPECT_EQ(host.ReadThrough(CR), "*?MNTV-VARDEX-II\r");
+    EXPECT_EQ(host.Read(1), Bytes({XON}));
+    EXPECT_GE(Since(sent), std::chrono::milliseconds(600));
 }
 
+// While stalled the instrument takes the line and sends nothing, though it has had its turn; once
+// released, the reply comes.
 TEST_F(SimulatorTest, StallHoldsOutputUntilReleased) {
     SimHost host(simulator, 115200);
-    host.ReadFor(30);
     simulator.SetStalled(true);
-    host.ReadFor(30);
     host.Send(std::string("*?MN") + CR);
-    EXPECT_EQ(host.ReadFor(150), "");
+    ASSERT_TRUE(simulator.WaitForLine("*?MN", 1, kEventBoundMs));
+    LetTheInstrumentTakeATurn();
+    EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
     simulator.SetStalled(false);
-    EXPECT_EQ(WithoutXon(host.ReadReply()), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
+    EXPECT_EQ(host.Answer(), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
+}
+
+// A line that begins as told stalls the instrument before its reply, once.
+TEST_F(SimulatorTest, StallAtLineHoldsThatLinesReply) {
+    SimHost host(simulator, 115200);
+    simulator.SetStallAtLine("*?V");
+    EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
+    host.Send(std::string("*?VR") + CR);
+    ASSERT_TRUE(simulator.WaitForLine("*?VR", 1, kEventBoundMs));
+    LetTheInstrumentTakeATurn();
+    EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
+    simulator.SetStalled(false);
+    EXPECT_EQ(host.Answer(), Bytes({XOFF, ACK}) + "*?VR3.10\r");
+    EXPECT_EQ(host.Query("*?VR"), Bytes({XOFF, ACK}) + "*?VR3.10\r");
 }
 
 std::string ExpectedFrame(const std::string& header, const std::string& content,
@@ -359,20 +432,30 @@ TEST_F(SimulatorTest, SendsFileFramesForFileRequests) {
     simulator.AddInstrumentFile("05", "logo.bmp", content);
     SimHost host(simulator, 115200);
     // Sum of the content bytes: 0x61 + 0x62 + 0x0D + 0x11 + 0x0A = 0xEB.
-    EXPECT_EQ(host.Command("*?FL05logo.bmp"),
-              Bytes({XOFF, ACK}) + ExpectedFrame("*FL", content, "00EB"));
-    EXPECT_EQ(host.Command("*?CV05logo.bmp"),
-              Bytes({XOFF, ACK}) + ExpectedFrame("*CV", content, "00EB"));
-    EXPECT_EQ(host.Command("*?FL05other.bmp").substr(0, 2), Bytes({XOFF, NAK}));
+    for (const char* header : {"*FL", "*CV"}) {
+        SCOPED_TRACE(header);
+        const std::string frame = ExpectedFrame(header, content, "00EB");
+        EXPECT_EQ(host.Command(std::string("*?") + (header + 1) + "05logo.bmp"),
+                  Bytes({XOFF, ACK}));
+        EXPECT_EQ(host.Read(frame.size()), frame);
+    }
+    EXPECT_EQ(host.Command("*?FL05other.bmp"), Bytes({XOFF, NAK}));
 }
 
+// Each piece of the frame comes a gap after the one before.
 TEST_F(SimulatorTest, SplitFrameArrivesInItsPieces) {
     simulator.AddInstrumentFile("01", "a.txt", "0123456789");
     simulator.SetFrameSplit({5, 12}, 600);
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}) + "*FL00");
-    EXPECT_EQ(host.ReadReply(), "00000E0");
-    EXPECT_EQ(host.ReadReply(), "123456789020D");
+    const auto sent = Clock::now();
+    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Read(5), "*FL00");
+    const std::string second = host.Read(1);
+    EXPECT_GE(Since(sent), std::chrono::milliseconds(600));
+    EXPECT_EQ(second + host.Read(6), "00000E0");
+    const std::string third = host.Read(1);
+    EXPECT_GE(Since(sent), std::chrono::milliseconds(1200));
+    EXPECT_EQ(third + host.Read(12), "123456789020D");
 }
 
 TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
@@ -380,29 +463,30 @@ TEST_F(SimulatorTest, LoneXonRunArrivesOneByteAtATime) {
     // A gap well beyond the kernel's delay in handing bytes to the reading side.
     simulator.SetLoneXonRun(3, 11, 40);
     SimHost host(simulator, 115200);
-    host.ReadFor(30);
-    host.Send(std::string("*?FL01a.txt") + CR);
-    std::string head = host.ReadThrough('E');
-    head.erase(0, std::min(head.find_first_not_of(XON), head.size()));
-    EXPECT_EQ(head, Bytes({XOFF, ACK}) + "*FL0000000E");
+    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.ReadThrough('E'), "*FL0000000E");
     for (int i = 0; i < 3; ++i) {
         char buffer[64];
         uint32_t got = 0;
-        int32_t result = host.port.Read(buffer, sizeof buffer, &got, 500);
+        int32_t result = host.port.Read(buffer, sizeof buffer, &got, kEventBoundMs);
         ASSERT_EQ(got, 1u) << "read " << i << " result " << result;
         EXPECT_EQ(buffer[0], XON);
     }
-    EXPECT_EQ(host.ReadReply(), "0123456789020D");
+    EXPECT_EQ(host.Read(14), "0123456789020D");
 }
 
+// The frame stops where told and the rest is held, though the instrument has had its turn.
 TEST_F(SimulatorTest, StallInsideAFrameHoldsTheRest) {
     simulator.AddInstrumentFile("01", "a.txt", "0123456789");
     simulator.SetStallFrameAfter(8);
     SimHost host(simulator, 115200);
-    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}) + "*FL00000");
-    EXPECT_EQ(host.ReadFor(100), "");
+    EXPECT_EQ(host.Command("*?FL01a.txt"), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Read(8), "*FL00000");
+    ASSERT_TRUE(simulator.WaitForStall(kEventBoundMs));
+    LetTheInstrumentTakeATurn();
+    EXPECT_EQ(host.ReadWaiting(), "");
     simulator.SetStalled(false);
-    EXPECT_EQ(host.ReadReply().substr(0, 17), "00E0123456789020D");
+    EXPECT_EQ(host.Read(17), "00E0123456789020D");
 }
 
 TEST_F(SimulatorTest, TakesAndChecksImageLines) {
@@ -410,11 +494,11 @@ TEST_F(SimulatorTest, TakesAndChecksImageLines) {
     // S1 record of 3 data bytes at 0x1000, and an Intel-HEX data record of 2 bytes.
     const std::string motorola = "S1061000010203E3";
     const std::string intel = ":0200000041427B";
-    EXPECT_EQ(host.Command("*UP" + motorola).substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*UP" + intel).substr(0, 2), Bytes({XOFF, ACK}));
-    EXPECT_EQ(host.Command("*UPS1061000010203E4").substr(0, 2), Bytes({XOFF, NAK}));
-    EXPECT_EQ(host.Command("*UP:0200000041427C").substr(0, 2), Bytes({XOFF, NAK}));
-    EXPECT_EQ(host.Command("*UP").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*UP" + motorola), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*UP" + intel), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*UPS1061000010203E4"), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*UP:0200000041427C"), Bytes({XOFF, NAK}));
+    EXPECT_EQ(host.Command("*UP"), Bytes({XOFF, ACK}));
     EXPECT_EQ(simulator.ImageRecords(), (std::vector<std::string>{motorola, intel}));
     EXPECT_EQ(simulator.ImageData(), std::string("\x01\x02\x03") + "AB");
 }
@@ -438,9 +522,8 @@ std::string Block(const std::string& data, size_t blockSize, const std::string& 
 }
 
 std::string SendBlock(SimHost& host, const std::string& block) {
-    host.ReadFor(30);
     host.Send(block);
-    return host.ReadReply().substr(0, 2);
+    return host.Handshake();
 }
 
 TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
@@ -453,7 +536,7 @@ TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
     std::string corrupted = second;
     corrupted[3] ^= 1;
 
-    EXPECT_EQ(host.Command("*FL000000783205logo").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*FL000000783205logo"), Bytes({XOFF, ACK}));
     EXPECT_EQ(SendBlock(host, first), Bytes({XOFF, ACK}));
     EXPECT_EQ(SendBlock(host, corrupted), Bytes({XOFF, NAK}));
     EXPECT_EQ(SendBlock(host, second), Bytes({XOFF, ACK}));
@@ -469,13 +552,13 @@ TEST_F(SimulatorTest, TakesResourceBlocksAndChecksTheirSums) {
     EXPECT_EQ(files[0].blocks, 3);
     EXPECT_EQ(files[0].data, file);
     EXPECT_TRUE(files[0].complete);
-    EXPECT_EQ(host.Command("*?MN").substr(0, 2), Bytes({XOFF, ACK})) << "back to command lines";
+    EXPECT_EQ(host.Command("*?MN"), Bytes({XOFF, ACK})) << "back to command lines";
 }
 
 TEST_F(SimulatorTest, TakesBootModeBlocksAndNakAtBlock) {
     SimHost host(simulator, 115200);
     const std::string file("\x11\x13\r\n\x00 boot data", 15);
-    EXPECT_EQ(host.Command("*LR0000000F280003pic.bmp").substr(0, 2), Bytes({XOFF, ACK}));
+    EXPECT_EQ(host.Command("*LR0000000F280003pic.bmp"), Bytes({XOFF, ACK}));
     simulator.SetNakAtBlock(1);
     EXPECT_EQ(SendBlock(host, Block(file, 10240)), Bytes({XOFF, NAK}));
     EXPECT_EQ(SendBlock(host, Block(file, 10240)), Bytes({XOFF, ACK}));
@@ -502,13 +585,11 @@ TEST_F(SimulatorTest, PulledCableHangsUpTheHostAndRemovesTheDevice) {
 TEST(SimulatorPairTest, TwoSimulatorsServeTwoPorts) {
     InstrumentSimulator first(VardexProfile());
     InstrumentSimulator second(VardexHDProfile());
-    first.SetXonIntervalMs(5000);
-    second.SetXonIntervalMs(5000);
     ASSERT_NE(first.SlavePath(), second.SlavePath());
     SimHost firstHost(first, 115200);
     SimHost secondHost(second, 115200);
-    EXPECT_EQ(WithoutXon(firstHost.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MKALDER-5\r");
-    EXPECT_EQ(WithoutXon(secondHost.Command("*?MN")), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-HD\r");
+    EXPECT_EQ(firstHost.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MKALDER-5\r");
+    EXPECT_EQ(secondHost.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-HD\r");
     EXPECT_EQ(first.ReceivedLines().size(), 1u);
     EXPECT_EQ(second.ReceivedLines().size(), 1u);
 }
@@ -538,11 +619,10 @@ TEST(SimulatorProfilesTest, MatchTheShippedEquipmentFile) {
         }
 
         InstrumentSimulator simulator(profile);
-        simulator.SetXonIntervalMs(5000);
         SimHost host(simulator, std::stoi(entry->baud));
-        std::string answer = host.Command(entry->command);
+        std::string answer = host.Query(entry->command);
         ASSERT_EQ(answer.substr(0, 2), Bytes({XOFF, ACK}));
-        answer = WithoutXon(answer.substr(2));
+        answer = answer.substr(2);
         std::erase(answer, CR);
         EXPECT_EQ(answer.substr(entry->cmdType == "0" ? 3 : 4), entry->name);
     }
@@ -573,29 +653,21 @@ TEST(SimulatorProgramTest, PrintsItsDeviceAndStopsOnTerm) {
     const DeviceNode running(path);
     ASSERT_TRUE(running.exists) << path;
 
-    CSerial port;
-    ASSERT_EQ(port.Open(path, 0, 0, true), 0) << path;
-    ASSERT_EQ(port.Configure(115200), 0);
-    port.SetReadTimeoutMode(2);
-    port.WriteText("*?MN\r");
-    std::string reply;
-    for (int i = 0; i < 20 && reply.find(CR) == std::string::npos; ++i) {
-        char buffer[64];
-        uint32_t got = 0;
-        port.Read(buffer, sizeof buffer, &got, 100);
-        reply.append(buffer, got);
-    }
-    EXPECT_NE(reply.find("*?MKALDER-5\r"), std::string::npos);
+    HostPort host(path, 115200);
+    EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MKALDER-5\r");
     kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The path may already name another test's new terminal; the port that was open on the
-    // simulator's terminal hangs up, which only a closed terminal does.
+    // simulator's terminal hangs up, which only a closed terminal does, after the XONs it sent.
+    const auto end = Clock::now() + std::chrono::milliseconds(kEventBoundMs);
     char buffer[64];
     uint32_t got = 0;
-    port.Read(buffer, sizeof buffer, &got, 1000);
-    EXPECT_EQ(port.GetLastError(), SerialResult::DeviceNotConnected) << "the terminal is gone";
+    while (host.port.Read(buffer, sizeof buffer, &got, HostPort::kReadSliceMs) == 0 &&
+           Clock::now() < end) {
+    }
+    EXPECT_EQ(host.port.GetLastError(), SerialResult::DeviceNotConnected) << "the terminal is gone";
 }
 
 } // namespace

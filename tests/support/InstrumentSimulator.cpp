@@ -183,6 +183,8 @@ void InstrumentSimulator::Run() {
         const auto now = Clock::now();
         QueueIdleXon(now);
         SendDue(now);
+        m_lastTurn = now;
+        m_changed.notify_all();
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         const int timeout = PollTimeoutMs(now);
         lock.unlock();
@@ -307,6 +309,10 @@ void InstrumentSimulator::HandleLine(const std::string& line) {
     m_lines.push_back(line);
     m_changed.notify_all();
     m_nextIdleXon = Clock::now() + std::chrono::milliseconds(m_xonIntervalMs);
+    if (!m_stallLinePrefix.empty() && StartsWith(line, m_stallLinePrefix.c_str())) {
+        m_stalled = true;
+        m_stallLinePrefix.clear();
+    }
     if (!m_noXoff)
         ReplyTo(line);
 }

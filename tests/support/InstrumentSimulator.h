@@ -108,6 +108,9 @@ public:
     void SetLoneXonRun(int count, size_t afterFrameBytes, int gapMs);
     // Nothing at all is sent while stalled; what was due is sent when the stall ends.
     void SetStalled(bool on);
+    // The next command line that begins with this stalls the simulator before it is answered: the
+    // reply goes when the stall ends ("": off).
+    void SetStallAtLine(std::string prefix);
     // File frames stop after this many bytes and the simulator stalls (0: off).
     void SetStallFrameAfter(size_t bytes);
     // A file send that gets no byte for this long is given up, and the instrument takes command
@@ -176,6 +179,10 @@ public:
     // Waits until the simulator has stalled (SetStalled, SetStallFrameAfter) and the host has read
     // everything sent before: the host now waits on a silent line. False on time-out.
     bool WaitForStall(int timeoutMs) const;
+    // Waits until the simulator has taken a turn that began at least `delay` from now: it has sent
+    // by then whatever was due (an idle XON included), so what it has not sent it held back. False
+    // on time-out.
+    bool WaitForTurnAfter(std::chrono::milliseconds delay, int timeoutMs) const;
     // Waits until everything the host wrote has been read and judged at the baud of that moment,
     // as a wire would have, so that the host may switch its baud; false on time-out.
     bool WaitUntilHostOutputTaken(int timeoutMs) const;
@@ -276,6 +283,7 @@ private:
     size_t m_loneXonAfter = 0;
     int m_loneXonGapMs = 0;
     bool m_stalled = false;
+    std::string m_stallLinePrefix;
     std::optional<std::mt19937> m_chaos;
     size_t m_stallFrameAfter = 0;
     int m_abandonTransferMs = kSimAbandonTransferMs;
@@ -284,6 +292,7 @@ private:
 
     std::deque<Chunk> m_output;
     Clock::time_point m_lastSent;
+    Clock::time_point m_lastTurn; // when the last turn that has sent what was due began
     Clock::time_point m_nextIdleXon;
     std::string m_lineBuffer;
     BlockTransfer m_block;

@@ -113,6 +113,11 @@ void InstrumentSimulator::SetStalled(bool on) {
     Wake();
 }
 
+void InstrumentSimulator::SetStallAtLine(std::string prefix) {
+    std::lock_guard lock(m_mutex);
+    m_stallLinePrefix = std::move(prefix);
+}
+
 void InstrumentSimulator::SetStallFrameAfter(size_t bytes) {
     std::lock_guard lock(m_mutex);
     m_stallFrameAfter = bytes;
@@ -165,6 +170,13 @@ bool InstrumentSimulator::WaitForStall(int timeoutMs) const {
             return m_stalled && HostPendingInput() == 0;
         },
         timeoutMs);
+}
+
+bool InstrumentSimulator::WaitForTurnAfter(std::chrono::milliseconds delay, int timeoutMs) const {
+    const Clock::time_point from = Clock::now() + delay;
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_lastTurn >= from; });
 }
 
 std::vector<std::string> InstrumentSimulator::ImageRecords() const {
