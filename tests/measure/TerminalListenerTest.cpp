@@ -42,6 +42,7 @@ public:
     void CommandWritten() override {
         std::lock_guard lock(m_mutex);
         ++m_commandsWritten;
+        m_shownAtWrites.push_back(m_shown);
         m_changed.notify_all();
     }
     std::string Shown() const {
@@ -51,6 +52,11 @@ public:
     std::vector<std::string> Pieces() const {
         std::lock_guard lock(m_mutex);
         return m_pieces;
+    }
+    // What had been shown when each command line had gone.
+    std::vector<std::string> ShownAtWrites() const {
+        std::lock_guard lock(m_mutex);
+        return m_shownAtWrites;
     }
     bool WaitFor(const std::function<bool(const std::string&, int)>& done, int timeoutMs) const {
         std::unique_lock lock(m_mutex);
@@ -69,6 +75,7 @@ private:
     mutable std::condition_variable m_changed;
     std::string m_shown;
     std::vector<std::string> m_pieces;
+    std::vector<std::string> m_shownAtWrites;
     int m_commandsWritten = 0;
 };
 
@@ -131,7 +138,9 @@ TEST_F(TerminalListenerTest, ManyLinesAtOnceAllShowInOrder) {
     EXPECT_TRUE(Logged("Worker thread created to listen the Serial port"));
 }
 
-// Go's line goes out between two reads; nothing is read until the page resumes the listener.
+// Go's line goes out between two reads; nothing is read until the page resumes the listener. A
+// second line, sent while the first holds the reads, goes out at the listener's first turn after
+// the resume: nothing had been shown by then, though the answer to the first had come.
 TEST_F(TerminalListenerTest, ACommandIsWrittenAndReadsWaitUntilResumed) {
     m_listener->Send("*?VR\r");
     ASSERT_TRUE(m_peer.WaitForReceived(5, kEventBoundMs));
@@ -141,10 +150,13 @@ TEST_F(TerminalListenerTest, ACommandIsWrittenAndReadsWaitUntilResumed) {
 
     m_peer.Send("\x13\x06*?VR1.20\r\x11");
     ASSERT_TRUE(m_peer.WaitUntilSent(kEventBoundMs));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(m_view->Shown(), "");
-
+    m_listener->Send("*?MN\r");
     m_listener->Resume();
+    ASSERT_TRUE(m_view->WaitFor([](const std::string&, int written) { return written == 2; },
+                                kEventBoundMs));
+    EXPECT_EQ(m_view->ShownAtWrites(), (std::vector<std::string>{"", ""}));
+    ASSERT_TRUE(m_peer.WaitForReceived(10, kEventBoundMs));
+    EXPECT_EQ(m_peer.Received(), "*?VR\r*?MN\r");
     ASSERT_TRUE(m_view->WaitForText("\u25C0", kEventBoundMs));
     EXPECT_EQ(m_view->Shown(), "\u203C\u2660*?VR1.20\r\n\u25C0");
 }

@@ -67,6 +67,10 @@ bool PtyPeer::WaitUntilSent(int timeoutMs) const {
                               [this] { return Queued() == 0; });
 }
 
+bool PtyPeer::WriteAsHost(const std::string& bytes) const {
+    return ::write(m_slave, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
 std::string PtyPeer::Received() const {
     std::lock_guard lock(m_mutex);
     return m_received;

@@ -33,6 +33,9 @@ public:
     // (a busy machine may hold its thread): a line the host saw fall quiet there was really quiet.
     size_t PacedPausesOfAtLeast(std::chrono::milliseconds pause) const;
 
+    // Writes bytes at the host's end of the terminal, as a host would: they come in Received()
+    // after every byte the host wrote before them. False when they did not all go.
+    bool WriteAsHost(const std::string& bytes) const;
     // Everything the host has written, in order.
     std::string Received() const;
     void ClearReceived();

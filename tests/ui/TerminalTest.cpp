@@ -90,7 +90,6 @@ public:
                          [this](int at, int, int added) { Take(at, added); });
     }
     const QString& Text() const { return m_text; }
-    void Clear() { m_text.clear(); }
 
 private:
     void Take(int at, int added) {
@@ -254,7 +253,7 @@ TEST_F(TerminalPage, ACommandIsSentTrimmedAndItsAnswerShows) {
 
     TypeAndPressEnter("  *?VR  ");
     EXPECT_FALSE(Page().GoButton()->isEnabled());
-    ASSERT_TRUE(m_sim->WaitForLine("*?VR", 1, 5000));
+    ASSERT_TRUE(m_sim->WaitForLine("*?VR", 1, kEventBoundMs));
     const QString answer =
         QString("*?VR%1\n").arg(QString::fromStdString(VardexIIProfile().version));
     ASSERT_TRUE(WaitUntil([&] { return Output().contains(answer); })) << Output().toStdString();
@@ -266,13 +265,15 @@ TEST_F(TerminalPage, ACommandIsSentTrimmedAndItsAnswerShows) {
     EXPECT_FALSE(Page().PortCombo()->isEnabled()); // a piece has come
 
     TypeAndPressEnter("  *?VR  ");
-    ASSERT_TRUE(m_sim->WaitForLine("*?VR", 2, 5000));
+    ASSERT_TRUE(m_sim->WaitForLine("*?VR", 2, kEventBoundMs));
     EXPECT_EQ(Entries(Page().CommandCombo()), (std::vector<std::string>{"  *?VR  ", "  *?VR  "}));
 
     Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
     EXPECT_EQ(Advanced().Tabs()->currentIndex(), Ctab::TerminalPage);
     EXPECT_EQ(BoxTexts().back(), LanguageText(TextId::TerminalConnectedStopFirst));
 
+    // No late pass of the listener sets the flag again: its report, which Stop waits for, comes
+    // after every call it made to the page.
     Stop();
     EXPECT_FALSE(g_bTerminalConnected);
     EXPECT_TRUE(MenuEnabled());
@@ -280,9 +281,6 @@ TEST_F(TerminalPage, ACommandIsSentTrimmedAndItsAnswerShows) {
     EXPECT_FALSE(Page().StopButton()->isEnabled() || Page().GoButton()->isEnabled());
     EXPECT_EQ(CountInLog("Stopped listening the serial port "), 1);
     EXPECT_EQ(CSerial::ProbePort(m_sim->SlavePath()), PortProbe::Available);
-    // No late pass of the listener sets the flag again.
-    WaitUntil([] { return false; }, 100);
-    EXPECT_FALSE(g_bTerminalConnected);
 }
 
 // The instrument's port vanishes while the terminal is connected: the connection ends with one
@@ -317,11 +315,14 @@ TEST_F(TerminalPage, ACommandNotWrittenIsNotLoggedAsExecuted) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// Whatever the page wrote would reach the peer before the byte written after the Enter.
 TEST_F(TerminalPage, EnterBeforeStartSendsNothing) {
     Choose(Page().PortCombo(), m_peer.SlavePath());
     TypeAndPressEnter("*?VR");
     DrainEvents();
-    EXPECT_FALSE(m_peer.WaitForReceived(1, 100));
+    ASSERT_TRUE(m_peer.WriteAsHost("!"));
+    ASSERT_TRUE(m_peer.WaitForReceived(1, kEventBoundMs));
+    EXPECT_EQ(m_peer.Received(), "!");
     EXPECT_EQ(CountInLog("Command executed in the Terminal"), 0);
     EXPECT_EQ(Page().CommandCombo()->count(), 0);
     EXPECT_FALSE(g_bTerminalConnected);
@@ -511,12 +512,13 @@ TEST_F(TerminalPage, AFloodShowsTheNewestBytesAndCountsTheOnesLeftOut) {
 }
 
 // Stop ends the output at once, whatever still waits to be shown, even while the listener takes its
-// time to end; Start then shows only what the new connection receives.
+// time to end; Start then shows only what the new connection receives: its last line comes after
+// anything that would still be shown from before, and nothing came between.
 TEST_F(TerminalPage, StopEndsTheOutputAndStartShowsOnlyTheNewSession) {
     Terminal& page = StartRealPacePage([] { return std::make_shared<SlowClosingSerial>(); });
     InsertedText inserted(page.Output());
     m_peer.Send(NumberedLines(250000));
-    ASSERT_TRUE(m_peer.WaitUntilSent(30000));
+    ASSERT_TRUE(m_peer.WaitUntilSent(kEventBoundMs));
     ASSERT_TRUE(WaitUntil([&] { return !inserted.Text().isEmpty(); }));
     page.OnBnClickedStop();
     const QString atStop = inserted.Text();
@@ -524,11 +526,10 @@ TEST_F(TerminalPage, StopEndsTheOutputAndStartShowsOnlyTheNewSession) {
     ASSERT_TRUE(WaitUntil([&] { return !page.IsListening(); }));
     EXPECT_EQ(inserted.Text().size(), atStop.size());
 
-    inserted.Clear();
     page.OnBnClickedStart();
     ASSERT_TRUE(page.IsListening());
-    m_peer.Send("NEWSESSION\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return inserted.Text().contains("NEWSESSION"); }));
-    WaitUntil([] { return false; }, 300);
-    EXPECT_EQ(inserted.Text(), "NEWSESSION\n\n");
+    m_peer.Send("NEWSESSION\r\nEND\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return inserted.Text().endsWith("END\n\n"); }));
+    EXPECT_EQ(inserted.Text().mid(atStop.size()).toStdString(), "NEWSESSION\n\nEND\n\n");
+    EXPECT_TRUE(inserted.Text().startsWith(atStop));
 }
