@@ -94,7 +94,7 @@ protected:
     static std::string Text(TextId id) { return LanguageText(id); }
 
     bool WaitForSendEnd() const {
-        const bool ended = WaitUntil([this] { return !m_page->IsSending(); }, 30000);
+        const bool ended = WaitUntil([this] { return !m_page->IsSending(); });
         DrainEvents();
         return ended;
     }
@@ -338,21 +338,24 @@ TEST_F(PlanTransferPage, SendAllSendsThePlansAsTheyStoodAtTheClick) {
 }
 
 // Neither window lets the program end quietly while plans go: the utilities window refuses with a
-// line in the message window, the main window asks; No goes on sending, Yes stops the send at once.
+// line in the message window, the main window asks; No goes on sending (the plan arrives whole once
+// the instrument answers), Yes stops the send at once.
 TEST_F(PlanTransferPage, ClosingDuringASendAsksAndYesStopsIt) {
-    // Waits long enough for the questions: the instrument keeps the announcement unanswered.
+    // Waits long enough for the questions: the instrument holds its answer to the announcement.
     LinkTiming timing = LinkTiming::Scaled(10);
     timing.shortReadPerByteMs = 100;
     timing.shortReadConstantMs = 50;
     SetLinkTiming(timing);
     AddPlan("SLOW", "TER", "MOD", 2);
-    m_sim->SetNoXoff(true);
-    Click("SendOnePlan");
-    ASSERT_TRUE(WaitUntil([this] {
-        const std::vector<std::string> lines = m_sim->ReceivedLines();
-        return std::any_of(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.rfind("*FL", 0) == 0; });
-    }));
+    AddPlan("HALT", "TER", "MOD", 1);
+    const std::string slow = Image(0);
+    const auto sendHeldAtTheAnnouncement = [this](int row) {
+        m_page->PlanList()->setCurrentRow(row);
+        m_sim->SetStallAtLine("*FL");
+        Click("SendOnePlan");
+        return m_sim->WaitForStall(kEventBoundMs);
+    };
+    ASSERT_TRUE(sendHeldAtTheAnnouncement(0));
 
     m_window->Brantix()->close();
     EXPECT_TRUE(m_window->Brantix()->isVisible());
@@ -361,10 +364,14 @@ TEST_F(PlanTransferPage, ClosingDuringASendAsksAndYesStopsIt) {
     m_prompts->QueueAnswer(BoxAnswer::No);
     m_window->close();
     EXPECT_EQ(BoxTexts().back(), Text(TextId::DownloadRunningExitAnyway));
-    WaitUntil([] { return false; }, 300); // longer than a stop check
     EXPECT_TRUE(m_page->IsSending());
     EXPECT_TRUE(g_bPlanTransferBusy);
+    m_sim->SetStalled(false);
+    ASSERT_TRUE(WaitForSendEnd());
+    ExpectStored("02", "SLOW", slow);
+    EXPECT_EQ(BoxTexts().back(), Text(TextId::PlansSent));
 
+    ASSERT_TRUE(sendHeldAtTheAnnouncement(1));
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     const auto closedAt = std::chrono::steady_clock::now();
     m_window->close();
@@ -373,7 +380,7 @@ TEST_F(PlanTransferPage, ClosingDuringASendAsksAndYesStopsIt) {
     // (51 reads of 150 ms).
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, StopWaitBound());
     EXPECT_FALSE(g_bPlanTransferBusy);
-    EXPECT_FALSE(m_sim->FileContent("02", "SLOW").has_value());
+    EXPECT_FALSE(m_sim->FileContent("02", "HALT").has_value());
 }
 
 // A plan set saved from the page lists each plan's folder; loaded back (after the unsaved-plans
