@@ -105,8 +105,8 @@ TEST_F(MainWindow, TheInstalledDetectionViewIsTheMainWindows) {
     DetectionView().SetStatusText("Newer firmware on the server");
     auto* statusText = m_window->findChild<QLabel*>("StatusText");
     ASSERT_NE(statusText, nullptr);
-    EXPECT_TRUE(WaitUntil(
-        [statusText] { return statusText->text() == "Newer firmware on the server"; }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([statusText] { return statusText->text() == "Newer firmware on the server"; }));
 }
 
 TEST_F(MainWindow, DetectWithAutoShowsTheInstrumentAndEnablesFamilyButtons) {
