@@ -157,6 +157,14 @@ protected:
     void LetTheInstrumentTakeATurn(std::chrono::milliseconds delay = {}) {
         ASSERT_TRUE(simulator.WaitForTurnAfter(delay, kEventBoundMs));
     }
+    // Sends the line, sees it taken, and nothing but idle XONs sent back though the instrument has
+    // had its turn.
+    void ExpectTheLineUnanswered(SimHost& host, const std::string& line) {
+        host.Send(line + CR);
+        ASSERT_TRUE(simulator.WaitForLine(line, 1, kEventBoundMs));
+        LetTheInstrumentTakeATurn();
+        EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
+    }
 
     static constexpr std::chrono::milliseconds kFastXonInterval{20};
     InstrumentSimulator simulator{VardexIIProfile()};
@@ -343,10 +351,7 @@ TEST_F(SimulatorTest, HandshakeFaultSwitches) {
 TEST_F(SimulatorTest, NoXoffLeavesLinesUnanswered) {
     SimHost host(simulator, 115200);
     simulator.SetNoXoff(true);
-    host.Send(std::string("*?MN") + CR);
-    ASSERT_TRUE(simulator.WaitForLine("*?MN", 1, kEventBoundMs));
-    LetTheInstrumentTakeATurn();
-    EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
+    ExpectTheLineUnanswered(host, "*?MN");
     simulator.SetNoXoff(false);
     EXPECT_EQ(host.Query("*?VR"), Bytes({XOFF, ACK}) + "*?VR3.10" + CR);
 }
@@ -398,10 +403,7 @@ TEST_F(SimulatorTest, LateAnswerComesAfterTheHandshake) {
 TEST_F(SimulatorTest, StallHoldsOutputUntilReleased) {
     SimHost host(simulator, 115200);
     simulator.SetStalled(true);
-    host.Send(std::string("*?MN") + CR);
-    ASSERT_TRUE(simulator.WaitForLine("*?MN", 1, kEventBoundMs));
-    LetTheInstrumentTakeATurn();
-    EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
+    ExpectTheLineUnanswered(host, "*?MN");
     simulator.SetStalled(false);
     EXPECT_EQ(host.Answer(), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
 }
@@ -411,10 +413,7 @@ TEST_F(SimulatorTest, StallAtLineHoldsThatLinesReply) {
     SimHost host(simulator, 115200);
     simulator.SetStallAtLine("*?V");
     EXPECT_EQ(host.Query("*?MN"), Bytes({XOFF, ACK}) + "*?MNTV-VARDEX-II\r");
-    host.Send(std::string("*?VR") + CR);
-    ASSERT_TRUE(simulator.WaitForLine("*?VR", 1, kEventBoundMs));
-    LetTheInstrumentTakeATurn();
-    EXPECT_EQ(WithoutXon(host.ReadWaiting()), "");
+    ExpectTheLineUnanswered(host, "*?VR");
     simulator.SetStalled(false);
     EXPECT_EQ(host.Answer(), Bytes({XOFF, ACK}) + "*?VR3.10\r");
     EXPECT_EQ(host.Query("*?VR"), Bytes({XOFF, ACK}) + "*?VR3.10\r");
