@@ -205,6 +205,34 @@ protected:
         DesktopFixture::TearDown();
     }
 
+    // A child process runs this test again up to the exit, which a job that does not stop ends
+    // with the given status; the child's data folder is returned.
+    fs::path EndThroughAStuckJobInAChild(int status, const std::string& suffix) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // The data folder is agreed through the environment.
+        ::setenv("VELMORA3_EXIT_TEST_DATA", (m_root.string() + "-" + suffix).c_str(), 0);
+        const fs::path childData = std::getenv("VELMORA3_EXIT_TEST_DATA");
+        EXPECT_EXIT(
+            {
+                ::setenv("VELMORA3_DATA", childData.c_str(), 1);
+                // The child ends without tearing down: the parent removes its folders.
+                fs::create_directories(childData);
+                std::ofstream(childData / "child-root") << m_root.string();
+                m_windowOptions.stuckJobsExitStatus = status;
+                StartWindow();
+                JobRunner::Instance().Start(m_window.get(), std::make_unique<StuckJob>(), {});
+                m_window->close();
+                WaitUntil([] { return false; }, 20000);
+            },
+            ::testing::ExitedWithCode(status), "");
+        ::unsetenv("VELMORA3_EXIT_TEST_DATA");
+        std::string childRoot;
+        std::getline(std::ifstream(childData / "child-root"), childRoot);
+        if (!childRoot.empty())
+            fs::remove_all(childRoot);
+        return childData;
+    }
+
     // The instrument found by the start-up scan, selected in the port list, then made silent.
     InstrumentSimulator& StartWithSilentInstrument() {
         InstrumentSimulator& instrument = AddInstrument(VardexIIProfile());
@@ -624,31 +652,17 @@ TEST_F(MainWindowExit, TheCloseQuestionIsAskedWithTheProgramsOwnBox) {
 // A job that does not stop within the bound is named in the day log and the program ends anyway
 // (exit code 0) without joining it.
 TEST_F(MainWindowExit, AJobThatDoesNotStopIsLoggedAndTheProgramEndsWithoutIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child process runs this test again: the data folder is agreed through the environment.
-    ::setenv("VELMORA3_EXIT_TEST_DATA", (m_root.string() + "-stuck").c_str(), 0);
-    const fs::path childData = std::getenv("VELMORA3_EXIT_TEST_DATA");
-    EXPECT_EXIT(
-        {
-            ::setenv("VELMORA3_DATA", childData.c_str(), 1);
-            // The child ends without tearing down: the parent removes its folders.
-            fs::create_directories(childData);
-            std::ofstream(childData / "child-root") << m_root.string();
-            StartWindow();
-            JobRunner::Instance().Start(m_window.get(), std::make_unique<StuckJob>(), {});
-            m_window->close();
-            WaitUntil([] { return false; }, 20000);
-        },
-        ::testing::ExitedWithCode(0), "");
-    ::unsetenv("VELMORA3_EXIT_TEST_DATA");
+    const fs::path childData = EndThroughAStuckJobInAChild(0, "stuck");
     m_data = childData;
     const std::string bound = std::to_string(StopWaitBound().count());
     EXPECT_EQ(CountInLog("Stuck job did not stop within " + bound + " ms"), 1);
     EXPECT_EQ(CountInLog(kExitLine), 1);
     EXPECT_EQ(LogAfterExitLine(), "");
-    std::string childRoot;
-    std::getline(std::ifstream(childData / "child-root"), childRoot);
-    if (!childRoot.empty())
-        fs::remove_all(childRoot);
     fs::remove_all(childData);
+}
+
+// A window test whose job does not stop ends its test program through the exit: that must count
+// as a failure of the test, not as a pass.
+TEST_F(MainWindowExit, AJobThatDoesNotStopFailsTheTestProgramItRunsIn) {
+    fs::remove_all(EndThroughAStuckJobInAChild(kStuckJobsExitStatusInTests, "stuck-test"));
 }
