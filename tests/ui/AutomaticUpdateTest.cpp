@@ -425,7 +425,7 @@ protected:
     }
     std::vector<std::string> StartAndCollectOffers() {
         std::vector<std::string> offers;
-        m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+        m_window = std::make_unique<CVelmora30Dlg>(WindowOptionsForTests());
         m_window->SetProgramVersionOffer(
             [&offers](const ServerReply& reply) { offers.push_back(reply.text); });
         EXPECT_TRUE(m_window->OnInitDialog());
@@ -483,7 +483,7 @@ TEST_F(ProgramVersionOffer, AnUnreachableServerDoesNotHoldUpTheStart) {
     Serve("ProgramVersion", HttpTestReply::Silent());
     // In the GUI thread's own time: a start that waited on the server would wait its deadline.
     const OwnTimer started;
-    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+    m_window = std::make_unique<CVelmora30Dlg>(WindowOptionsForTests());
     ASSERT_TRUE(m_window->OnInitDialog());
     EXPECT_LT(started.Own(), std::chrono::seconds(2));
     EXPECT_TRUE(m_window->IsCheckingProgramVersion());

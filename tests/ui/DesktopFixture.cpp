@@ -116,7 +116,7 @@ InstrumentSimulator& DesktopFixture::AddInstrument(SimProfile profile) {
 void DesktopFixture::StartWindow() {
     const LinkTiming testTiming = CurrentLinkTiming();
     SetLinkTiming(LinkTiming::Scaled(3));
-    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+    m_window = std::make_unique<CVelmora30Dlg>(m_windowOptions);
     const bool started = m_window->OnInitDialog();
     if (started) {
         m_window->show();

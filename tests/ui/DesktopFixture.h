@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+// A job that does not stop ends the process; in a test program that is a failure, never a pass.
+constexpr int kStuckJobsExitStatusInTests = 86;
+inline MainWindowOptions WindowOptionsForTests(int splashMs = 0) {
+    return {.splashMs = splashMs, .stuckJobsExitStatus = kStuckJobsExitStatusInTests};
+}
+
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -43,4 +49,5 @@ protected:
     std::vector<std::unique_ptr<InstrumentSimulator>> m_instruments;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<CVelmora30Dlg> m_window;
+    MainWindowOptions m_windowOptions = WindowOptionsForTests();
 };

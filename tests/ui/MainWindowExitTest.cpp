@@ -7,10 +7,14 @@
 #include "core/JobStop.h"
 #include "core/ReminderPrompt.h"
 #include "link/LinkSession.h"
+#include "resources/ResourceView.h"
 #include "ui/DesktopFixture.h"
 #include "ui/FirmwarePackage.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
+#include "ui/reports/ObservationDlg.h"
+#include "ui/resources/ResourceDialogs.h"
+#include "ui/resources/Resource_Update.h"
 #include "ui/widgets/GuiPrompts.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/JobRunner.h"
@@ -18,6 +22,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,6 +34,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -101,19 +107,74 @@ public:
     }
 };
 
-// Asks for the reminder dialog once it is let go, whatever its stop says: the detection's
-// reminder check, whose server answered just before the exit began.
-class LateReminderJob : public Job {
+// A question a job asks the user, with its answer as text.
+using Question = std::function<std::string()>;
+
+// Asks its question once it is let go, whatever its stop says: a job whose last look at its stop
+// came just before the exit began.
+class LateQuestionJob : public Job {
 public:
-    explicit LateReminderJob(std::shared_future<void> go) : m_go(std::move(go)) {}
-    std::string Description() const override { return "Late reminder"; }
+    LateQuestionJob(std::shared_future<void> go, Question question)
+        : m_go(std::move(go)), m_question(std::move(question)) {}
+    std::string Description() const override { return "Late question"; }
     void Run(JobContext&) override {
         m_go.wait();
-        ReminderPrompt()->ShowForEquipment("TV-VARDEX-II", "2003417", "3.10");
+        const ScopedJobStop lookedBeforeTheExit{std::stop_token{}};
+        m_answer = m_question();
     }
+    const std::string& Answer() const { return m_answer; }
 
 private:
     std::shared_future<void> m_go;
+    Question m_question;
+    std::string m_answer;
+};
+
+std::string AttributeName(FileAttribute attribute) {
+    switch (attribute) {
+    case FileAttribute::ReadOnly:
+        return "read only";
+    case FileAttribute::ReadWrite:
+        return "read/write";
+    case FileAttribute::None:
+        break;
+    }
+    return "none";
+}
+
+std::string BoxAnswerName(BoxAnswer answer) {
+    switch (answer) {
+    case BoxAnswer::Yes:
+        return "yes";
+    case BoxAnswer::No:
+        return "no";
+    case BoxAnswer::Cancel:
+        return "cancel";
+    case BoxAnswer::Ok:
+        break;
+    }
+    return "ok";
+}
+
+// Closes the first modal dialog that opens, whichever buttons it has: one left open would make
+// the exit wait out its bound and end the test program as if it had passed.
+class DialogCloser {
+public:
+    DialogCloser() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(OpenModalWidget())) {
+                m_timer.stop();
+                m_closed = true;
+                dialog->done(QDialog::Rejected);
+            }
+        });
+        m_timer.start(10);
+    }
+    bool Closed() const { return m_closed; }
+
+private:
+    QTimer m_timer;
+    bool m_closed = false;
 };
 
 double GuiThreadCpuSeconds() {
@@ -142,6 +203,34 @@ protected:
         runner.Reopen();
         m_exitOrder.reset();
         DesktopFixture::TearDown();
+    }
+
+    // A child process runs this test again up to the exit, which a job that does not stop ends
+    // with the given status; the child's data folder is returned.
+    fs::path EndThroughAStuckJobInAChild(int status, const std::string& suffix) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // The data folder is agreed through the environment.
+        ::setenv("VELMORA3_EXIT_TEST_DATA", (m_root.string() + "-" + suffix).c_str(), 0);
+        const fs::path childData = std::getenv("VELMORA3_EXIT_TEST_DATA");
+        EXPECT_EXIT(
+            {
+                ::setenv("VELMORA3_DATA", childData.c_str(), 1);
+                // The child ends without tearing down: the parent removes its folders.
+                fs::create_directories(childData);
+                std::ofstream(childData / "child-root") << m_root.string();
+                m_windowOptions.stuckJobsExitStatus = status;
+                StartWindow();
+                JobRunner::Instance().Start(m_window.get(), std::make_unique<StuckJob>(), {});
+                m_window->close();
+                WaitUntil([] { return false; }, 20000);
+            },
+            ::testing::ExitedWithCode(status), "");
+        ::unsetenv("VELMORA3_EXIT_TEST_DATA");
+        std::string childRoot;
+        std::getline(std::ifstream(childData / "child-root"), childRoot);
+        if (!childRoot.empty())
+            fs::remove_all(childRoot);
+        return childData;
     }
 
     // The instrument found by the start-up scan, selected in the port list, then made silent.
@@ -386,13 +475,116 @@ TEST_F(MainWindowExit, TheAutomaticUpdateCheckRunsAsAJobThatTheCloseStops) {
 TEST_F(MainWindowExit, AReminderAskedAfterTheExitBeganOpensNoDialog) {
     StartWindow();
     std::promise<void> go;
+    // The detection's reminder check, whose server answered just before the exit began.
+    const Question reminder = [] {
+        ReminderPrompt()->ShowForEquipment("TV-VARDEX-II", "2003417", "3.10");
+        return std::string();
+    };
     ASSERT_TRUE(JobRunner::Instance().Start(
-        m_window.get(), std::make_unique<LateReminderJob>(go.get_future().share()), {}));
+        m_window.get(), std::make_unique<LateQuestionJob>(go.get_future().share(), reminder), {}));
     EXPECT_FALSE(m_window->close());
     go.set_value();
     const ModalAnswerer watcher(QMessageBox::Cancel);
     ASSERT_TRUE(WaitForTheEnd());
     EXPECT_FALSE(watcher.Answered()) << "a dialog opened after the exit began";
+    EXPECT_EQ(CountInLog(kExitLine), 1);
+    EXPECT_EQ(LogAfterExitLine(), "");
+}
+
+// The other questions a job may ask just after the exit began open no dialog either: each is
+// answered with what loses nothing (no attribute, so no plan is sent; no observation; No to
+// overwriting; no file), the job goes on at once and the exit ends without waiting out its bound.
+TEST_F(MainWindowExit, AQuestionAskedAfterTheExitBeganOpensNoDialog) {
+    const struct {
+        const char* road;
+        // Made on the GUI thread; the question it gives runs on the job's.
+        std::function<Question(CVelmora30Dlg&)> make;
+        std::string declined;
+    } questions[] = {
+        {"file attribute of a plan sent to the instrument",
+         [](CVelmora30Dlg& window) -> Question {
+             IResourceView& view = window.ResourceWindow()->JobView();
+             return [&view] { return AttributeName(view.ChooseFileAttribute()); };
+         },
+         "none"},
+        {"observation of a regulatory report",
+         [](CVelmora30Dlg& window) -> Question {
+             auto source = std::make_shared<ObservationDialogSource>(&window);
+             return [source] { return source->AskObservation("4.2 Levels").value_or("none"); };
+         },
+         "none"},
+        {"overwrite question of a file received from the instrument",
+         [](CVelmora30Dlg&) -> Question {
+             return [] {
+                 return BoxAnswerName(Prompts().ShowMessage("P1.can exists. Overwrite it?",
+                                                            "Information", BoxKind::Question,
+                                                            BoxButtons::YesNo));
+             };
+         },
+         "no"},
+        {"choice of the file a report is saved to",
+         [](CVelmora30Dlg&) -> Question {
+             return [] {
+                 return Prompts().ChooseSaveFile({"Save report", "", "", "pdf"}).value_or("none");
+             };
+         },
+         "none"},
+    };
+    for (const auto& question : questions) {
+        SCOPED_TRACE(question.road);
+        StartWindow();
+        const CGuiPrompts boxes(m_window.get());
+        std::promise<void> go;
+        std::string answer = "(not answered)";
+        ASSERT_TRUE(JobRunner::Instance().Start(
+            m_window.get(),
+            std::make_unique<LateQuestionJob>(go.get_future().share(), question.make(*m_window)),
+            [&](LateQuestionJob& job, JobOutcome) { answer = job.Answer(); }));
+        EXPECT_FALSE(m_window->close());
+        go.set_value();
+        const DialogCloser watcher;
+        ASSERT_TRUE(WaitForTheEnd());
+        EXPECT_FALSE(watcher.Closed()) << "a dialog opened after the exit began";
+        EXPECT_EQ(answer, question.declined);
+        EXPECT_EQ(CountInLog("did not stop"), 0);
+        EXPECT_EQ(CountInLog(kExitLine), 1);
+        EXPECT_EQ(LogAfterExitLine(), "");
+        m_window.reset();
+        fs::remove_all(m_data);
+    }
+}
+
+// A file attribute dialog that is open when the exit begins is closed by it, as every dialog a
+// job waits on: the send gets no attribute (nothing is sent) and the exit ends at once.
+TEST_F(MainWindowExit, TheExitClosesAnOpenFileAttributeDialog) {
+    StartWindow();
+    IResourceView& view = m_window->ResourceWindow()->JobView();
+    bool leftOpen = false;
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [&] {
+        auto* dialog = FindWindow<ReadWrite>();
+        if (!dialog)
+            return;
+        exit.stop();
+        m_window->close();
+        leftOpen = dialog->isVisible();
+        // Closed here, or the exit would wait out its bound and end the test program.
+        if (leftOpen)
+            dialog->accept();
+    });
+    exit.start(10);
+    std::promise<void> go;
+    go.set_value();
+    std::string answer = "(not answered)";
+    ASSERT_TRUE(JobRunner::Instance().Start(
+        m_window.get(),
+        std::make_unique<LateQuestionJob>(
+            go.get_future().share(), [&view] { return AttributeName(view.ChooseFileAttribute()); }),
+        [&](LateQuestionJob& job, JobOutcome) { answer = job.Answer(); }));
+    ASSERT_TRUE(WaitForTheEnd());
+    EXPECT_FALSE(leftOpen) << "the exit left the file attribute dialog open";
+    EXPECT_EQ(answer, "none");
+    EXPECT_EQ(CountInLog("did not stop"), 0);
     EXPECT_EQ(CountInLog(kExitLine), 1);
     EXPECT_EQ(LogAfterExitLine(), "");
 }
@@ -460,31 +652,17 @@ TEST_F(MainWindowExit, TheCloseQuestionIsAskedWithTheProgramsOwnBox) {
 // A job that does not stop within the bound is named in the day log and the program ends anyway
 // (exit code 0) without joining it.
 TEST_F(MainWindowExit, AJobThatDoesNotStopIsLoggedAndTheProgramEndsWithoutIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child process runs this test again: the data folder is agreed through the environment.
-    ::setenv("VELMORA3_EXIT_TEST_DATA", (m_root.string() + "-stuck").c_str(), 0);
-    const fs::path childData = std::getenv("VELMORA3_EXIT_TEST_DATA");
-    EXPECT_EXIT(
-        {
-            ::setenv("VELMORA3_DATA", childData.c_str(), 1);
-            // The child ends without tearing down: the parent removes its folders.
-            fs::create_directories(childData);
-            std::ofstream(childData / "child-root") << m_root.string();
-            StartWindow();
-            JobRunner::Instance().Start(m_window.get(), std::make_unique<StuckJob>(), {});
-            m_window->close();
-            WaitUntil([] { return false; }, 20000);
-        },
-        ::testing::ExitedWithCode(0), "");
-    ::unsetenv("VELMORA3_EXIT_TEST_DATA");
+    const fs::path childData = EndThroughAStuckJobInAChild(0, "stuck");
     m_data = childData;
     const std::string bound = std::to_string(StopWaitBound().count());
     EXPECT_EQ(CountInLog("Stuck job did not stop within " + bound + " ms"), 1);
     EXPECT_EQ(CountInLog(kExitLine), 1);
     EXPECT_EQ(LogAfterExitLine(), "");
-    std::string childRoot;
-    std::getline(std::ifstream(childData / "child-root"), childRoot);
-    if (!childRoot.empty())
-        fs::remove_all(childRoot);
     fs::remove_all(childData);
+}
+
+// A window test whose job does not stop ends its test program through the exit: that must count
+// as a failure of the test, not as a pass.
+TEST_F(MainWindowExit, AJobThatDoesNotStopFailsTheTestProgramItRunsIn) {
+    fs::remove_all(EndThroughAStuckJobInAChild(kStuckJobsExitStatusInTests, "stuck-test"));
 }

@@ -432,7 +432,7 @@ TEST_F(MainWindow, TrayExitWhileTheDetectWorkerWaitsOnADialogClosesItAndEnds) {
 }
 
 TEST_F(MainWindow, TheClosingSplashShowsOnceTheWindowHasGone) {
-    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{200});
+    m_window = std::make_unique<CVelmora30Dlg>(WindowOptionsForTests(200));
     ASSERT_TRUE(m_window->OnInitDialog());
     m_window->show();
     WaitForScan();
@@ -525,7 +525,7 @@ TEST_F(MainWindow, HelpOpensTheLanguageManualAndNewsTheConfiguredAddress) {
 
 TEST_F(MainWindow, TrayTipTellsOfARunningScan) {
     AddInstrument(VardexIIProfile()).SetNoXoff(true); // every probe waits its full time
-    m_window = std::make_unique<CVelmora30Dlg>(MainWindowOptions{0});
+    m_window = std::make_unique<CVelmora30Dlg>(WindowOptionsForTests());
     ASSERT_TRUE(m_window->OnInitDialog());
     const QString scanning =
         QString::fromStdString(LanguageText(TextId{130}) + "." + LanguageText(TextId{167}));

@@ -17,6 +17,7 @@
 
 #include <QDesktopServices>
 #include <QScrollBar>
+#include <QTest>
 
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -280,7 +281,9 @@ TEST_F(ResourceWindowTest, FileAttributeClosesOnlyByOk) {
     ReadWrite dialog(m_window);
     dialog.show();
     EXPECT_TRUE(dialog.ReadWriteRadio()->isChecked());
-    dialog.reject();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
+    dialog.close();
     EXPECT_TRUE(dialog.isVisible());
     dialog.ReadOnlyRadio()->click();
     for (QPushButton* button : dialog.findChildren<QPushButton*>())

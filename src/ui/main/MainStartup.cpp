@@ -369,7 +369,7 @@ void CVelmora30Dlg::EndDespiteStuckJobs(const std::vector<std::string>& stillRun
     for (const std::string& job : stillRunning)
         WriteLog(job + " did not stop within " + std::to_string(bound.count()) + " ms");
     WriteExitLine();
-    std::_Exit(0);
+    std::_Exit(m_options.stuckJobsExitStatus);
 }
 
 // Every road out asks here: whether the running work may stop, then whether plans with unsaved

@@ -1,8 +1,7 @@
 #include "ui/main/ReminderPromptDialogs.h"
 
 #include "ui/main/VM3ReminderDlg.h"
-#include "ui/widgets/GuiThread.h"
-#include "ui/widgets/JobRunner.h"
+#include "ui/widgets/JobQuestion.h"
 
 #include <QPointer>
 
@@ -18,10 +17,7 @@ CReminderPromptDialogs::~CReminderPromptDialogs() {
 void CReminderPromptDialogs::ShowForEquipment(const std::string& name,
                                               const std::string& productNumber,
                                               const std::string& version) {
-    RunOnGuiAndWait(m_parent, [&] {
-        // The exit closed the dialogs it found; one asked for after that would hold it up.
-        if (JobRunner::Instance().IsShuttingDown())
-            return;
+    AskOnGuiAndWait(m_parent, [&] {
         CVM3ReminderDlg dialog(m_parent, m_folder);
         m_open = &dialog;
         dialog.ShowForEquipment(name, productNumber, version);

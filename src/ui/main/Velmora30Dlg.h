@@ -41,6 +41,8 @@ struct MainWindowOptions {
     // The exit ends the application's event loop. Off for windows built inside a test program,
     // whose later event loops would all return at once after it.
     bool endsEventLoop = false;
+    // The status the process ends with when a job has not stopped within the exit's bound.
+    int stuckJobsExitStatus = 0;
 };
 
 class CVelmora30Dlg : public QMainWindow {

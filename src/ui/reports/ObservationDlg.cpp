@@ -1,7 +1,7 @@
 #include "ui/reports/ObservationDlg.h"
 
 #include "core/JobStop.h"
-#include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobQuestion.h"
 #include "ui/widgets/UiText.h"
 
 #include <QApplication>
@@ -59,16 +59,16 @@ void CObservationDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 std::optional<std::string> ObservationDialogSource::AskObservation(const std::string& prompt) {
-    std::optional<std::string> answer;
+    using Observation = std::optional<std::string>;
     if (CurrentJobStopRequested())
-        return answer;
-    RunOnGuiAndWait(qApp, [this, &prompt, &answer] {
+        return std::nullopt;
+    return AskOnGuiAndWait(qApp, Observation{}, [this, &prompt]() -> Observation {
         if (!m_parent)
-            return;
+            return std::nullopt;
         CObservationDlg dialog(m_parent);
         dialog.m_strPrompt = prompt;
-        if (dialog.exec() == QDialog::Accepted)
-            answer = dialog.m_strObservation;
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.m_strObservation;
     });
-    return answer;
 }

@@ -34,7 +34,8 @@ private:
 };
 
 // Asks through the prompt, run modally on the GUI thread; a writer on a job's thread waits for
-// the answer. A stopped job, or a window that has gone, is answered with no observations.
+// the answer. A stopped job, a window that has gone, or a question asked after the exit began is
+// answered with no observations.
 class ObservationDialogSource : public IObservationSource {
 public:
     explicit ObservationDialogSource(QWidget* parent) : m_parent(parent) {}

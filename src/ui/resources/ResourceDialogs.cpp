@@ -120,6 +120,10 @@ ReadWrite::ReadWrite(QWidget* parent) : QDialog(parent) {
     });
 }
 
+void ReadWrite::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
 void ReadWrite::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
         event->key() == Qt::Key_Escape) {

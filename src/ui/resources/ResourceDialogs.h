@@ -1,6 +1,7 @@
 #pragma once
 // The two small dialogs of the resource window: the transfer options (written as soon as a
-// control is clicked) and the File Attribute choice of a plan send (closed only by OK).
+// control is clicked) and the File Attribute choice of a plan send (the user closes it only by
+// OK; the program's exit closes it unanswered).
 #include "resources/ResourceView.h"
 
 #include <QDialog>
@@ -42,10 +43,9 @@ public:
     QRadioButton* ReadOnlyRadio() const { return m_readOnly; }
     QRadioButton* ReadWriteRadio() const { return m_readWrite; }
 
-    void reject() override {} // Escape and the close box do nothing
-
 protected:
     void keyPressEvent(class QKeyEvent* event) override;
+    void closeEvent(class QCloseEvent* event) override;
 
 private:
     QRadioButton* m_readOnly;

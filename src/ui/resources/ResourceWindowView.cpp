@@ -4,6 +4,7 @@
 #include "ui/resources/ResourceDialogs.h"
 #include "ui/resources/Resource_Update.h"
 #include "ui/widgets/GuiThread.h"
+#include "ui/widgets/JobQuestion.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -98,16 +99,15 @@ void ResourceWindowView::SetBlinking(bool on) {
     OnWindow([on](Resource_Update& window) { window.SetBlinking(on); });
 }
 
+// Without an answer the send sends nothing.
 FileAttribute ResourceWindowView::ChooseFileAttribute() {
-    FileAttribute chosen = FileAttribute::None;
-    RunOnGuiAndWait(QCoreApplication::instance(), [this, &chosen] {
+    return AskOnGuiAndWait(QCoreApplication::instance(), FileAttribute::None, [this] {
         if (!m_window)
-            return;
+            return FileAttribute::None;
         ReadWrite dialog(m_window);
         dialog.exec();
-        chosen = dialog.Chosen();
+        return dialog.Chosen();
     });
-    return chosen;
 }
 
 void ResourceWindowView::RefreshPc(const std::string& folder, const std::string& displayPath,

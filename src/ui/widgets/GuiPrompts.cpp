@@ -1,7 +1,6 @@
 #include "ui/widgets/GuiPrompts.h"
 
-#include "ui/widgets/GuiThread.h"
-#include "ui/widgets/JobRunner.h"
+#include "ui/widgets/JobQuestion.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -101,16 +100,12 @@ CGuiPrompts::~CGuiPrompts() {
 
 BoxAnswer CGuiPrompts::ShowMessage(const std::string& text, const std::string& caption,
                                    BoxKind kind, BoxButtons buttons) {
-    BoxAnswer answer = BoxAnswer::Ok;
-    RunOnGuiAndWait(this, [&] { answer = ShowOnGuiThread(text, caption, kind, buttons); });
-    return answer;
+    return AskOnGuiAndWait(this, DeclinedAnswer(buttons),
+                           [&] { return ShowOnGuiThread(text, caption, kind, buttons); });
 }
 
 BoxAnswer CGuiPrompts::ShowOnGuiThread(const std::string& text, const std::string& caption,
                                        BoxKind kind, BoxButtons buttons) {
-    // Once the program ends nothing is asked any more, not even by a job that asked just before.
-    if (JobRunner::Instance().IsShuttingDown())
-        return DeclinedAnswer(buttons);
     QMessageBox box(IconFor(kind), QString::fromStdString(caption), QString::fromStdString(text),
                     ButtonsFor(buttons), BoxOwner());
     box.setWindowModality(Qt::WindowModal);
@@ -136,15 +131,12 @@ QWidget* CGuiPrompts::BoxOwner() const {
 
 std::vector<std::string> CGuiPrompts::ChoosePaths(ChoiceKind kind, const FileChoice& choice) {
     const DialogModes modes = DialogModesFor(kind);
-    std::vector<std::string> paths;
-    RunOnGuiAndWait(this, [&] { paths = ChooseOnGuiThread(choice, modes.accept, modes.file); });
-    return paths;
+    return AskOnGuiAndWait(this, std::vector<std::string>{},
+                           [&] { return ChooseOnGuiThread(choice, modes.accept, modes.file); });
 }
 
 std::vector<std::string> CGuiPrompts::ChooseOnGuiThread(const FileChoice& choice, int acceptMode,
                                                         int fileMode) {
-    if (JobRunner::Instance().IsShuttingDown())
-        return {};
     // The dialog of our own works alike on every desktop and under the offscreen platform.
     QFileDialog dialog(BoxOwner(), QString::fromStdString(choice.caption));
     dialog.setWindowModality(Qt::WindowModal);

@@ -107,6 +107,7 @@ void TextEditorRoad(const std::string& folder) {
     CTextEditor editor(nullptr, path);
     editor.show();
     RunRoad([] {}, [&] { return !editor.IsLoading(); });
+    LetTheWindowSettle(); // the first layout of the loaded text belongs to the load
     editor.Editor()->moveCursor(QTextCursor::End);
     editor.Editor()->insertPlainText("x");
     const RoadRun run = RunRoad([&] { editor.OnSave(); }, [&] { return !editor.IsSaving(); });

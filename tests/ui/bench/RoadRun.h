@@ -39,3 +39,11 @@ inline RoadRun RunRoad(const std::function<void()>& start, const std::function<b
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
         meter.Longest()};
 }
+
+// Runs the event loop for a second, so that the layout and paint a road leaves behind are not
+// counted in the next road.
+inline void LetTheWindowSettle() {
+    const auto begin = std::chrono::steady_clock::now();
+    RunRoad([] {},
+            [begin] { return std::chrono::steady_clock::now() - begin > std::chrono::seconds(1); });
+}
