@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
