@@ -593,6 +593,23 @@ TEST(SimulatorPairTest, TwoSimulatorsServeTwoPorts) {
     EXPECT_EQ(second.ReceivedLines().size(), 1u);
 }
 
+// A port under test may open a gone instrument's path again (a reconnect, the next job): it must
+// find nothing there, never a terminal that another simulator made since.
+TEST(SimulatorPairTest, AGoneSimulatorsPathNeverLeadsToAnotherOne) {
+    std::string destroyedPath;
+    {
+        InstrumentSimulator destroyed(VardexProfile());
+        destroyedPath = destroyed.SlavePath();
+    }
+    InstrumentSimulator unplugged(VardexProfile());
+    unplugged.PullCable();
+    const InstrumentSimulator next(VardexHDProfile());
+    for (const std::string& gone : {destroyedPath, unplugged.SlavePath()}) {
+        EXPECT_NE(next.SlavePath(), gone);
+        EXPECT_NE(::access(gone.c_str(), F_OK), 0) << gone;
+    }
+}
+
 // Detection walks the shipped Equipment.xml: every profile must find its entry there and
 // answer that entry's name query with the entry's Name once the echo is removed.
 TEST(SimulatorProfilesTest, MatchTheShippedEquipmentFile) {

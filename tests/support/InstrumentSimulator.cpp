@@ -133,11 +133,7 @@ void InstrumentSimulator::PullCable() {
 }
 
 void InstrumentSimulator::CloseTerminal() {
-    if (m_master >= 0)
-        ::close(m_master);
-    if (m_slave >= 0)
-        ::close(m_slave);
-    m_master = m_slave = -1;
+    ClosePeerTerminal(m_master, m_slave);
     m_terminalClosed = true;
     m_changed.notify_all();
 }

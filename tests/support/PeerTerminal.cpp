@@ -1,7 +1,9 @@
 #include "support/PeerTerminal.h"
 
 #include <cstdint>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -27,6 +29,21 @@ void MakeRaw(int fd) {
     }
 }
 
+// Enough for every terminal a test program makes while its tests run one by one; the oldest go
+// first beyond it, so that a whole test program run at once keeps descriptors to spare.
+constexpr size_t kRetiredTerminals = 256;
+
+void Retire(int slave) {
+    static std::mutex mutex;
+    static std::deque<int> retired;
+    std::lock_guard lock(mutex);
+    retired.push_back(slave);
+    if (retired.size() > kRetiredTerminals) {
+        ::close(retired.front());
+        retired.pop_front();
+    }
+}
+
 } // namespace
 
 PtyPair::PtyPair(SlaveMode mode) {
@@ -35,9 +52,7 @@ PtyPair::PtyPair(SlaveMode mode) {
 }
 
 PtyPair::~PtyPair() {
-    CloseMaster();
-    if (m_slave >= 0)
-        ::close(m_slave);
+    ClosePeerTerminal(m_master, m_slave);
 }
 
 void PtyPair::CloseMaster() {
@@ -54,6 +69,14 @@ bool OpenPeerTerminal(int& master, int& slave, std::string& slavePath) {
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     return true;
+}
+
+void ClosePeerTerminal(int& master, int& slave) {
+    if (master >= 0)
+        ::close(master);
+    if (slave >= 0)
+        Retire(slave);
+    master = slave = -1;
 }
 
 int OpenWakeEvent() {

@@ -37,6 +37,12 @@ private:
 // be made.
 bool OpenPeerTerminal(int& master, int& slave, std::string& slavePath);
 
+// Closes the master, which hangs the line up, and keeps the slave descriptor for the rest of the
+// test program: a terminal's number goes to the next terminal made, in any program, once its last
+// descriptor closes, and a port under test that opened the old path again would take another
+// test's instrument. Both are -1 afterwards.
+void ClosePeerTerminal(int& master, int& slave);
+
 // An event descriptor for poll (-1 when none could be made); signalling -1 does nothing.
 int OpenWakeEvent();
 void SignalWake(int wakeFd);

@@ -29,9 +29,9 @@ PtyPeer::~PtyPeer() {
     Wake();
     if (m_thread.joinable())
         m_thread.join();
-    for (int fd : {m_master, m_slave, m_wakeFd})
-        if (fd >= 0)
-            ::close(fd);
+    ClosePeerTerminal(m_master, m_slave);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 void PtyPeer::Send(std::string bytes) {
