@@ -5,6 +5,7 @@ BUILD ?= build$(CI_SUFFIX)
 SANITIZE_BUILD ?= build-sanitize$(CI_SUFFIX)
 TSAN_BUILD ?= build-tsan$(CI_SUFFIX)
 JOBS ?= $(shell nproc)
+TEST_JOBS ?= $(JOBS)
 # A fresh clone in another folder reuses the compiler cache: paths count relative to the project,
 # and the cache holds every lane.
 export CCACHE_BASEDIR := $(CURDIR)
@@ -50,7 +51,7 @@ run: build-run
 	tools/run.sh $(BUILD)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The logic libraries again under AddressSanitizer and UndefinedBehaviorSanitizer (the benchmarks
 # run from the main build only). The build is clang's, so that the libFuzzer targets of fuzz/
@@ -65,7 +66,7 @@ sanitize-configure: deps
 
 test-sanitize: sanitize-configure
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # The logic libraries again under ThreadSanitizer, optimised as TSan advises (it runs slowly
 # enough as it is). The test programs run already at build time (test discovery), so both the
@@ -80,7 +81,7 @@ test-tsan: deps
 	  $(TSAN_FLAGS)
 	$(NO_ASLR) cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
-	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # Installs the build into a temporary prefix and starts the installed program from there.
 install-check: build

@@ -77,9 +77,16 @@ std::string HexPairs(const std::string& text) {
 }
 
 // Bytes that a read of this side of the terminal would return now.
+// Bytes written at one end reach the other end's queue a moment later, through the kernel's work
+// queue; a poll of that end hands over what is on its way, so that nothing on the way counts as
+// taken.
 size_t ReadableBytes(int fd) {
+    if (fd < 0)
+        return 0;
+    pollfd end{fd, POLLIN, 0};
+    ::poll(&end, 1, 0);
     int pending = 0;
-    if (fd < 0 || ioctl(fd, FIONREAD, &pending) != 0)
+    if (ioctl(fd, FIONREAD, &pending) != 0)
         return 0;
     return static_cast<size_t>(pending);
 }
