@@ -111,7 +111,8 @@ enum class TextId : int {
     PlanSetNotSavedEmptyPlan = 474,
     SavingPlanSet = 475,
     PlanSetPlanListed = 476,
-    PlanNotInSetFolder = 673, // ends with a blank
+    PlanSetPlansCannotBeWritten = 673, // the plans follow, one a line
+    PlanSetReplaceFilesQuestion = 674, // the files follow, one a line
     PlanSetSaveStopped = 477,
     HeaderSettingAdded = 483,
     ChannelTypeSet = 490,

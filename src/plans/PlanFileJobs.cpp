@@ -49,9 +49,10 @@ void PlanSetReadJob::Run(JobContext& context) {
 }
 
 PlanSetWriteJob::PlanSetWriteJob(std::string path, std::string text,
-                                 std::vector<std::string> rowLabels)
-    : m_path(std::move(path)), m_text(std::move(text)), m_rowLabels(std::move(rowLabels)) {}
+                                 std::vector<PlanSetPlanWrite> plans, PlanSetLayout layout)
+    : m_path(std::move(path)), m_text(std::move(text)), m_plans(std::move(plans)),
+      m_layout(std::move(layout)) {}
 
 void PlanSetWriteJob::Run(JobContext&) {
-    m_write = WritePlanSet(m_path, m_text, m_rowLabels);
+    m_write = WritePlanSet(m_path, m_text, std::move(m_plans), m_layout);
 }

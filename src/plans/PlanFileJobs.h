@@ -69,7 +69,8 @@ private:
 // Save Plan Set: the set's text written.
 class PlanSetWriteJob : public Job {
 public:
-    PlanSetWriteJob(std::string path, std::string text, std::vector<std::string> rowLabels);
+    PlanSetWriteJob(std::string path, std::string text, std::vector<PlanSetPlanWrite> plans,
+                    PlanSetLayout layout);
 
     std::string Description() const override { return "Plan set write"; }
     void Run(JobContext& context) override;
@@ -80,6 +81,7 @@ public:
 private:
     std::string m_path;
     std::string m_text;
-    std::vector<std::string> m_rowLabels;
+    std::vector<PlanSetPlanWrite> m_plans;
+    PlanSetLayout m_layout;
     PlanSetWrite m_write;
 };

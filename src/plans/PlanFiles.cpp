@@ -164,6 +164,7 @@ PlanStore::WritePlanFile(int index, const std::string& path,
 void PlanStore::PlanSaved(int index, const std::string& path) {
     AppendPlanEditorMessage(LanguageText(TextId::PlanSaved) + path + "\n");
     Record(index).m_bModified = false;
+    Record(index).m_strFilePath = path;
     WriteLog("Successfully saved the selected Plan : " + path);
 }
 

@@ -14,8 +14,12 @@
 #include "plans/UnsavedPlans.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -72,9 +76,85 @@ bool ListNamedPlan(PlanStore& store, PlanSetPlan& plan, const PlanSetPage& page)
     }
 }
 
+// The plan's own file when it lies in the folder under a name the set's line can give.
+std::optional<std::string> FileInFolder(const PlanRecord& record, const std::string& folder) {
+    const fs::path file = record.m_strFilePath;
+    std::error_code error;
+    if (file.empty() || file.extension() != ".CAN" || !RegularFileProblem(file).empty() ||
+        !fs::equivalent(file.parent_path().empty() ? fs::path(".") : file.parent_path(), folder,
+                        error))
+        return std::nullopt;
+    return file.stem().string();
+}
+
+bool CanBeWrittenAs(const std::string& name) {
+    return IsPlainFileName(name + ".CAN") && CharactersOutsideCp1252(name).empty();
+}
+
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += "\n" + name + ".CAN";
+    return list;
+}
+
 } // namespace
 
-std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& rowLabels) {
+PlanSetLayout LayOutPlanSet(const PlanStore& store, const std::vector<std::string>& rowLabels,
+                            const std::string& path) {
+    const std::string folder = FolderOf(path);
+    PlanSetLayout layout;
+    for (size_t row = 0; row < rowLabels.size(); ++row) {
+        const std::optional<std::string> own =
+            FileInFolder(store.Record(static_cast<int>(row)), folder);
+        PlanSetMember& member = layout.members.emplace_back();
+        member.fileName = own ? *own : SplitPlanRow(rowLabels[row]).name;
+        member.write = !own;
+    }
+    for (PlanSetMember& member : layout.members) {
+        if (!member.write)
+            continue;
+        const auto sameName = [&member](const PlanSetMember& other) {
+            return other.fileName == member.fileName;
+        };
+        const bool shared =
+            std::count_if(layout.members.begin(), layout.members.end(), sameName) > 1;
+        if (CanBeWrittenAs(member.fileName) && !shared)
+            member.replaces = IsFileOfFolder(folder, member.fileName);
+        else if (std::ranges::find(layout.unwritable, member.fileName) == layout.unwritable.end())
+            layout.unwritable.push_back(member.fileName);
+    }
+    return layout;
+}
+
+bool MayWritePlanSet(const PlanSetLayout& layout) {
+    if (!layout.unwritable.empty()) {
+        const std::string text =
+            LanguageText(TextId::PlanSetPlansCannotBeWritten) + NameList(layout.unwritable);
+        WriteLog("Plan set not saved, plans that cannot be written into its folder :" +
+                 NameList(layout.unwritable));
+        AppendPlanEditorMessage(text + "\n");
+        Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+        return false;
+    }
+    std::vector<std::string> replaced;
+    for (const PlanSetMember& member : layout.members)
+        if (member.replaces)
+            replaced.push_back(member.fileName);
+    if (!replaced.empty() &&
+        Prompts().ShowMessage(LanguageText(TextId::PlanSetReplaceFilesQuestion) +
+                                  NameList(replaced),
+                              LanguageText(TextId::Information), BoxKind::Question,
+                              BoxButtons::YesNo) != BoxAnswer::Yes) {
+        Report("<---------User aborts saving Plan set------------>",
+               LanguageText(TextId::PlanSetSaveStopped) + "\n");
+        return false;
+    }
+    return true;
+}
+
+std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& rowLabels,
+                        const PlanSetLayout& layout) {
     std::string text;
     const auto line = [&text](std::string_view content) {
         text += content;
@@ -93,7 +173,7 @@ std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& 
     for (size_t row = 0; row < rowLabels.size(); ++row) {
         const PlanRowParts parts = SplitPlanRow(rowLabels[row]);
         line(Utf8ToCp1252(
-            "SENDRESOURCE " + parts.name + ".CAN  " +
+            "SENDRESOURCE " + layout.members[row].fileName + ".CAN  " +
             PlanFolderCode(parts.band, store.Record(static_cast<int>(row)).m_strProtection)));
     }
     return text;
@@ -122,22 +202,44 @@ std::optional<std::string> ChoosePlanSetToSave(const PlanStore& store,
     return path;
 }
 
+std::vector<PlanSetPlanWrite> PlanSetPlanWrites(const PlanStore& store, const PlanSetLayout& layout,
+                                                const std::string& path) {
+    std::vector<PlanSetPlanWrite> writes;
+    for (size_t row = 0; row < layout.members.size(); ++row) {
+        const PlanSetMember& member = layout.members[row];
+        if (member.write)
+            writes.push_back({static_cast<int>(row), store.Record(static_cast<int>(row)),
+                              FolderOf(path) + "/" + member.fileName + ".CAN"});
+    }
+    return writes;
+}
+
 PlanSetWrite WritePlanSet(const std::string& path, const std::string& text,
-                          const std::vector<std::string>& rowLabels) {
-    PlanSetWrite write{ReplaceFileContents(path, text), {}};
-    if (!write.written) {
-        return write;
+                          std::vector<PlanSetPlanWrite> plans, const PlanSetLayout& layout) {
+    PlanSetWrite write;
+    const auto writer = std::make_unique<PlanStore>();
+    for (PlanSetPlanWrite& plan : plans) {
+        writer->Record(0) = std::move(plan.record);
+        if (writer->WritePlanFile(0, plan.path) != PlanStore::WriteStep::Written) {
+            write.planFailed = true;
+            return write;
+        }
+        write.plansWritten.emplace_back(plan.row, plan.path);
     }
-    const std::string folder = FolderOf(path);
-    for (const std::string& label : rowLabels) {
-        std::string name = SplitPlanRow(label).name;
-        const bool inFolder = IsFileOfFolder(folder, name);
-        write.plans.emplace_back(std::move(name), inFolder);
-    }
+    write.written = ReplaceFileContents(path, text);
+    for (const PlanSetMember& member : layout.members)
+        write.names.push_back(member.fileName);
     return write;
 }
 
-bool ReportPlanSetWrite(const std::string& path, const PlanSetWrite& write) {
+bool ReportPlanSetWrite(PlanStore& store, const std::string& path, const PlanSetWrite& write) {
+    for (const auto& [row, planPath] : write.plansWritten) {
+        store.Record(row).m_strFilePath = planPath;
+        Report("Plan written into the folder of the plan set : " + planPath,
+               LanguageText(TextId::PlanSaved) + planPath + "\n");
+    }
+    if (write.planFailed)
+        return false;
     if (!write.written) {
         const std::string& reason = write.written.reason;
         const size_t separator = reason.rfind(": ");
@@ -146,21 +248,20 @@ bool ReportPlanSetWrite(const std::string& path, const PlanSetWrite& write) {
         Report(text, text + "\n");
         return false;
     }
-    for (const auto& [name, inFolder] : write.plans) {
-        if (inFolder) {
-            Report("Saving Plan set file : " + name + ".CAN",
-                   LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
-        } else {
-            Report("Plan not in the folder of the plan set : " + name + ".CAN",
-                   LanguageText(TextId::PlanNotInSetFolder) + name + ".CAN\n");
-        }
-    }
+    for (const std::string& name : write.names)
+        Report("Saving Plan set file : " + name + ".CAN",
+               LanguageText(TextId::PlanSetPlanListed) + name + ".CAN\n");
     return true;
 }
 
-bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
+bool SavePlanSetTo(PlanStore& store, const std::vector<std::string>& rowLabels,
                    const std::string& path) {
-    return ReportPlanSetWrite(path, WritePlanSet(path, PlanSetText(store, rowLabels), rowLabels));
+    const PlanSetLayout layout = LayOutPlanSet(store, rowLabels, path);
+    if (!MayWritePlanSet(layout))
+        return false;
+    return ReportPlanSetWrite(store, path,
+                              WritePlanSet(path, PlanSetText(store, rowLabels, layout),
+                                           PlanSetPlanWrites(store, layout, path), layout));
 }
 
 std::optional<std::string> ChoosePlanSetToLoad(const PlanSetPage& page) {

@@ -22,27 +22,59 @@ struct PlanSetPage {
     PlanStore::OnListed addPlanToList;
 };
 
+// Where each listed plan of a set lies, so that the set loads every plan it lists: a plan whose
+// .CAN file is in the set's folder is named by that file; any other is written there with the
+// set, under the name of its row.
+struct PlanSetMember {
+    std::string fileName;  // without ".CAN": the file the set's line names
+    bool write = false;    // written into the set's folder with the set
+    bool replaces = false; // and a file of that name is there already
+};
+struct PlanSetLayout {
+    std::vector<PlanSetMember> members; // by row
+    // Plans to be written under a name no file can have, or that another plan of the set takes.
+    std::vector<std::string> unwritable;
+};
+PlanSetLayout LayOutPlanSet(const PlanStore& store, const std::vector<std::string>& rowLabels,
+                            const std::string& path);
+// GUI thread. A set with a plan that cannot be written is refused with a box naming them; before
+// files are replaced the user is asked, and No writes nothing. False (reported) when nothing is to
+// be written.
+bool MayWritePlanSet(const PlanSetLayout& layout);
+
 // The script's text (LF lines, Windows-1252) for the plan rows, whose labels are "(TER)" or
-// "(SAT)" followed by the name.
-std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& rowLabels);
+// "(SAT)" followed by the name, each line naming the file of its member.
+std::string PlanSetText(const PlanStore& store, const std::vector<std::string>& rowLabels,
+                        const PlanSetLayout& layout);
 
 // Save Plan Set up to its file: refuses a set with an empty plan, asks for the path. Nothing when
 // refused or cancelled (both reported).
 std::optional<std::string> ChoosePlanSetToSave(const PlanStore& store,
                                                const std::vector<std::string>& rowLabels);
-// The set written, and for each plan whether its .CAN lies in the set's folder. Any thread.
+// A plan the set writes into its folder, copied for the job that writes it.
+struct PlanSetPlanWrite {
+    int row = 0;
+    PlanRecord record;
+    std::string path;
+};
+std::vector<PlanSetPlanWrite> PlanSetPlanWrites(const PlanStore& store, const PlanSetLayout& layout,
+                                                const std::string& path);
+// The plans written into the set's folder, then the set. Any thread; a plan that could not be
+// written is reported as it fails, and the set is then not written.
 struct PlanSetWrite {
     ReplaceResult written;
-    std::vector<std::pair<std::string, bool>> plans; // name, in the folder
+    std::vector<std::pair<int, std::string>> plansWritten; // row, path
+    bool planFailed = false;
+    std::vector<std::string> names; // the files the set names, without ".CAN"
 };
 PlanSetWrite WritePlanSet(const std::string& path, const std::string& text,
-                          const std::vector<std::string>& rowLabels);
+                          std::vector<PlanSetPlanWrite> plans, const PlanSetLayout& layout);
 // GUI thread. False (with the system's error text + " : " + path in the message window and the
-// log) when the file could not be written. Otherwise each plan is named as listed, or, when its
-// .CAN is not in the set's folder, as one the set cannot load.
-bool ReportPlanSetWrite(const std::string& path, const PlanSetWrite& write);
-// Both, here and now.
-bool SavePlanSetTo(const PlanStore& store, const std::vector<std::string>& rowLabels,
+// log) when the file could not be written. Each plan written into the folder is named with its
+// path and from now on lives in that file; each plan of the set is named as listed.
+bool ReportPlanSetWrite(PlanStore& store, const std::string& path, const PlanSetWrite& write);
+// All of it, here and now.
+bool SavePlanSetTo(PlanStore& store, const std::vector<std::string>& rowLabels,
                    const std::string& path);
 
 // One SENDRESOURCE line of a plan-set text (the first word matched with case).

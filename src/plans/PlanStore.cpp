@@ -94,6 +94,7 @@ void PlanStore::RecomputeModifiedFlag() const {
 
 void PlanStore::KeepPlan(int index, std::string rowLabel, PlanRecord asKept) {
     asKept.m_strProtection = Record(index).m_strProtection;
+    asKept.m_strFilePath = Record(index).m_strFilePath;
     asKept.m_bModified = false;
     m_kept.at(static_cast<size_t>(index)) = KeptPlan{std::move(asKept), std::move(rowLabel)};
 }

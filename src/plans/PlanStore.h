@@ -67,7 +67,7 @@ public:
     // ---- The plans as they were last loaded, received or saved ----
     // Remembers `asKept`, a copy of the record as it stands now (made off the GUI thread for a
     // large plan), with its row label: what a discard brings back. The copy takes the record's
-    // protection.
+    // protection and file.
     void KeepPlan(int index, std::string rowLabel, PlanRecord asKept);
     // Discards every unsaved change: each listed plan goes back to what was kept of it, in its
     // row order; a plan never kept (a new one) is removed. Gives the row labels of the plans that
@@ -106,7 +106,7 @@ public:
     WriteStep WritePlanFile(int index, const std::string& path,
                             const std::function<bool(size_t done, size_t total)>& onPiece = {});
     // After the write, on the GUI thread: text 508 with the path, a log line, and the plan no
-    // longer counts as modified.
+    // longer counts as modified; the file is the plan's own from now on.
     void PlanSaved(int index, const std::string& path);
     // Both, here and now.
     bool SavePlanFileTo(int index, const std::string& path);

@@ -65,10 +65,13 @@ protected:
     std::vector<std::string> m_calls;
 };
 
+// None of the three plans has a file of its own beside the set: each is written there, XYZ.CAN
+// over the file of that name after Yes.
 TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     ListPlans({{"(TER)ABC", "PROT"}, {"(SAT)XYZ", "MOD"}, {"(TER)NEW", ""}});
     WriteText(PathOf("XYZ.CAN"), HexBytes(kOnePlan));
     m_prompts.QueueChoice({PathOf("set.PRO")});
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
     ASSERT_TRUE(SaveSet(m_labels));
 
     const std::string rule = "#" + std::string(46, '-');
@@ -97,15 +100,97 @@ TEST_F(PlanSet, ThreePlansGiveTheScriptByteForByte) {
     EXPECT_EQ(choice.choice.filter, "PRO File(*.PRO)");
     EXPECT_EQ(choice.choice.defaultSuffix, "PRO");
     EXPECT_TRUE(m_messages.Contains("T475\n"));
-    // Only XYZ.CAN lies beside the set: the set cannot load the other two, and says so.
-    EXPECT_TRUE(m_messages.Contains("T476XYZ.CAN\n"));
-    EXPECT_TRUE(m_messages.Contains("T673ABC.CAN\n"));
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T674\nXYZ.CAN");
+    EXPECT_EQ(m_prompts.Boxes()[0].buttons, BoxButtons::YesNo);
+    for (const char* name : {"ABC", "XYZ", "NEW"}) {
+        const std::string path = PathOf(std::string(name) + ".CAN");
+        EXPECT_TRUE(m_messages.Contains("T508" + path + "\n")) << name;
+        EXPECT_TRUE(m_messages.Contains("T476" + std::string(name) + ".CAN\n")) << name;
+        EXPECT_TRUE(Logged("Plan written into the folder of the plan set : " + path)) << name;
+        EXPECT_TRUE(Logged("Saving Plan set file : " + std::string(name) + ".CAN")) << name;
+    }
     EXPECT_TRUE(Logged("<-----------Saving Plan set invoked---------------->"));
-    EXPECT_TRUE(Logged("Saving Plan set file : XYZ.CAN"));
-    EXPECT_TRUE(Logged("Plan not in the folder of the plan set : NEW.CAN"));
-    // Neither .CAN files nor modified marks are touched.
+    EXPECT_NE(ReadText(PathOf("XYZ.CAN")), HexBytes(kOnePlan));
+    // The plans now live in those files; their modified marks are not touched.
+    EXPECT_EQ(m_store.Record(0).m_strFilePath, PathOf("ABC.CAN"));
     EXPECT_TRUE(m_store.Record(0).m_bModified);
-    EXPECT_FALSE(std::filesystem::exists(PathOf("ABC.CAN")));
+}
+
+// A set saved in one session loads every plan it lists in the next. The plan received from the
+// instrument (its file gone once read) and the one loaded from another folder are written beside
+// the set under their names, over a file of that name only after Yes; the plan loaded from
+// UNSORTED(MOD).CAN beside the set is named by that file. Saved again, the set asks nothing.
+TEST_F(PlanSet, ASavedSetLoadsEveryPlanItListsInTheNextSession) {
+    WriteText(PathOf("inbox/DEMOTER.CAN"), HexBytes(kOnePlan));
+    WriteText(PathOf("set/UNSORTED(MOD).CAN"), HexBytes(kOnePlan));
+    WriteText(PathOf("other/ELSEWHERE.CAN"), HexBytes(kOnePlan));
+    WriteText(PathOf("set/ELSEWHERE.CAN"), "an older file");
+    const std::pair<std::string, std::string> loads[] = {{"inbox/DEMOTER.CAN", "(TER)DEMOTER"},
+                                                         {"set/UNSORTED(MOD).CAN", "(TER)UNSORTED"},
+                                                         {"other/ELSEWHERE.CAN", "(TER)ELSEWHERE"}};
+    for (const auto& [file, label] : loads) {
+        const auto listed = [&label](int, const std::string&) { return label; };
+        ASSERT_EQ(m_store.LoadNextPlan(PathOf(file), listed), PlanStore::LoadStep::Listed);
+        m_labels.push_back(label);
+    }
+    m_store.SetProtection(1, "MOD");
+    std::filesystem::remove(PathOf("inbox/DEMOTER.CAN"));
+
+    m_prompts.QueueChoice({PathOf("set/set.PRO")});
+    m_prompts.QueueAnswer(BoxAnswer::Yes);
+    ASSERT_TRUE(SaveSet(m_labels));
+    ASSERT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(m_prompts.Boxes()[0].text, "T674\nELSEWHERE.CAN");
+    const std::string written = ReadText(PathOf("set/set.PRO"));
+    EXPECT_TRUE(written.ends_with("SEND *8613&\n" + std::string("#") + std::string(46, '-') +
+                                  "\n#" + std::string(46, '-') +
+                                  "\n"
+                                  "SENDRESOURCE DEMOTER.CAN  01\n"
+                                  "SENDRESOURCE UNSORTED(MOD).CAN  02\n"
+                                  "SENDRESOURCE ELSEWHERE.CAN  01\n"))
+        << written;
+    EXPECT_EQ(ReadText(PathOf("set/UNSORTED(MOD).CAN")), HexBytes(kOnePlan));
+
+    PlanStore nextSession;
+    ASSERT_TRUE(LoadPlanSetFrom(nextSession, PathOf("set/set.PRO"), RecordingPage()));
+    EXPECT_EQ(m_calls,
+              (std::vector<std::string>{"clear", "saves on", "list 0 " + PathOf("set/DEMOTER.CAN"),
+                                        "list 1 " + PathOf("set/UNSORTED(MOD).CAN"),
+                                        "list 2 " + PathOf("set/ELSEWHERE.CAN")}));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(nextSession.Record(row).m_channels, m_store.Record(row).m_channels) << row;
+    }
+    EXPECT_EQ(nextSession.Record(1).m_strProtection, "MOD");
+
+    m_prompts.QueueChoice({PathOf("set/again.PRO")});
+    ASSERT_TRUE(SaveSet(m_labels));
+    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_EQ(ReadText(PathOf("set/again.PRO")), written);
+}
+
+// Nothing is written when the user keeps the files of the plans' names, nor when two plans
+// without a file beside the set would need the same one: the box names them.
+TEST_F(PlanSet, ASetThatCannotListItsPlansWritesNothing) {
+    ListPlans({{"(TER)ABC", "PROT"}});
+    WriteText(PathOf("ABC.CAN"), "kept");
+    m_prompts.QueueChoice({PathOf("set.PRO")});
+    m_prompts.QueueAnswer(BoxAnswer::No);
+    EXPECT_FALSE(SaveSet(m_labels));
+    EXPECT_EQ(ReadText(PathOf("ABC.CAN")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("set.PRO")));
+    EXPECT_TRUE(m_messages.Contains("T477\n"));
+
+    ListPlans({{"(SAT)TWIN", "PROT"}, {"(TER)TWIN", "MOD"}});
+    m_prompts.QueueChoice({PathOf("set.PRO")});
+    EXPECT_FALSE(SaveSet(m_labels));
+    ASSERT_EQ(m_prompts.Boxes().size(), 2u);
+    EXPECT_EQ(m_prompts.Boxes()[1].text, "T673\nTWIN.CAN");
+    EXPECT_EQ(m_prompts.Boxes()[1].kind, BoxKind::Error);
+    EXPECT_TRUE(m_messages.Contains("T673\nTWIN.CAN\n"));
+    EXPECT_EQ(ReadText(PathOf("ABC.CAN")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("set.PRO")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("TWIN.CAN")));
 }
 
 TEST_F(PlanSet, NoPlansGiveTheTenFixedLines) {
@@ -136,9 +221,14 @@ TEST_F(PlanSet, ACancelledOrFailedSaveWritesNothing) {
 
     WriteText(PathOf("file"), "x");
     const std::string path = PathOf("file/set.PRO");
-    EXPECT_FALSE(SavePlanSetTo(m_store, m_labels, path));
+    EXPECT_FALSE(SavePlanSetTo(m_store, {}, path));
     EXPECT_TRUE(m_messages.Contains("Not a directory : " + path + "\n"));
     EXPECT_TRUE(Logged("Not a directory : " + path));
+
+    // A plan that cannot be written beside the set leaves the set unwritten.
+    EXPECT_FALSE(SavePlanSetTo(m_store, m_labels, path));
+    EXPECT_TRUE(Logged("Not a directory : " + PathOf("file/ABC.CAN")));
+    EXPECT_FALSE(Logged("Saving Plan set file : ABC.CAN"));
 }
 
 TEST_F(PlanSet, TheReaderTakesOnlySendResourceLines) {

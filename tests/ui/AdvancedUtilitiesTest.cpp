@@ -36,6 +36,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -440,6 +441,51 @@ TEST_F(AdvancedUtilities, NoPutsThePlansBackAsTheyWereLastLoadedOrSaved) {
     Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(Advanced().Tabs()->currentIndex(), Ctab::MonitorPage);
+}
+
+// A saved modifiable plan ticked Protected has an unsaved change like any other: the tab switch
+// asks, No brings Modifiable back, Yes keeps Protected. Ticking the protection it already has
+// changes nothing and asks nothing.
+TEST_F(AdvancedUtilities, AProtectionChangeIsAnUnsavedChange) {
+    Open();
+    ChannelPlanEditorPage& page = *Advanced().PlanEditor();
+    auto* protectedRadio = page.findChild<QRadioButton*>("Protected");
+    auto* modifiableRadio = page.findChild<QRadioButton*>("Modifiable");
+    const auto tick = [](QRadioButton* radio) {
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(4, radio->height() / 2));
+    };
+    const std::string saved = WritePlanFile("ABC");
+    for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
+        SCOPED_TRACE(answer == BoxAnswer::No ? "No" : "Yes");
+        page.ClearPage();
+        LoadPlan(saved);
+        page.PlanList()->setCurrentRow(0);
+        page.OnNmClickPlanList();
+        tick(modifiableRadio);
+        m_prompts->QueueChoice({saved});
+        page.OnBnClickedSaveOnePlan();
+        WaitForPlanFiles();
+        ASSERT_FALSE(g_bPlanModified);
+        tick(modifiableRadio);
+        EXPECT_FALSE(g_bPlanModified);
+
+        tick(protectedRadio);
+        const size_t boxesBefore = BoxTexts().size();
+        m_prompts->QueueAnswer(answer);
+        Advanced().Tabs()->setCurrentIndex(Ctab::MonitorPage);
+        ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+        ExpectTheQuestionSaysYesKeepsNoDiscards(BoxTexts().back());
+        const bool kept = answer == BoxAnswer::Yes;
+        EXPECT_EQ(Advanced().Tabs()->currentIndex(),
+                  kept ? Ctab::PlanEditorPage : Ctab::MonitorPage);
+        EXPECT_EQ(page.Store().Record(0).m_strProtection, kept ? "PROT" : "MOD");
+        EXPECT_EQ(g_bPlanModified, kept);
+        Advanced().Tabs()->setCurrentIndex(Ctab::PlanEditorPage);
+        page.PlanList()->setCurrentRow(0);
+        page.OnNmClickPlanList();
+        EXPECT_EQ(protectedRadio->isChecked(), kept);
+        EXPECT_EQ(modifiableRadio->isChecked(), !kept);
+    }
 }
 
 TEST_F(AdvancedUtilities, ClosingGoesBackToTheOpenerAndEscapeDoesNothing) {

@@ -2,8 +2,9 @@
 // as a child process with its own event loop, the user leaves by the notification-area Exit (from
 // the menu, or with the mouse on the icon while a box waits), by closing the main window or by
 // logging out of the desktop, and the process must end by itself, with status 0, within the stop
-// bound of its jobs plus the splash box. With plans that were never saved every road out asks
-// first; an answer that keeps them keeps the program running with the plans as they were.
+// bound of its jobs plus the splash box. With plans or an editor's text that were never saved
+// every road out asks first; an answer that keeps them keeps the program running with the work as
+// it was.
 #include "support/XvfbServer.h"
 #include "ui/ProgramRun.h"
 
@@ -109,18 +110,33 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     EXPECT_LE(took, bound) << run.output;
 
     // Yes and a box closed without a button keep the plans and the program; the same road out
-    // then asks again, and No leaves.
-    const std::string question = "box: The channel plans have unsaved changes. Do you want to keep "
-                                 "them? Yes keeps them; No discards the changes and goes on.\n";
-    const bool keeps = c.answer && std::string(c.answer) != "no";
-    EXPECT_EQ(Occurrences(run.output, question), c.answer ? (keeps ? 2u : 1u) : 0u) << run.output;
-    const bool stayed =
-        run.output.find("still running: window in use, plans 1, channels 1, modified 1\n") !=
-        std::string::npos;
-    EXPECT_EQ(stayed, keeps) << run.output;
-    EXPECT_EQ(Occurrences(run.output, "question still open\n"),
-              c.answer && std::string(c.answer) == "cancel" ? 1u : 0u)
+    // then asks again, and No leaves. The editor's Yes saves the text and keeps the program; the
+    // road out then asks nothing more.
+    const bool editor = std::string(c.scene) == "editor-text";
+    const std::string question =
+        editor ? "box: Do you want to save the changes?\n"
+               : "box: The channel plans have unsaved changes. Do you want to keep "
+                 "them? Yes keeps them; No discards the changes and goes on.\n";
+    const std::string answer = c.answer ? c.answer : "";
+    const bool keeps = c.answer && answer != "no";
+    const bool saves = editor && answer == "yes";
+    EXPECT_EQ(Occurrences(run.output, question), c.answer ? (keeps && !saves ? 2u : 1u) : 0u)
         << run.output;
+    const std::string stayLine = !editor ? "window in use, plans 1, channels 1, modified 1"
+                                 : saves ? "editor shows Mast 3|South, modified 0"
+                                         : "editor shows Mast 3|South, modified 1";
+    EXPECT_EQ(Occurrences(run.output, "still running: " + stayLine + "\n"), keeps ? 1u : 0u)
+        << run.output;
+    EXPECT_EQ(Occurrences(run.output, "question still open\n"),
+              !editor && answer == "cancel" ? 1u : 0u)
+        << run.output;
+    if (editor) {
+        // Written as the editor writes a new text: Windows line ends.
+        EXPECT_EQ(fs::exists(m_work / "typed.txt"), saves);
+        if (saves) {
+            EXPECT_EQ(ReadWhole(m_work / "typed.txt"), "Mast 3\r\nSouth");
+        }
+    }
     if (std::string(c.route) == "session") {
         EXPECT_EQ(Occurrences(run.output, "desktop: shutdown cancelled\n"), keeps ? 1u : 0u)
             << run.output;
@@ -174,6 +190,14 @@ const ExitCase kCases[] = {
     {"unsaved-plans", "session", false, "yes"},
     {"unsaved-plans", "session", false, "cancel"},
     {"unsaved-plans", "session", false, "no"},
+    // Text typed in the text editor, never saved: its own question on every road out, the
+    // notification area working while the editor is open.
+    {"editor-text", "tray", false, "cancel"},
+    {"editor-text", "tray-icon", false, "cancel"},
+    {"editor-text", "close", false, "yes"},
+    {"editor-text", "session", false, "yes"},
+    {"editor-text", "session", false, "cancel"},
+    {"editor-text", "session", false, "no"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitFromEveryWindow, ::testing::ValuesIn(kCases),

@@ -435,7 +435,7 @@ TEST_F(PlanTransferPage, APlanSetSavedFromThePageLoadsBackTheSamePlans) {
 
 // Plans saved one by one and listed in a set come back from it as they were, names with blanks
 // or accents, protected or modifiable, and the set saved again is the same file. A plan whose
-// .CAN lies elsewhere is named, when the set is saved, as one the set cannot load.
+// .CAN lies elsewhere is written beside the set when the set is saved, and comes back with it.
 TEST_F(PlanTransferPage, APlanSetRoundTripKeepsNamesAndProtections) {
     const struct {
         const char* name;
@@ -466,32 +466,35 @@ TEST_F(PlanTransferPage, APlanSetRoundTripKeepsNamesAndProtections) {
         Click("LoadPlanSet");
     };
     m_page->MessageWindow()->clear();
+    const size_t boxes = m_prompts->Boxes().size();
     const std::string first = saveSet("first.PRO");
     const std::string lines = "SENDRESOURCE my plan.CAN  02\n"
                               "SENDRESOURCE Caf\xE9.CAN  04\n"
-                              "SENDRESOURCE ABC.CAN  01\n";
-    ASSERT_TRUE(first.ends_with(lines + "SENDRESOURCE ELSEWHERE.CAN  02\n")) << first;
+                              "SENDRESOURCE ABC.CAN  01\n"
+                              "SENDRESOURCE ELSEWHERE.CAN  02\n";
+    ASSERT_TRUE(first.ends_with(lines)) << first;
     EXPECT_NE(Messages().find(Text(TextId::PlanSetPlanListed) + "my plan.CAN\n"),
               std::string::npos);
-    EXPECT_NE(Messages().find(Text(TextId::PlanNotInSetFolder) + "ELSEWHERE.CAN\n"),
-              std::string::npos);
-    EXPECT_EQ(Messages().find(Text(TextId::PlanSetPlanListed) + "ELSEWHERE"), std::string::npos);
+    const std::string written = (m_root / "ELSEWHERE.CAN").string();
+    EXPECT_NE(Messages().find(Text(TextId::PlanSaved) + written + "\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(written), ReadFile((m_root / "other/ELSEWHERE.CAN").string()));
+    EXPECT_EQ(m_prompts->Boxes().size(), boxes);
 
     loadSet("first.PRO");
     EXPECT_EQ(Rows(m_page->PlanList()),
-              (std::vector<std::string>{"(TER)my plan", "(SAT)Caf\xC3\xA9", "(TER)ABC"}));
-    for (int row = 0; row < 3; ++row) {
+              (std::vector<std::string>{"(TER)my plan", "(SAT)Caf\xC3\xA9", "(TER)ABC",
+                                        "(TER)ELSEWHERE"}));
+    for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(m_page->Store().Record(row).m_strProtection, plans[row].tag) << row;
         EXPECT_EQ(Image(row), images[static_cast<size_t>(row)]) << row;
     }
-    EXPECT_NE(Messages().find(Text(TextId::FileNotFound) + "ELSEWHERE\n"), std::string::npos);
+    EXPECT_EQ(Messages().find(Text(TextId::FileNotFound)), std::string::npos);
 
     const std::string second = saveSet("second.PRO");
-    EXPECT_EQ(second, first.substr(0, first.size() -
-                                          std::string("SENDRESOURCE ELSEWHERE.CAN  02\n").size()));
+    EXPECT_EQ(second, first);
     loadSet("second.PRO");
     EXPECT_EQ(saveSet("third.PRO"), second);
-    EXPECT_TRUE(m_page->findChild<QRadioButton*>("Protected")->isChecked()); // ABC, the last
+    EXPECT_TRUE(m_page->findChild<QRadioButton*>("Modifiable")->isChecked()); // ELSEWHERE, the last
 }
 
 // The four plan-set and send buttons show; sending waits for an identified instrument, saving for

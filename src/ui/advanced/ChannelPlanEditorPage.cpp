@@ -20,6 +20,7 @@
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -540,14 +541,22 @@ void ChannelPlanEditorPage::OnBnClickedPlanDown() {
 
 void ChannelPlanEditorPage::OnBnClickedProtected() {
     SetProtectionRadios(false);
-    if (const int row = SelectedPlan(); row >= 0)
-        m_store->SetProtection(row, "PROT");
+    ChangeSelectedProtection("PROT");
 }
 
 void ChannelPlanEditorPage::OnBnClickedModifiable() {
     SetProtectionRadios(true);
-    if (const int row = SelectedPlan(); row >= 0)
-        m_store->SetProtection(row, "MOD");
+    ChangeSelectedProtection("MOD");
+}
+
+// A new protection is an edit like any other: the unsaved-plans question guards it, and No puts
+// the old one back.
+void ChannelPlanEditorPage::ChangeSelectedProtection(std::string_view protection) {
+    const int row = SelectedPlan();
+    if (row < 0 || m_store->Record(row).m_strProtection == protection)
+        return;
+    m_store->SetProtection(row, protection);
+    m_store->MarkModified(row);
 }
 
 void ChannelPlanEditorPage::OnBnClickedNewChannel() {
@@ -714,7 +723,7 @@ void ChannelPlanEditorPage::OnBnClickedReceivePlans() {
     ReceivePlans dialog(this);
     // The exit asks before it stops a receive, as it does for a send.
     g_bPlanTransferBusy = true;
-    dialog.exec();
+    ExecModalToItsWindow(dialog);
     g_bPlanTransferBusy = false;
     ShowProgressIdle();
     LoadReceivedPlans(dialog.ReceivedPaths());

@@ -8,6 +8,7 @@
 #include "plans/PlanMessages.h"
 #include "plans/PlanSend.h"
 #include "plans/PlanSet.h"
+#include "plans/UnsavedPlans.h"
 #include "ui/widgets/JobSlot.h"
 
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -141,6 +143,7 @@ private:
     void SetSaveButtonsEnabled(bool enable);
     void ShowSpacingControls(bool show);
     void SetProtectionRadios(bool modifiable);
+    void ChangeSelectedProtection(std::string_view protection);
     void UncheckPlanRadios();
     // Empties the lists and edits; the store stays.
     void ClearLists();
@@ -164,6 +167,9 @@ private:
 
     std::unique_ptr<PlanStore> m_store;
     std::unique_ptr<ChannelPlanEditor> m_rules;
+    // Asked with every other holder of unsaved work on the way out of the program.
+    UnsavedPlansHolder m_unsavedPlans;
+    UnsavedWorkEntry m_unsavedPlansEntry{m_unsavedPlans};
     int m_nEditPlanIndex = -1;
     int m_nEditChannelIndex = -1;
     bool m_bSending = false;

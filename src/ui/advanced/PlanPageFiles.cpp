@@ -194,8 +194,15 @@ void ChannelPlanEditorPage::OnBnClickedSavePlanSet() {
     const std::optional<std::string> path = ChoosePlanSetToSave(*m_store, labels);
     if (!path)
         return;
-    StartFileJob(std::make_unique<PlanSetWriteJob>(*path, PlanSetText(*m_store, labels), labels),
-                 [](PlanSetWriteJob& job) { ReportPlanSetWrite(job.Path(), job.Write()); });
+    PlanSetLayout layout = LayOutPlanSet(*m_store, labels, *path);
+    if (!MayWritePlanSet(layout))
+        return;
+    std::string text = PlanSetText(*m_store, labels, layout);
+    std::vector<PlanSetPlanWrite> plans = PlanSetPlanWrites(*m_store, layout, *path);
+    StartFileJob(
+        std::make_unique<PlanSetWriteJob>(*path, std::move(text), std::move(plans),
+                                          std::move(layout)),
+        [this](PlanSetWriteJob& job) { ReportPlanSetWrite(*m_store, job.Path(), job.Write()); });
 }
 
 PlanSetPage ChannelPlanEditorPage::PlanSetControls(int* listed) {

@@ -11,6 +11,7 @@
 #include "ui/editors/TextFileSave.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -380,6 +381,13 @@ void CTextEditor::WhenChangesSettled(std::function<void()> next) {
         Save(std::move(next));
 }
 
+bool CTextEditor::UserKeepsUnsavedWork() {
+    const BoxAnswer answer = AskToSaveChanges();
+    if (answer == BoxAnswer::Yes)
+        Save({});
+    return answer != BoxAnswer::No;
+}
+
 void CTextEditor::OnNew() {
     if (!IsBusy())
         WhenChangesSettled([this] { EmptyText(); });
@@ -450,7 +458,7 @@ void CTextEditor::OnPrint() {
     QPrintDialog dialog(&printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ExecModalToItsWindow(dialog) == QDialog::Accepted)
         PrintTo(printer);
 }
 

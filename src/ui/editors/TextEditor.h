@@ -4,6 +4,7 @@
 // thread while the window shows the progress (a save can be cancelled), and an unchanged file
 // saves byte for byte as it was read.
 #include "core/FileStamp.h"
+#include "core/UnsavedWork.h"
 #include "ui/editors/EditorText.h"
 #include "ui/widgets/JobSlot.h"
 
@@ -23,7 +24,8 @@ class QTextDocument;
 class TextFileLoadJob;
 class TextFileSaveJob;
 
-class CTextEditor : public QDialog {
+// Its text is one holder of the program's unsaved work: every road out asks text 582 first.
+class CTextEditor : public QDialog, private UnsavedWorkHolder {
     Q_OBJECT
 public:
     // An empty path gives a new, untitled text. The owner runs it with exec().
@@ -60,6 +62,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool HasUnsavedWork() const override { return m_bModified; }
+    // Yes starts the save and keeps the program running; the user leaves again once it is saved.
+    bool UserKeepsUnsavedWork() override;
+    void DropUnsavedWork() override { m_bModified = false; }
     void BuildMenu();
     void BuildLayout();
     BoxAnswer AskToSaveChanges() const;
@@ -104,4 +110,5 @@ private:
     // While a save takes the text; then what follows the save once the file is written.
     std::unique_ptr<EditorTextSnapshotter> m_snapshotter;
     std::function<void()> m_afterSaved;
+    UnsavedWorkEntry m_unsavedEntry{*this};
 };

@@ -26,6 +26,7 @@
 #include "ui/widgets/LineHeight.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 #include "update/ServerQueries.h"
 
 #include <QCloseEvent>
@@ -313,17 +314,17 @@ void BrantixGui::OnHelpManual() {
 
 void BrantixGui::OnAbout() {
     CAbout about(this);
-    about.exec();
+    ExecModalToItsWindow(about);
 }
 
 void BrantixGui::OnCsvViewer() {
     CCSVEditor viewer(this);
-    viewer.exec();
+    ExecModalToItsWindow(viewer);
 }
 
 void BrantixGui::OnTextEditor() {
     CTextEditor editor(this);
-    editor.exec();
+    ExecModalToItsWindow(editor);
 }
 
 void BrantixGui::ShowTopControls(bool show) {

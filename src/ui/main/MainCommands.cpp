@@ -19,6 +19,7 @@
 #include "ui/main/WindowDirectory.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/ThemeButton.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -152,10 +153,10 @@ void CVelmora30Dlg::OnLoggingOff() {
 
 void CVelmora30Dlg::OnLoggingOpen() {
     CTextEditor editor(this, g_strUserFolder + "/Log/Day.log");
-    editor.exec();
+    ExecModalToItsWindow(editor);
 }
 
 void CVelmora30Dlg::OnAbout() {
     CAboutDlg about(this);
-    about.exec();
+    ExecModalToItsWindow(about);
 }

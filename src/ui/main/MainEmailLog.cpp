@@ -3,14 +3,15 @@
 #include "ui/main/EmailLogJob.h"
 #include "ui/main/SendEmail.h"
 #include "ui/main/Velmora30Dlg.h"
+#include "ui/widgets/WindowModal.h"
 
 // One e-mail at a time: a second EMail Log while one is sent starts nothing.
 void CVelmora30Dlg::OnEmailLog() {
     Send_Email dialog(this);
-    if (dialog.exec() != QDialog::Accepted || m_emailJob.IsRunning())
+    if (ExecModalToItsWindow(dialog) != QDialog::Accepted || m_emailJob.IsRunning())
         return;
     CMailAccountDlg account(this);
-    if (account.exec() != QDialog::Accepted)
+    if (ExecModalToItsWindow(account) != QDialog::Accepted)
         return;
     LogMailRequest request{dialog.Description(),
                            {account.UserName(), account.TakePassword()},

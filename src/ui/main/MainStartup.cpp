@@ -7,9 +7,9 @@
 #include "core/JobFailure.h"
 #include "core/ServerCheckView.h"
 #include "core/Settings.h"
+#include "core/UnsavedWork.h"
 #include "core/UserPrompts.h"
 #include "link/DetectionJobs.h"
-#include "plans/UnsavedPlans.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/MainDetectionView.h"
 #include "ui/main/MainServerCheckView.h"
@@ -372,14 +372,14 @@ void CVelmora30Dlg::EndDespiteStuckJobs(const std::vector<std::string>& stillRun
     std::_Exit(m_options.stuckJobsExitStatus);
 }
 
-// Every road out asks here: whether the running work may stop, then whether plans with unsaved
-// changes are kept (the question of the Advanced-utilities window; only No leaves). Nothing is
-// stopped before both are answered. Each box runs an event loop, in which another road out may
-// have begun the exit.
+// Every road out asks here: whether the running work may stop, then every holder of unsaved
+// work (the plans, an editor's text) with its own question. Nothing is stopped or let go before
+// all are answered. Each box runs an event loop, in which another road out may have begun the
+// exit.
 bool CVelmora30Dlg::MayBeginExit() {
     if (m_bClosing || !UserLetsRunningWorkStop() || m_bClosing)
         return false;
-    if (g_bPlanModified && (UserKeepsUnsavedPlans() || m_bClosing))
+    if (UserKeepsUnsavedWork() || m_bClosing)
         return false;
     StopRunningWork();
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 #include "ui/widgets/WindowPlacement.h"
 
 #include <QButtonGroup>
@@ -70,7 +71,7 @@ bool CVM3ReminderDlg::ShowForEquipment(const std::string& name, const std::strin
     m_strProductNumber = productNumber;
     m_strVersion = version;
     BuildContent();
-    exec();
+    ExecModalToItsWindow(*this);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/reports/ReportOpening.h"
 #include "ui/reports/VM3NimboDlg.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QPointer>
 
@@ -18,6 +19,6 @@ ReportShown OpenNimboReport(const ReportRequest& request) {
             if (!page)
                 return;
             CVM3NimboDlg dialog(report, *files, request.folder, request.title, page);
-            dialog.exec();
+            ExecModalToItsWindow(dialog);
         });
 }

@@ -3,6 +3,7 @@
 #include "core/JobStop.h"
 #include "ui/widgets/JobQuestion.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ std::optional<std::string> ObservationDialogSource::AskObservation(const std::st
             return std::nullopt;
         CObservationDlg dialog(m_parent);
         dialog.m_strPrompt = prompt;
-        if (dialog.exec() != QDialog::Accepted)
+        if (ExecModalToItsWindow(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.m_strObservation;
     });

@@ -3,6 +3,7 @@
 #include "ui/reports/ReportHolder.h"
 #include "ui/reports/ReportOpening.h"
 #include "ui/reports/Tdt2006Dlg.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ ReportShown OpenRegulatoryReport(const ReportRequest& request) {
                               if (!waiting)
                                   return;
                               ReportHolder frame(waiting, reportType, page);
-                              frame.exec();
+                              ExecModalToItsWindow(frame);
                           });
     // Until the frame takes it, the report page goes with the reading.
     if (shown.child)

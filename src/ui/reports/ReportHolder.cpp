@@ -41,7 +41,6 @@ QLabel* GreyLabel(TextId text, QWidget* parent) {
 ReportHolder::ReportHolder(CTdt2006Dlg* reportPage, int reportType, QWidget* parent)
     : QDialog(parent), m_reportPage(reportPage) {
     setObjectName("reportHolder");
-    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString::fromStdString(RegulatoryCaption(reportType)));
     m_reportArea = new QScrollArea(this);
     m_reportArea->setObjectName("reportArea");

@@ -5,6 +5,7 @@
 #include "core/UserPrompts.h"
 #include "reports/CertificateInfo.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -145,7 +146,7 @@ void CReportInfoDlg::OnSaveToFile() {
 
 std::optional<std::vector<std::string>> ReportInfoDialogSource::AskRows(int rowCount) {
     CReportInfoDlg dialog(rowCount, m_parent);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (ExecModalToItsWindow(dialog) != QDialog::Accepted) {
         return std::nullopt;
     }
     return dialog.m_arrValues;

@@ -5,6 +5,7 @@
 #include "ui/resources/Resource_Update.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/JobQuestion.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -105,7 +106,7 @@ FileAttribute ResourceWindowView::ChooseFileAttribute() {
         if (!m_window)
             return FileAttribute::None;
         ReadWrite dialog(m_window);
-        dialog.exec();
+        ExecModalToItsWindow(dialog);
         return dialog.Chosen();
     });
 }

@@ -22,6 +22,7 @@
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -514,7 +515,7 @@ void Resource_Update::OnOptions() {
         return;
     }
     CResourceOption dialog(this);
-    dialog.exec();
+    ExecModalToItsWindow(dialog);
     ShowRoot(ResourcePane::Pc);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/JobFailureBox.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowModal.h"
 #include "update/PackageChooserJobs.h"
 #include "update/PackageChooserRules.h"
 
@@ -24,7 +25,7 @@ constexpr int kListSteps = 10;
 
 std::optional<std::string> ChooseUpdatePackage(QWidget* parent, const std::string& startFolder) {
     MyFileDialog dialog(parent, startFolder);
-    dialog.exec();
+    ExecModalToItsWindow(dialog);
     return dialog.ChosenFile();
 }
 

@@ -7,7 +7,8 @@
 //   velmora3_exit_probe <scene> <tray|tray-icon|close|session> <work folder> [yes|no|cancel]
 //
 // The last argument answers the unsaved-plans question (No unless given; cancel: Escape and the
-// close button, then Yes); every other box is answered Yes. The routes tray-icon and session need a
+// close button, then Yes) or the text editor's question (its Cancel button); every other box is
+// answered Yes. The routes tray-icon and session need a
 // desktop: VELMORA3_DESKTOP_STAND_IN names the stand-in program (on the X display of DISPLAY).
 //
 // Standard output: "job running" once the scene stands, "exit requested <monotonic ms> bound
@@ -33,6 +34,7 @@
 #include "support/SimImageRecords.h"
 #include "ui/advanced/ChannelPlanEditorPage.h"
 #include "ui/advanced/Ctab.h"
+#include "ui/editors/TextEditor.h"
 #include "ui/main/BrantixGui.h"
 #include "ui/main/SendEmail.h"
 #include "ui/main/Velmora30Dlg.h"
@@ -127,6 +129,11 @@ public:
             AnswerPlansQuestion(*box);
             return;
         }
+        if (box->text().toStdString() == LanguageText(TextId::SaveChangesQuestion)) {
+            ++m_plansQuestions;
+            AnswerEditorQuestion(*box);
+            return;
+        }
         QAbstractButton* button = box->button(QMessageBox::Yes);
         if (!button)
             button = box->defaultButton();
@@ -147,6 +154,14 @@ private:
         }
         if (QAbstractButton* button =
                 box.button(m_plansAnswer == "no" ? QMessageBox::No : QMessageBox::Yes))
+            button->click();
+    }
+
+    void AnswerEditorQuestion(QMessageBox& box) const {
+        const QMessageBox::StandardButton answer = m_plansAnswer == "yes"  ? QMessageBox::Yes
+                                                   : m_plansAnswer == "no" ? QMessageBox::No
+                                                                           : QMessageBox::Cancel;
+        if (QAbstractButton* button = box.button(answer))
             button->click();
     }
 
@@ -311,6 +326,7 @@ public:
             {"email", [this] { SendEmail(); }},
             {"datalogger-receive", [this] { ReceiveDatalogger(); }},
             {"unsaved-plans", [this] { EditPlans(); }},
+            {"editor-text", [this] { TypeInTextEditor(); }},
             {"failure-box", [this] { ShowFailureBox(); }},
         };
         const std::vector<std::string> routes = {"tray", "tray-icon", "close", "session"};
@@ -331,7 +347,9 @@ public:
         m_steps.Add(
             "scene stands", [] { return true; }, [this, route] { Leave(route); });
         if (scene == "unsaved-plans")
-            StayOrLeave(route);
+            StayOrLeave(route, [this] { return PlansState(); });
+        if (scene == "editor-text")
+            StayOrLeave(route, [this] { return EditorState(); });
         m_steps.Start();
         return true;
     }
@@ -409,27 +427,75 @@ private:
 
     const PlanStore& Plans() const { return Advanced().PlanEditor()->Store(); }
 
-    // After an answer that keeps the plans the program stays as it was, in the window the user
-    // was in; the same road out then asks again, and No leaves.
-    void StayOrLeave(const std::string& route) {
+    // After an answer that keeps the user's work the program stays as it was, in the window the
+    // user was in (a save asked for done); the same road out then asks again where something is
+    // still unsaved, and No leaves.
+    void StayOrLeave(const std::string& route, std::function<std::string()> state) {
         m_steps.Add(
-            "plans question answered",
+            "question answered",
             [this, route] {
-                return m_answerer.PlansQuestionsAnswered() == 1 && !OpenBox() &&
+                return m_answerer.PlansQuestionsAnswered() == 1 && !OpenBox() && !IsSaving() &&
                        (route != "session" || m_desktop->Said("shutdown cancelled") ||
                         m_desktop->Said("die sent"));
             },
-            [this, route] {
+            [this, route, state] {
                 if (!m_answerer.KeepsPlans())
                     return;
-                const bool working = Advanced().isVisible() && Advanced().isEnabled();
-                Say(std::string("still running: ") + (working ? "window in use" : "window gone") +
-                    ", plans " + std::to_string(Plans().PlanCount()) + ", channels " +
-                    std::to_string(Plans().Record(0).ChannelCount()) + ", modified " +
-                    (g_bPlanModified ? "1" : "0"));
+                Say("still running: " + state());
                 m_answerer.AnswerPlansQuestionWith("no");
                 Leave(route);
             });
+    }
+
+    std::string PlansState() const {
+        const bool working = Advanced().isVisible() && Advanced().isEnabled();
+        return std::string(working ? "window in use" : "window gone") + ", plans " +
+               std::to_string(Plans().PlanCount()) + ", channels " +
+               std::to_string(Plans().Record(0).ChannelCount()) + ", modified " +
+               (g_bPlanModified ? "1" : "0");
+    }
+
+    // The text as the user typed it, lines joined by "|".
+    std::string EditorState() const {
+        CTextEditor* editor = Editor();
+        if (!editor || !editor->isVisible())
+            return "editor gone";
+        return "editor shows " + editor->Editor()->toPlainText().replace('\n', '|').toStdString() +
+               ", modified " + (editor->IsModified() ? "1" : "0");
+    }
+
+    static CTextEditor* Editor() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* editor = qobject_cast<CTextEditor*>(top))
+                return editor;
+        return nullptr;
+    }
+
+    static bool IsSaving() {
+        CTextEditor* editor = Editor();
+        return editor && editor->IsSaving();
+    }
+
+    // Text typed into the Text Editor of the Tools menu, never saved; a save goes to typed.txt.
+    void TypeInTextEditor() {
+        OpenAdvanced();
+        m_prompts.chosenFile = (m_work / "typed.txt").string();
+        m_steps.Add(
+            "Text Editor", [] { return true; },
+            [this] {
+                // From a call of its own: the steps go on inside the editor's event loop.
+                QTimer::singleShot(0, &m_window, [this] {
+                    Advanced().findChild<QAction*>("AdvTextEditor")->trigger();
+                });
+            });
+        m_steps.Add(
+            "Text Editor shown", [] { return Editor() && Editor()->isVisible(); },
+            [] {
+                QTest::keyClicks(Editor()->Editor(), "Mast 3");
+                QTest::keyClick(Editor()->Editor(), Qt::Key_Return);
+                QTest::keyClicks(Editor()->Editor(), "South");
+            });
+        m_steps.Add("text typed", [] { return Editor()->IsModified(); });
     }
 
     // A job's failure box waits for its OK: the log e-mail finds no mail server.
