@@ -375,6 +375,9 @@ enum class TextId : int {
     ReportGenerated = 337,
     ReportNotGenerated = 339,
     ReportHasNoPage = 667,
+    ReportWritingStopped = 675,
+    ReportFilesWritten = 676,    // the paths follow, one a line
+    ReportFilesNotWritten = 677, // the paths follow, one a line
     CertificateDone = 380,
     CertificatePrompt = 383,
     CertificateLoadFromFile = 384,
@@ -440,6 +443,7 @@ enum class TextId : int {
     AnyObservations = 301,
     PointNeedsBranch = 316,
     CsvWrittenReportNot = 317,
+    ReportOutputNotChecked = 678, // ends with a blank; the output's name follows
     BranchNeedsBestAndWorst = 318,
     MarkBestAndWorst = 319,
     AmplifierPointMissing = 322,

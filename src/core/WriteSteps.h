@@ -17,6 +17,11 @@ void CountWriteStep();
 // The same without counting: for the last steps of a writer, before its file is put in place.
 void CheckWriteStop();
 
+// Called on the writer's thread at each step counted where a job watches the steps, once the step
+// has been handed on and before the stop is looked at again. Tests use it to hold a writer at a
+// known page; empty outside them.
+void SetWriteStepHook(std::function<void(size_t step)> hook);
+
 // Hands each step counted on this thread to `onStep` (with the steps so far) while it lives.
 class ScopedWriteSteps {
 public:

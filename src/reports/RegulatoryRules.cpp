@@ -223,16 +223,23 @@ std::vector<ReportBox> GenerateBoxes(int reportKind, bool valid, int result,
     if (csvError) {
         boxes.push_back({*csvError + " : " + csvPath, TextId::Error, BoxKind::Error});
     }
+    if (!valid) {
+        if (!csvError) {
+            const TextId output = WritesXml(reportKind) ? TextId::OutputXml : TextId::OutputPdf;
+            boxes.push_back({LanguageText(TextId::CsvWrittenReportNot) + "\n" +
+                                 LanguageText(TextId::ReportOutputNotChecked) +
+                                 LanguageText(output),
+                             TextId::Information, BoxKind::Information});
+        }
+        return boxes;
+    }
     const KindTexts texts = TextsOf(reportKind);
     if (result == kPdfNoPage) {
         boxes.push_back({LanguageText(TextId::ReportHasNoPage), TextId::Error, BoxKind::Error});
     } else if (result != 0) {
         boxes.push_back({LanguageText(texts.failure), TextId::Error, BoxKind::Error});
-    } else if (valid) {
-        boxes.push_back({LanguageText(texts.success), TextId::DoneCaption, BoxKind::Information});
     } else {
-        boxes.push_back(
-            {LanguageText(TextId::CsvWrittenReportNot), TextId::DoneCaption, BoxKind::Information});
+        boxes.push_back({LanguageText(texts.success), TextId::DoneCaption, BoxKind::Information});
     }
     return boxes;
 }

@@ -55,7 +55,8 @@ struct ReportBox {
     BoxKind kind;
 };
 // The boxes that end Generate Report: the CSV's own error box when it could not be written
-// (csvError: the system's reason), then the box of the report kind.
+// (csvError: the system's reason), then the box of the report kind. Without a report (valid:
+// false, only the CSV was asked) a written CSV says that the report's output was not checked.
 std::vector<ReportBox> GenerateBoxes(int reportKind, bool valid, int result,
                                      const std::optional<std::string>& csvError,
                                      const std::string& csvPath);

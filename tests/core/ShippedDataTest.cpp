@@ -23,7 +23,7 @@ namespace {
 const std::string kProgramFolder = std::string(VELMORA3_SOURCE_DIR) + "/data/program";
 const std::string kTemplateFolder = std::string(VELMORA3_SOURCE_DIR) + "/data/template";
 
-const int kLanguageTextCount = 675;
+const int kLanguageTextCount = 679;
 
 // Text numbers that no window or message uses; every other number must have a text.
 const std::set<int> kUnusedTextNumbers = {

@@ -144,9 +144,11 @@ TEST_F(RegulatoryRulesTest, ResultBoxesShowAFailedCsvBeforeTheReportsBox) {
         {kFenitelIctReport, true, 16, std::nullopt, {"T332"}},
         {kFenitelTdtReport, true, 0, std::nullopt, {"T335"}},
         {kTdtReport, true, kPdfNoPage, std::nullopt, {"T667"}},
-        {kIctReport, false, 0, std::nullopt, {"T317"}},
+        {kIctReport, false, 0, std::nullopt, {"T317\nT677T246"}},
+        {kFenitelTdtReport, false, 0, std::nullopt, {"T317\nT677T251"}},
         {kTdtReport, true, 0, "Permission denied", {"Permission denied : /x/r.csv", "T329"}},
-        {kFenitelIctReport, false, 1, "No space", {"No space : /x/r.csv", "T332"}},
+        // Only the CSV was asked: its failure is all there is to say.
+        {kFenitelIctReport, false, 1, "No space", {"No space : /x/r.csv"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> texts;
@@ -158,6 +160,8 @@ TEST_F(RegulatoryRulesTest, ResultBoxesShowAFailedCsvBeforeTheReportsBox) {
     }
     EXPECT_EQ(GenerateBoxes(kTdtReport, true, 0, "x", "p").front().caption, TextId::Error);
     EXPECT_EQ(GenerateBoxes(kTdtReport, true, 0, {}, "p").front().caption, TextId::DoneCaption);
+    // A CSV without its report is no success.
+    EXPECT_EQ(GenerateBoxes(kTdtReport, false, 0, {}, "p").front().caption, TextId::Information);
 }
 
 TEST_F(RegulatoryRulesTest, APlanKindWithoutWriterFailsInsteadOfReportingSuccess) {

@@ -397,7 +397,8 @@ TEST_F(BrantixRepDlgTest, GeneratedFilesAreThoseOfTheWritersByteForByte) {
     SetReportClock(previous);
 }
 
-// A PDF of 2,048 pages: long enough to be cancelled while it is made.
+// A PDF of 2,048 pages: long enough to be cancelled while it is made. The box names the file
+// that was not written.
 TEST_F(BrantixRepDlgTest, CancelLeavesNoPartOfTheReportAndKeepsTheEarlierFile) {
     std::vector<uint8_t> kinds;
     for (uint8_t kind = 0; kind < 20; ++kind)
@@ -428,7 +429,8 @@ TEST_F(BrantixRepDlgTest, CancelLeavesNoPartOfTheReportAndKeepsTheEarlierFile) {
         WaitForJob();
         EXPECT_FALSE(bar->isVisible());
         EXPECT_TRUE(m_panel->findChild<QPushButton*>("GenerateReport")->isEnabled());
-        EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_prompts.Boxes().back().text, "T675\n\nT677\n" + PathOf("out.pdf"));
         const std::vector<std::string> left = earlier
                                                   ? std::vector<std::string>{"big.dl", "out.pdf"}
                                                   : std::vector<std::string>{"big.dl"};

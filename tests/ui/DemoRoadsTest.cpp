@@ -125,7 +125,8 @@ TEST_P(DemoRecovery, TheShippedPackageRecoversTheInstrument) {
     boot->UpdateButton()->click();
     ASSERT_TRUE(WaitUntil([boot] { return !boot->IsUpdating(); }, 30000));
     DrainEvents();
-    EXPECT_EQ(BoxTexts().back(), Text(46) + "\n" + Text(47));
+    EXPECT_EQ(BoxTexts().back(), "Firmware update successful.\n"
+                                 "Please switch the equipment off and on again before using it.");
     EXPECT_EQ(instrument.ImageRecords(), ImageRecordLines(RecoveryImage(profile)));
 
     ASSERT_NO_FATAL_FAILURE(DetectAgain());

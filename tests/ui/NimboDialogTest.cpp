@@ -543,12 +543,18 @@ TEST_F(NimboDialogTest, TheCertificateAndTheCsvAreWrittenInJobsThatCancelLeavesW
             const size_t boxes = m_prompts.Boxes().size();
             EXPECT_TRUE(dialog->JobBar()->Bar()->isVisible());
             EXPECT_FALSE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
+            dialog->close(); // its close box leaves the writing on
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(dialog->IsBusy());
             dialog->JobBar()->CancelButton()->click();
             held.Release();
             WaitForJob(*dialog);
             EXPECT_FALSE(dialog->JobBar()->isVisible());
             EXPECT_TRUE(dialog->findChild<QPushButton*>("generateButton")->isEnabled());
-            EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+            ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+            EXPECT_EQ(BoxTexts().back(), "T675\n\nT677\n" + PathOf(names[road]));
+            EXPECT_TRUE(Logged("Report writing stopped; written: none; not written: " +
+                               PathOf(names[road])));
             const std::vector<std::string> expected =
                 earlier ? std::vector<std::string>{names[road], "t.dl"}
                         : std::vector<std::string>{"t.dl"};

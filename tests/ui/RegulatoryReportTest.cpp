@@ -181,12 +181,46 @@ TEST_F(RegulatoryReportTest, CsvAloneSkipsTheBranchCheck) {
     WaitForJob(page);
     EXPECT_TRUE(std::filesystem::exists(PathOf("only.txt.csv")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("only.txt.pdf")));
-    EXPECT_EQ(LastBox(), "T317");
+    // No success: the box names the output that was not checked.
+    EXPECT_EQ(LastBox(), "T317\nT678T246");
+    EXPECT_EQ(m_prompts.Boxes().back().caption, "T101");
     EXPECT_EQ(m_prompts.Boxes().size(), 1u);
 
     page->CsvBox()->setChecked(false);
     page->OnBnClickedGenerateReport();
     EXPECT_EQ(LastBox(), "T326");
+}
+
+// Choices that break a rule end Generate with their box: no name is asked and no file written,
+// the CSV included, whichever rule and report kind.
+TEST_F(RegulatoryReportTest, ARefusedReportEndsGenerateWithNothingAskedOrWritten) {
+    Write("ter.dl", RegulatoryFile(1, 1, 4));
+    const struct {
+        int kind;
+        bool bestAndWorst;
+        const char* box;
+    } cases[] = {{0, false, "T319"}, {2, false, "T319"}, {1, true, "T322"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CTdt2006Dlg* page = Open(c.kind, "ter.dl;");
+        ASSERT_TRUE(page->CsvBox()->isChecked());
+        if (c.bestAndWorst) {
+            Choose(2, "1", TextId::BestPoint);
+            Choose(3, "1", TextId::WorstPoint);
+        } else {
+            Choose(0, "", TextId::AmplifierInput);
+            Choose(1, "", TextId::AmplifierOutput);
+        }
+        const size_t boxes = m_prompts.Boxes().size();
+        m_prompts.QueueChoice({PathOf("refused")});
+        page->OnBnClickedGenerateReport();
+        WaitForJob(page);
+        ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+        EXPECT_EQ(LastBox(), c.box);
+        EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
+        EXPECT_TRUE(m_prompts.Choices().empty());
+        EXPECT_EQ(RegularFileNames(Folder()), std::vector<std::string>{"ter.dl"});
+    }
 }
 
 // The page writes its CSV through the one export of the reports: the same bytes as the generic
@@ -354,7 +388,8 @@ TEST_F(RegulatoryReportTest, TheOpenerReadsTheFirstFileInAJobBeforeTheFrameOpens
     }
 }
 
-// The observations asked while the PDF is made hold the writer: Cancel meanwhile ends it.
+// The observations asked while the PDF is made hold the writer: the frame's close box meanwhile
+// leaves it open, Cancel ends the writing and says what was not written.
 TEST_F(RegulatoryReportTest, TheReportIsWrittenInAJobThatCancelLeavesWithoutAFile) {
     Write("ter.dl", RegulatoryFile(2, 3, 4));
     CTdt2006Dlg* page = Open(0, "ter.dl;");
@@ -368,19 +403,29 @@ TEST_F(RegulatoryReportTest, TheReportIsWrittenInAJobThatCancelLeavesWithoutAFil
         const size_t boxes = m_prompts.Boxes().size();
         m_prompts.QueueChoice({PathOf("road")});
         bool barShown = false;
+        bool frameStayed = false;
         DialogScript script;
         script.Then<CObservationDlg>([&](CObservationDlg* dialog) {
             barShown = page->JobBar()->Bar()->isVisible() &&
                        !page->findChild<QPushButton*>("generateButton")->isEnabled();
+            m_frame->close(); // its close box
+            frameStayed = m_frame->isVisible();
             page->JobBar()->CancelButton()->click();
             dialog->findChild<QPushButton*>("done")->click();
         });
         page->OnBnClickedGenerateReport();
         WaitForJob(page);
         EXPECT_TRUE(barShown);
+        EXPECT_TRUE(frameStayed);
         EXPECT_FALSE(page->JobBar()->isVisible());
         EXPECT_TRUE(page->findChild<QPushButton*>("generateButton")->isEnabled());
-        EXPECT_EQ(m_prompts.Boxes().size(), boxes);
+        ASSERT_EQ(m_prompts.Boxes().size(), boxes + 1);
+        EXPECT_EQ(LastBox(), "T675\n\nT677\n" + PathOf("road.pdf"));
+        const std::vector<std::string> log = LogEntries();
+        EXPECT_EQ(
+            std::count(log.begin(), log.end(),
+                       "Report writing stopped; written: none; not written: " + PathOf("road.pdf")),
+            earlier ? 1 : 2);
         const std::vector<std::string> left = earlier
                                                   ? std::vector<std::string>{"road.pdf", "ter.dl"}
                                                   : std::vector<std::string>{"ter.dl"};

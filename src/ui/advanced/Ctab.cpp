@@ -5,6 +5,7 @@
 #include "core/EquipmentInfo.h"
 #include "core/UserPrompts.h"
 #include "plans/UnsavedPlans.h"
+#include "ui/reports/ReportWriteJob.h"
 #include "ui/widgets/UiText.h"
 
 #include <QSignalBlocker>
@@ -79,7 +80,7 @@ void Ctab::OnTcnSelchange(int index) {
         SelectQuietly(PlanEditorPage);
         return;
     }
-    if (g_bDataloggerBusy) {
+    if (g_bDataloggerBusy || ReportRuns::Instance().AnyRunning()) {
         SelectQuietly(DataloggerPage);
         return;
     }

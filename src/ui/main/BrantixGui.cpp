@@ -21,9 +21,11 @@
 #include "ui/measure/Monitor.h"
 #include "ui/measure/Terminal.h"
 #include "ui/reports/DataLoggerDlg.h"
+#include "ui/reports/ReportWriteJob.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/FixedWindow.h"
 #include "ui/widgets/LineHeight.h"
+#include "ui/widgets/RunningWorkQuestion.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/WindowModal.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -438,9 +441,24 @@ bool BrantixGui::MayClose() {
         m_planEditor->AppendMessage(UiText(TextId::OptionsRefusedWhileRunning) + "\n");
         return false;
     }
+    if (ReportRuns::Instance().AnyRunning()) {
+        StopReportRunsAndClose();
+        return false;
+    }
     if (g_bPlanModified && UserKeepsUnsavedPlans())
         return false;
     return true;
+}
+
+// A report that writes its files is asked about as any running work; on Yes it stops, says what
+// it left written, and the close goes on from there.
+void BrantixGui::StopReportRunsAndClose() {
+    ReportRuns& runs = ReportRuns::Instance();
+    if (!runs.Stopping() && UserExitsDespiteRunningWork())
+        runs.StopAll([window = QPointer<BrantixGui>(this)] {
+            if (window)
+                window->close();
+        });
 }
 
 void BrantixGui::FinishClose() {

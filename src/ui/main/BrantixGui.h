@@ -94,6 +94,7 @@ private:
     void StopBlinker();
     void ShowTopControls(bool show);
     bool MayClose();
+    void StopReportRunsAndClose();
     void FinishClose();
 
     const ReturnMarks& m_marks;

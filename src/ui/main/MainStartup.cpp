@@ -17,9 +17,11 @@
 #include "ui/main/ReminderPromptDialogs.h"
 #include "ui/main/Splash.h"
 #include "ui/main/VM3ReminderDlg.h"
+#include "ui/reports/ReportWriteJob.h"
 #include "ui/resources/Resource_Update.h"
 #include "ui/update/TextBlinker.h"
 #include "ui/widgets/JobRunner.h"
+#include "ui/widgets/RunningWorkQuestion.h"
 #include "ui/widgets/ThemeButton.h"
 #include "ui/widgets/TrayNot.h"
 #include "ui/widgets/UiText.h"
@@ -282,14 +284,11 @@ void CVelmora30Dlg::changeEvent(QEvent* event) {
 
 bool CVelmora30Dlg::IsWorkRunning() const {
     return g_bSoftwareDownloadActive || g_bTransferRunning || g_bPlanTransferBusy ||
-           (m_resourceWindow && m_resourceWindow->IsBusy());
+           (m_resourceWindow && m_resourceWindow->IsBusy()) || ReportRuns::Instance().AnyRunning();
 }
 
 bool CVelmora30Dlg::UserLetsRunningWorkStop() {
-    return !IsWorkRunning() ||
-           Prompts().ShowMessage(LanguageText(TextId::DownloadRunningExitAnyway),
-                                 LanguageText(TextId::Information), BoxKind::Question,
-                                 BoxButtons::YesNo) == BoxAnswer::Yes;
+    return !IsWorkRunning() || UserExitsDespiteRunningWork();
 }
 
 void CVelmora30Dlg::StopRunningWork() {

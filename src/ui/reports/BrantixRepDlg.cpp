@@ -417,7 +417,6 @@ void CBrantixRepDlg::OnGenerateReport() {
                      [this](const ReportWriteJob& written) { OnReportsWritten(written); });
 }
 
-// A stopped run says nothing: the user asked for it, and what was written whole stays.
 void CBrantixRepDlg::OnReportsWritten(const ReportWriteJob& job) {
     std::vector<std::pair<std::string, int>> failed;
     for (const ReportWriteJob::Written& written : job.Results()) {
@@ -425,8 +424,6 @@ void CBrantixRepDlg::OnReportsWritten(const ReportWriteJob& job) {
         if (written.result != 0)
             failed.emplace_back(written.path, written.result);
     }
-    if (job.Stopped())
-        return;
     if (failed.empty()) {
         ShowBox(LanguageText(TextId::ReportGenerated), TextId::DoneCaption, BoxKind::Information);
         return;

@@ -13,6 +13,7 @@
 #include "ui/advanced/UtilityWindow.h"
 #include "ui/reports/DataloggerBoxes.h"
 #include "ui/reports/ReportTypes.h"
+#include "ui/reports/ReportWriteJob.h"
 #include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/UiText.h"
@@ -130,10 +131,15 @@ CDataLoggerDlg::CDataLoggerDlg(QWidget* window)
     // The window's tab control is built before its pages; its close notice ends the report.
     if (auto* tabs = window->findChild<Ctab*>())
         connect(tabs, &Ctab::DataLoggerPageNotified, this, &CDataLoggerDlg::OnCloseUtilities);
+    connect(&ReportRuns::Instance(), &ReportRuns::RunningChanged, this,
+            &CDataLoggerDlg::OnReportRunning);
 }
 
+// The report shown and a run of its writers go first: neither may reach the page half gone.
 CDataLoggerDlg::~CDataLoggerDlg() {
     m_pageView->Detach();
+    disconnect(&ReportRuns::Instance(), nullptr, this, nullptr);
+    CloseReportWindow();
 }
 
 void CDataLoggerDlg::BuildControls() {
@@ -295,9 +301,10 @@ void CDataLoggerDlg::ResetInstrumentList() {
 
 void CDataLoggerDlg::SetPageEnabled(bool enable) {
     g_bDataloggerBusy = !enable;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_pcList, m_reportCombo, m_folder, m_generate, m_instrumentList, m_send, m_browse})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_instrumentList, m_send, m_folder})
         control->setEnabled(enable);
+    for (QWidget* control : ReportControls())
+        control->setEnabled(enable && !m_bReportRunning);
     IUtilityWindow& advanced = UtilityWindowOf(*this);
     advanced.SetPortControlsEnabled(enable);
     if (enable)
@@ -313,7 +320,25 @@ void CDataLoggerDlg::DisablePage() {
 void CDataLoggerDlg::EnablePage() {
     SetPageEnabled(true);
     // The report kind can be chosen again only with "Generate Report" checked.
-    m_reportCombo->setEnabled(m_generate->isChecked());
+    m_reportCombo->setEnabled(m_generate->isChecked() && !m_bReportRunning);
+}
+
+// What closes the report shown (the file list through View), and with it a run of its writers.
+std::vector<QWidget*> CDataLoggerDlg::ReportControls() const {
+    return {m_pcList, m_reportCombo, m_generate, m_browse};
+}
+
+// While a report writes its files, nothing on the page may end it; View comes back as it was, the
+// others once no transfer holds them either.
+void CDataLoggerDlg::OnReportRunning(bool running) {
+    m_bReportRunning = running;
+    if (running)
+        m_bViewEnabledBeforeRun = m_view->isEnabled();
+    m_view->setEnabled(!running && m_bViewEnabledBeforeRun);
+    const bool usable = !running && !g_bDataloggerBusy;
+    for (QWidget* control : ReportControls())
+        control->setEnabled(usable);
+    m_reportCombo->setEnabled(usable && m_generate->isChecked());
 }
 
 void CDataLoggerDlg::CloseReportWindow() {

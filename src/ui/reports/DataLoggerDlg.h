@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -77,6 +78,8 @@ private:
     void CloseReportWindow();
     void UntickGenerateReport();
     void SetPageEnabled(bool enable);
+    std::vector<QWidget*> ReportControls() const;
+    void OnReportRunning(bool running);
     void OnNmClickPcList(QListWidgetItem* item);
     void OnTransferReported(JobOutcome outcome, TextId failure);
 
@@ -97,6 +100,8 @@ private:
     QLabel* m_equipmentTitle = nullptr;
     QPointer<QWidget> m_reportWindow;
     Qt::CheckState m_pressedState = Qt::Unchecked;
+    bool m_bReportRunning = false;
+    bool m_bViewEnabledBeforeRun = false;
 
     std::shared_ptr<DataloggerPageView> m_pageView;
     JobSlot m_listJob{this};

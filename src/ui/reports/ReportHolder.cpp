@@ -107,7 +107,12 @@ void ReportHolder::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+// While the report page writes, only its Cancel ends the writing: the frame stays open.
 void ReportHolder::closeEvent(QCloseEvent* event) {
+    if (m_reportPage->IsWriting()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     done(QDialog::Rejected);
 }

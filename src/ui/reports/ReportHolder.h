@@ -20,7 +20,8 @@ public:
     QScrollArea* ReportArea() const { return m_reportArea; }
     QScrollArea* BranchArea() const { return m_branchArea; }
 
-    // Escape and the window's own reject do nothing; the close box ends the run.
+    // Escape and the window's own reject do nothing; the close box ends the run, except while
+    // the report page writes.
     void reject() override {}
 
 protected:

@@ -371,14 +371,15 @@ void CTdt2006Dlg::OnBnClickedGenerateReport() {
         ShowError(TextId::CheckAnOutputFormat);
         return;
     }
-    bool valid = false;
-    if ((m_pdf->isChecked() || m_xml->isChecked()) && m_pBranchPage) {
+    // A report whose choices break a rule is refused, and with it the whole Generate.
+    const bool valid = (m_pdf->isChecked() || m_xml->isChecked()) && m_pBranchPage;
+    if (valid) {
         const int failure =
             ValidateGridInput(*m_pReport, m_pBranchPage->Choices(), m_ifTest->isChecked());
         if (failure != 0) {
             ShowError(static_cast<TextId>(failure));
+            return;
         }
-        valid = failure == 0;
     }
     if (!m_csv->isChecked() && !valid) {
         return;
@@ -399,9 +400,6 @@ void CTdt2006Dlg::OnBnClickedGenerateReport() {
     }
     StartReportWrite(m_writeSlot, *m_jobBar, std::move(writers),
                      [this, valid, csvError, base](const ReportWriteJob& job) {
-                         if (job.Stopped()) {
-                             return;
-                         }
                          const int result = job.Results().empty() ? 1 : job.Results().back().result;
                          for (const ReportBox& box : GenerateBoxes(m_nReportType, valid, result,
                                                                    *csvError, base + ".csv")) {

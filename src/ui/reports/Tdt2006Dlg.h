@@ -52,6 +52,7 @@ public:
     CTdtReports& Report() { return *m_pReport; }
     // True while a file is read or reports are written.
     bool IsBusy() const { return m_readSlot.IsRunning() || m_writeSlot.IsRunning(); }
+    bool IsWriting() const { return m_writeSlot.IsRunning(); }
     ReportJobBar* JobBar() const { return m_jobBar; }
     QComboBox* FileCombo() const { return m_fileCombo; }
     QTableView* Grid() const { return m_grid; }

@@ -249,6 +249,11 @@ void CVM3NimboDlg::OnOffsetEdited(QLineEdit* edit) {
     }
 }
 
+void CVM3NimboDlg::reject() {
+    if (!m_writeSlot.IsRunning())
+        QDialog::reject();
+}
+
 void CVM3NimboDlg::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {

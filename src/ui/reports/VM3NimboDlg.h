@@ -45,6 +45,8 @@ public:
     CVM3NimboReports& Report() const { return *m_report; }
     // True while a file is read or a file is written.
     bool IsBusy() const { return m_readSlot.IsRunning() || m_writeSlot.IsRunning(); }
+    // While a file is written only its Cancel ends the writing: the window stays open.
+    void reject() override;
     ReportJobBar* JobBar() const { return m_jobBar; }
     CVM3NimboTerDlg* TerrestrialPane() const { return m_terPane; }
     CVM3NimboSatDlg* SatellitePane() const { return m_satPane; }

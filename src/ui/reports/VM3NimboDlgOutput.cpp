@@ -87,9 +87,8 @@ void CVM3NimboDlg::OnGenerateCertificate() {
         });
 }
 
-// A stopped job says nothing: the user asked for it.
 void CVM3NimboDlg::ShowWriteResult(const ReportWriteJob& job, TextId written, TextId notWritten) {
-    if (job.Stopped() || job.Results().empty()) {
+    if (job.Results().empty()) {
         return;
     }
     const bool whole = job.Results().back().result == 0;
