@@ -36,8 +36,10 @@ std::string RecordPort() {
     return g_pEquipmentInfo->Identity().port;
 }
 
+// Only the port the job named: a command never reaches another instrument than the one its job
+// opened the link to.
 void OpenWhenClosed() {
-    LinkSession::Instance().OpenAtRecordWhenClosed();
+    LinkSession::Instance().ReopenNamedWhenClosed();
 }
 
 std::string CommandLine(const std::string& command) {
@@ -137,6 +139,12 @@ std::string CEquipmentCommands::QueryValue(const std::string& command) {
     return QueryValueAnswer(command).value;
 }
 
+std::string CEquipmentCommands::QueryName(const std::string& command) {
+    return QueryWithoutEcho(command, {kCommandSteps, kQueryFailures, 50,
+                                      "NULL value received for the command :", ""})
+        .value;
+}
+
 ValueAnswer CEquipmentCommands::QueryValueAnswer(const std::string& command) {
     return QueryWithoutEcho(command, {kCommandSteps, kValueFailures, 50,
                                       "NULL value received for the command :", "ERR"});
@@ -165,7 +173,8 @@ bool CEquipmentCommands::CheckEquipmentResponds() {
         if (CurrentJobStopRequested()) {
             return false;
         }
-        const std::string port = g_SerialPort.IsOpen() ? g_SerialPort.GetPortPath() : RecordPort();
+        const std::string port = g_SerialPort.IsOpen() ? g_SerialPort.GetPortPath()
+                                                       : LinkSession::Instance().NamedPort();
         LogLinkLine(
             "XOFF not received for the command :No response received from the port : " + port +
             ". Possibly equipment connectivity problem or equipment may be switched OFF.");

@@ -88,6 +88,10 @@ void LinkSession::Release() {
 
 int32_t LinkSession::Open(const std::string& port, int baud) {
     Close();
+    {
+        std::lock_guard lock(m_mutex);
+        m_namedPort = port;
+    }
     if (std::optional<int32_t> refused = TakeFailedOpen()) {
         return *refused;
     }
@@ -106,6 +110,20 @@ int32_t LinkSession::OpenAtRecord() {
 
 int32_t LinkSession::OpenAtRecordWhenClosed() {
     return g_SerialPort.IsOpen() ? SerialResult::Success : OpenAtRecord();
+}
+
+int32_t LinkSession::ReopenNamedWhenClosed() {
+    if (g_SerialPort.IsOpen())
+        return SerialResult::Success;
+    const std::string port = NamedPort();
+    if (port.empty())
+        return SerialResult::InvalidHandle;
+    return Open(port, LinkBaudRate(g_pEquipmentInfo->Identity().baudRate));
+}
+
+std::string LinkSession::NamedPort() const {
+    std::lock_guard lock(m_mutex);
+    return m_namedPort;
 }
 
 void LinkSession::Close() {
