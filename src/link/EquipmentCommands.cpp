@@ -36,10 +36,9 @@ std::string RecordPort() {
     return g_pEquipmentInfo->Identity().port;
 }
 
-// Only the port the job named: a command never reaches another instrument than the one its job
-// opened the link to.
+// A port the job could not open is tried again, never replaced by the record's.
 void OpenWhenClosed() {
-    LinkSession::Instance().ReopenNamedWhenClosed();
+    LinkSession::Instance().ReopenWhenClosed();
 }
 
 std::string CommandLine(const std::string& command) {
@@ -173,8 +172,7 @@ bool CEquipmentCommands::CheckEquipmentResponds() {
         if (CurrentJobStopRequested()) {
             return false;
         }
-        const std::string port = g_SerialPort.IsOpen() ? g_SerialPort.GetPortPath()
-                                                       : LinkSession::Instance().NamedPort();
+        const std::string port = g_SerialPort.IsOpen() ? g_SerialPort.GetPortPath() : RecordPort();
         LogLinkLine(
             "XOFF not received for the command :No response received from the port : " + port +
             ". Possibly equipment connectivity problem or equipment may be switched OFF.");

@@ -66,8 +66,8 @@ public:
     std::string WaitForAck(int count);
 
     // Handshaked commands and queries: XON, the line, XOFF, ACK, stopping at the first step that
-    // fails with one log line. All but SendDataLine open the port the job named to the link
-    // session again when it is closed (LinkSession::ReopenNamedWhenClosed), never another. Results
+    // fails with one log line. All but SendDataLine open the port when it is closed
+    // (LinkSession::ReopenWhenClosed): the record's, or the one the job could not open. Results
     // for no XON / no XOFF / NAK / no ACK / success:
     //   SendTestCommand   PROTXON / PROTXFF / NAK / "" / ACK      (command sent as passed)
     //   AskEquipment      PROTXON / PROTXFF / NAK / "" / answer   (26 XON, 151 XOFF, 11 ACK reads;

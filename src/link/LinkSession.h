@@ -59,12 +59,12 @@ public:
     int32_t OpenAtRecord();
     // OpenAtRecord unless g_SerialPort is already open (0 then).
     int32_t OpenAtRecordWhenClosed();
-    // Opens the port last named to Open again, at the record's LinkBaudRate, unless g_SerialPort
-    // is open (0 then). A port that could not be opened stays the one named: nothing falls back
-    // to another port. InvalidHandle when no port was named yet.
-    int32_t ReopenNamedWhenClosed();
-    // The port last named to Open, whether or not it could be opened.
-    std::string NamedPort() const;
+    // Opens the port again unless g_SerialPort is open (0 then): the port the last Open could not
+    // open when that is how the job left it (so nothing falls back to another port), else the
+    // record's port (OpenAtRecord).
+    int32_t ReopenWhenClosed();
+    // The port the last Open could not open, until the next Open or Close; empty otherwise.
+    std::string RefusedPort() const;
     // Closes g_SerialPort when open.
     void Close();
 
@@ -83,7 +83,7 @@ private:
     std::string m_holder;
     bool m_held = false;
     int m_waiting = 0;
-    std::string m_namedPort;
+    std::string m_refusedPort;
     int m_opensToFail = 0;
     int32_t m_failedOpenResult = 0;
 };
