@@ -1,23 +1,14 @@
 #include "link/BrantixDetection.h"
 
-#include "core/AppFlags.h"
 #include "core/DayLog.h"
 #include "core/EquipmentFamily.h"
 #include "core/EquipmentInfo.h"
 #include "core/JobStop.h"
-#include "core/Numbers.h"
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
-#include "link/EquipmentCatalog.h"
-#include "link/EquipmentCommands.h"
 #include "link/LinkSession.h"
 
 namespace {
-
-void ShowBox(TextId text, BoxKind kind) {
-    const TextId caption = kind == BoxKind::Error ? TextId::Error : TextId::Information;
-    Prompts().ShowMessage(LanguageText(text), LanguageText(caption), kind, BoxButtons::Ok);
-}
 
 std::string Trimmed(const std::string& text) {
     const char* const blanks = " \t\r\n";
@@ -81,8 +72,8 @@ void CheckBxServerVersion(IDetectionView& view, const FirmwareQuery& query) {
 
 BrantixDetectJob::BrantixDetectJob(std::shared_ptr<IBrantixDetectionView> view,
                                    std::string selectedPort, FirmwareQuery query)
-    : m_view(std::move(view)), m_detector(*m_view), m_selectedPort(std::move(selectedPort)),
-      m_query(std::move(query)) {}
+    : m_view(std::move(view)), m_detector(*m_view, DetectionVariant::AdvancedUtilities),
+      m_selectedPort(std::move(selectedPort)), m_query(std::move(query)) {}
 
 // Two stages: the detection on the link, then the server check, which may take as long as the
 // server wants. The link is given up between them, so that other jobs need not wait for the server.
@@ -96,108 +87,14 @@ void BrantixDetectJob::Run(JobContext& context) {
 }
 
 bool BrantixDetectJob::RunDetection() {
+    bool detected = false;
     if (m_selectedPort == "Auto") {
         WriteLog("Detection of models started");
-        return DetectOnAllPorts();
+        detected = m_detector.DetectModelsAuto();
+    } else {
+        detected = m_detector.DetectModelAtPort(m_selectedPort);
     }
-    return DetectOnPort(m_selectedPort);
-}
-
-void BrantixDetectJob::ScanPorts() {
-    m_detector.ScanComPorts();
-}
-
-void BrantixDetectJob::ClearEquipmentInfo() {
-    m_detector.ResetIdentity();
-}
-
-bool BrantixDetectJob::DetectOnAllPorts() {
-    ClearEquipmentInfo();
-    ScanPorts();
-    if (CurrentJobStopRequested())
-        return false;
-    const std::vector<std::string> found = m_detector.FoundPorts();
-    if (found.empty()) {
-        m_detector.ShowNoEquipment();
-        WriteLog("No ZORVIK equipment connected to the PC");
-        return false;
-    }
-    return WalkDescriptions(found.front(), ClearOrder::ScanThenClear);
-}
-
-bool BrantixDetectJob::DetectOnPort(const std::string& port) {
-    return WalkDescriptions(port, ClearOrder::ClearThenScan);
-}
-
-bool BrantixDetectJob::WalkDescriptions(const std::string& port, ClearOrder bootOrder) {
-    const auto clearAndScan = [this](ClearOrder order) {
-        if (order == ClearOrder::ClearThenScan)
-            ClearEquipmentInfo();
-        ScanPorts();
-        if (order == ClearOrder::ScanThenClear)
-            ClearEquipmentInfo();
-    };
-    for (const EquipmentEntry& entry : ReadEquipmentEntries()) {
-        if (CurrentJobStopRequested())
-            return false;
-        const int commandType = AtoiLeading(entry.cmdType);
-        g_pEquipmentInfo->ModifyIdentity(
-            [&](EquipmentIdentity& identity) { identity.commandType = commandType; });
-        if (commandType != 0 && commandType != 1) {
-            ShowBox(TextId::InvalidCommandTypeInEquipmentXml, BoxKind::Error);
-            WriteLog("Invalid command type value in configuration file");
-            return false;
-        }
-        WriteLog("Checking whether the equipment is in BOOT mode or in Normal mode");
-        const int baud = AtoiLeading(entry.baud);
-        switch (ProbeEquipment(baud, entry.name, entry.command, entry.bootFlag, port)) {
-        case ProbeResult::OtherInstrument:
-            continue;
-        case ProbeResult::Stopped:
-            return false;
-        case ProbeResult::BootMode:
-            ShowBox(TextId::EquipmentInBootMode, BoxKind::Information);
-            WriteLog("Equipmemt is in BOOT mode.");
-            clearAndScan(bootOrder);
-            return false;
-        case ProbeResult::NoAnswer:
-            clearAndScan(ClearOrder::ClearThenScan);
-            return false;
-        case ProbeResult::Normal:
-            break;
-        }
-        if (!m_detector.GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
-                                            entry.cmdType)) {
-            if (!CurrentJobStopRequested())
-                clearAndScan(ClearOrder::ClearThenScan);
-            return false;
-        }
-        m_view->SelectPortListEntry(port);
+    if (detected)
         m_view->EnablePlanTransferButtons(true);
-        return true;
-    }
-    return false;
-}
-
-ProbeResult BrantixDetectJob::ProbeEquipment(int baud, const std::string& name,
-                                             const std::string& command,
-                                             const std::string& bootFlag, const std::string& port) {
-    LinkSession::Instance().Open(port, baud);
-    CEquipmentCommands commands;
-    const bool responds = commands.CheckEquipmentResponds();
-    if (CurrentJobStopRequested())
-        return ProbeResult::Stopped;
-    if (!responds) {
-        ShowBox(TextId::NoResponseFromEquipment, BoxKind::Error);
-        return ProbeResult::NoAnswer;
-    }
-    const std::string answer = commands.QueryValue(command);
-    if (CurrentJobStopRequested())
-        return ProbeResult::Stopped;
-    if (answer == name && (bootFlag == "False" || bootFlag == "True")) {
-        WriteLog(answer + "equipment detected at port : " + port);
-        return bootFlag == "False" ? ProbeResult::Normal : ProbeResult::BootMode;
-    }
-    WriteLog("No equipment detected. Please check the connectivity of the equipment");
-    return ProbeResult::OtherInstrument;
+    return detected;
 }

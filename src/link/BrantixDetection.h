@@ -1,8 +1,8 @@
 #pragma once
-// Detection from the Advanced-utilities window: the port scan and the identity read of
-// CEquipmentDetector, with this window's own probe (a BOOT-mode instrument is only reported) and,
-// after a successful detection, the firmware check on the update server, for which the job no
-// longer holds the link. The job reaches the window through its view and Prompts().
+// Detection from the Advanced-utilities window: the scan and the walk of CEquipmentDetector in
+// this window's variant (a BOOT-mode instrument is only reported) and, after a successful
+// detection, the firmware check on the update server, for which the job no longer holds the link.
+// The job reaches the window through its view and Prompts().
 #include "core/DetectionView.h"
 #include "core/Job.h"
 #include "link/EquipmentDetector.h"
@@ -19,15 +19,6 @@ public:
     // The detection proper is over and the link is free (before the server check): the window
     // takes input again.
     virtual void DetectionEnded() = 0;
-};
-
-// Results of ProbeEquipment.
-enum class ProbeResult {
-    BootMode = 0,        // the description's instrument, in BOOT mode
-    Normal = 1,          // the description's instrument, in normal mode
-    OtherInstrument = 2, // no matching answer: the next description
-    NoAnswer = 4,        // nothing answers at the port
-    Stopped = 5,         // the job was asked to stop
 };
 
 // The firmware servlet query: (servlet path suffix, firmware version, product number) → reply.
@@ -61,17 +52,8 @@ public:
     bool Detected() const { return m_detected; }
 
     bool RunDetection();
-    bool DetectOnAllPorts();
-    bool DetectOnPort(const std::string& port);
-    ProbeResult ProbeEquipment(int baud, const std::string& name, const std::string& command,
-                               const std::string& bootFlag, const std::string& port);
-    void ScanPorts();
-    void ClearEquipmentInfo();
 
 private:
-    enum class ClearOrder { ScanThenClear, ClearThenScan };
-    bool WalkDescriptions(const std::string& port, ClearOrder bootOrder);
-
     std::shared_ptr<IBrantixDetectionView> m_view;
     CEquipmentDetector m_detector;
     std::string m_selectedPort;

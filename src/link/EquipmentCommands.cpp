@@ -36,8 +36,9 @@ std::string RecordPort() {
     return g_pEquipmentInfo->Identity().port;
 }
 
+// A port the job could not open is tried again, never replaced by the record's.
 void OpenWhenClosed() {
-    LinkSession::Instance().OpenAtRecordWhenClosed();
+    LinkSession::Instance().ReopenWhenClosed();
 }
 
 std::string CommandLine(const std::string& command) {
@@ -135,6 +136,12 @@ std::string CEquipmentCommands::QueryEquipment(const std::string& command) {
 
 std::string CEquipmentCommands::QueryValue(const std::string& command) {
     return QueryValueAnswer(command).value;
+}
+
+std::string CEquipmentCommands::QueryName(const std::string& command) {
+    return QueryWithoutEcho(command, {kCommandSteps, kQueryFailures, 50,
+                                      "NULL value received for the command :", ""})
+        .value;
 }
 
 ValueAnswer CEquipmentCommands::QueryValueAnswer(const std::string& command) {

@@ -66,8 +66,9 @@ public:
     std::string WaitForAck(int count);
 
     // Handshaked commands and queries: XON, the line, XOFF, ACK, stopping at the first step that
-    // fails with one log line. All but SendDataLine open the port at the record's port when it is
-    // closed. Results for no XON / no XOFF / NAK / no ACK / success:
+    // fails with one log line. All but SendDataLine open the port when it is closed
+    // (LinkSession::ReopenWhenClosed): the record's, or the one the job could not open. Results
+    // for no XON / no XOFF / NAK / no ACK / success:
     //   SendTestCommand   PROTXON / PROTXFF / NAK / "" / ACK      (command sent as passed)
     //   AskEquipment      PROTXON / PROTXFF / NAK / "" / answer   (26 XON, 151 XOFF, 11 ACK reads;
     //                     an empty answer is NAK)
@@ -87,6 +88,9 @@ public:
     std::string SendCommand(const std::string& command);
     std::string QueryEquipment(const std::string& command);
     std::string QueryValue(const std::string& command);
+    // QueryValue whose failed handshake gives its word ("PROTXON", "PROTXFF", "NAK") and whose
+    // empty or garbled answer gives the empty text.
+    std::string QueryName(const std::string& command);
     // QueryValue that also tells a refused command from one that brought no value.
     ValueAnswer QueryValueAnswer(const std::string& command);
     std::string QueryMeasurement(const std::string& command,

@@ -38,6 +38,10 @@ std::vector<std::string> ScanPorts(size_t count) {
     return ports;
 }
 
+std::string PortInUseLine(const std::string& port) {
+    return "Port in use by another program: " + port;
+}
+
 std::string UnexpectedAnswerLine(const std::string& command) {
     return "The answer is not of the expected form for the command :" + command;
 }
@@ -99,9 +103,9 @@ std::vector<std::string> CEquipmentDetector::FoundPorts() const {
     return m_foundPorts;
 }
 
-std::vector<std::string> CEquipmentDetector::PortsAllBusy() const {
+std::vector<std::string> CEquipmentDetector::BusyPorts() const {
     std::lock_guard lock(m_mutex);
-    return m_freePortSeen ? std::vector<std::string>() : m_busyPorts;
+    return m_busyPorts;
 }
 
 bool CEquipmentDetector::IsScanning() const {
@@ -155,10 +159,10 @@ bool CEquipmentDetector::DetectModelsAuto() {
     return WalkEntries(ports.front(), true);
 }
 
-// With every port held by another program (a second copy of this program, a modem manager), the
-// instrument is not to blame: the box names the ports instead.
+// A port held by another program (a second copy of this program, a modem manager) may hide the
+// instrument: the box names every such port instead of blaming the instrument.
 void CEquipmentDetector::ShowNoEquipment() {
-    const std::vector<std::string> busy = PortsAllBusy();
+    const std::vector<std::string> busy = BusyPorts();
     if (busy.empty()) {
         Prompts().ShowMessage(LanguageText(TextId::NoEquipmentConnected) + "\n" +
                                   LanguageText(TextId::SwitchOnAndConnectEquipment),
@@ -168,7 +172,7 @@ void CEquipmentDetector::ShowNoEquipment() {
     }
     std::string text;
     for (const std::string& port : busy)
-        text += (text.empty() ? "" : "\n") + ("Port in use by another program: " + port);
+        text += (text.empty() ? "" : "\n") + PortInUseLine(port);
     Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }
 
@@ -184,7 +188,7 @@ bool CEquipmentDetector::DetectForResources() {
 
 bool CEquipmentDetector::DetectModelAtPort(const std::string& port) {
     ResetIdentity();
-    return WalkEntries(port, false);
+    return WalkEntries(port, ForAdvanced());
 }
 
 bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
@@ -208,30 +212,70 @@ bool CEquipmentDetector::WalkEntries(const std::string& port, bool selectPort) {
             continue;
         case BootModeResult::BootWindowOpened:
         case BootModeResult::BootDeclined:
-        case BootModeResult::BootModeFound:
         case BootModeResult::Stopped:
+        case BootModeResult::PortNotOpened:
+            return false;
+        case BootModeResult::BootModeFound:
+            if (ForAdvanced()) {
+                ReportBootMode();
+            }
             return false;
         case BootModeResult::NoAnswer:
-            if (!ForResources()) {
-                ResetAndRescan();
-            }
+            ResetAfterFailedWalk();
             return false;
         case BootModeResult::Normal:
             break;
         }
         if (!GetEquipmentDetails(port, baud, entry.command, entry.eid, entry.version,
                                  entry.cmdType)) {
-            if (CurrentJobStopRequested() || ForResources()) {
+            if (CurrentJobStopRequested()) {
                 return false;
             }
-            ShowError(TextId::IdentityCouldNotBeRead);
-            ResetAndRescan();
+            if (m_variant == DetectionVariant::MainWindow) {
+                ShowError(TextId::IdentityCouldNotBeRead);
+            }
+            ResetAfterFailedWalk();
             return false;
         }
-        ShowDetectedIdentity(selectPort ? port : std::string());
+        if (ForAdvanced()) {
+            View().SelectPortListEntry(port);
+        } else {
+            ShowDetectedIdentity(selectPort ? port : std::string());
+        }
         return true;
     }
     return false;
+}
+
+void CEquipmentDetector::ResetAfterFailedWalk() {
+    switch (m_variant) {
+    case DetectionVariant::MainWindow:
+        ResetAndRescan();
+        break;
+    case DetectionVariant::AdvancedUtilities:
+        ResetIdentity();
+        ScanComPorts();
+        break;
+    case DetectionVariant::ResourceWindow:
+        break;
+    }
+}
+
+void CEquipmentDetector::ReportBootMode() {
+    Prompts().ShowMessage(LanguageText(TextId::EquipmentInBootMode),
+                          LanguageText(TextId::Information), BoxKind::Information, BoxButtons::Ok);
+    WriteLog("Equipmemt is in BOOT mode.");
+    ResetAfterFailedWalk();
+}
+
+void CEquipmentDetector::ShowPortNotOpened(const std::string& port, int32_t result) {
+    if (!Shows()) {
+        return;
+    }
+    const std::string text = result == SerialResult::SharingViolation
+                                 ? PortInUseLine(port)
+                                 : LanguageText(TextId::SerialPortCannotBeOpened) + "\n" + port;
+    Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }
 
 void CEquipmentDetector::ShowDetectedIdentity(const std::string& portToSelect) {
@@ -254,7 +298,6 @@ void CEquipmentDetector::ScanComPorts(const PortScanOptions& options) {
         m_scanning = true;
         m_foundPorts.clear();
         m_busyPorts.clear();
-        m_freePortSeen = false;
     }
     View().SetScanning(true);
     if (options.fillPortList) {
@@ -351,9 +394,6 @@ bool CEquipmentDetector::IsFreePort(const std::string& port) {
         WriteLog("port in use by another program: " + port);
         std::lock_guard lock(m_mutex);
         m_busyPorts.push_back(port);
-    } else if (probe == PortProbe::Available) {
-        std::lock_guard lock(m_mutex);
-        m_freePortSeen = true;
     }
     return probe == PortProbe::Available;
 }
@@ -364,14 +404,18 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
                                                  const std::string& recoveryFilePath,
                                                  const std::string& id, const std::string& port,
                                                  const std::string& cmdType) {
-    LinkSession::Instance().Open(port, baud);
+    const int32_t opened = LinkSession::Instance().Open(port, baud);
+    if (!g_SerialPort.IsOpen()) {
+        ShowPortNotOpened(port, opened);
+        return BootModeResult::PortNotOpened;
+    }
     CEquipmentCommands commands;
     const bool responds = commands.CheckEquipmentResponds();
     if (CurrentJobStopRequested()) {
         return BootModeResult::Stopped;
     }
     if (!responds) {
-        if (!ForResources()) {
+        if (Shows()) {
             ShowError(TextId::NoResponseFromEquipment);
         }
         return BootModeResult::NoAnswer;
@@ -380,17 +424,28 @@ BootModeResult CEquipmentDetector::CheckBootMode(int baud, const std::string& na
     if (CurrentJobStopRequested()) {
         return BootModeResult::Stopped;
     }
-    if (answer == name && bootFlag == "False") {
-        WriteLog(name + " is in Normal mode");
+    const bool matches = answer == name && (bootFlag == "False" || bootFlag == "True");
+    if (ForAdvanced()) {
+        WriteLog(matches ? answer + "equipment detected at port : " + port
+                         : "No equipment detected. Please check the connectivity of the equipment");
+    }
+    if (matches && bootFlag == "False") {
+        if (!ForAdvanced()) {
+            WriteLog(name + " is in Normal mode");
+        }
         return BootModeResult::Normal;
     }
-    if (answer != name || bootFlag != "True") {
-        WriteLog("Result from the equipment -> " + answer +
-                 " doesn't match the value in the configuration file -> " + name);
+    if (!matches) {
+        if (!ForAdvanced()) {
+            WriteLog("Result from the equipment -> " + answer +
+                     " doesn't match the value in the configuration file -> " + name);
+        }
         return BootModeResult::OtherInstrument;
     }
-    WriteLog(answer + " is in BOOT mode");
-    if (ForResources()) {
+    if (!ForAdvanced()) {
+        WriteLog(answer + " is in BOOT mode");
+    }
+    if (m_variant != DetectionVariant::MainWindow) {
         m_bootModeFound = true;
         return BootModeResult::BootModeFound;
     }
@@ -421,7 +476,12 @@ bool CEquipmentDetector::GetEquipmentDetails(const std::string& port, int baud,
                                              const std::string& idCommand,
                                              const std::string& versionCommand,
                                              const std::string& cmdType) {
-    LinkSession::Instance().Open(port, baud);
+    const int32_t opened = LinkSession::Instance().Open(port, baud);
+    if (!g_SerialPort.IsOpen()) {
+        WriteLog("Error getting details of the equipment");
+        ShowPortNotOpened(port, opened);
+        return false;
+    }
     const bool responds = CEquipmentCommands().CheckEquipmentResponds();
     if (CurrentJobStopRequested()) {
         return false;

@@ -9,6 +9,7 @@
 // silent instrument.
 #include "core/DetectionView.h"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -23,12 +24,15 @@ enum class BootModeResult {
     BootDeclined = 3,     // BOOT mode, the user declined
     NoAnswer = 4,         // nothing answers at the port
     Stopped = 5,          // the job was asked to stop: nothing more was sent or shown
-    BootModeFound = 6,    // BOOT mode, seen by the resource window's detection (no question)
+    BootModeFound = 6,    // BOOT mode, seen by a detection that asks no question
+    PortNotOpened = 7,    // the port could not be opened: the probe ended with its reason
 };
 
-// The resource window detects with the same scan and walk, but asks nothing, resets no record
-// and restarts no scan; a BOOT-mode instrument only ends the walk (BootModeFound()).
-enum class DetectionVariant { MainWindow, ResourceWindow };
+// The three windows detect with the same scan and walk. The resource window asks nothing, resets
+// no record and restarts no scan; a BOOT-mode instrument only ends the walk (BootModeFound()).
+// The Advanced-utilities window reports a BOOT-mode instrument without a question and scans again
+// itself after a failure; it has its own log lines.
+enum class DetectionVariant { MainWindow, ResourceWindow, AdvancedUtilities };
 
 // How a port scan reports. The main window's scan fills the port list with at most 50 finds;
 // the PRO-file window's leaves the list alone, keeps every find and puts the first port and the
@@ -45,6 +49,8 @@ public:
     CEquipmentDetector() = default;
     explicit CEquipmentDetector(IDetectionView& view) : m_view(&view) {}
     explicit CEquipmentDetector(DetectionVariant variant) : m_variant(variant) {}
+    CEquipmentDetector(IDetectionView& view, DetectionVariant variant)
+        : m_view(&view), m_variant(variant) {}
 
     // The resource window's detection: every port is scanned, then the walk runs at the first
     // port found. True when an instrument in normal mode was identified.
@@ -65,13 +71,12 @@ public:
     // The same scan for a window that keeps its own finds (PortScanOptions).
     void ScanComPorts(const PortScanOptions& options);
     std::vector<std::string> FoundPorts() const;
-    // The ports of the last scan that another program held, when no port of the scan was free;
-    // empty when a port was free or none exists. Another copy of this program holds the port
-    // then, not a silent instrument.
-    std::vector<std::string> PortsAllBusy() const;
+    // The ports of the last scan that another program held.
+    std::vector<std::string> BusyPorts() const;
     bool IsScanning() const;
-    // The box for a scan that found no instrument: with every port held by another program the
-    // ports are named, else the user is asked to connect and switch on the instrument.
+    // The box for a scan that found no instrument: the ports another program held are named,
+    // whatever the other ports gave; with none held the user is asked to connect and switch on
+    // the instrument.
     void ShowNoEquipment();
 
     BootModeResult CheckBootMode(int baud, const std::string& name, const std::string& command,
@@ -103,6 +108,12 @@ public:
 
 private:
     bool WalkEntries(const std::string& port, bool selectPort);
+    // What the window does after a walk that found no instrument in normal mode.
+    void ResetAfterFailedWalk();
+    void ReportBootMode();
+    // The box for a port that could not be opened, by its reason.
+    void ShowPortNotOpened(const std::string& port, int32_t result);
+    bool Shows() const { return !ForResources(); }
     void ShowDetectedIdentity(const std::string& portToSelect);
     // The baud the instrument at the port answered at, or nothing.
     void KeepFind(const std::string& port, int baud, const PortScanOptions& options);
@@ -118,6 +129,7 @@ private:
     IDetectionView& View() const { return m_view ? *m_view : DetectionView(); }
 
     bool ForResources() const { return m_variant == DetectionVariant::ResourceWindow; }
+    bool ForAdvanced() const { return m_variant == DetectionVariant::AdvancedUtilities; }
 
     IDetectionView* m_view = nullptr;
     DetectionVariant m_variant = DetectionVariant::MainWindow;
@@ -125,6 +137,5 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_foundPorts;
     std::vector<std::string> m_busyPorts;
-    bool m_freePortSeen = false;
     bool m_scanning = false;
 };

@@ -88,12 +88,13 @@ void LinkSession::Release() {
 
 int32_t LinkSession::Open(const std::string& port, int baud) {
     Close();
-    if (std::optional<int32_t> refused = TakeFailedOpen()) {
-        return *refused;
-    }
-    const int32_t opened = g_SerialPort.Open(port, 0, 0, true);
-    if (opened != SerialResult::Success)
+    std::optional<int32_t> refused = TakeFailedOpen();
+    const int32_t opened = refused ? *refused : g_SerialPort.Open(port, 0, 0, true);
+    if (opened != SerialResult::Success) {
+        std::lock_guard lock(m_mutex);
+        m_refusedPort = port;
         return opened;
+    }
     const int32_t configured = g_SerialPort.Configure(baud, 8, 0, 0);
     g_SerialPort.Purge();
     return configured;
@@ -108,7 +109,25 @@ int32_t LinkSession::OpenAtRecordWhenClosed() {
     return g_SerialPort.IsOpen() ? SerialResult::Success : OpenAtRecord();
 }
 
+int32_t LinkSession::ReopenWhenClosed() {
+    if (g_SerialPort.IsOpen())
+        return SerialResult::Success;
+    const std::string refused = RefusedPort();
+    if (refused.empty())
+        return OpenAtRecord();
+    return Open(refused, LinkBaudRate(g_pEquipmentInfo->Identity().baudRate));
+}
+
+std::string LinkSession::RefusedPort() const {
+    std::lock_guard lock(m_mutex);
+    return m_refusedPort;
+}
+
 void LinkSession::Close() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusedPort.clear();
+    }
     if (g_SerialPort.IsOpen())
         g_SerialPort.Close();
 }

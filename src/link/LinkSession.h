@@ -59,6 +59,12 @@ public:
     int32_t OpenAtRecord();
     // OpenAtRecord unless g_SerialPort is already open (0 then).
     int32_t OpenAtRecordWhenClosed();
+    // Opens the port again unless g_SerialPort is open (0 then): the port the last Open could not
+    // open when that is how the job left it (so nothing falls back to another port), else the
+    // record's port (OpenAtRecord).
+    int32_t ReopenWhenClosed();
+    // The port the last Open could not open, until the next Open or Close; empty otherwise.
+    std::string RefusedPort() const;
     // Closes g_SerialPort when open.
     void Close();
 
@@ -77,6 +83,7 @@ private:
     std::string m_holder;
     bool m_held = false;
     int m_waiting = 0;
+    std::string m_refusedPort;
     int m_opensToFail = 0;
     int32_t m_failedOpenResult = 0;
 };

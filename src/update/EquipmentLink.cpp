@@ -34,6 +34,10 @@ std::string EquipmentLink::AskEquipment(const std::string& command) {
     return Commands().AskEquipment(command);
 }
 
+std::string EquipmentLink::QueryName(const std::string& command) {
+    return Commands().QueryName(command);
+}
+
 std::string EquipmentLink::SendDataLine(const std::string& line) {
     return Commands().SendDataLine(line);
 }

@@ -10,6 +10,7 @@ public:
     std::string SendTestCommand(const std::string& command) override;
     std::string QueryEquipment(const std::string& command) override;
     std::string AskEquipment(const std::string& command) override;
+    std::string QueryName(const std::string& command) override;
     std::string SendDataLine(const std::string& line) override;
     std::string ReceiveFile(const std::string& fileName, const std::string& folderCode,
                             const std::string& type) override;

@@ -5,6 +5,7 @@
 #include "core/FolderFiles.h"
 #include "core/Folders.h"
 #include "core/UpdateProgress.h"
+#include "update/FirmwareTarget.h"
 #include "update/PackageDescription.h"
 #include "update/PackageFiles.h"
 #include "update/PackageList.h"
@@ -48,6 +49,14 @@ std::string PackageDescriptionName(const std::string& packageFolder) {
 CEquipmentUpdate::CEquipmentUpdate() : CEquipmentUpdate(DefaultUpdateLink()) {}
 
 CEquipmentUpdate::CEquipmentUpdate(IUpdateLink& link) : m_link(link) {}
+
+int CEquipmentUpdate::ConfirmTarget() {
+    if (m_targetConfirmed)
+        return kUpdateOk;
+    const int result = ConfirmFirmwareTarget(m_link);
+    m_targetConfirmed = result == kUpdateOk;
+    return result;
+}
 
 int CEquipmentUpdate::UpdateFromIniPackage(CProInterpreter* interpreter,
                                            const std::string& packageFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 // The update operations of the instrument link: update packages, and the senders of firmware
-// images and resource files. They use the link given at construction and keep no state.
+// images and resource files. They use the link given at construction; one object serves one run,
+// and keeps only whether the instrument was found to be the detected one.
 #include <string>
 
 class CProInterpreter;
@@ -34,6 +35,9 @@ public:
     std::string SendResourceFileBootMode(const std::string& folderCode, const std::string& fileName,
                                          const std::string& path);
 
+    // ConfirmFirmwareTarget, once per object: before the first image line or BOOT-mode block.
+    int ConfirmTarget();
+
 private:
     enum class ImageFormat { Motorola, IntelHex };
     enum class BlockMode { Normal, Boot };
@@ -46,4 +50,5 @@ private:
                            const std::string& folderCode);
 
     IUpdateLink& m_link;
+    bool m_targetConfirmed = false;
 };

@@ -123,6 +123,8 @@ int CEquipmentUpdate::TransmitImage(ImageFormat format, const std::string& argum
         format == ImageFormat::IntelHex ? ImageFormatKind::IntelHex : ImageFormatKind::Motorola;
     if (!ImageIsWhole(image, kind, path))
         return kUpdateImageUnreadable;
+    if (const int confirmed = ConfirmTarget(); confirmed != kUpdateOk)
+        return confirmed;
     const LineTexts texts;
     std::string lastAnswer;
     int lineNumber = 0;

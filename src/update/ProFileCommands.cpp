@@ -102,6 +102,8 @@ int CProCommands::SendBootRes(const std::string& argument) {
         WriteScriptLog("Resource file not found :" + JoinPath(folder, fileName));
         return kUpdateResourceMissing;
     }
+    if (const int confirmed = m_update.ConfirmTarget(); confirmed != kUpdateOk)
+        return confirmed;
     return FinishResourceSend(m_update.SendResourceFileBootMode(folderCode, fileName, *path), *path,
                               fileName, " file send sucessfully to the equipment");
 }

@@ -12,6 +12,8 @@ inline constexpr int kUpdateNoXoff = 6;
 inline constexpr int kUpdateNoXon = 7;
 inline constexpr int kUpdateOk = 9;
 inline constexpr int kUpdateAborted = 10;
+// Another instrument answers than the one detected: nothing was sent, the box is shown already.
+inline constexpr int kUpdateOtherInstrument = 12;
 inline constexpr int kUpdateIniNotFound = 111;
 inline constexpr int kUpdateNoScriptInFolder = 112;
 inline constexpr int kUpdateScriptMissing = 115;

@@ -13,6 +13,9 @@ public:
     virtual std::string SendTestCommand(const std::string& command) = 0;
     virtual std::string QueryEquipment(const std::string& command) = 0;
     virtual std::string AskEquipment(const std::string& command) = 0;
+    // A query with one XON wait whose answer loses its echo: "PROTXON", "PROTXFF", "NAK", the
+    // value, or empty for an empty or garbled answer.
+    virtual std::string QueryName(const std::string& command) = 0;
     // One image line that already ends in CR: "SUCCESS", "NAK", "PROTXON", "PROTXOFF" or "".
     virtual std::string SendDataLine(const std::string& line) = 0;
     virtual std::string ReceiveFile(const std::string& fileName, const std::string& folderCode,

@@ -10,6 +10,7 @@
 #include "link/LinkSession.h"
 #include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
+#include "support/OpenDescriptors.h"
 #include "support/ScriptedPrompts.h"
 
 #include <cstdlib>
@@ -239,8 +240,8 @@ TEST_F(DetectTest, NoPortsMeansNoInstrument) {
     }
 }
 
-// A second copy of the program holds the ports: the box names them in place of the missing
-// instrument. One free port without an instrument keeps the usual box.
+// Another program holds ports: the box names every one of them in place of the missing
+// instrument, also when another port was free and silent.
 TEST_F(DetectTest, PortsHeldByAnotherProgramAreNamedInPlaceOfAMissingInstrument) {
     const struct {
         const char* name;
@@ -266,14 +267,12 @@ TEST_F(DetectTest, PortsHeldByAnotherProgramAreNamedInPlaceOfAMissingInstrument)
         EXPECT_TRUE(Logged("No ZORVIK equipment connected to the PC"));
         ASSERT_EQ(m_prompts.Boxes().size(), boxesBefore + 1);
         const ShownBox box = m_prompts.Boxes().back();
-        if (c.holdSecond) {
-            EXPECT_EQ(box.text, "Port in use by another program: " + Sim(0).SlavePath() +
-                                    "\nPort in use by another program: " + Sim(1).SlavePath());
-            EXPECT_EQ(box.caption, "T99");
-            EXPECT_EQ(box.kind, BoxKind::Error);
-        } else {
-            EXPECT_EQ(box.text, "T69\nT76");
-        }
+        EXPECT_EQ(box.text,
+                  "Port in use by another program: " + Sim(0).SlavePath() +
+                      (c.holdSecond ? "\nPort in use by another program: " + Sim(1).SlavePath()
+                                    : std::string()));
+        EXPECT_EQ(box.caption, "T99");
+        EXPECT_EQ(box.kind, BoxKind::Error);
     }
 }
 
@@ -592,6 +591,55 @@ TEST_F(DetectTest, TheAdvancedDetectionFreesTheLinkBeforeItAsksTheServer) {
     EXPECT_TRUE(endedBefore);
     EXPECT_TRUE(linkFree);
     EXPECT_TRUE(Logged("Server reports your equipment is up-to date"));
+}
+
+// Two instruments of different families; the record points at the second. Another program holds
+// the first, and each window is asked to detect there: the probe ends with the port's reason, and
+// nothing is opened or said at the second port, whose instrument the record named.
+TEST_F(DetectTest, AHeldPortEndsTheProbeAndNoOtherPortIsOpenedInEitherWindow) {
+    WriteText(g_strProgramFolder + "/Equipment.xml",
+              EquipmentXml({Normal("TV-VARDEX-II"), Normal("TV-VARDEX-HD")}));
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "Advanced utilities" : "main window");
+        m_sims.clear();
+        StartSimulators({VardexHDProfile(), VardexIIProfile()});
+        const std::string held = Sim(0).SlavePath();
+        const std::string recorded = Sim(1).SlavePath();
+        m_view.SelectPortListEntry(recorded);
+        ASSERT_TRUE(m_detector.DetectEquipment());
+        ASSERT_EQ(g_pEquipmentInfo->Identity().port, recorded);
+        CSerial otherProgram;
+        ASSERT_EQ(otherProgram.Open(held, 0, 0, true), SerialResult::Success);
+        Sim(1).ClearRecords();
+        const int descriptorsAtRecordedPort = DescriptorsOn(recorded) - 1; // g_SerialPort's
+        std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
+        const size_t boxesBefore = m_prompts.Boxes().size();
+
+        if (advanced) {
+            auto view = std::make_shared<AdvancedDetectionView>();
+            BrantixDetectJob job(view, held, {});
+            EXPECT_EQ(ExecuteJob(job, {}, SilentProgress()), JobOutcome::Completed);
+            EXPECT_FALSE(job.Detected());
+        } else {
+            m_view.SelectPortListEntry(held);
+            EXPECT_FALSE(m_detector.DetectEquipment());
+        }
+
+        ASSERT_EQ(m_prompts.Boxes().size(), boxesBefore + 1);
+        EXPECT_EQ(m_prompts.Boxes().back().text, "Port in use by another program: " + held);
+        EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
+        EXPECT_EQ(m_prompts.Boxes().back().kind, BoxKind::Error);
+        EXPECT_TRUE(
+            LoggedStartingWith("The serial port " + held + " is in use by another program"));
+        EXPECT_FALSE(Logged("TV-VARDEX-IIequipment detected at port : " + held));
+        EXPECT_FALSE(Logged("TV-VARDEX-II is in Normal mode"));
+        EXPECT_TRUE(g_pEquipmentInfo->Identity().name.empty());
+        EXPECT_TRUE(g_pEquipmentInfo->Identity().port.empty());
+        EXPECT_TRUE(Sim(1).ReceivedLines().empty()) << "the recorded port was spoken to";
+        EXPECT_TRUE(Sim(0).ReceivedLines().empty());
+        EXPECT_EQ(DescriptorsOn(recorded), descriptorsAtRecordedPort);
+        EXPECT_FALSE(g_SerialPort.IsOpen());
+    }
 }
 
 } // namespace

@@ -203,7 +203,10 @@ TEST_F(LinkStopTest, StopEndsTheLinkWorkAtOnceAndSendsNothingMore) {
          },
          [&] { AfterLine(*m_sims.at(0), "*?FL05logo.bmp", 1, 400)(); }},
         {"raw command, nothing comes back", silentInstrument,
-         [] { CEquipmentCommands().SendRawCommand("*RAW"); },
+         [] {
+             LinkSession::Instance().OpenAtRecord();
+             CEquipmentCommands().SendRawCommand("*RAW");
+         },
          [&] { AfterLine(*m_sims.at(0), "*RAW", 1, 300)(); }},
         // No port to open: nothing but the pause itself can keep the job busy.
         {"flush wait of many seconds",

@@ -9,6 +9,7 @@
 #include "link/LinkSession.h"
 
 #include "support/EventBound.h"
+#include "support/OpenDescriptors.h"
 #include "support/OwnTime.h"
 
 #include <algorithm>
@@ -221,16 +222,6 @@ bool HangUpTerminal(const std::string& path) {
     const bool hungUp = ::ioctl(fd, TIOCVHANGUP) == 0;
     ::close(fd);
     return hungUp;
-}
-
-// How many descriptors of this process are open on the device.
-int DescriptorsOn(const std::string& path) {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        count += std::filesystem::read_symlink(entry.path(), error) == path ? 1 : 0;
-    }
-    return count;
 }
 
 TEST_F(ProtocolReceiveTest, ReceiveGoesOnAfterThePortOpensAgain) {

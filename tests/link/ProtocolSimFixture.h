@@ -3,6 +3,7 @@
 #include "ProtocolTestFixture.h"
 
 #include "core/AppFlags.h"
+#include "link/LinkSession.h"
 #include "support/EventBound.h"
 #include "support/InstrumentSimulator.h"
 #include "support/SimulatorTiming.h"
@@ -16,7 +17,8 @@ inline void AwaitReadyXon() {
 
 class ProtocolSimFixture : public ProtocolTestFixture {
 protected:
-    // Starts a fresh simulator (closing the port first) and points the record at it.
+    // Starts a fresh simulator (closing the port first), points the record at it and names its
+    // port to the link, as a job does before it speaks to the instrument.
     InstrumentSimulator& StartSimulator(SimProfile profile = VardexIIProfile()) {
         g_SerialPort.Close();
         m_sim.reset();
@@ -29,6 +31,7 @@ protected:
             identity.baudRate = running.baud;
             identity.commandType = running.commandType;
         });
+        LinkSession::Instance().OpenAtRecord();
         return *m_sim;
     }
 

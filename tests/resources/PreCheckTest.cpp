@@ -82,8 +82,6 @@ TEST_F(PreCheckTest, AnIncompleteIdentityIsDetectedAgainAndTheServerAsked) {
     // busy machine may delay beyond a scaled-down time-out.
     SetLinkTiming(LinkTiming{});
     InstrumentSimulator& sim = StartInstrument();
-    std::filesystem::copy_file(std::string(VELMORA3_SOURCE_DIR) + "/data/program/Equipment.xml",
-                               g_strProgramFolder + "/Equipment.xml");
     ::setenv("VELMORA3_PORTS", sim.SlavePath().c_str(), 1);
     g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
     m_server.Serve("/servlet/Check", HttpTestReply::Text("NOTAVAILABLE"));
@@ -97,8 +95,6 @@ TEST_F(PreCheckTest, AnIncompleteIdentityIsDetectedAgainAndTheServerAsked) {
 
 TEST_F(PreCheckTest, ABootModeInstrumentEndsTheDetectionWithoutAQuestion) {
     InstrumentSimulator& sim = StartInstrument(VardexIIBootProfile());
-    std::filesystem::copy_file(std::string(VELMORA3_SOURCE_DIR) + "/data/program/Equipment.xml",
-                               g_strProgramFolder + "/Equipment.xml");
     ::setenv("VELMORA3_PORTS", sim.SlavePath().c_str(), 1);
     g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
     EXPECT_FALSE(Detection().DetectEquipment());

@@ -158,6 +158,35 @@ TEST_F(ProfileUpdateWindow, AnExplicitPortIsUsedWithoutAScan) {
     EXPECT_EQ(BoxTexts().back(), "run.pro " + Text(147) + "\n" + Text(171));
 }
 
+// The port picked holds an instrument of another family than the one detected: it is asked for
+// its name before the first image line, a box names both, and no image goes anywhere.
+TEST_F(ProfileUpdateWindow, AnInstrumentOtherThanTheDetectedOneGetsNoFirmware) {
+    InstrumentSimulator& detected = AddInstrument(VardexIIProfile());
+    InstrumentSimulator& other = AddInstrument(VardexHDProfile());
+    StartWindow();
+    m_window->OnDetect();
+    WaitForDetection();
+    ASSERT_EQ(g_pEquipmentInfo->Identity().name, "TV-VARDEX-II");
+    m_window->PortCombo()->setCurrentText(QString::fromStdString(other.SlavePath()));
+    ASSERT_EQ(m_window->PortCombo()->currentText().toStdString(), other.SlavePath());
+    OpenProfileAndChoose(WriteScript());
+
+    PressUpdateAndWait();
+
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), "The equipment at port " + other.SlavePath() +
+                                 " is not the one detected: nothing was sent.\nDetected: "
+                                 "TV-VARDEX-II\nAnswering now: TV-VARDEX-HD");
+    EXPECT_TRUE(other.ImageRecords().empty());
+    EXPECT_TRUE(detected.ImageRecords().empty());
+    EXPECT_EQ(other.Profile().version, "5.04");
+    EXPECT_EQ(CountInLog("Firmware not sent: the equipment at port " + other.SlavePath() +
+                         " answers TV-VARDEX-HD, the equipment detected is TV-VARDEX-II"),
+              1);
+    EXPECT_EQ(CountInLog("patch file successfully executed"), 0);
+}
+
 TEST_F(ProfileUpdateWindow, AutoWithoutAnInstrumentShowsBox69And76AndLeavesAutoAlone) {
     StartWindow();
     ASSERT_EQ(PortListEntries(), std::vector<std::string>{"Auto"});

@@ -67,8 +67,6 @@ class ChaosTest : public UpdateTestFixture {
 protected:
     void SetUp() override {
         UpdateTestFixture::SetUp();
-        fs::copy_file(std::string(VELMORA3_SOURCE_DIR) + "/data/program/Equipment.xml",
-                      g_strProgramFolder + "/Equipment.xml", fs::copy_options::overwrite_existing);
         // Anything written by a relative name would land here.
         fs::create_directories(m_root / "cwd");
         m_savedCwd = fs::current_path();

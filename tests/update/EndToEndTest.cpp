@@ -80,8 +80,8 @@ TEST_F(EndToEnd, PackageUpdatesTheSimulatedInstrument) {
 TEST_F(EndToEnd, NakInsideTheImageEndsTheUpdateWithFive) {
     InstrumentSimulator& instrument = StartInstrument();
     WritePackage();
-    // TEST and SEND are the first two lines sent, so the 10th image line is the 12th.
-    instrument.SetNakAtLine(12);
+    // TEST, SEND and the name query come first, so the 10th image line is the 13th.
+    instrument.SetNakAtLine(13);
     EXPECT_EQ(Update(), 5);
     EXPECT_TRUE(Logged("NAK received for the command :*UM" + RecordLines(m_motorola)[9] +
                        " at line no. :10"));

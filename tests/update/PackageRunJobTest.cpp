@@ -38,9 +38,11 @@ TEST_F(PackageRunJobTest, ExitDuringAPackageEndsItAtALineBoundary) {
     EXPECT_FALSE(Logged("Log Enabled"));
     std::vector<std::string> lines = instrument.ReceivedLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "*UPDATE");
-    lines.erase(lines.begin());
-    EXPECT_GE(lines.size(), 39u);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "*UPDATE");
+    EXPECT_EQ(lines[1], "*?MN");
+    lines.erase(lines.begin(), lines.begin() + 2);
+    EXPECT_GE(lines.size(), 38u);
     EXPECT_LT(lines.size(), RecordLines(m_motorola).size());
     EXPECT_TRUE(IsPrefixOf(lines, Prefixed("*UM", RecordLines(m_motorola))));
     EXPECT_TRUE(IsPrefixOf(instrument.ImageRecords(), RecordLines(m_motorola)));

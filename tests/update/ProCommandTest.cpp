@@ -294,7 +294,7 @@ TEST_F(ProCommandTest, PasswordCommandsNeverReachTheLogInClear) {
     EXPECT_TRUE(Received("*27491&"));
     EXPECT_TRUE(Logged("Command executed : TEST *####&"));
     WritePackageFile("fw.s19", "S9030000FC\r\n");
-    m_simulator->SetNakAtLine(1);
+    m_simulator->SetNakAtLine(2); // after the name query
     EXPECT_EQ(Run("SENDMOTO fw.s19 *8613&\n"), 5);
     EXPECT_TRUE(Logged("NAK received for the command :*####&S9030000FC at line no. :1"));
     for (const std::string& entry : LogEntries()) {

@@ -51,7 +51,7 @@ TEST_F(SenderTest, MotorolaLinesGoWithThePrefixAndCountOnTheStatusLine) {
     std::string image = MotorolaImage(1);
     WritePackageFile("FW.S19", image);
     EXPECT_EQ(Run("SENDMOTO fw.s19 *up\n"), 9);
-    std::vector<std::string> expected;
+    std::vector<std::string> expected{"*?MN"}; // the instrument is asked for its name first
     for (const std::string& line : TextLines(image))
         expected.push_back("*UP" + line);
     EXPECT_EQ(instrument.ReceivedLines(), expected);
@@ -73,24 +73,27 @@ TEST_F(SenderTest, IntelHexSendsOnlyRecordLinesAndEmptyMotorolaLinesGoAsPrefix) 
     instrument.ClearRecords();
     WritePackageFile("gap.s19", "S9030000FC\r\n\r\n");
     EXPECT_EQ(Run("SENDMOTO gap.s19 *UP\n"), 9);
-    EXPECT_EQ(instrument.ReceivedLines(), (std::vector<std::string>{"*UPS9030000FC", "*UP"}));
+    EXPECT_EQ(instrument.ReceivedLines(),
+              (std::vector<std::string>{"*?MN", "*UPS9030000FC", "*UP"}));
 }
 
 TEST_F(SenderTest, NakAtLineKStopsWithItsLine) {
     InstrumentSimulator& instrument = StartInstrument();
     std::string image = MotorolaImage(8);
     WritePackageFile("fw.s19", image);
-    instrument.SetNakAtLine(4);
+    instrument.SetNakAtLine(5); // the name query comes first
     EXPECT_EQ(Run("SENDMOTO fw.s19 *UP\nLOG YES\n"), 5);
     EXPECT_TRUE(
         Logged("NAK received for the command :*UP" + TextLines(image)[3] + " at line no. :4"));
-    EXPECT_EQ(instrument.ReceivedLines().size(), 4u);
+    EXPECT_EQ(instrument.ReceivedLines().size(), 5u);
     EXPECT_FALSE(Logged("Log Enabled"));
 }
 
 TEST_F(SenderTest, UnacknowledgedLineIsNeverASuccess) {
     InstrumentSimulator& instrument = StartInstrument();
     WritePackageFile("fw.s19", MotorolaImage(5));
+    // Nothing detected, so no name query: the junk meets the first image line.
+    SetModel("", -1);
     instrument.SetJunkBeforeAck("?");
     EXPECT_EQ(Run("SENDMOTO fw.s19 *UP\n"), 2);
     EXPECT_TRUE(LoggedStartingWith("No acknowledgement received for the command :*UPS0"));

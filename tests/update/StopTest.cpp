@@ -40,6 +40,12 @@ std::function<bool(const InstrumentSimulator&)> BlocksReceived(int count) {
     };
 }
 
+// The name query that comes before a run's first image line, then the lines.
+std::vector<std::string> Named(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), "*?MN");
+    return lines;
+}
+
 std::function<bool(const InstrumentSimulator&)> ScriptLogged(std::string line) {
     return [line](const InstrumentSimulator&) { return LoggedStartingWith(line); };
 }
@@ -69,7 +75,7 @@ std::vector<StopCase> StopCases() {
          .reached = LinesReceived(10),
          .abortLine = imageAbort,
          .interpreterAbortLine = false,
-         .expectedLines = Prefixed("*UP", motorola),
+         .expectedLines = Named(Prefixed("*UP", motorola)),
          .baudAfter = 230400},
         {.name = "MotorolaImageWithoutXoff",
          .script = "SENDMOTO fw.s19 *UP\nLOG YES\n",
@@ -77,7 +83,7 @@ std::vector<StopCase> StopCases() {
          .reached = LinesReceived(10),
          .abortLine = imageAbort,
          .interpreterAbortLine = false,
-         .expectedLines = Prefixed("*UP", motorola),
+         .expectedLines = Named(Prefixed("*UP", motorola)),
          .model = "VARDEX-II"},
         {.name = "IntelHexImageStalled",
          .script = "SENDHEX fw.hex *UH\nLOG YES\n",
@@ -85,7 +91,7 @@ std::vector<StopCase> StopCases() {
          .reached = LinesReceived(10),
          .abortLine = imageAbort,
          .interpreterAbortLine = false,
-         .expectedLines = Prefixed("*UH", intel)},
+         .expectedLines = Named(Prefixed("*UH", intel))},
         {.name = "ResourceBlocksStalled",
          .script = "SENDRESOURCE logo.bmp 05\nLOG YES\n",
          .fault = Fault::Stall,
@@ -108,7 +114,7 @@ std::vector<StopCase> StopCases() {
          .reached = BlocksReceived(2),
          .abortLine = blockAbort + " in BOOT mode",
          .interpreterAbortLine = false,
-         .expectedLines = {BootModeHeader(kBootResourceBytes, "05", "big.bmp")},
+         .expectedLines = {"*?MN", BootModeHeader(kBootResourceBytes, "05", "big.bmp")},
          .wire = Wire::Blocks},
         {.name = "SendWithoutXon",
          .script = "SEND *AB\nLOG YES\n",
@@ -168,6 +174,8 @@ TEST_P(StopLatency, StopEndsTheRunWithinTheBoundAndCutsNothing) {
     instrument.SetXonIntervalMs(10);
     instrument.AddInstrumentFile("0A", "report.txt", "measured 42\r\n");
     SetModel(stop.model, 0x1A);
+    // The instrument answers the name it was detected with.
+    instrument.SetQueryAnswer("*?MN", stop.model);
     if (stop.faultFromStart)
         SetFault(instrument, stop.fault);
     WritePackageFile("test.pro", stop.script);

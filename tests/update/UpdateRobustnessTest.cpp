@@ -103,7 +103,8 @@ TEST_F(UpdateRobustnessTest, ImagesWithoutTheirEndRecordAreRefusedBeforeTheFirst
     WritePackageFile("fw.s19", motorola + "\r\n");
     WritePackageFile("fw.hex", intelHex + "; end\r\n");
     EXPECT_EQ(Run("SENDMOTO fw.s19 *UP\nSENDHEX fw.hex *UH\n"), 9);
-    EXPECT_EQ(instrument.ReceivedLines().size(), 8u + 1u + 7u);
+    // The name query comes once, before the run's first image line.
+    EXPECT_EQ(instrument.ReceivedLines().size(), 1u + 8u + 1u + 7u);
 }
 
 // An image without line ends is never taken into memory whole: a line past the bound is refused

@@ -1,5 +1,6 @@
 #pragma once
-// Fresh data, program and package folders per test, language texts "T<n>", a scaled-down link
+// Fresh data, program and package folders per test (the shipped Equipment.xml in the program
+// folder), language texts "T<n>", a scaled-down link
 // timing table, a progress recorder on the manual-update page and, on request, a simulated
 // instrument whose port is open. The day log is read back as entries. The state of the process is
 // put back after each test.
@@ -38,6 +39,10 @@ protected:
         std::filesystem::create_directories(m_root / "data" / "GetResource");
         std::filesystem::create_directories(m_root / "package");
         m_package = (m_root / "package").string() + "/";
+        // Firmware is sent only after the name check, which reads the program's entries.
+        std::filesystem::copy_file(std::string(VELMORA3_SOURCE_DIR) + "/data/program/Equipment.xml",
+                                   g_strProgramFolder + "/Equipment.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
         SetLinkTiming(TimingForSimulator(kTimingDivisor));
         g_pEquipmentInfo->SetTexts(NumberedTexts(700));
         g_pEquipmentInfo->SetIdentity(EquipmentIdentity{});
