@@ -257,7 +257,7 @@ TEST_F(DataLoggerDlgTest, AFrameLongerThanItsLengthLeavesTheNextListingAQuietLin
     timing.stoppedReceiveBoundMs = kEventBoundMs;
     SetLinkTiming(timing);
     InstrumentSimulator& sim = StartInstrument();
-    const std::string file = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 900));
+    const std::string file = DataloggerFileBytes(UniformDataloggerFile(20, {0, 4}, 300));
     ASSERT_GT(file.size(), 20'000u);
     sim.AddInstrumentFile("0A", "ALPHA", file);
     List();
