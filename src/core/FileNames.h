@@ -8,8 +8,10 @@
 // or ends the command line early, so the rest would go as a second command.
 bool HasControlCharacter(std::string_view text);
 
-// The text with each control byte written as "\x" and two hexadecimal digits (and each
-// backslash doubled), for log lines that show names from outside.
+// The text with every character that shows as nothing in a visible form, for log lines and boxes
+// that show names from outside: a control byte or a byte that is no UTF-8 as "\x" and two
+// hexadecimal digits, another invisible character (a C1 control, a zero-width or direction mark)
+// as "\u" and four; each backslash doubled.
 std::string VisibleText(std::string_view text);
 
 // One plain file name: not empty, not "." or "..", no separator of either system, no control

@@ -1,5 +1,7 @@
 #include "core/TextCodec.h"
 
+#include "core/FileNames.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -127,8 +129,9 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
-// The code point of the UTF-8 sequence at `at` and its length; U+FFFD and 1 for a bad sequence.
-std::pair<char32_t, size_t> DecodeAt(std::string_view utf8, size_t at) {
+} // namespace
+
+std::pair<char32_t, size_t> DecodeUtf8At(std::string_view utf8, size_t at) {
     const auto byte = [&utf8](size_t i) { return static_cast<unsigned char>(utf8[i]); };
     const unsigned char lead = byte(at);
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
@@ -142,8 +145,6 @@ std::pair<char32_t, size_t> DecodeAt(std::string_view utf8, size_t at) {
     }
     return {c, length};
 }
-
-} // namespace
 
 char16_t Cp1252Character(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
@@ -166,7 +167,7 @@ std::vector<std::string> CharactersOutsideCp1252(std::string_view utf8) {
             ++at;
             continue;
         }
-        const auto [c, length] = DecodeAt(utf8, at);
+        const auto [c, length] = DecodeUtf8At(utf8, at);
         if (!Cp1252Byte(c) && seen.insert(c).second)
             outside.push_back(c == 0xFFFD ? std::string("\xEF\xBF\xBD")
                                           : std::string(utf8.substr(at, length)));
@@ -178,7 +179,7 @@ std::vector<std::string> CharactersOutsideCp1252(std::string_view utf8) {
 std::string CharacterList(const std::vector<std::string>& characters, size_t shown) {
     std::string list;
     for (size_t i = 0; i < characters.size() && i < shown; ++i)
-        list += (i == 0 ? "" : " ") + characters[i];
+        list += (i == 0 ? "" : " ") + VisibleText(characters[i]);
     if (characters.size() > shown)
         list += " ...";
     return list;

@@ -3,11 +3,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // UTF-8 to UTF-16LE code units; invalid UTF-8 bytes become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// The code point of the UTF-8 sequence at `at` and its length; U+FFFD and 1 for a bad sequence.
+std::pair<char32_t, size_t> DecodeUtf8At(std::string_view utf8, size_t at);
 
 // The single-byte code page of files and of the serial wire (Windows-1252).
 // Characters it cannot hold become '?'.
@@ -21,8 +25,8 @@ std::optional<unsigned char> Cp1252Byte(char32_t character);
 // The characters of the text that Windows-1252 cannot hold, each once, in the order they first
 // appear (a byte that is no UTF-8 counts as U+FFFD). Empty when Utf8ToCp1252 keeps every one.
 std::vector<std::string> CharactersOutsideCp1252(std::string_view utf8);
-// The first `shown` of them separated by blanks, with " ..." when there are more: for a message
-// that names them.
+// The first `shown` of them in their visible form (VisibleText) separated by blanks, with " ..."
+// when there are more: for a message that names them.
 std::string CharacterList(const std::vector<std::string>& characters, size_t shown = 12);
 
 // UTF-16LE bytes (no byte-order mark) to code units and back.

@@ -131,7 +131,9 @@ void DataloggerReceiveJob::Run(JobContext&) {
             ShowBox(TextId::DataloggerFilesReceived, TextId::DoneCaption, BoxKind::Information);
             WriteLog("DataLogger file(s) received successfully");
         } else {
-            ShowBox(TextId::ReceivingFilesFailed);
+            Prompts().ShowMessage(LanguageText(TextId::ReceivingFilesFailed) +
+                                      RefusalLine(m_refusal),
+                                  LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
             WriteLog("Failed to receive file(s), check equipment connectivity");
             m_view->ResetInstrumentList();
         }
@@ -175,5 +177,6 @@ std::string DataloggerReceiveJob::ReceiveDataloggerFile(const std::string& comma
     wording.commandResultAfterAck = false;
     wording.setUpQueues = false;
     request.contentCheck = m_reader;
+    request.refusal = &m_refusal;
     return ReceiveFileFrame(request);
 }

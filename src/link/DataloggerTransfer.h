@@ -79,5 +79,6 @@ private:
     std::vector<std::string> m_arrReceiveNames;
     std::string m_strWorkingFolder;
     FrameContentCheck m_reader;
+    std::string m_refusal; // the file the reader refused and why
     bool m_received = false;
 };

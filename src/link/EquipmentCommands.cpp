@@ -201,6 +201,7 @@ void CEquipmentCommands::SendRawCommand(const std::string& command) {
     }
     // Not WriteWire: a raw command also serves the step that puts the instrument back to its
     // baud after an abort, so a stop holds back only the wait for what comes back.
+    LinkSession::Instance().AwaitQuietLineWhenMarked();
     g_SerialPort.Write(line.data(), static_cast<uint32_t>(line.size()));
     g_SerialPort.SetReadTimeoutMode(4);
     LogLinkLine("RAWTX command issued to the equipment");

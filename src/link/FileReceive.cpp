@@ -95,6 +95,10 @@ FileFrameWording EquipmentToPcFrameWording() {
     return words;
 }
 
+std::string RefusalLine(const std::string& refusal) {
+    return refusal.empty() ? std::string() : "\n" + refusal;
+}
+
 CFileReceive::CFileReceive(FileFrameRequest request)
     : m_request(std::move(request)), m_wording(m_request.wording) {}
 
@@ -398,6 +402,10 @@ bool CFileReceive::ContentReads() const {
         LogLinkLine("The file from the equipment does not read, nothing stored : " + problem +
                     " : " + m_request.targetPath);
     }
+    if (!problem.empty() && m_request.refusal != nullptr) {
+        const std::string& path = m_request.targetPath;
+        *m_request.refusal = VisibleText(path.substr(path.rfind('/') + 1)) + " : " + problem;
+    }
     return problem.empty();
 }
 
@@ -439,24 +447,11 @@ std::optional<std::string> RequestFrame(const FileFrameRequest& request) {
     return FailureResult(RunHandshake(wireLine, steps), failures, request.command);
 }
 
-} // namespace
-
-std::string ReceiveFileFrame(const FileFrameRequest& request) {
+// The receive once the request went out: the instrument may be sending from here on.
+std::string ReceiveRequested(const FileFrameRequest& request) {
     const FileFrameWording& words = request.wording;
-    const ScopedExtraStop stop(request.stop);
-    if (!words.startLine.empty()) {
-        LogLinkLine(words.startLine + request.command);
-    }
-    if (HasControlCharacter(request.command)) {
-        LogLinkLine("Command refused for a file from the equipment : " + request.command);
-        return words.error;
-    }
-    const auto failure = RequestFrame(request);
     if (StopNow(request)) {
         return words.stopped;
-    }
-    if (failure) {
-        return *failure;
     }
     PauseMs(CurrentLinkTiming().receiveAckPauseMs);
     if (words.commandResultAfterAck) {
@@ -471,6 +466,29 @@ std::string ReceiveFileFrame(const FileFrameRequest& request) {
     std::string result = CFileReceive(request).Run();
     if (result == words.success && !words.commandResultAfterAck) {
         LogCommandResult(request.command, "Success");
+    }
+    return result;
+}
+
+} // namespace
+
+std::string ReceiveFileFrame(const FileFrameRequest& request) {
+    const FileFrameWording& words = request.wording;
+    const ScopedExtraStop stop(request.stop);
+    if (!words.startLine.empty()) {
+        LogLinkLine(words.startLine + request.command);
+    }
+    if (HasControlCharacter(request.command)) {
+        LogLinkLine("Command refused for a file from the equipment : " + request.command);
+        return words.error;
+    }
+    // A refused request sends nothing; one cut by the stop may have been taken.
+    if (const auto failure = RequestFrame(request); failure && !StopNow(request)) {
+        return *failure;
+    }
+    std::string result = ReceiveRequested(request);
+    if (result != words.success) {
+        LinkSession::Instance().MarkLineMaySend();
     }
     return result;
 }

@@ -68,6 +68,10 @@ FileFrameWording EquipmentToPcFrameWording();
 // Why the program's own reader would refuse a received file's content; empty when it takes it.
 using FrameContentCheck = std::function<std::string(std::string_view content)>;
 
+// The line a failure box adds for a file its reader refused (FileFrameRequest::refusal): a line
+// break and the refusal; nothing when there is none.
+std::string RefusalLine(const std::string& refusal);
+
 // One receive of a file frame: the request (without CR) and where its content goes.
 struct FileFrameRequest {
     std::string command;
@@ -86,11 +90,16 @@ struct FileFrameRequest {
     // When given, a content it refuses fails the receive, stored nowhere: the frame carries no
     // checksum, so reading the content is the one test of what came.
     FrameContentCheck contentCheck = {};
+    // When given, takes the file's name and the reason when contentCheck refuses the content, for
+    // the failure box.
+    std::string* refusal = nullptr;
 };
 
 // The whole frame on the open link: XON (at most 6 reads), the command, XOFF, ACK, the receive
 // pause, then CFileReceive. A command with a control character is never written (error word).
-// The caller checks that the target's name came from a plain file name.
+// The caller checks that the target's name came from a plain file name. A receive that ends
+// early once its request went out (stopped, failed, refused, timed out) may leave the instrument
+// sending the rest of its file: the link session then has the next command wait for a quiet line.
 std::string ReceiveFileFrame(const FileFrameRequest& request);
 
 // Runs the receive after the request was acknowledged: collects the frame under the silence,

@@ -6,6 +6,7 @@
 #include "core/JobStop.h"
 #include "core/TextCodec.h"
 #include "link/EquipmentCommands.h"
+#include "link/LinkSession.h"
 #include "link/PasswordCommands.h"
 #include "link/Serial.h"
 
@@ -20,6 +21,7 @@ std::string TrimmedText(const std::string& text) {
 }
 
 void WriteWire(const std::string& bytes) {
+    LinkSession::Instance().AwaitQuietLineWhenMarked();
     if (CurrentJobStopRequested()) {
         return;
     }

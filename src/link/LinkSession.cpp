@@ -1,6 +1,10 @@
 #include "link/LinkSession.h"
 
 #include "core/EquipmentInfo.h"
+#include "core/TextIds.h"
+#include "core/UserPrompts.h"
+#include "link/LinkIo.h"
+#include "link/LinkWaits.h"
 #include "link/Serial.h"
 
 #include <optional>
@@ -130,6 +134,35 @@ void LinkSession::Close() {
     }
     if (g_SerialPort.IsOpen())
         g_SerialPort.Close();
+}
+
+void LinkSession::MarkLineMaySend() {
+    std::lock_guard lock(m_mutex);
+    m_maySendPort = g_SerialPort.IsOpen() ? g_SerialPort.GetPortPath() : std::string();
+}
+
+void LinkSession::AwaitQuietLineWhenMarked() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_maySendPort.empty() || !g_SerialPort.IsOpen() ||
+            m_maySendPort != g_SerialPort.GetPortPath()) {
+            return;
+        }
+    }
+    const QuietLine line = AwaitQuietLine();
+    if (line == QuietLine::Stopped) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_maySendPort.clear();
+    }
+    if (line == QuietLine::StillSending) {
+        LogLinkLine("The equipment was still sending after a receive that ended early");
+        Prompts().ShowMessage(LanguageText(TextId::EquipmentStillSending) + "\n" +
+                                  LanguageText(TextId::ReceiveStoppedHint),
+                              LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
+    }
 }
 
 void LinkSession::FailNextOpens(int count, int32_t result) {

@@ -68,6 +68,14 @@ public:
     // Closes g_SerialPort when open.
     void Close();
 
+    // A receive that ended early may leave the instrument sending the rest of its file on the
+    // open port: the next command on that port first waits for a quiet line.
+    void MarkLineMaySend();
+    // Before a command: when a receive on g_SerialPort's port ended early, waits for a quiet line
+    // within the timing table's bound, and names an instrument still sending then. A stop keeps
+    // the mark for the next command.
+    void AwaitQuietLineWhenMarked();
+
     // For tests of the paths that follow a refused open: the next `count` calls of Open close
     // the port and give `result` without touching the device.
     void FailNextOpens(int count, int32_t result);
@@ -86,4 +94,5 @@ private:
     std::string m_refusedPort;
     int m_opensToFail = 0;
     int32_t m_failedOpenResult = 0;
+    std::string m_maySendPort; // the port of a receive that ended early; empty when none
 };

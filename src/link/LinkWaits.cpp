@@ -2,6 +2,7 @@
 
 #include "core/JobStop.h"
 #include "link/EquipmentCommands.h"
+#include "link/LinkSession.h"
 #include "link/LinkTiming.h"
 #include "link/Serial.h"
 
@@ -75,6 +76,7 @@ std::string AckWord(AckAnswer answer) {
 } // namespace
 
 bool AwaitXon(int count, const std::atomic<bool>* keepWaiting) {
+    LinkSession::Instance().AwaitQuietLineWhenMarked();
     UseReadMode(ReadMode::Xon);
     return AwaitByte(kXon, count, keepWaiting);
 }
@@ -127,19 +129,25 @@ void SettleInterruptedSend() {
     g_SerialPort.Purge();
 }
 
-bool AwaitQuietLine() {
-    const ScopedJobStop quietenRegardless{std::stop_token{}};
+QuietLine AwaitQuietLine() {
     const LinkTiming timing = CurrentLinkTiming();
     const auto quietTime = std::chrono::milliseconds(timing.stoppedReceiveQuietMs);
+    const auto slice = std::chrono::milliseconds(std::max(1, timing.stopCheckMs));
     const auto bound = Clock::now() + std::chrono::milliseconds(timing.stoppedReceiveBoundMs);
     auto lastData = Clock::now();
     UseReadMode(ReadMode::Ack);
     bool portWorks = true;
-    while (portWorks && Clock::now() - lastData < quietTime && Clock::now() < bound) {
-        if (ReadHoldsData(std::min(lastData + quietTime, bound), portWorks)) {
+    while (portWorks && !CurrentJobStopRequested() && Clock::now() - lastData < quietTime &&
+           Clock::now() < bound) {
+        if (ReadHoldsData(std::min({lastData + quietTime, bound, Clock::now() + slice}),
+                          portWorks)) {
             lastData = Clock::now();
         }
     }
+    if (CurrentJobStopRequested()) {
+        return QuietLine::Stopped;
+    }
     g_SerialPort.Purge();
-    return !portWorks || Clock::now() - lastData >= quietTime;
+    return !portWorks || Clock::now() - lastData >= quietTime ? QuietLine::Quiet
+                                                              : QuietLine::StillSending;
 }

@@ -19,7 +19,8 @@ AckAnswer AwaitAck(int count, const std::atomic<bool>* keepWaiting = nullptr);
 void SettleInterruptedSend();
 
 // After a receive cut short, when the instrument may still be sending the rest of its file: reads
-// and throws away what comes, whatever the stop, until nothing but idle XON has come for the
-// timing table's quiet time, and empties the input. False when bytes still came at the table's
-// bound.
-bool AwaitQuietLine();
+// and throws away what comes until nothing but idle XON has come for the timing table's quiet
+// time, for at most the table's bound, and empties the input. Ends at once when the job on this
+// thread is asked to stop.
+enum class QuietLine { Quiet, StillSending, Stopped };
+QuietLine AwaitQuietLine();

@@ -487,8 +487,12 @@ void ApplyHeaderEntry(const PlanEntry& entry, PlanRecord& record) {
     }
 }
 
-PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record,
-                                const std::function<bool(size_t done, size_t total)>& onBytes) {
+namespace {
+
+// DecodePlanImage, also giving where the plan's bytes end: after its header or its last record.
+PlanImageStatus DecodeImageUpTo(std::string_view bytes, PlanRecord& record,
+                                const std::function<bool(size_t done, size_t total)>& onBytes,
+                                size_t& end) {
     const std::optional<PlanHeaderRead> header = ReadPlanHeader(bytes);
     if (!header) {
         return PlanImageStatus::NoHeaderEnd;
@@ -522,7 +526,16 @@ PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record,
         }
         at = *next;
     }
+    end = std::min(at, bytes.size());
     return PlanImageStatus::Read;
+}
+
+} // namespace
+
+PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record,
+                                const std::function<bool(size_t done, size_t total)>& onBytes) {
+    size_t end = 0;
+    return DecodeImageUpTo(bytes, record, onBytes, end);
 }
 
 std::string PlanImageStatusText(PlanImageStatus status) {
@@ -543,11 +556,17 @@ std::string PlanImageProblem(std::string_view bytes) {
         return "Channel plan larger than a plan can be";
     }
     PlanRecord record;
-    const PlanImageStatus status = DecodePlanImage(bytes, record);
+    size_t end = 0;
+    const PlanImageStatus status = DecodeImageUpTo(bytes, record, {}, end);
     if (status != PlanImageStatus::Read) {
         return PlanImageStatusText(status);
     }
-    return record.m_strBand.empty() ? "Channel plan without band" : std::string();
+    if (record.m_strBand.empty()) {
+        return "Channel plan without band";
+    }
+    return end == bytes.size()
+               ? std::string()
+               : std::to_string(bytes.size() - end) + " bytes follow the end of the channel plan";
 }
 
 std::optional<uint32_t> VideoKhzOf(std::string_view videoText) {

@@ -115,8 +115,9 @@ PlanImageStatus DecodePlanImage(std::string_view bytes, PlanRecord& record,
                                 const std::function<bool(size_t done, size_t total)>& onBytes = {});
 // Why an image failed to decode, for the log.
 std::string PlanImageStatusText(PlanImageStatus status);
-// Why the plan reader would not list the bytes as a plan (too large, damaged, of no band); empty
-// when it would.
+// Why the bytes are not one received plan: the plan reader would not list them (too large,
+// damaged, of no band), or bytes follow the plan's last record (the reader leaves fewer than a
+// record's worth unread, so a plan file on disk with them still loads). Empty when they are one.
 std::string PlanImageProblem(std::string_view bytes);
 
 // Number conversions of the writer: decimal texts read exactly, then truncated. Nothing when the

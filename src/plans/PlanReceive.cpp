@@ -176,7 +176,7 @@ bool PlanFolderListing::ListFolder(const std::string& query) {
 }
 
 std::string ReceivePlanFile(const std::string& command, const std::string& localName,
-                            std::string& storedPath) {
+                            std::string& storedPath, std::string& refusal) {
     const std::string fileName = localName + ".CAN";
     if (!IsPlainFileName(fileName)) {
         WriteLog("File name refused for a file from the equipment : " + localName);
@@ -186,7 +186,8 @@ std::string ReceivePlanFile(const std::string& command, const std::string& local
     const std::string result = ReceiveFileFrame({.command = command,
                                                  .targetPath = path,
                                                  .wording = PlanFrameWording(),
-                                                 .contentCheck = PlanImageProblem});
+                                                 .contentCheck = PlanImageProblem,
+                                                 .refusal = &refusal});
     if (result == "Success") {
         storedPath = path;
     }
@@ -201,8 +202,9 @@ bool ReceivePlanRows(const std::vector<std::string>& rows, std::vector<std::stri
     for (size_t b = 0; b < rows.size(); ++b) {
         const InstrumentPlanRowParts parts = ParseInstrumentPlanRow(rows[b]);
         std::string path;
+        std::string refusal;
         const std::string result =
-            ReceivePlanFile("*?FL" + parts.folderCode + parts.name, parts.localName, path);
+            ReceivePlanFile("*?FL" + parts.folderCode + parts.name, parts.localName, path, refusal);
         if (result.empty() || CurrentJobStopRequested()) {
             PlanProgressPosition(0);
             return false;
@@ -211,7 +213,8 @@ bool ReceivePlanRows(const std::vector<std::string>& rows, std::vector<std::stri
             AppendPlanEditorMessage(LanguageText(TextId::ReceiveFailedColon) + parts.localName +
                                     ".CAN\n");
             WriteLog("Failed to receive file(s) : " + parts.localName);
-            ShowBox(TextId::ReceivingFilesFailed, TextId::Error, BoxKind::Error);
+            Prompts().ShowMessage(LanguageText(TextId::ReceivingFilesFailed) + RefusalLine(refusal),
+                                  LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
             PlanProgressPosition(0);
             return false;
         }

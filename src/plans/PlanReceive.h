@@ -51,9 +51,10 @@ private:
 // The receive frame of one plan (ReceivePlans::BxEqToPc): "Success" with the stored path in
 // `storedPath`, "Error", "ErrXON", "ErrXOFF", "ErrNAK", or empty when the job was stopped. The
 // file is BrantixFile/<localName>.CAN of the data folder; a local name that is not one plain
-// file name is refused before anything is sent.
+// file name is refused before anything is sent. A plan the plan reader refuses leaves its name and
+// the reason in `refusal`.
 std::string ReceivePlanFile(const std::string& command, const std::string& localName,
-                            std::string& storedPath);
+                            std::string& storedPath, std::string& refusal);
 
 // Receives the rows in order; the path of each received file is added to `received` as it
 // arrives (the files before a failure stay there). True when all came.

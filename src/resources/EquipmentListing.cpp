@@ -192,6 +192,7 @@ void EquipmentListing::ListEquipmentFolder(const std::string& kind) {
         return;
     }
     g_bResXonSeen = false;
+    m_videoIndexNames.reset();
     const std::vector<std::string> queries = CountQueries(kind);
     int total = 0;
     for (const std::string& query : queries) {
@@ -277,13 +278,27 @@ bool EquipmentListing::ListFolderCode(const std::string& countQuery) {
     return true;
 }
 
+// Folder "13" is listed once per listing, at the first video that needs it; a listing of it that
+// fails or is stopped is not kept.
 std::string EquipmentListing::VideoIndexExists(const std::string& videoName) {
-    const std::string target = videoName + "I";
+    if (!m_videoIndexNames) {
+        std::unordered_set<std::string> names;
+        if (!ListVideoIndex(names))
+            return "Error";
+        if (CurrentJobStopRequested())
+            return {};
+        m_videoIndexNames = std::move(names);
+    }
+    return m_videoIndexNames->contains(UpperAscii(videoName + "I")) ? "Success" : std::string();
+}
+
+// The names of folder "13" in capitals, up to a stop; false when a query failed.
+bool EquipmentListing::ListVideoIndex(std::unordered_set<std::string>& names) {
     const std::string query = "*?FI" + std::string(FolderCode::VideoIndex);
     const std::string answer = ResSendQuery(query);
     if (IsLinkFailureAnswer(answer)) {
         WriteLog(ListingFailureLine(answer) + query + "<-->");
-        return "Error";
+        return false;
     }
     const int count = ListingCount(answer).value_or(0);
     for (int i = 0; i < count && !CurrentJobStopRequested(); ++i) {
@@ -291,9 +306,8 @@ std::string EquipmentListing::VideoIndexExists(const std::string& videoName) {
         const std::optional<ListedEntry> entry =
             ListingEntry(TrimmedText(ResSendQuery(EntryQuery(query, i))));
         if (!entry)
-            return "Error";
-        if (EqualsNoCase(entry->name, target))
-            return "Success";
+            return false;
+        names.insert(UpperAscii(entry->name));
     }
-    return {};
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Where the pane is: the kind folder listed last and where ".." leads ("Equipment", the family
@@ -55,10 +56,12 @@ public:
 private:
     void FailListing(TextId text);
     bool ListCodeTwice(const std::string& countQuery);
+    bool ListVideoIndex(std::unordered_set<std::string>& names);
 
     IResourceView& m_view;
     ResourceActivity& m_activity;
     ResourceDetection& m_detection;
     int m_entryCounter = 0;
     std::vector<std::string> m_addedThisAttempt;
+    std::optional<std::unordered_set<std::string>> m_videoIndexNames; // folder "13", in capitals
 };

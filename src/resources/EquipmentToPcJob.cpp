@@ -9,7 +9,6 @@
 #include "core/Numbers.h"
 #include "core/UserPrompts.h"
 #include "link/LinkIo.h"
-#include "link/LinkWaits.h"
 #include "link/PasswordCommands.h"
 #include "resources/EquipmentJobs.h"
 #include "resources/EquipmentListing.h"
@@ -119,7 +118,7 @@ void EquipmentToPcJob::FinishFailed() {
     if (!CurrentJobStopRequested()) {
         View().SetMessage(ResourceText(TextId::EquipmentToPc) + "  " +
                           ResourceText(TextId::TransferFailed));
-        ShowEquipmentFailure(TextId::ReceivingFilesFailed);
+        ShowEquipmentFailure(TextId::ReceivingFilesFailed, RefusalLine(m_refusal));
         View().ShowPaneRoot(ResourcePane::Equipment);
     } else {
         FinishStopped();
@@ -129,23 +128,17 @@ void EquipmentToPcJob::FinishFailed() {
     View().SetTransferControlsEnabled(true);
 }
 
-// The instrument goes on sending the file whose receive was stopped: the next command waits until
-// the line is quiet, and the user learns when it did not become quiet in time.
+// The link session has the next command wait until the instrument has sent the rest of the file.
+// A stopped video receive says, as it always did, that the instrument is to be switched off and
+// on.
 void EquipmentToPcJob::FinishStopped() {
-    View().SetStatus(ResourceText(TextId::PleaseWait));
-    const bool quiet = AwaitQuietLine();
-    View().SetStatus({});
-    if (!quiet)
-        WriteLog("The equipment was still sending after the receive was stopped");
+    if (m_kind != "Video")
+        return;
     // The user must hear what the stop left behind, though the job was asked to stop.
     const ScopedJobStop tellRegardless{std::stop_token{}};
-    if (m_kind == "Video") {
-        g_strActionWord.Set({});
-        ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
-                                ResourceText(TextId::ReceiveStoppedHint));
-    } else if (!quiet) {
-        ShowSwitchOffAndOn(TextId::EquipmentStillSending);
-    }
+    g_strActionWord.Set({});
+    ShowResourceInformation(ResourceText(TextId::ReceiveStopped) + "\n" +
+                            ResourceText(TextId::ReceiveStoppedHint));
 }
 
 bool EquipmentToPcJob::ReceiveEquipmentToPc() {
@@ -194,8 +187,8 @@ bool EquipmentToPcJob::ReceiveOne(const PaneItem& item, const std::string& model
     }
     const bool hdVideo = g_pEquipmentInfo->Identity().familyId == 60 && m_kind == "Video";
     const std::string name = command.substr(6);
-    std::string result =
-        ResReceiveFile(View(), m_expectedSize, command, model, tag, m_kind, ReaderOfKind());
+    std::string result = ResReceiveFile(View(), m_expectedSize, command, model, tag, m_kind,
+                                        ReaderOfKind(), &m_refusal);
     if (result != "Success") {
         LogResultLine(result, name, hdVideo ? "Vardex HD .ts file : " : "file : ");
         return false;

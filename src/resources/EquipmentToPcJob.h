@@ -36,6 +36,7 @@ private:
     std::string m_kind;
     std::vector<PaneItem> m_items;
     int64_t m_expectedSize = 0;
+    std::string m_refusal; // the file the reader refused and why
     bool m_succeeded = false;
 };
 
@@ -47,10 +48,12 @@ std::string ReceivedFilePath(const std::string& root, const std::string& model,
                              const std::string& command);
 
 // The frame receive after "*?FL"/"*?CV": "Success", "Error", "Abort", "ErrXON", "ErrXOFF" or
-// "ErrNAK". The length is the frame header's for plans and "CV" commands, else expectedSize.
+// "ErrNAK". The length is the frame header's for plans and "CV" commands, else expectedSize. A
+// file the reader refuses leaves its name and the reason in `refusal` when given.
 std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std::string& command,
                            const std::string& model, const std::string& tag,
-                           const std::string& kind, const FrameContentCheck& reader);
+                           const std::string& kind, const FrameContentCheck& reader,
+                           std::string* refusal = nullptr);
 
 // A plan's frame may announce at most this many bytes.
 inline constexpr int64_t kPlanBufferBytes = 2097152;

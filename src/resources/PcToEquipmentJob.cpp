@@ -249,8 +249,9 @@ bool PcToEquipmentJob::CheckNameCharacters(const std::string& name) const {
     const std::vector<std::string> outside = CharactersOutsideCp1252(name);
     if (outside.empty())
         return true;
-    WriteLog("File name refused for characters outside Windows-1252 : " + name + "<--->");
-    ShowResourceError(name + "\n" + ResourceText(TextId::CharactersCannotBeStored) +
+    WriteLog("File name refused for characters outside Windows-1252 : " + VisibleText(name) +
+             "<--->");
+    ShowResourceError(VisibleText(name) + "\n" + ResourceText(TextId::CharactersCannotBeStored) +
                       CharacterList(outside));
     return false;
 }

@@ -47,8 +47,8 @@ void ShowResourceInformation(const std::string& text) {
                           BoxButtons::Ok);
 }
 
-void ShowEquipmentFailure(TextId id) {
-    ShowResourceError(g_pEquipmentInfo->Identity().name + " " + LanguageText(id));
+void ShowEquipmentFailure(TextId id, const std::string& after) {
+    ShowResourceError(g_pEquipmentInfo->Identity().name + " " + LanguageText(id) + after);
 }
 
 void ShowSwitchOffAndOn(TextId whatItDoes) {

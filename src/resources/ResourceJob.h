@@ -64,8 +64,9 @@ std::string ResourceText(TextId id);
 // An error box (caption "Error") and an information box (caption "Information").
 void ShowResourceError(const std::string& text);
 void ShowResourceInformation(const std::string& text);
-// The instrument's name, a blank and the text: the failure boxes of the instrument roads.
-void ShowEquipmentFailure(TextId id);
+// The instrument's name, a blank, the text and what follows it: the failure boxes of the
+// instrument roads.
+void ShowEquipmentFailure(TextId id, const std::string& after = {});
 // An error box with what a transfer cut short left the instrument doing, and that it must be
 // switched off and on before the next transfer.
 void ShowSwitchOffAndOn(TextId whatItDoes);

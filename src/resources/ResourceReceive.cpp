@@ -22,7 +22,8 @@ FileFrameWording ResourceFrameWording() {
 
 std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std::string& command,
                            const std::string& model, const std::string& tag,
-                           const std::string& kind, const FrameContentCheck& reader) {
+                           const std::string& kind, const FrameContentCheck& reader,
+                           std::string* refusal) {
     const std::string name = command.size() > 6 ? command.substr(6) : std::string();
     WriteLog("File name to be stored in equipment is : " + name);
     if (!PauseMs(CurrentLinkTiming().receiveStartPauseMs))
@@ -32,7 +33,8 @@ std::string ResReceiveFile(IResourceView& view, int64_t expectedSize, const std:
     FileFrameRequest request{.command = command,
                              .targetPath = ReceivedFilePath(StoreRoot(), model, kind, tag, command),
                              .wording = ResourceFrameWording(),
-                             .contentCheck = reader};
+                             .contentCheck = reader,
+                             .refusal = refusal};
     if (plan)
         request.lengthLimit = kPlanBufferBytes;
     if (!lengthFromFrame)

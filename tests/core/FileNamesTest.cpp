@@ -62,6 +62,31 @@ TEST(ControlCharacters, BelowBlankAndDelete) {
         EXPECT_EQ(HasControlCharacter(c.text), c.control) << '"' << c.text << '"';
 }
 
+// Whatever shows as nothing is written out: controls, C1 controls, zero-width and direction marks,
+// and bytes that are no UTF-8. What shows stays as it is.
+TEST(VisibleText, EveryInvisibleCharacterIsWrittenOut) {
+    const struct {
+        std::string text;
+        std::string visible;
+    } cases[] = {
+        {"plain name.dl", "plain name.dl"},
+        {"caf\u00e9 \u20ac \u0141\u00f3d\u017a \u65e5",
+         "caf\u00e9 \u20ac \u0141\u00f3d\u017a \u65e5"},
+        {"a\r*FD", "a\\x0D*FD"},
+        {std::string("\0\x1F\x7F", 3), "\\x00\\x1F\\x7F"},
+        {"back\\slash", "back\\\\slash"},
+        {"nel\u0085x.dl", "nel\\u0085x.dl"},
+        {"\u0080\u009F", "\\u0080\\u009F"},
+        {"zero\u200Bwidth\u200D", "zero\\u200Bwidth\\u200D"},
+        {"\u202Egnp.exe", "\\u202Egnp.exe"},
+        {"\u00AD\u2028\u2066\uFEFF", "\\u00AD\\u2028\\u2066\\uFEFF"},
+        {"tag\U000E0041", "tag\\U000E0041"},
+        {"a\xFFz\xC3", "a\\xFFz\\xC3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VisibleText(c.text), c.visible) << c.visible;
+}
+
 TEST(TrimCharacters, OnlyTheGivenCharactersAndOnlyAtTheEnds) {
     const struct {
         std::string text;

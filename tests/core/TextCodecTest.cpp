@@ -80,6 +80,8 @@ TEST(TextCodec, CharactersOutsideCp1252AreNamedOnce) {
     }
     EXPECT_EQ(CharacterList({"a", "b", "c"}, 2), "a b ...");
     EXPECT_EQ(CharacterList({"a", "b"}, 2), "a b");
+    // Characters that show as nothing are named in a form that shows.
+    EXPECT_EQ(CharacterList({"\u0085", "\u0141", "\u200B"}), "\\u0085 \u0141 \\u200B");
 }
 
 // The one-character tables agree with the converter of whole texts.

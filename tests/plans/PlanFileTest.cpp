@@ -361,10 +361,26 @@ TEST(PlanImageJudge, ReceivedImagesAreJudgedAsTheLoaderListsThem) {
          "Channel plan record has no end"},
         {HexBytes("01 00 09 FF FF 00 00 00" + record), "Channel plan without band"},
         {std::string(kPlanMaxFileBytes + 1, '\0'), "Channel plan larger than a plan can be"},
+        // One byte more than the plan, or fewer than a record's worth: no plan received.
+        {HexBytes("01 00 07 FF FF 00 00 00" + record + "11"),
+         "1 bytes follow the end of the channel plan"},
+        {HexBytes("01 00 07 FF FF 00 00 00" + record) + "0A1B" + std::string(20, '\x11'),
+         "24 bytes follow the end of the channel plan"},
+        {HexBytes("01 00 07 FF FF 00 00 00") + std::string(3, '\x11'),
+         "3 bytes follow the end of the channel plan"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlanImageProblem(c.bytes), c.problem) << c.bytes.size();
     }
+}
+
+// A plan file on disk with bytes after its last record loads as it always did: files users keep
+// are not refused for what the reader has always left unread.
+TEST_F(PlanFile, BytesAfterTheLastRecordOfAFileOnDiskAreLeftUnread) {
+    const std::string record = "20 20 20 20 20 20 20 41 62 96 07 00 20 A1 07 00"
+                               "FF FF 00 00 00 FF FF 00 00 00";
+    ASSERT_TRUE(LoadBytes(HexBytes("01 00 07 FF FF 00 00 00" + record) + std::string(18, '\x11')));
+    EXPECT_EQ(m_store.Record(0).ChannelCount(), 1);
 }
 
 TEST_F(PlanFile, TheHeaderCountAndAnUnknownKindDoNotStopTheRead) {

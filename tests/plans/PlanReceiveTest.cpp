@@ -2,6 +2,7 @@
 
 #include "plans/PlanReceive.h"
 #include "support/DataloggerFileBuilder.h"
+#include "support/EventBound.h"
 
 #include <filesystem>
 
@@ -131,7 +132,8 @@ TEST_F(PlanReceive, FailureKeepsTheFilesBeforeIt) {
 }
 
 // The frame carries no checksum: a plan that came over a lossy line with the instrument's idle
-// XONs in place of its last bytes is refused by the plan reader, and stored nowhere.
+// XONs in place of its last bytes is refused by the plan reader, stored nowhere, and the box says
+// which and why.
 TEST_F(PlanReceive, APlanThePlanReaderRefusesIsAFailedReceive) {
     InstrumentSimulator& sim = StartInstrument();
     const std::string arrived = TwoChannelPlan("CH21").substr(0, 42) + std::string(18, '\x11');
@@ -144,8 +146,69 @@ TEST_F(PlanReceive, APlanThePlanReaderRefusesIsAFailedReceive) {
                        "record has no end : " +
                        BrantixFile("(TER)DEMOTER(MOD).CAN")));
     EXPECT_TRUE(m_messages.Contains("T513(TER)DEMOTER(MOD).CAN\n"));
-    EXPECT_TRUE(BoxShown("T63"));
+    EXPECT_TRUE(BoxShown("T63\n(TER)DEMOTER(MOD).CAN : Channel plan record has no end"));
     EXPECT_FALSE(BoxShown("T313"));
+}
+
+// A plan is one plan: bytes after its last record (the instrument's idle XONs behind a length
+// mangled upward on a lossy line) fail the receive, the box names the file and why, and the next
+// job on the port goes through.
+TEST_F(PlanReceive, APlanWithBytesAfterItsEndIsAFailedReceive) {
+    const std::string plan = TwoChannelPlan("CH21");
+    ASSERT_EQ(plan.size(), 60u);
+    const struct {
+        const char* name;
+        std::string after;
+    } cases[] = {
+        {"PLUSX", std::string(18, '\x11')},
+        {"PLUSSUM", "0A1B" + std::string(14, '\x11')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sim.reset();
+        InstrumentSimulator& sim = StartInstrument();
+        sim.AddInstrumentFile("02", c.name, plan + c.after);
+        const std::string local = std::string("(TER)") + c.name + "(MOD)";
+        std::vector<std::string> received;
+        EXPECT_FALSE(ReceivePlanRows({local}, received));
+        EXPECT_TRUE(received.empty());
+        EXPECT_FALSE(std::filesystem::exists(BrantixFile(local + ".CAN")));
+        ASSERT_FALSE(m_prompts.Boxes().empty());
+        EXPECT_EQ(m_prompts.Boxes().back().text,
+                  "T63\n" + local + ".CAN : 18 bytes follow the end of the channel plan");
+        PlanFolderListing listing;
+        ASSERT_TRUE(listing.ListAll()) << WholeLog();
+        EXPECT_EQ(listing.Rows(), std::vector<std::string>{local});
+    }
+}
+
+// A receive that ends by silence in the middle of a plan leaves the next listing a quiet line
+// however long the instrument takes to send the rest.
+TEST_F(PlanReceive, AStalledReceiveLeavesTheNextListingAQuietLine) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.stoppedReceiveQuietMs = 500;
+    timing.stoppedReceiveBoundMs = kEventBoundMs;
+    SetLinkTiming(timing);
+    InstrumentSimulator& sim = StartInstrument();
+    std::string plan = TwoChannelPlan("CH21");
+    const std::string record = plan.substr(8, 26);
+    while (plan.size() < 100'000)
+        plan += record;
+    sim.AddInstrumentFile("02", "LONG", plan);
+    std::vector<size_t> cuts;
+    for (size_t at = 1000; at < plan.size(); at += 1000)
+        cuts.push_back(at);
+    sim.SetFrameSplit(cuts, 2);
+    sim.SetStallFrameAfter(5000);
+    std::vector<std::string> received;
+    EXPECT_FALSE(ReceivePlanRows({"(TER)LONG(MOD)"}, received));
+    sim.SetStalled(false);
+    PlanFolderListing listing;
+    ASSERT_TRUE(listing.ListAll()) << WholeLog();
+    EXPECT_EQ(listing.Rows(), std::vector<std::string>{"(TER)LONG(MOD)"});
+    EXPECT_EQ(m_prompts.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxShown("T63"));
+    EXPECT_FALSE(std::filesystem::exists(BrantixFile("(TER)LONG(MOD).CAN")));
 }
 
 TEST_F(PlanReceive, NameLeavingTheFolderIsRefusedBeforeTheWire) {

@@ -107,6 +107,36 @@ TEST_F(ListingTest, HdVideosWithoutTheirIndexAreLeftOut) {
     EXPECT_EQ(m_view->Items(ResourcePane::Equipment)[1].listIndex, 1);
 }
 
+// However many videos there are, the index folder "13" is listed once, one query for its count
+// and one for each of its entries; the videos pair with their index whatever its case, and a video
+// without one stays out.
+TEST_F(ListingTest, TheIndexFolderIsListedOnceForAFolderOfManyVideos) {
+    InstrumentSimulator& sim = StartComplete(VardexHDProfile());
+    constexpr int kVideos = 30;
+    std::vector<std::string> shown{".."};
+    int indexes = 0;
+    for (int i = 0; i < kVideos; ++i) {
+        const std::string name = "CLIP" + std::to_string(10 + i) + ".TS";
+        sim.AddInstrumentFile("12", name, "v");
+        if (i % 7 == 3)
+            continue;
+        sim.AddInstrumentFile(
+            "13", (i % 2 == 0 ? "clip" + std::to_string(10 + i) + ".tsi" : name + "I"), "i");
+        shown.push_back(name);
+        ++indexes;
+    }
+    sim.AddInstrumentFile("13", "GONE.TSI", "i");
+    Browse("Video", {"60", ""});
+    EXPECT_EQ(m_view->Texts(ResourcePane::Equipment), shown);
+    std::vector<std::string> indexQueries;
+    for (const std::string& line : sim.ReceivedLines())
+        if (line.rfind("*?FI13", 0) == 0)
+            indexQueries.push_back(line);
+    ASSERT_EQ(indexQueries.size(), static_cast<size_t>(1 + indexes + 1));
+    EXPECT_EQ(indexQueries.front(), "*?FI13");
+    EXPECT_EQ(indexQueries.back(), EntryQuery("*?FI13", indexes));
+}
+
 TEST_F(ListingTest, SecondFamilyListsEveryVideo) {
     InstrumentSimulator& sim = StartComplete();
     sim.AddInstrumentFile("12", "A.TS", "a");

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -147,7 +148,8 @@ TEST_F(ReceiveTest, PlansTakeTheirLengthFromTheFrameWithoutASizeQuery) {
 }
 
 // Plans and datalogger files go to the program's own readers before they are stored: one they
-// refuse fails the receive, is stored nowhere and the log says why. Other kinds have no reader.
+// refuse fails the receive, is stored nowhere, and the box and the log say which and why. Other
+// kinds have no reader.
 TEST_F(ReceiveTest, PlansAndDataloggerFilesAreJudgedByTheirReaders) {
     InstrumentSimulator& sim = StartComplete();
     sim.AddInstrumentFile("05", "PLAN1", "plan bytes");
@@ -174,7 +176,9 @@ TEST_F(ReceiveTest, PlansAndDataloggerFilesAreJudgedByTheirReaders) {
     EXPECT_TRUE(Logged("The file from the equipment does not read, nothing stored : no datalogger "
                        "file : " +
                        Store("VARDEX-II/Datalogger/LOG1.dl")));
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-II T63", "TV-VARDEX-II T63"}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"TV-VARDEX-II T63\nPLAN1.CAN : no plan",
+                                                    "TV-VARDEX-II T63\nLOG1.dl : no datalogger "
+                                                    "file"}));
 }
 
 TEST_F(ReceiveTest, TextTransfersAskForTheTextFormExceptForImages) {
@@ -316,9 +320,9 @@ TEST_F(ReceiveTest, AStopWritesNothing) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-// Receives that the stop cuts short while the instrument sends: it goes on sending the rest of
-// the file, whatever the program does. The default instrument sends it at once; another sends a
-// long file slowly, for longer than the link waits.
+// Receives that end early while the instrument sends: it goes on sending the rest of the file,
+// whatever the program does. The default instrument sends it at once; others send a long file
+// slowly, for longer than the link waits.
 class StoppedReceiveTest : public ReceiveTest {
 protected:
     void SetUp() override {
@@ -326,6 +330,13 @@ protected:
         LinkTiming timing = CurrentLinkTiming();
         timing.stoppedReceiveQuietMs = 500;
         SetLinkTiming(timing);
+    }
+    // The frames come in pieces of a thousand bytes, each a moment after the one before was read.
+    static void SendSlowly(InstrumentSimulator& sim, size_t frameBytes) {
+        std::vector<size_t> cuts;
+        for (size_t at = 1000; at < frameBytes; at += 1000)
+            cuts.push_back(at);
+        sim.SetFrameSplit(cuts, 2);
     }
     static void BoundTheWait(int milliseconds) {
         LinkTiming timing = CurrentLinkTiming();
@@ -363,20 +374,17 @@ TEST_F(StoppedReceiveTest, TheNextListingWaitsUntilTheRestOfTheFileHasCome) {
         InstrumentSimulator& sim = StartComplete();
         sim.AddInstrumentFile(road.code, road.name, Bytes(400'000, 4));
         const size_t boxesBefore = BoxTexts().size();
-        const size_t statusesBefore = m_view->Statuses().size();
         ReceiveAndStop(road.kind, road.code, road.name);
-        const std::vector<std::string> boxes = BoxTexts();
-        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()), road.boxes);
-        const std::vector<std::string> statuses = m_view->Statuses();
-        EXPECT_EQ(std::vector<std::string>(statuses.begin() + statusesBefore, statuses.end()),
-                  (std::vector<std::string>{"T167", ""}));
         const std::vector<PaneItem> items = List(road.kind, "20");
         ASSERT_EQ(items.size(), 1u) << WholeLog();
         EXPECT_EQ(items[0].text, road.name);
         EXPECT_FALSE(fs::exists(Store(road.stored)));
+        const std::vector<std::string> boxes = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()), road.boxes);
     }
 }
 
+// The stop ends the job at once; the next job's first command says so.
 TEST_F(StoppedReceiveTest, AnInstrumentStillSendingAtTheBoundIsToBeSwitchedOffAndOn) {
     InstrumentSimulator& sim = StartComplete();
     const size_t size = 2'000'000;
@@ -387,8 +395,60 @@ TEST_F(StoppedReceiveTest, AnInstrumentStillSendingAtTheBoundIsToBeSwitchedOffAn
     sim.SetFrameSplit(cuts, 10);
     BoundTheWait(1500);
     ReceiveAndStop("Datalogger", "0A", "BIG");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T672\nT79"});
-    EXPECT_TRUE(Logged("The equipment was still sending after the receive was stopped"));
+    EXPECT_TRUE(BoxTexts().empty());
+    List("Datalogger", "20");
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().front(), "T672\nT79");
+    EXPECT_EQ(m_prompts.Boxes().front().caption, "T99");
+    EXPECT_TRUE(Logged("The equipment was still sending after a receive that ended early"));
+}
+
+// A receive that fails while the instrument sends leaves the next job on the port a quiet line,
+// with no word about it once the rest of the file has come: an instrument that sends more than it
+// listed, and one that stalls in the middle of its file and then sends the rest.
+TEST_F(StoppedReceiveTest, AFailedReceiveLeavesTheNextListingAQuietLine) {
+    BoundTheWait(kEventBoundMs);
+    const size_t size = 300'000;
+    const struct {
+        const char* fault;
+        size_t listed;
+        std::function<void(InstrumentSimulator&)> before;
+        std::function<void(InstrumentSimulator&)> after;
+        const char* line;
+    } instruments[] = {
+        {"sends more than it listed", 1000,
+         [size](InstrumentSimulator& sim) {
+             sim.SetFrameExtraBytes(size);
+             SendSlowly(sim, size);
+         },
+         [](InstrumentSimulator&) {},
+         "Data received from the equipment beyond the declared file length : "},
+        {"stalls in the middle", size,
+         [size](InstrumentSimulator& sim) {
+             sim.SetStallFrameAfter(5000);
+             SendSlowly(sim, size);
+         },
+         [](InstrumentSimulator& sim) { sim.SetStalled(false); },
+         "Error while receiving data from the equipemnt : "},
+    };
+    for (const auto& instrument : instruments) {
+        SCOPED_TRACE(instrument.fault);
+        InstrumentSimulator& sim = StartComplete();
+        sim.AddInstrumentFile("0A", "MID", Bytes(instrument.listed, 4));
+        instrument.before(sim);
+        const size_t boxesBefore = BoxTexts().size();
+        EXPECT_FALSE(Receive("Datalogger", {Entry("MID", 0)}));
+        EXPECT_TRUE(LoggedStartingWith(instrument.line));
+        instrument.after(sim);
+        const std::vector<PaneItem> items = List("Datalogger", "20");
+        ASSERT_EQ(items.size(), 1u) << WholeLog();
+        EXPECT_EQ(items[0].text, "MID");
+        const std::vector<std::string> boxes = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()),
+                  std::vector<std::string>{"TV-VARDEX-II T63"});
+        EXPECT_FALSE(fs::exists(Store("VARDEX-II/Datalogger/MID.dl")));
+    }
+    EXPECT_FALSE(LoggedStartingWith("XON not received"));
 }
 
 TEST(ReceivedPathTest, StoredNamesFollowTheKind) {

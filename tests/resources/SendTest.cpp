@@ -247,6 +247,8 @@ TEST_F(SendTest, NamesTheWireCannotHoldAreRefusedBeforeAnythingIsSent) {
         {"日本.dl", "日本.dl\nT665日 本",
          "File name refused for characters outside Windows-1252 : "},
         {"Łódź.dl", "Łódź.dl\nT665Ł ź", "File name refused for characters outside Windows-1252 : "},
+        {"nel\u0085x.dl", "nel\\u0085x.dl\nT665\\u0085",
+         "File name refused for characters outside Windows-1252 : nel\\u0085x.dl<--->"},
     };
     InstrumentSimulator& sim = StartComplete();
     sim.AddInstrumentFile("0A", "VIC", "kept");

@@ -136,6 +136,9 @@ public:
     void SetFrameLengthText(std::string text);
     // The next file frames are these bytes in place of the file's frame ("": off).
     void SetFrameText(std::string bytes);
+    // The next file frames carry this many bytes more than the file holds, counted in their
+    // length: an instrument that sends more than it listed (0: off).
+    void SetFrameExtraBytes(size_t count);
     void SetDeleteNaks(int count); // the next "*FD" commands get NAK
     // Plan folders (SimPlanFiles.cpp): entries of "01", "02", "04", "05" carry their name as it
     // is; entry k of such a folder answers type "03" (-1: off); two small plans to try.
@@ -260,6 +263,7 @@ private:
     int m_entryQueriesBeforeFailure = 0;
     std::string m_frameLengthText;
     std::string m_frameText;
+    size_t m_frameExtraBytes = 0;
     int m_deleteNaks = 0;
     int m_planEntryType03 = -1;
     int m_baudBeforeBoot = 0;

@@ -120,6 +120,11 @@ void InstrumentSimulator::SetFrameLengthText(std::string text) {
     m_frameLengthText = std::move(text);
 }
 
+void InstrumentSimulator::SetFrameExtraBytes(size_t count) {
+    std::lock_guard lock(m_mutex);
+    m_frameExtraBytes = count;
+}
+
 void InstrumentSimulator::SetFrameText(std::string bytes) {
     std::lock_guard lock(m_mutex);
     m_frameText = std::move(bytes);

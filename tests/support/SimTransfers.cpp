@@ -43,7 +43,8 @@ void InstrumentSimulator::ReplyFileRequest(const std::string& line) {
     if (it == m_files.end())
         return Reply(false);
     m_output.push_back({std::string(1, kXoff) + m_junkBeforeAck + kAck});
-    std::string frame = FileFrame(StartsWith(line, "*?CV") ? "*CV" : "*FL", it->second);
+    std::string frame = FileFrame(StartsWith(line, "*?CV") ? "*CV" : "*FL",
+                                  it->second + std::string(m_frameExtraBytes, 'X'));
     if (!m_frameLengthText.empty())
         frame.replace(3, 8, m_frameLengthText);
     if (!m_frameText.empty())

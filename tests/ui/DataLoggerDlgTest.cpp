@@ -4,10 +4,12 @@
 #include "core/AppFlags.h"
 #include "core/Settings.h"
 #include "link/JobExecution.h"
+#include "link/LinkTiming.h"
 #include "link/Serial.h"
 #include "reports/NimboSamples.h"
 #include "reports/RegulatorySamples.h"
 #include "support/DataloggerFileBuilder.h"
+#include "support/EventBound.h"
 #include "ui/DialogScript.h"
 #include "ui/ReportOpeningWait.h"
 #include "ui/UiWait.h"
@@ -214,25 +216,63 @@ TEST_F(DataLoggerDlgTest, ASecondFailingFileKeepsTheFirstAndClosesThePort) {
 }
 
 // The frame carries no checksum: a file whose end came as the instrument's idle XONs over a lossy
-// line is refused by the datalogger reader, stored nowhere, and the log says why.
+// line is refused by the datalogger reader, stored nowhere, and the box and the log say why.
 TEST_F(DataLoggerDlgTest, AFileTheDataloggerReaderRefusesIsAFailedReceive) {
     InstrumentSimulator& sim = StartInstrument();
     std::string arrived = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3, 23));
     arrived.replace(40, arrived.size() - 40, arrived.size() - 40, '\x11');
     sim.AddInstrumentFile("0A", "ALPHA", arrived);
+    std::string followed = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3, 23));
+    followed += std::string(5, '\x11');
+    sim.AddInstrumentFile("0A", "BETA", followed);
     List();
     Receive({"ALPHA"});
     EXPECT_FALSE(fs::exists(Working("ALPHA.dl")));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63"});
     // The reader's reason stands between the two.
     const std::string start = "The file from the equipment does not read, nothing stored : ";
     const std::string end = " : " + Working("ALPHA.dl");
     const std::vector<std::string> log = LogEntries();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& entry) {
+    const auto logged = std::find_if(log.begin(), log.end(), [&](const std::string& entry) {
         return entry.starts_with(start) && entry.ends_with(end) &&
                entry.size() > start.size() + end.size();
-    })) << WholeLog();
+    });
+    ASSERT_NE(logged, log.end()) << WholeLog();
+    const std::string reason =
+        logged->substr(start.size(), logged->size() - start.size() - end.size());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63\nALPHA.dl : " + reason});
+    EXPECT_EQ(m_prompts.Boxes().back().caption, "T99");
     EXPECT_TRUE(Texts(Page().PcList()).isEmpty());
+
+    List();
+    Receive({"BETA"});
+    EXPECT_FALSE(fs::exists(Working("BETA.dl")));
+    EXPECT_EQ(BoxTexts().back(), "T63\nBETA.dl : 5 bytes follow the last test point");
+}
+
+// A frame that runs on past the length it gave fails its receive; the instrument goes on sending
+// the rest, and the next listing waits for a quiet line before its first command.
+TEST_F(DataLoggerDlgTest, AFrameLongerThanItsLengthLeavesTheNextListingAQuietLine) {
+    LinkTiming timing = CurrentLinkTiming();
+    timing.stoppedReceiveQuietMs = 500;
+    timing.stoppedReceiveBoundMs = kEventBoundMs;
+    SetLinkTiming(timing);
+    InstrumentSimulator& sim = StartInstrument();
+    const std::string file = DataloggerFileBytes(UniformDataloggerFile(20, {0, 4}, 300));
+    ASSERT_GT(file.size(), 20'000u);
+    sim.AddInstrumentFile("0A", "ALPHA", file);
+    List();
+    sim.SetFrameLengthText("00000400");
+    std::vector<size_t> cuts;
+    for (size_t at = 1000; at < file.size(); at += 1000)
+        cuts.push_back(at);
+    sim.SetFrameSplit(cuts, 2);
+    Receive({"ALPHA"});
+    EXPECT_FALSE(fs::exists(Working("ALPHA.dl")));
+    EXPECT_TRUE(
+        LoggedStartingWith("Data received from the equipment beyond the declared file length : "));
+    List();
+    EXPECT_EQ(Texts(Page().InstrumentList()), (QStringList{"..", "ALPHA"}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"T63"});
 }
 
 TEST_F(DataLoggerDlgTest, AListedNameThatIsNoPlainFileNameIsRefused) {

@@ -239,14 +239,15 @@ TEST_F(ResourceWindowTest, TheSuccessBoxOfASendComesAfterTheLinesOfTheSend) {
 }
 
 // A plan or datalogger file that came over a lossy line with the instrument's idle XONs in place
-// of its end does not read: the window's readers refuse it, it is stored nowhere, the failure box
-// shows and the log says why.
+// of its end, or a plan followed by them, does not read: the window's readers refuse it, it is
+// stored nowhere, and the failure box and the log say which and why.
 TEST_F(ResourceWindowTest, AReceivedFileItsReaderRefusesIsAFailedReceive) {
     DlPlan plan;
     plan.records = {{"CH21", 471250, 474000, {}}, {"CH22", 479250, 482000, {}}};
     const std::string planArrived = PlanBlockBytes(plan).substr(0, 42) + std::string(18, '\x11');
     std::string logArrived = DataloggerFileBytes(UniformDataloggerFile(2, {0, 4}, 3));
     logArrived.replace(40, logArrived.size() - 40, logArrived.size() - 40, '\x11');
+    const std::string planFollowed = PlanBlockBytes(plan) + std::string(18, '\x11');
     const struct {
         const char* code;
         const char* name;
@@ -254,14 +255,29 @@ TEST_F(ResourceWindowTest, AReceivedFileItsReaderRefusesIsAFailedReceive) {
         QString row;
         const char* stored;
         const std::string& arrived;
+        const char* refusal;
     } roads[] = {
         {"02",
          "DEMOTER",
          {"ChannelPlan", "Ter"},
          "DEMOTER(RW)",
          "ChannelPlan/Ter/DEMOTER.CAN",
-         planArrived},
-        {"0A", "LOG1", {"Datalogger"}, "LOG1", "Datalogger/LOG1.dl", logArrived},
+         planArrived,
+         "DEMOTER.CAN : Channel plan record has no end"},
+        {"02",
+         "PLUSX",
+         {"ChannelPlan", "Ter"},
+         "PLUSX(RW)",
+         "ChannelPlan/Ter/PLUSX.CAN",
+         planFollowed,
+         "PLUSX.CAN : 18 bytes follow the end of the channel plan"},
+        {"0A",
+         "LOG1",
+         {"Datalogger"},
+         "LOG1",
+         "Datalogger/LOG1.dl",
+         logArrived,
+         "LOG1.dl : the plan block breaks off (0 records read)"},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -282,7 +298,7 @@ TEST_F(ResourceWindowTest, AReceivedFileItsReaderRefusesIsAFailedReceive) {
         EXPECT_FALSE(std::filesystem::exists(Store(std::string("VARDEX-II/") + road.stored)));
         const std::vector<std::string> boxes = BoxTexts();
         EXPECT_EQ(std::vector<std::string>(boxes.begin() + boxesBefore, boxes.end()),
-                  std::vector<std::string>{"TV-VARDEX-II T63"});
+                  std::vector<std::string>{std::string("TV-VARDEX-II T63\n") + road.refusal});
         EXPECT_TRUE(LoggedStartingWith("The file from the equipment does not read, nothing "
                                        "stored : "))
             << WholeLog();

@@ -516,7 +516,7 @@ TEST_F(TextEditor, PastedTextIsSavedOrRefusedAsItselfAndCopiedTextIsTheFilesOwn)
     } cases[] = {
         {"a letter and two lines", QString::fromUtf8("\xC3\xA9\r\nx\ny"), 1, "\xE9\r\nx\r\ny", {}},
         {"a carriage-return sign", QString(QChar(0x240D)), 0, {}, "\u240D"},
-        {"a line separator", QString(QChar(0x2028)), 2, {}, "\u2028"},
+        {"a line separator, named visibly", QString(QChar(0x2028)), 2, {}, "\\u2028"},
         {"a continuation sign at a line end", QString(QChar(0x21AA)), 2, {}, "\u21AA"},
     };
     for (const auto& c : cases) {
