@@ -8,6 +8,9 @@ std::string JobFailureText(const Job& job) {
 }
 
 void ShowJobFailure(const Job& job) {
-    Prompts().ShowMessage(JobFailureText(job), LanguageText(TextId::Error), BoxKind::Error,
-                          BoxButtons::Ok);
+    ShowJobFailureText(JobFailureText(job));
+}
+
+void ShowJobFailureText(const std::string& text) {
+    Prompts().ShowMessage(text, LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
 }

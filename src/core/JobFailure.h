@@ -6,3 +6,5 @@
 
 std::string JobFailureText(const Job& job);
 void ShowJobFailure(const Job& job);
+// The same box for a failure text made before (JobFailureText).
+void ShowJobFailureText(const std::string& text);

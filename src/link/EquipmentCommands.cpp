@@ -53,20 +53,24 @@ std::optional<std::string> SendOpened(const std::string& command, const Handshak
     return HandshakeFailure(CommandLine(command), command, steps, failures);
 }
 
-// The answer read after an acknowledged query: pause, one read, cleaned.
-std::string ReadCleanedAnswer(int pauseMs, size_t maxBytes) {
-    PauseMs(pauseMs);
-    return CleanedAnswer(AnswerText(ReadOnce(maxBytes)));
-}
-
-// A query whose cleaned answer, empty or not, is the result.
+// A query whose cleaned answer, empty or not, is the result; with a check, only an answer that
+// ends with its CR and passes the check is.
 std::string QueryCleaned(const std::string& command, int pauseMs, size_t maxBytes,
-                         const HandshakeFailures& failures = kQueryFailures) {
+                         const HandshakeFailures& failures = kQueryFailures,
+                         const AnswerCheck& check = {}) {
     const std::string trimmed = TrimmedText(command);
     if (auto failure = SendOpened(trimmed, kCommandSteps, failures)) {
         return *failure;
     }
-    const std::string answer = ReadCleanedAnswer(pauseMs, maxBytes);
+    PauseMs(pauseMs);
+    const std::string raw = AnswerText(ReadOnce(maxBytes));
+    const std::string answer = CleanedAnswer(raw);
+    if (check && (!EndsWithItsCr(raw) || !check(answer))) {
+        if (failures.logXonXoff) {
+            LogLinkLine("Garbled answer received for the command :" + trimmed);
+        }
+        return {};
+    }
     LogCommandResult(trimmed, answer);
     return answer;
 }
@@ -152,9 +156,11 @@ ValueAnswer CEquipmentCommands::QueryValueAnswer(const std::string& command) {
 // 23 bytes: the longest answer ("*?PE": echo and 18 digits) with its CR and XON, so that no byte
 // of it is left for the next query's XON wait.
 std::string CEquipmentCommands::QueryMeasurement(const std::string& command,
-                                                 FailureLine failureLine) {
+                                                 FailureLine failureLine,
+                                                 const AnswerCheck& check) {
     return QueryCleaned(command, CurrentLinkTiming().measurementPauseMs, 23,
-                        failureLine == FailureLine::Quiet ? kQuietQueryFailures : kQueryFailures);
+                        failureLine == FailureLine::Quiet ? kQuietQueryFailures : kQueryFailures,
+                        check);
 }
 
 std::string CEquipmentCommands::SendDataLine(const std::string& line) {

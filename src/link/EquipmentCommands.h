@@ -6,6 +6,7 @@
 // calling thread is asked to stop, every wait gives up at once and nothing more is written; the
 // step that was cut is not logged as a failure of the instrument.
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -56,6 +57,9 @@ struct ValueAnswer {
 // after query writes it once.
 enum class FailureLine { Logged, Quiet };
 
+// Whether a measurement answer (cleaned, its echo included) holds the value its query asks for.
+using AnswerCheck = std::function<bool(const std::string& answer)>;
+
 class CEquipmentCommands {
 public:
     virtual ~CEquipmentCommands() = default;
@@ -93,8 +97,11 @@ public:
     std::string QueryName(const std::string& command);
     // QueryValue that also tells a refused command from one that brought no value.
     ValueAnswer QueryValueAnswer(const std::string& command);
+    // With a check, an answer cut short (no CR at its end) or refused by the check is garbled:
+    // one "Garbled answer" line (none when quiet) and the empty answer, never a result line.
     std::string QueryMeasurement(const std::string& command,
-                                 FailureLine failureLine = FailureLine::Logged);
+                                 FailureLine failureLine = FailureLine::Logged,
+                                 const AnswerCheck& check = {});
     std::string SendDataLine(const std::string& line);
     std::string SendForcedCommand(const std::string& command);
     // Writes "*" and waits for XOFF (21 reads) and one ACK read; false when no XOFF came.

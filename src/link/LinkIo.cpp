@@ -53,12 +53,18 @@ std::optional<bool> XonAfterLastCr(const std::string& bytes) {
     return lastCr + 1 < bytes.size() && bytes[lastCr + 1] == kXon;
 }
 
-std::optional<std::string> AnswerValue(const std::string& answer, const std::string& command) {
+bool EndsWithItsCr(const std::string& answer) {
     std::string text = answer;
     std::erase(text, kXon);
-    if (text.empty() || text.find(kCr) != text.size() - 1) {
+    return !text.empty() && text.find(kCr) == text.size() - 1;
+}
+
+std::optional<std::string> AnswerValue(const std::string& answer, const std::string& command) {
+    if (!EndsWithItsCr(answer)) {
         return std::nullopt;
     }
+    std::string text = answer;
+    std::erase(text, kXon);
     text.pop_back();
     const size_t echoLength = g_pEquipmentInfo->Identity().commandType == 0 ? 3 : 4;
     const std::u16string characters = Utf8ToUtf16(text);

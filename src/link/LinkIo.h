@@ -21,6 +21,8 @@ std::string CleanedAnswer(std::string answer);
 // Whether XON follows the last CR among the bytes (a CR at the end is not followed by XON);
 // nothing when there is no CR.
 std::optional<bool> XonAfterLastCr(const std::string& bytes);
+// Whether the answer, XON bytes aside, holds one CR, at its end: it was not cut short.
+bool EndsWithItsCr(const std::string& answer);
 // The value of an answer as the instrument sends it: the command's echo (its first 3 characters
 // for command type 0, 4 otherwise), the value and one CR, with XON bytes anywhere. Nothing when the
 // answer has another form: an echo that is not the command's, no CR (cut short), or bytes other

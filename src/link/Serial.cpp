@@ -650,6 +650,13 @@ int CSerial::ProbePort(const std::string& portName) {
     }
 }
 
+bool CSerial::IsHungUp() const {
+    if (!IsOpen())
+        return false;
+    pollfd entry{m_fd, 0, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 int32_t CSerial::Purge() {
     if (!IsOpen())
         return Store(InvalidHandle);

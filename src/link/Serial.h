@@ -146,6 +146,8 @@ public:
     // Discards both directions' pending bytes (pending operations are not aborted).
     int32_t Purge();
     bool IsOpen() const { return m_fd >= 0; }
+    // Whether the open port has hung up (unplugged, its device gone); false when closed.
+    bool IsHungUp() const;
     int32_t GetLastError() const { return m_nLastError; }
     const std::string& GetPortPath() const { return m_strPath; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -235,6 +236,35 @@ std::string PanelTitleOf(const PanelSpec& spec, bool kalder, bool dvbSNotDss) {
     if (spec.name == PanelName::DVBS && !dvbSNotDss)
         return LanguageText(TextId::DssTitle);
     return LanguageText(spec.title);
+}
+
+bool IsReadingAnswer(const ReadingSpec& reading, const std::string& answer) {
+    constexpr size_t kEcho = 3;
+    constexpr size_t kCounterDigits = 9;
+    const std::string_view command(reading.command);
+    if (answer.size() < kEcho || answer.compare(0, kEcho, command.substr(0, kEcho)) != 0)
+        return false;
+    const std::string_view text = std::string_view(answer).substr(kEcho);
+    const bool notMeasured = text.starts_with('!');
+    switch (reading.decoding) {
+    case Decoding::Frequency:
+        return IsWholeNumber(text);
+    case Decoding::Value:
+    case Decoding::UnscaledValue:
+        return notMeasured || (text.size() > 2 && IsWholeNumber(text.substr(2)));
+    case Decoding::ErrorRate: {
+        if (notMeasured)
+            return true;
+        if (text.size() < 6 || text[2] < '0' || text[2] > '9')
+            return false;
+        const std::string_view exponent = text.substr(5);
+        return (reading.fixed.word && exponent == reading.fixed.word) || IsWholeInteger(exponent);
+    }
+    case Decoding::PacketErrors:
+        return text.size() >= kCounterDigits && IsWholeInteger(text.substr(0, kCounterDigits)) &&
+               IsWholeInteger(text.substr(text.size() - kCounterDigits));
+    }
+    return false;
 }
 
 ReadingUpdate ShowReading(const PanelSpec& panel, const ReadingSpec& reading,

@@ -73,5 +73,10 @@ struct ReadingUpdate {
     std::vector<ControlText> texts;
     std::optional<int> bar;
 };
+// Whether an answer that is no failure word is the reading its query asks for: the query's echo,
+// then a text its decoding reads whole ("!" where the reading has a prefix, a number of kHz, a
+// prefixed number, a prefixed mantissa and exponent or the reading's fixed word, two counters).
+// Any other answer was garbled on its way and shows nothing of what it holds.
+bool IsReadingAnswer(const ReadingSpec& reading, const std::string& answer);
 ReadingUpdate ShowReading(const PanelSpec& panel, const ReadingSpec& reading,
                           const std::string& answer);

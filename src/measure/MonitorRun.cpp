@@ -6,6 +6,8 @@
 #include "link/EquipmentCommands.h"
 #include "link/LinkTiming.h"
 #include "link/PasswordCommands.h"
+#include "link/PortFailure.h"
+#include "measure/MeasurementPanels.h"
 
 std::atomic<bool> g_bDvbSNotDss{true};
 
@@ -34,6 +36,7 @@ void MonitorRunJob::Run(JobContext& context) {
 void MonitorRunJob::Fail(JobContext& context, TextId text, const std::string& logLine) {
     if (context.StopRequested())
         return; // Stop has unlocked the page; a step cut short is no failure of the instrument
+    ThrowIfLinkPortGone();
     m_failed = true;
     context.Prompts().ShowMessage(LanguageText(text), LanguageText(TextId::Error), BoxKind::Error,
                                   BoxButtons::Ok);
@@ -115,7 +118,10 @@ void MonitorRunJob::DetectSignalAndOpenPanel(JobContext& context) {
 
 std::optional<PanelChoice> MonitorRunJob::ChoiceByFrequency(JobContext& context) {
     CEquipmentCommands commands;
-    const std::string frequency = commands.QueryMeasurement("*?FR");
+    const std::string frequency =
+        commands.QueryMeasurement("*?FR", FailureLine::Logged, [](const std::string& answer) {
+            return IsReadingAnswer({"*?FR", Decoding::Frequency}, answer);
+        });
     if (IsFailureWord(frequency)) {
         Fail(context, TextId::FrequencyNotRead, "Error while getting frequency of the equipment.");
         return std::nullopt;

@@ -2,7 +2,8 @@
 // The Monitor's run from the tuning to the panel choice, as a job: it reopens the link at the
 // instrument record's baud, tunes, lets the instrument identify the signal (or sets analogue FM),
 // reads the signal type and asks the page to open the panel. Boxes go through the job's prompts;
-// the page is reached through IMonitorView. A stop ends the run quietly at its next step.
+// the page is reached through IMonitorView. A stop ends the run quietly at its next step. A port
+// that hangs up ends the run with an error that names it, and the port is closed.
 #include "core/Job.h"
 #include "measure/MonitorChecks.h"
 

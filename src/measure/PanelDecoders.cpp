@@ -36,7 +36,44 @@ std::string OneDecimal(double value) {
     return FormatFixed(value == 0 ? 0.0 : value, 1); // never "-0.0"
 }
 
+// The digits at the front of the text: how many.
+size_t LeadingDigits(std::string_view text) {
+    size_t count = 0;
+    while (count < text.size() && text[count] >= '0' && text[count] <= '9')
+        ++count;
+    return count;
+}
+
+// Drops one leading sign.
+std::string_view Unsigned(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    return text;
+}
+
 } // namespace
+
+bool IsWholeInteger(std::string_view text) {
+    text = Unsigned(text);
+    return !text.empty() && LeadingDigits(text) == text.size();
+}
+
+bool IsWholeNumber(std::string_view text) {
+    text = Unsigned(text);
+    size_t digits = LeadingDigits(text);
+    text.remove_prefix(digits);
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+        const size_t fraction = LeadingDigits(text);
+        digits += fraction;
+        text.remove_prefix(fraction);
+    }
+    if (digits == 0)
+        return false;
+    if (!text.empty() && (text.front() == 'e' || text.front() == 'E'))
+        return IsWholeInteger(text.substr(1));
+    return text.empty();
+}
 
 DecodedReading DecodeFrequency(const std::string& answer) {
     if (IsFailureWord(answer))

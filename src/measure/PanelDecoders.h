@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Where an error rate's exponent moves a bar.
 enum class BarMap {
@@ -26,6 +27,11 @@ struct DecodedReading {
     std::string text;
     std::optional<int> bar;
 };
+
+// Whether a text is one decimal number and nothing else (sign, digits, point, exponent), or one
+// integer (sign and digits): the form an answer's number has when it was not garbled.
+bool IsWholeNumber(std::string_view text);
+bool IsWholeInteger(std::string_view text);
 
 // "*?FR": kHz shown as MHz with two decimals.
 DecodedReading DecodeFrequency(const std::string& answer);

@@ -4,12 +4,12 @@
 #include "core/JobStop.h"
 #include "core/TextCodec.h"
 #include "link/LinkTiming.h"
+#include "link/PortFailure.h"
 #include "measure/TerminalPieces.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -28,12 +28,6 @@ std::string CommandText(std::string_view bytes) {
     if (bytes.ends_with('\r'))
         bytes.remove_suffix(1);
     return Cp1252ToUtf8(bytes);
-}
-
-// A result that says the port itself failed: not a time limit, not the job's stop.
-bool PortFailure(int32_t result) {
-    return result != SerialResult::Success && result != SerialResult::Timeout &&
-           result != SerialResult::OperationAborted;
 }
 
 } // namespace
@@ -72,15 +66,8 @@ void TerminalListener::ReadOnce() {
     if (got == 0 && result == SerialResult::Timeout)
         if (std::string unfinished = m_splitter.TakeUnfinished(); !unfinished.empty())
             Pass({std::move(unfinished)});
-    if (PortFailure(result))
-        PortFailed(result);
-}
-
-void TerminalListener::PortFailed(int32_t result) const {
-    const std::string port = "The serial port " + m_port->GetPortPath();
-    if (result == SerialResult::DeviceNotConnected)
-        throw std::runtime_error(port + " is gone: it was unplugged or its device was closed.");
-    throw std::runtime_error(port + " failed with error " + std::to_string(result) + ".");
+    if (IsPortFailure(result))
+        throw PortFailureError(m_port->GetPortPath(), result);
 }
 
 void TerminalListener::Pass(const std::vector<std::string>& pieces) {
@@ -91,8 +78,8 @@ void TerminalListener::Pass(const std::vector<std::string>& pieces) {
 void TerminalListener::WriteCommand(const std::string& bytes, const std::stop_token& stop) {
     const int32_t result = m_port->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr,
                                          static_cast<uint32_t>(Scaled(kWriteLimitMs).count()));
-    if (PortFailure(result))
-        PortFailed(result);
+    if (IsPortFailure(result))
+        throw PortFailureError(m_port->GetPortPath(), result);
     const std::string line = CommandText(bytes);
     WriteLog(result == SerialResult::Success ? "Command executed in the Terminal : " + line
                                              : "Command not written in the Terminal : " + line);

@@ -51,7 +51,6 @@ private:
     void WriteCommand(const std::string& bytes, const std::stop_token& stop);
     void ReadOnce();
     void Pass(const std::vector<std::string>& pieces);
-    [[noreturn]] void PortFailed(int32_t result) const;
 
     std::shared_ptr<CSerial> m_port;
     std::shared_ptr<ITerminalView> m_view;

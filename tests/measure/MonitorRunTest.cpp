@@ -1,5 +1,6 @@
 #include "MonitorSimFixture.h"
 #include "support/EventBound.h"
+#include "support/OpenDescriptors.h"
 
 #include "link/LinkSession.h"
 
@@ -130,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                         s.SetRefusedLine("*?FR");
                     },
                     "474.25", kAuto, 642, "Error while getting frequency of the equipment."},
+        FailureCase{"FrequencyQueryGarbled",
+                    [](InstrumentSimulator& s) {
+                        s.SetMonitorSignalType(0);
+                        s.SetQueryAnswer("*?FR", "94Z999");
+                    },
+                    "474.25", kAuto, 642, "Error while getting frequency of the equipment."},
         FailureCase{"AnalogScreenNak", [](InstrumentSimulator& s) { s.SetNakAtLine(2); }, "98.5",
                     MonitorMode::AnalogFm, 638,
                     "Signal Analyser screen cannot be set in the Equipment."},
@@ -157,6 +164,30 @@ TEST_F(MonitorSimFixture, StopWhileIdentifyingEndsTheRunWithoutAnalyserOrPanel) 
     EXPECT_TRUE(m_prompts.Boxes().empty());
     EXPECT_EQ(m_view->Unlocks(), 0);
     EXPECT_TRUE(LinkSession::Instance().Holder().empty());
+}
+
+// The port hangs up while the instrument identifies the signal: the run ends with the error that
+// names the port, as the terminal's does, and the port is closed; no box of the instrument.
+TEST_F(MonitorSimFixture, AVanishedPortEndsTheRunWithItsNameAndIsClosed) {
+    InstrumentSimulator& sim = StartInstrument();
+    const std::string port = sim.SlavePath();
+    sim.SetIdentificationPolls(1000);
+    MonitorRunJob job(m_view, "474.25", MonitorMode::AutoIdentify);
+    JobOutcome outcome = JobOutcome::Completed;
+    std::jthread runner(
+        [&](std::stop_token stop) { outcome = ExecuteJob(job, stop, SilentProgress()); });
+    ASSERT_TRUE(sim.WaitForLine("*?AI", 1, kEventBoundMs));
+    const int held = DescriptorsOn(port);
+    sim.PullCable();
+    runner.join();
+    EXPECT_EQ(outcome, JobOutcome::Failed);
+    EXPECT_EQ(job.FailureReason(),
+              "The serial port " + port + " is gone: it was unplugged or its device was closed.");
+    EXPECT_TRUE(m_prompts.Boxes().empty());
+    EXPECT_FALSE(Logged("Error while checking Auto Identification process. Check equipment "
+                        "connectivity."));
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+    EXPECT_EQ(DescriptorsOn(port), held - 1);
 }
 
 struct ChoiceCase {

@@ -63,6 +63,54 @@ TEST(PanelDecoders, ErrorRates) {
     }
 }
 
+// Only an answer that reads whole as its reading, behind its query's echo, is shown; one garbled
+// on its way is a failed query, whatever number its leading part would give.
+TEST(PanelDecoders, AnAnswerIsAReadingOnlyWhenItReadsWholeAsOne) {
+    const ReadingSpec frequency{"*?FR", Decoding::Frequency};
+    const ReadingSpec level{"*?LV", Decoding::Value};
+    const ReadingSpec deviation{"*?FM", Decoding::UnscaledValue};
+    const ReadingSpec ber{"*?VB", Decoding::ErrorRate, 0, 0, "", false, {"QEF", -4}};
+    const ReadingSpec cber{"*?CB", Decoding::ErrorRate};
+    const ReadingSpec packets{"*?PE", Decoding::PacketErrors};
+    struct Case {
+        const ReadingSpec* reading;
+        const char* answer;
+        bool isReading;
+    };
+    const Case cases[] = {
+        {&frequency, "*?F474250", true},
+        {&frequency, "*?F474.25", true},
+        {&frequency, "*?F", false},
+        {&frequency, "*?X474250", false},
+        {&frequency, "*?F474250Z", false},
+        {&frequency,
+         "\xc2\xa6\xc3\x9f"
+         "474250",
+         false},
+        {&level, "*?L +523", true},
+        {&level, "*?L<-015", true},
+        {&level, "*?L!", true},
+        {&level, "*?L&\xc3\x9f\xc3\x9f", false},
+        {&level, "*?L +", false},
+        {&level, "*?L", false},
+        {&level, "*?C +523", false},
+        {&deviation, "*?F +075", true},
+        {&ber, "*?V<+23E-05", true},
+        {&ber, "*?V +45EQEF", true},
+        {&ber, "*?V!", true},
+        {&ber, "*?V?\xc3\x9f\xc3\x9f?\xc3\x9f", false},
+        {&ber, "*?V +23E", false},
+        {&ber, "*?V +23E-0x", false},
+        {&cber, "*?C +45EQEF", false}, // no fixed word on this reading
+        {&cber, "*?C +23E-05", true},
+        {&packets, "*?P000000042003724000", true},
+        {&packets, "*?P00000004200372400A", false},
+        {&packets, "*?P0000042", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsReadingAnswer(*c.reading, c.answer), c.isReading) << c.answer;
+}
+
 TEST(PanelDecoders, BarMaps) {
     struct Case {
         BarMap map;

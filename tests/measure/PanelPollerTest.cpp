@@ -1,7 +1,9 @@
 #include "MonitorSimFixture.h"
 
+#include "core/JobFailure.h"
 #include "measure/PanelPoller.h"
 #include "support/EventBound.h"
+#include "support/OpenDescriptors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,20 @@ public:
         std::lock_guard lock(m_mutex);
         m_updates.push_back(update);
         m_changed.notify_all();
+    }
+    void PollingFailed(const Job& job) override {
+        std::lock_guard lock(m_mutex);
+        m_failures.push_back(JobFailureText(job));
+        m_changed.notify_all();
+    }
+    bool WaitForFailure(int timeoutMs) const {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return !m_failures.empty(); });
+    }
+    std::vector<std::string> Failures() const {
+        std::lock_guard lock(m_mutex);
+        return m_failures;
     }
     std::vector<ReadingUpdate> Updates() const {
         std::lock_guard lock(m_mutex);
@@ -43,6 +59,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<ReadingUpdate> m_updates;
+    std::vector<std::string> m_failures;
 };
 
 struct PanelCycle {
@@ -159,6 +176,57 @@ TEST_F(PanelPollerTest, EachRunOfFailedQueriesWritesOneLogLine) {
     ASSERT_TRUE(m_sink.WaitForUpdates(shown + cycle + 1, kEventBoundMs));
     EXPECT_EQ(m_sink.Updates().back().texts.front().text, "Err");
     EXPECT_EQ(xonLines(), 2);
+}
+
+size_t CountLogLines(const std::string& start) {
+    const std::vector<std::string> entries = LogEntries();
+    return static_cast<size_t>(
+        std::count_if(entries.begin(), entries.end(),
+                      [&](const std::string& entry) { return entry.starts_with(start); }));
+}
+
+// A line that garbles every answer but keeps the handshake: every reading shows "Err", and the
+// day log says so once for the whole run instead of a result line per query.
+TEST_F(PanelPollerTest, GarbledAnswersAreFailedQueriesWithOneLineARun) {
+    InstrumentSimulator& sim = StartInstrument();
+    sim.SetGarbledAnswers(true);
+    const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
+    const size_t cycle = spec.readings.size();
+    PanelPoller poller(spec, m_sink);
+    ASSERT_TRUE(m_sink.WaitForUpdates(2 * cycle, kEventBoundMs));
+    for (const ReadingUpdate& update : m_sink.Updates())
+        for (const ControlText& text : update.texts)
+            EXPECT_EQ(text.text, "Err") << text.control;
+    EXPECT_EQ(m_sink.Updates()[4].bar, 0); // "*?VB" drives the bar
+    EXPECT_EQ(CountLogLines("Garbled answer received for the command :"), 1u);
+    EXPECT_EQ(CountLogLines("Result for the command"), 0u);
+
+    sim.SetGarbledAnswers(false);
+    const size_t shown = m_sink.Updates().size();
+    ASSERT_TRUE(m_sink.WaitForUpdates(shown + 2 * cycle, kEventBoundMs));
+    EXPECT_EQ(m_sink.TextsOf(3527).back(), "474.25");
+    EXPECT_GE(CountLogLines("Result for the command *?FR : "), 1u);
+    EXPECT_TRUE(m_sink.Failures().empty());
+}
+
+// The port hangs up under the poller: the polling ends with the error that names the port, as the
+// terminal's does, and the port is closed, its descriptor with it.
+TEST_F(PanelPollerTest, AVanishedPortEndsThePollingAndIsClosed) {
+    InstrumentSimulator& sim = StartInstrument();
+    const std::string port = sim.SlavePath();
+    const PanelSpec& spec = PanelSpecOf(PanelName::DvbTH);
+    PanelPoller poller(spec, m_sink);
+    ASSERT_TRUE(m_sink.WaitForUpdates(spec.readings.size(), kEventBoundMs));
+    const int held = DescriptorsOn(port);
+    sim.PullCable();
+    ASSERT_TRUE(m_sink.WaitForFailure(kEventBoundMs));
+    ASSERT_EQ(m_sink.Failures().size(), 1u);
+    EXPECT_EQ(m_sink.Failures().front(),
+              "This could not be finished: Measurement panel.\nThe serial port " + port +
+                  " is gone: it was unplugged or its device was closed.");
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+    EXPECT_EQ(DescriptorsOn(port), held - 1);
+    EXPECT_EQ(CountLogLines("Measurement panel ended with an error : The serial port " + port), 1u);
 }
 
 TEST_F(PanelPollerTest, OversizeAnswersNeverCrashAndThePanelRecovers) {

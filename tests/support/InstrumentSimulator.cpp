@@ -395,6 +395,10 @@ void InstrumentSimulator::TakeImage() {
 void InstrumentSimulator::Reply(bool ack, std::string answer, int answerDelayMs) {
     std::string handshake = std::string(1, kXoff) + m_junkBeforeAck + (ack ? kAck : kNak);
     m_output.push_back({std::move(handshake)});
+    if (m_garbledAnswers)
+        for (char& byte : answer)
+            if (byte != kCr)
+                byte = static_cast<char>(0x80 | (byte ^ 0x2A));
     if (!answer.empty()) {
         if (!m_noXon)
             answer.push_back(kXon);

@@ -96,6 +96,9 @@ public:
     void SetJunkBeforeAck(std::string junk);   // bytes between XOFF and ACK/NAK
     void SetAnswerDelayMs(int milliseconds);   // query answers and file frames come this late
     void SetOversizeAnswer(size_t extraBytes); // query values get this many 'Z' appended
+    // A line that garbles every answer byte (echo and value, never the handshake bytes or the
+    // answer's CR) into bytes of the upper half: the answer keeps its length and form.
+    void SetGarbledAnswers(bool on);
     // A hostile instrument: what it sends is mangled chunk by chunk (bytes inserted, cut short,
     // dropped, delayed, followed by a flood), at random moments drawn from the seed, so a run
     // repeats. 0: off.
@@ -281,6 +284,7 @@ private:
     std::string m_junkBeforeAck;
     int m_answerDelayMs = 0;
     size_t m_oversizeBytes = 0;
+    bool m_garbledAnswers = false;
     std::vector<size_t> m_splitCuts;
     int m_splitGapMs = 0;
     int m_loneXonCount = 0;

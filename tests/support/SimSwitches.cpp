@@ -94,6 +94,11 @@ void InstrumentSimulator::SetOversizeAnswer(size_t extraBytes) {
     m_oversizeBytes = extraBytes;
 }
 
+void InstrumentSimulator::SetGarbledAnswers(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_garbledAnswers = on;
+}
+
 void InstrumentSimulator::SetFrameSplit(std::vector<size_t> cuts, int gapMs) {
     std::lock_guard lock(m_mutex);
     m_splitCuts = std::move(cuts);

@@ -31,11 +31,17 @@ const char* const kProbe = VELMORA3_EXIT_PROBE;
 constexpr long long kLoadMarginMs = 10000;
 constexpr int kSplashMs = 300;
 
+// Every wait of a job honours its stop within one stop check (100 ms); the jobs' reports reach
+// the event loop within this much more.
+constexpr long long kStopCheckMs = 100;
+constexpr long long kReportMs = 100;
+
 struct ExitCase {
     const char* scene;
     const char* route;
     bool sendsFirmware = false;   // the scene's job is an image send under way
     const char* answer = nullptr; // to the unsaved-plans question: yes, no or cancel
+    bool timesTheStop = false;    // the jobs must have reported within one stop check
 };
 
 bool NeedsDesktop(const ExitCase& c) {
@@ -108,6 +114,13 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
     const long long took = run.endedAtMs - std::stoll(request[1]);
     const long long bound = std::stoll(request[2]) + kSplashMs + kLoadMarginMs;
     EXPECT_LE(took, bound) << run.output;
+    if (c.timesTheStop) {
+        std::smatch reported;
+        ASSERT_TRUE(std::regex_search(run.output, reported, std::regex("jobs reported (\\d+)")))
+            << run.output;
+        EXPECT_LE(std::stoll(reported[1]) - std::stoll(request[1]), kStopCheckMs + kReportMs)
+            << run.output;
+    }
 
     // Yes and a box closed without a button keep the plans and the program; the same road out
     // then asks again, and No leaves. The editor's Yes saves the text and keeps the program; the
@@ -150,9 +163,10 @@ TEST_P(ExitFromEveryWindow, TheProcessEndsByItself) {
 
 // Every window the user can stand in, idle and with each kind of job running (a log e-mail to a
 // server that never finishes its greeting among them, and a firmware update held by its open
-// abort question); the windows that keep themselves open on a close (update, resource,
-// utilities) by both ways out; the tray icon clicked while a job's failure box waits; plans never
-// saved, by every road out with each answer.
+// abort question, and a detection waiting on a silent instrument, whose stop is timed); the
+// windows that keep themselves open on a close (update, resource, utilities) by both ways out; the
+// tray icon clicked while a job's failure box waits; plans never saved, by every road out with each
+// answer.
 const ExitCase kCases[] = {
     {"main", "tray"},
     {"main", "close"},
@@ -181,6 +195,9 @@ const ExitCase kCases[] = {
     {"email", "close"},
     {"main", "session"},
     {"failure-box", "tray-icon"},
+    // A detection that waits on an instrument that never answers.
+    {"detection", "close", false, nullptr, true},
+    {"detection", "tray", false, nullptr, true},
     {"unsaved-plans", "tray", false, "yes"},
     {"unsaved-plans", "tray", false, "cancel"},
     {"unsaved-plans", "tray", false, "no"},

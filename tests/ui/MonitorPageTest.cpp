@@ -4,6 +4,7 @@
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "link/Serial.h"
+#include "support/OpenDescriptors.h"
 #include "ui/DesktopFixture.h"
 #include "ui/UiWait.h"
 #include "ui/WindowHarness.h"
@@ -161,6 +162,48 @@ TEST_F(MonitorPage, StopWhileIdentifyingOpensNoPanelLater) {
     EXPECT_EQ(Page().Panel(), nullptr);
     const std::vector<std::string> lines = m_sim->ReceivedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "*EM2"), 0);
+}
+
+// Through a line that garbles every answer but the handshake, the panel shows "Err" where it
+// showed readings, and the day log says so once instead of a result line per query.
+TEST_F(MonitorPage, AGarbledLineShowsErrNotReadings) {
+    Connect(VardexIIProfile());
+    StartAt("474.25");
+    ASSERT_TRUE(WaitUntil([this] { return Text(3527) == "474.25"; }));
+    const int results = CountInLog("Result for the command");
+    m_sim->SetGarbledAnswers(true);
+    const int cycles = Page().Panel()->Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return Page().Panel()->Cycles() >= cycles + 3; }));
+    for (int control : {3527, 3534, 3537, 3540, 3543, 3520, 3545})
+        EXPECT_EQ(Text(control), "Err") << control;
+    EXPECT_EQ(Page().Panel()->Bar()->value(), 0);
+    EXPECT_EQ(CountInLog("Garbled answer received for the command :"), 1);
+    EXPECT_LE(CountInLog("Result for the command"), results + 1); // the cycle under way
+    EXPECT_TRUE(g_bMonitorRunning);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A port that vanishes under the live panel ends the run with the box that names it (the
+// terminal's), the page unlocked and the port closed.
+TEST_F(MonitorPage, AVanishedPortClosesThePanelWithABoxThatNamesIt) {
+    Connect(VardexIIProfile());
+    const std::string port = m_sim->SlavePath();
+    StartAt("474.25");
+    ASSERT_TRUE(WaitUntil([this] { return Text(3527) == "474.25"; }));
+    const int held = DescriptorsOn(port);
+    m_sim->PullCable();
+    ASSERT_TRUE(WaitUntil([] { return !g_bMonitorRunning; }));
+    DrainEvents();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts().front(),
+              "This could not be finished: Measurement panel.\nThe serial port " + port +
+                  " is gone: it was unplugged or its device was closed.");
+    EXPECT_EQ(m_prompts->Boxes().front().kind, BoxKind::Error);
+    EXPECT_EQ(Page().Panel(), nullptr);
+    ExpectUnlocked();
+    EXPECT_EQ(CountInLog("DVBT/H screen closed."), 1);
+    EXPECT_FALSE(g_SerialPort.IsOpen());
+    EXPECT_EQ(DescriptorsOn(port), held - 1);
 }
 
 TEST_F(MonitorPage, KalderRefusesAnalogFmAndHidesTheFmDeviation) {

@@ -1,5 +1,6 @@
 #include "ui/measure/MeasurementPanel.h"
 
+#include "core/JobFailure.h"
 #include "ui/widgets/GuiThread.h"
 #include "ui/widgets/UiText.h"
 
@@ -179,6 +180,11 @@ void MeasurementPanel::paintEvent(QPaintEvent*) {
 // The poller's thread: queued to the panel, dropped with it.
 void MeasurementPanel::Show(const ReadingUpdate& update) {
     PostToGui(this, [this, update] { Apply(update); });
+}
+
+void MeasurementPanel::PollingFailed(const Job& job) {
+    const QString text = QString::fromStdString(JobFailureText(job));
+    PostToGui(this, [this, text] { emit PollingEnded(text); });
 }
 
 void MeasurementPanel::Apply(const ReadingUpdate& update) {

@@ -1,7 +1,8 @@
 #pragma once
 // One live measurement panel, built from its entry of the panel table and laid over the Monitor's
 // frame. Its poller runs from construction; readings reach the labels as queued calls, and the
-// poller is stopped and joined before any label goes.
+// poller is stopped and joined before any label goes. A polling that fails is reported to the
+// page, which closes the panel.
 #include "measure/PanelPoller.h"
 
 #include <QWidget>
@@ -26,12 +27,17 @@ public:
     QLabel* Control(int control) const;
     QProgressBar* Bar() const { return m_bar; }
 
+signals:
+    // The polling ended with an error; the text of its failure box.
+    void PollingEnded(const QString& failureText);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Show(const ReadingUpdate& update) override;
+    void PollingFailed(const Job& job) override;
     void Apply(const ReadingUpdate& update);
     QLabel* AddLabel(int control, const QString& text, const QString& style, Qt::Alignment align);
     // The unit label beside a field's value.

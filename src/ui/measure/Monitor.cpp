@@ -223,6 +223,16 @@ void Monitor::OnRunFailed(const Job& job, unsigned run) {
         ShowJobFailure(job);
 }
 
+// As a failed run: the page unlocked, the panel closed, and the error in a box.
+void Monitor::OnPollingFailed(const QString& failureText, unsigned run) {
+    if (run != m_run)
+        return;
+    EnablePage();
+    ClosePanel();
+    if (!JobRunner::Instance().IsShuttingDown())
+        ShowJobFailureText(failureText.toStdString());
+}
+
 void Monitor::EnablePageForRun(unsigned run) {
     if (run == m_run)
         EnablePage();
@@ -235,6 +245,11 @@ bool Monitor::OpenPanelForRun(const PanelChoice& choice, unsigned run) {
     m_state = choice;
     m_panel = new MeasurementPanel(*name, IsKalder(g_pEquipmentInfo->Identity().name),
                                    choice.dvbSNotDss, this);
+    // Queued: the panel goes in the handler, after its signal has returned.
+    connect(
+        m_panel, &MeasurementPanel::PollingEnded, this,
+        [this, run](const QString& failureText) { OnPollingFailed(failureText, run); },
+        Qt::QueuedConnection);
     m_panel->setGeometry(m_frame->geometry());
     m_panel->show();
     return true;

@@ -47,6 +47,7 @@ private:
     void OnBnClickedStopMonitor();
     void OnBnClickedIdentifyAnalogFm();
     void OnRunFailed(const Job& job, unsigned run);
+    void OnPollingFailed(const QString& failureText, unsigned run);
     void DisablePage();
     void EnablePage();
     void ClosePanel();

@@ -16,8 +16,9 @@
 // desktop reports, "still running: <plans>" when the program stays after the answer (and then
 // the probe ends it), "event loop ended" when exec() has returned, then "image records <n>": the
 // firmware records the instrument received, and "image lines after the exit <n>": the image lines
-// that reached it after the user left. A scene that cannot be set up ends with status 3 and says
-// which step did not come.
+// that reached it after the user left. "jobs reported <monotonic ms>" says when every job had
+// reported its stop. A scene that cannot be set up ends with status 3 and says which step did
+// not come.
 #include "core/AppFlags.h"
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -328,6 +329,7 @@ public:
             {"unsaved-plans", [this] { EditPlans(); }},
             {"editor-text", [this] { TypeInTextEditor(); }},
             {"failure-box", [this] { ShowFailureBox(); }},
+            {"detection", [this] { DetectOnSilentLine(); }},
         };
         const std::vector<std::string> routes = {"tray", "tray-icon", "close", "session"};
         const auto found = scenes.find(scene);
@@ -365,6 +367,7 @@ private:
         Say("job running");
         Say("exit requested " + std::to_string(MonotonicMs()) + " bound " +
             std::to_string(StopWaitBound().count()));
+        SayWhenJobsReported();
         if (route == "close") {
             m_window.close();
         } else if (route == "session") {
@@ -374,6 +377,33 @@ private:
         } else {
             TrayExit()->trigger();
         }
+    }
+
+    // "jobs reported <monotonic ms>" once every job asked to stop has reported: the stop itself,
+    // without the splash and the end of the process.
+    void SayWhenJobsReported() {
+        auto* watch = new QTimer(&m_window);
+        QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+            if (JobRunner::Instance().RunningCount() != 0)
+                return;
+            Say("jobs reported " + std::to_string(MonotonicMs()));
+            watch->stop();
+        });
+        watch->start(1);
+    }
+
+    // The instrument falls silent and the user detects again: the detection waits on the line.
+    void DetectOnSilentLine() {
+        m_steps.Add(
+            "detect on a silent line", [] { return true; },
+            [this] {
+                m_sim.SetStalled(true);
+                m_linesAtHold = m_sim.ReceivedLines().size();
+                m_window.OnDetect();
+            });
+        m_steps.Add("detection waits on the instrument", [this] {
+            return m_window.IsDetecting() && m_sim.ReceivedLines().size() > m_linesAtHold;
+        });
     }
 
     QAction* TrayExit() const {
