@@ -67,6 +67,13 @@ const FontSet* FindFontSet(std::string_view name) {
     return nullptr;
 }
 
+std::string FontSetNames() {
+    std::string names;
+    for (const FontSet& set : kFontSets)
+        names += (names.empty() ? "" : ", ") + std::string(set.name);
+    return names;
+}
+
 FontConfiguration WriteFontConfiguration(const FontSet& set, const std::string& folder) {
     const Config machine(FcInitLoadConfigAndFonts());
     std::set<std::string> fontFolders;
