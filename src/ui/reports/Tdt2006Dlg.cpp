@@ -15,6 +15,7 @@
 #include "ui/reports/ReportJobBar.h"
 #include "ui/widgets/BoxModel.h"
 #include "ui/widgets/BoxTable.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
@@ -230,8 +231,7 @@ void CTdt2006Dlg::BuildMeasurementGrid() {
     const int points = static_cast<int>(store.TestPointCount());
     const int width = std::max(kRegulatoryColumnWidth * channels, 1);
     // As tall as its font needs, standing on the bar.
-    m_title->ensurePolished();
-    const int titleHeight = std::max(m_title->fontMetrics().height(), 15);
+    const int titleHeight = LineHeight(m_title);
     m_title->setGeometry(0, kRegulatoryTitleTop + 15 - titleHeight, width, titleHeight);
     m_bar->setGeometry(0, kRegulatoryTitleTop + 15, width, 3);
     FillColumnHeads();

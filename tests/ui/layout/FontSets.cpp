@@ -13,6 +13,7 @@ constexpr FontSet kFontSets[] = {
     {"DejaVu", "DejaVu Sans", "DejaVu Sans Mono"},
     {"LiberationSans", "Liberation Sans", "Liberation Mono"},
     {"NimbusSans", "Nimbus Sans", "Nimbus Mono PS"},
+    {"Carlito", "Carlito", "Liberation Mono"},
 };
 
 // What the windows and Qt ask for by name, and the generic names behind them.
