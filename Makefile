@@ -41,8 +41,10 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # What `make run` starts: the program (its program and template files and recovery packages come
-# with it), the instrument simulator and the demo update server. The tests are left to `make test`.
-RUN_TARGETS := velmora3 velmora3-sim velmora3-update-server
+# with it), the instrument simulator and the demo update server; and every other program that
+# `cmake --install` installs, so that an install works after `make run` alone. The tests are left
+# to `make test`.
+RUN_TARGETS := velmora3 tovimar velmora3-sim velmora3-update-server
 
 build-run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
@@ -83,9 +85,12 @@ test-tsan: deps
 	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
-# Installs the build into a temporary prefix and starts the installed program from there.
-install-check: build
-	tools/install-check.sh $(BUILD)
+# Installs what `make run` alone builds, in a folder of its own, into a temporary prefix and starts
+# the installed program from there. The compiler cache makes that second build cheap.
+RUN_ONLY_BUILD := $(BUILD)-run-only
+install-check:
+	$(MAKE) build-run BUILD=$(RUN_ONLY_BUILD)
+	tools/install-check.sh $(RUN_ONLY_BUILD)
 
 # Image sending through the engine against a bare write/read loop, at two rates (about 5 minutes);
 # the engine's share of the bare loop's ratio should be 0.97 or more. Then the firmware download and

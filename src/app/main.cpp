@@ -1,6 +1,7 @@
 #include "core/AppFlags.h"
 #include "core/Folders.h"
 #include "ui/main/Velmora30Dlg.h"
+#include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/GuiPrompts.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     CVelmora30Dlg window(MainWindowOptions{.splashMs = 2000, .endsEventLoop = true});
     // Every box of the logic, the fatal XML box and the day-log box included, is a real one.
     CGuiPrompts prompts(&window);
+    const DesktopOpener opener;
     // A start that stopped has told why; it is no success for whoever started the program.
     if (!window.OnInitDialog())
         return EXIT_FAILURE;

@@ -111,13 +111,14 @@ void PcToEquipmentJob::RunRoad() {
     View().SetStatus(ResourceText(TextId::PleaseWait));
     m_succeeded = SendSelectedFiles();
     LeaveTransfer();
+    // The outcome's box speaks of a finished send, so the lines of the send go first.
+    View().SetStatus({});
+    View().SetMessage(ResourceText(TextId::ResourceIdle));
+    View().SetProgress(0);
     if (m_succeeded) {
         ShowResourceInformation(ResourceText(TextId::FilesSentSuccessfully));
         View().ShowPaneRoot(ResourcePane::Equipment);
     }
-    View().SetStatus({});
-    View().SetMessage(ResourceText(TextId::ResourceIdle));
-    View().SetProgress(0);
     View().SetTransferControlsEnabled(true);
 }
 

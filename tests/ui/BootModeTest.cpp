@@ -68,10 +68,10 @@ TEST_F(BootModeWindow, DetectionOpensItAndUpdateRunsTheRecoveryPackage) {
     PressUpdateAndWait();
     EXPECT_EQ(instrument.ImageRecords(), ImageRecordLines(m_image));
     const std::vector<std::string> boxes = BoxTexts();
-    EXPECT_EQ(
-        std::count(boxes.begin(), boxes.end(),
-                   Text(TextId::FirmwareUpdateSuccessful) + "\n" + Text(TextId::SwitchOffAndOn)),
-        1);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(),
+                         "Firmware update successful.\n"
+                         "Please switch the equipment off and on again before using it."),
+              1);
     EXPECT_EQ(CountInLog("BOOT mode update successfully completed"), 1);
     EXPECT_FALSE(Boot()->isVisible());
     EXPECT_EQ(Boot()->windowTitle().toStdString(), "Boot");

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +110,28 @@ TEST_F(PackageChooserDialog, ListsDownloadsAndUnpacksThenTheIniIsChosen) {
     DrainEvents();
     EXPECT_EQ(m_chooser->result(), QDialog::Accepted);
     EXPECT_EQ(m_chooser->ChosenFile(), ini.toStdString());
+}
+
+// Return presses the focused button, as a click does, and in the name field it opens the file.
+TEST_F(PackageChooserDialog, ReturnPressesTheFocusedButtonAndOpensTheTypedName) {
+    QTest::keyClick(m_chooser->CheckServerButton(), Qt::Key_Return);
+    WaitIdle();
+    EXPECT_EQ(Listed(), std::vector<std::string>{ArchiveName()});
+    EXPECT_TRUE(m_chooser->isVisible());
+    QTest::keyClick(m_chooser->DownloadButton(), Qt::Key_Return);
+    WaitIdle();
+    EXPECT_TRUE(m_chooser->isVisible());
+    EXPECT_EQ(CountInLog("File not selected"), 0);
+    const fs::path ini = FirmwareFolder() / "Demo-VARDEX-II/Package.INI";
+    ASSERT_TRUE(fs::exists(ini));
+
+    auto* name = m_chooser->FileView()->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(name);
+    name->setText(QString::fromStdString(ini.string()));
+    QTest::keyClick(name, Qt::Key_Return);
+    DrainEvents();
+    EXPECT_EQ(m_chooser->result(), QDialog::Accepted);
+    EXPECT_EQ(m_chooser->ChosenFile(), ini.string());
 }
 
 // Names that would leave the firmware folder never reach the list; a reply of delimiters only

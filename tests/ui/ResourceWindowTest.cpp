@@ -12,18 +12,21 @@
 #include "ui/main/ReturnMarks.h"
 #include "ui/resources/ResourceDialogs.h"
 #include "ui/resources/Resource_Update.h"
+#include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/UiText.h"
 #include "update/UpdateTestFixture.h"
 
 #include <QDesktopServices>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +36,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -179,6 +184,58 @@ TEST_F(ResourceWindowTest, ListReceiveSendBackAndDeleteADataloggerFile) {
     ASSERT_TRUE(DrainEvents());
     EXPECT_TRUE(sim.FolderFiles("0A").empty());
     EXPECT_EQ(Texts(equipment), QStringList{".."});
+}
+
+namespace {
+
+// Notes what the window's message and status lines say at the moment each box opens, as the
+// user reads them beside the box.
+class LinesAtEachBox : public ScriptedPrompts {
+public:
+    explicit LinesAtEachBox(Resource_Update* window) : m_window(window) {}
+    BoxAnswer ShowMessage(const std::string& text, const std::string& caption, BoxKind kind,
+                          BoxButtons buttons) override {
+        const auto read = [this] {
+            m_lines.push_back(m_window->MessageLabel()->text().toStdString() + "|" +
+                              m_window->StatusLine()->text().toStdString());
+        };
+        if (QThread::currentThread() == m_window->thread())
+            read();
+        else
+            QMetaObject::invokeMethod(m_window, read, Qt::BlockingQueuedConnection);
+        return ScriptedPrompts::ShowMessage(text, caption, kind, buttons);
+    }
+    std::vector<std::string> Lines() const { return m_lines; }
+
+private:
+    Resource_Update* m_window;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace
+
+// The box that says the files were sent comes once the window no longer says it is sending.
+TEST_F(ResourceWindowTest, TheSuccessBoxOfASendComesAfterTheLinesOfTheSend) {
+    InstrumentSimulator& sim = StartComplete();
+    EnsureResourceFolders();
+    WriteText(Store("VARDEX-II/Datalogger/LONG.dl"), std::string(5'000, 'l'));
+    OpenPcFolder({"VARDEX-II", "Datalogger"});
+    SelectOnly(Pane(ResourcePane::Pc), "LONG.dl");
+    std::vector<ShownBox> boxes;
+    std::vector<std::string> lines;
+    {
+        LinesAtEachBox prompts(m_window);
+        m_window->OnPcToEquipment();
+        ASSERT_TRUE(Idle());
+        ASSERT_TRUE(DrainEvents());
+        boxes = prompts.Boxes();
+        lines = prompts.Lines();
+    }
+    SetPrompts(&m_prompts);
+    EXPECT_EQ(sim.FileContent("0A", "LONG"), std::string(5'000, 'l'));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, LanguageText(TextId::FilesSentSuccessfully));
+    EXPECT_EQ(lines, std::vector<std::string>{LanguageText(TextId::ResourceIdle) + "|"});
 }
 
 // A plan or datalogger file that came over a lossy line with the instrument's idle XONs in place
@@ -628,6 +685,49 @@ TEST_F(ResourceWindowTest, OpenBrowseOpensTheFolderThatIsShown) {
     EXPECT_EQ(folders.urls[0].toLocalFile().toStdString(), g_strUserFolder + "/Resource");
     EXPECT_EQ(folders.urls[1].toLocalFile().toStdString(), Store("VARDEX-II/Skins"));
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The desktop's opener may start and still fail to open the folder: the user is told, with the
+// folder and the opener's own words; an opener that succeeds brings no box.
+TEST_F(ResourceWindowTest, OpenBrowseTheDesktopCannotOpenIsReportedWithTheOpenersReason) {
+    EnsureResourceFolders();
+    const fs::path opener = m_root / "opener";
+    fs::create_directories(opener);
+    const fs::path opened = m_root / "opened";
+    WriteText((opener / "xdg-open").string(),
+              "#!/bin/sh\n"
+              "echo \"$1\" >> '" +
+                  opened.string() +
+                  "'\n"
+                  "[ -e '" +
+                  (m_root / "fails").string() +
+                  "' ] || exit 0\n"
+                  "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                  "exit 3\n");
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (opener.string() + ":" + path).c_str(), 1);
+    const DesktopOpener desktop;
+    const auto openerDone = [&] { return desktop.findChildren<QProcess*>().isEmpty(); };
+
+    m_window->OnOpenBrowse();
+    EXPECT_TRUE(WaitUntil(openerDone));
+    EXPECT_TRUE(BoxTexts().empty());
+
+    WriteText((m_root / "fails").string(), "");
+    m_window->OnOpenBrowse();
+    EXPECT_TRUE(WaitUntil([&] { return !BoxTexts().empty(); }));
+    EXPECT_TRUE(WaitUntil(openerDone));
+    setenv("PATH", path.c_str(), 1);
+    const std::string folder = g_strUserFolder + "/Resource";
+    EXPECT_EQ(ReadText(opened.string()), folder + "\n" + folder + "\n");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find(folder), std::string::npos) << BoxTexts()[0];
+    EXPECT_NE(BoxTexts()[0].find("no method available for opening"), std::string::npos);
+    EXPECT_EQ(m_prompts.Boxes()[0].kind, BoxKind::Error);
+    EXPECT_EQ(Occurrences(WholeLog(), "No program of this desktop could open: " + folder + ": " +
+                                          "xdg-open: no method available for opening"),
+              1);
 }
 
 namespace {

@@ -24,8 +24,6 @@ CObservationDlg::CObservationDlg(QWidget* parent) : QDialog(parent) {
     auto* done = new QPushButton(UiText(TextId::CertificateDone), this);
     none->setObjectName("noObservations");
     done->setObjectName("done");
-    none->setAutoDefault(false);
-    done->setAutoDefault(false);
     connect(none, &QPushButton::clicked, this, &QDialog::reject);
     connect(done, &QPushButton::clicked, this, &CObservationDlg::OnDone);
     auto* buttons = new QHBoxLayout;

@@ -99,7 +99,7 @@ void CTdt2006Dlg::BuildControls() {
     m_generate->setObjectName("generateButton");
     m_generate->setGeometry(300, 2, 150, 26);
     m_generate->setToolTip(UiText(TextId::GenerateReportTip));
-    m_generate->setAutoDefault(false);
+    m_generate->setAutoDefault(true); // Return presses it, as in a dialog
     connect(m_generate, &QPushButton::clicked, this, &CTdt2006Dlg::OnBnClickedGenerateReport);
     // Over the rows above the grid while a job runs.
     m_jobBar = new ReportJobBar(this);

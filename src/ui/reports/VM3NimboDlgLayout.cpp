@@ -58,8 +58,8 @@ QFrame* PaneFrame(QWidget* parent, const char* name, int width) {
 QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    button->setAutoDefault(
+        true); // Return presses the focused button; the window takes it elsewhere
     return button;
 }
 

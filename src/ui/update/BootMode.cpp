@@ -57,6 +57,19 @@ void CBootMode::OnUpdate() {
 
 // The recovery folder is the record's product-number field, which detection fills with the
 // entry's "RecoveryFilePath".
+namespace {
+
+// The success text ends with a colon before the version the other windows name; a recovery
+// package names none, so the sentence ends there.
+std::string SuccessWithoutVersion() {
+    std::string text = LanguageText(TextId::FirmwareUpdateSuccessful);
+    while (!text.empty() && (text.back() == ':' || text.back() == ' '))
+        text.pop_back();
+    return text + ".";
+}
+
+} // namespace
+
 void CBootMode::RunBootUpdate() {
     const EquipmentIdentity identity = g_pEquipmentInfo->Identity();
     const std::string folder = ResolveRecoveryFolder(g_strProgramFolder, identity.productNumber);
@@ -84,9 +97,9 @@ void CBootMode::RunBootUpdate() {
 }
 
 void CBootMode::ReportResult(int code) {
-    const ResultAction& action = ReportRunResult(Prompts(), UpdatePage::Bootmode, code, "",
-                                                 LanguageText(TextId::FirmwareUpdateSuccessful) +
-                                                     "\n" + LanguageText(TextId::SwitchOffAndOn));
+    const ResultAction& action =
+        ReportRunResult(Prompts(), UpdatePage::Bootmode, code, "",
+                        SuccessWithoutVersion() + "\n" + LanguageText(TextId::SwitchOffAndOn));
     if (action.follow == ResultFollow::ReturnAndRedetect)
         FinishBootUpdate();
     ShowLateResultBox(Prompts(), action, code);

@@ -61,8 +61,6 @@ QLayout* MyFileDialog::BuildServerPane() {
     m_download->setObjectName("DownloadToPc");
     m_download->setText(UiText(TextId::DownloadToPcButton));
     m_download->setEnabled(false);
-    for (QPushButton* button : {m_checkServer, m_download})
-        button->setAutoDefault(false);
     m_list->setObjectName("FileList");
     m_list->setFixedHeight(90);
     m_busy->setObjectName("BusyPicture");

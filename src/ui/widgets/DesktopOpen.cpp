@@ -6,19 +6,34 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
 
-bool Refuse(const std::string& reason, const std::string& what) {
-    WriteLog(reason + " " + what);
-    Prompts().ShowMessage(reason + "\n" + what, LanguageText(TextId::Error), BoxKind::Error,
-                          BoxButtons::Ok);
+bool Refuse(const std::string& reason, const std::string& what, const std::string& why = {}) {
+    WriteLog(reason + " " + what + (why.empty() ? "" : ": " + why));
+    Prompts().ShowMessage(reason + "\n" + what + (why.empty() ? "" : "\n" + why),
+                          LanguageText(TextId::Error), BoxKind::Error, BoxButtons::Ok);
     return false;
 }
 
+constexpr const char* kNoProgram = "No program of this desktop could open:";
+constexpr const char* kHandledSchemes[] = {"file", "http", "https"};
+
 bool HandToDesktop(const QUrl& url, const std::string& what) {
-    return QDesktopServices::openUrl(url) || Refuse("No program of this desktop could open:", what);
+    return QDesktopServices::openUrl(url) || Refuse(kNoProgram, what);
+}
+
+// What the opener said last on its error output, else how it ended.
+std::string OpenerReason(QProcess& process) {
+    const QStringList said =
+        QString::fromLocal8Bit(process.readAllStandardError()).trimmed().split('\n');
+    if (!said.last().trimmed().isEmpty())
+        return said.last().trimmed().toStdString();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return "xdg-open ended abnormally";
+    return "xdg-open ended with exit code " + std::to_string(process.exitCode());
 }
 
 } // namespace
@@ -43,4 +58,33 @@ bool OpenAddressWithDesktop(const std::string& address) {
         url.host().isEmpty())
         return Refuse("Not a web address (http or https):", address);
     return HandToDesktop(url, address);
+}
+
+DesktopOpener::DesktopOpener() {
+    for (const char* scheme : kHandledSchemes)
+        QDesktopServices::setUrlHandler(scheme, this, "Open");
+}
+
+DesktopOpener::~DesktopOpener() {
+    for (const char* scheme : kHandledSchemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void DesktopOpener::Open(const QUrl& url) {
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    auto* opener = new QProcess(this);
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    connect(opener, &QProcess::errorOccurred, this, [opener, target](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        Refuse(kNoProgram, target.toStdString(), opener->errorString().toStdString());
+        opener->deleteLater();
+    });
+    connect(opener, &QProcess::finished, this,
+            [opener, target](int code, QProcess::ExitStatus how) {
+                if (how != QProcess::NormalExit || code != 0)
+                    Refuse(kNoProgram, target.toStdString(), OpenerReason(*opener));
+                opener->deleteLater();
+            });
+    opener->start("xdg-open", {target});
 }

@@ -2,6 +2,7 @@
 // walked as a user sees it: texts fit their controls, no visible controls overlap, nothing sticks
 // out of its parent, and the window lies whole on the screen.
 #include "LayoutInspector.h"
+#include "ReturnKeyCheck.h"
 #include "XcbEnvironment.h"
 
 #include "core/EquipmentInfo.h"
@@ -128,7 +129,9 @@ protected:
         ASSERT_NE(window, nullptr) << name.toStdString();
         EXPECT_TRUE(window->isVisible()) << name.toStdString();
         ExpectSettled(name, window);
-        const std::vector<LayoutFault> faults = LayoutFaults(window);
+        std::vector<LayoutFault> faults = LayoutFaults(window);
+        for (LayoutFault& fault : ReturnKeyFaults(window))
+            faults.push_back(std::move(fault));
         std::printf("%-60s %s\n", qPrintable(name),
                     faults.empty() ? "fits" : qPrintable(QString("%1 faults").arg(faults.size())));
         for (const LayoutFault& fault : faults)
