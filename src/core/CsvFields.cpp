@@ -8,7 +8,7 @@ std::vector<std::string> SplitCsvFields(std::string_view line, char separator) {
     for (;;) {
         const size_t end = line.find(separator, start);
         fields.emplace_back(TrimWhitespace(line.substr(start, end - start)));
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos || fields.size() == kMaxCsvFields)
             return fields;
         start = end + 1;
     }

@@ -4,12 +4,16 @@
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
 #include "core/TemporaryPlaces.h"
+#include "core/UserPrompts.h"
+#include "core/WholeFileRead.h"
+#include "core/XmlTree.h"
 
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,23 +29,53 @@ bool Exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+// The copies that failed in this start, each "target : reason".
+std::vector<std::string> g_failedCopies;
+
+// The template's bytes, or why they cannot be had.
+std::optional<std::string> ReadTemplate(const std::string& from, std::string& failure) {
+    WholeFileRead file = ReadWholeFile(from, kXmlMaxFileBytes);
+    failure = file.failure;
+    return failure.empty() ? std::optional<std::string>(std::move(file.bytes)) : std::nullopt;
+}
+
+// The copy lands under a temporary name first: a full disk leaves no half file, and the next start
+// copies again what is still missing.
 void CopyWithoutOverwriting(const std::string& from, const std::string& to) {
-    std::error_code error;
-    if (!fs::copy_file(from, to, fs::copy_options::none, error) && !Exists(to)) {
-        WriteLog("Unable to copy " + from + " to " + to + " : " + error.message());
-    }
+    if (Exists(to))
+        return;
+    std::string failure;
+    if (const std::optional<std::string> bytes = ReadTemplate(from, failure))
+        if (const ReplaceResult copied = ReplaceFileContents(to, *bytes); !copied)
+            failure = copied.error ? std::strerror(copied.error) : copied.reason;
+    if (failure.empty())
+        return;
+    WriteLog("Unable to copy " + from + " to " + to + " : " + failure);
+    g_failedCopies.push_back(to + " : " + failure);
+}
+
+// The copies the user must learn of, in one box.
+void TellFailedCopies() {
+    if (g_failedCopies.empty())
+        return;
+    std::string text = "The data folder could not be completed from the template; the next start "
+                       "tries again.";
+    for (const std::string& failure : g_failedCopies)
+        text += "\n" + failure;
+    g_failedCopies.clear();
+    Prompts().ShowMessage(text, "Error", BoxKind::Error, BoxButtons::Ok);
 }
 
 // The copy lands under a temporary name first, so the old file stays until the new one is whole.
 bool ReplaceFromTemplate(const std::string& from, const std::string& to) {
     const FileLock lock = LockFile(to);
-    std::ifstream source(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    if (!source.is_open() || source.bad()) {
-        WriteLog("Unable to replace " + to + " from " + from + " : the template cannot be read");
+    std::string failure;
+    const std::optional<std::string> bytes = ReadTemplate(from, failure);
+    if (!bytes) {
+        WriteLog("Unable to replace " + to + " from " + from + " : " + failure);
         return false;
     }
-    const ReplaceResult result = ReplaceFileContents(to, bytes);
+    const ReplaceResult result = ReplaceFileContents(to, *bytes);
     if (!result) {
         WriteLog("Unable to replace " + to + " from " + from + " : " + result.reason);
     }
@@ -93,6 +127,7 @@ DataFolderSetup SetupUserDataFolder() {
         RefreshUserConfigFiles(templateFolder);
         ::mkdir((dataFolder + "/ConfigFiles").c_str(), 0777);
         CopyConfigFiles(templateFolder, dataFolder);
+        TellFailedCopies();
         return {dataFolder, ""};
     }
     if (!fs::create_directories(dataFolder, error) && !fs::is_directory(dataFolder)) {
@@ -104,6 +139,7 @@ DataFolderSetup SetupUserDataFolder() {
         CopyFromTemplate(templateFolder, name);
     }
     CopyConfigFiles(templateFolder, dataFolder);
+    TellFailedCopies();
     return {dataFolder, ""};
 }
 

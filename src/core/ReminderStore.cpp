@@ -4,13 +4,13 @@
 #include "core/Numbers.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
+#include "core/WholeFileRead.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -39,13 +39,16 @@ std::string ValueOf(const std::string& line) {
     return equals == std::string::npos ? std::string() : line.substr(equals + 1);
 }
 
+// Four short lines, each value a reply of the instrument.
+constexpr size_t kReminderMaxFileBytes = 4096;
+
 bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    WholeFileRead file = ReadWholeFile(path, kReminderMaxFileBytes);
+    if (!file.failure.empty()) {
+        TellUnreadFile(path, file.failure);
         return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    bytes = content.str();
+    }
+    bytes = std::move(file.bytes);
     return true;
 }
 

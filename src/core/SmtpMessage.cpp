@@ -1,13 +1,12 @@
 #include "core/SmtpMessage.h"
 
 #include "core/DayLog.h"
+#include "core/WholeFileRead.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,17 +28,8 @@ void AppendGroup(std::string& out, const unsigned char* in, size_t count) {
     out += count > 2 ? kAlphabet[value & 0x3F] : '=';
 }
 
-bool ReadWholeFile(int fd, std::string& bytes) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0)
-            return false;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
+// The day log goes out as one attachment; mail servers refuse messages much larger than this.
+constexpr size_t kAttachmentMaxBytes = 16 << 20;
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -89,22 +79,17 @@ std::string CSMTPAddress::GetRegularFormat() const {
 
 bool CSMTPAttachment::Attach(const std::string& path) {
     m_encoded.clear();
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::access(path.c_str(), F_OK) != 0) {
         WriteLog("Failed to get the status for file " + path + ", probably does not exist\n");
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::max<off_t>(status.st_size, 0)));
-    const bool read = fd >= 0 && ReadWholeFile(fd, bytes);
-    if (fd >= 0)
-        ::close(fd);
-    if (!read) {
+    const WholeFileRead file = ReadWholeFile(path, kAttachmentMaxBytes);
+    if (!file.failure.empty()) {
         WriteLog("Failed to open file to be attached\n");
+        TellUnreadFile(path, file.failure);
         return false;
     }
-    m_encoded = EncodeBase64(bytes);
+    m_encoded = EncodeBase64(file.bytes);
     m_title = BaseName(path);
     m_fileName = m_title;
     return true;

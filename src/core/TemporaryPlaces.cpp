@@ -5,14 +5,17 @@
 #include "core/Folders.h"
 #include "core/ReplaceFile.h"
 #include "core/TemporaryNames.h"
+#include "core/WholeFileRead.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <climits>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,13 +38,30 @@ std::string RecordPath(const std::string& dataFolder) {
     return dataFolder + "/" + kTemporaryFoldersRecord;
 }
 
+// The record's largest legal size: as many folders as it keeps, each a path and its NUL.
+constexpr size_t kRecordMaxBytes = kMaxTemporaryFolders * (PATH_MAX + 1);
+
+// Each folder once, in the order first written. A record that cannot be read is told and taken
+// as empty: the data folder is still searched whole.
 std::vector<std::string> ReadRecord(const std::string& record) {
-    std::ifstream file(record, std::ios::binary);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(record, error)))
+        return {};
+    const WholeFileRead file = ReadWholeFile(record, kRecordMaxBytes);
+    if (!file.failure.empty()) {
+        TellUnreadFile(record, file.failure);
+        return {};
+    }
     std::vector<std::string> folders;
-    std::string folder;
-    while (std::getline(file, folder, '\0'))
-        if (!folder.empty())
-            folders.push_back(folder);
+    std::set<std::string_view> seen;
+    std::string_view rest = file.bytes;
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\0'), rest.size());
+        const std::string_view folder = rest.substr(0, end);
+        if (!folder.empty() && seen.insert(folder).second)
+            folders.emplace_back(folder);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     return folders;
 }
 
@@ -58,21 +78,43 @@ ReplaceResult WriteRecord(const std::string& record, const std::vector<std::stri
     return ReplaceFileContents(record, bytes);
 }
 
-bool ProcessRuns(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
 enum class Leftover { NotOurs, Removed, Stays };
+
+// An unpack moves the old folder aside and writes in it, under the aside's own name, the name of
+// the folder it leaves (PutInPlace). Found with its place empty, it is the only copy: it goes back.
+bool PutBackIfOnlyCopy(const fs::path& aside) {
+    const std::string mark = (aside / aside.filename()).string();
+    struct stat status {};
+    if (::lstat(mark.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const WholeFileRead name = ReadWholeFile(mark, NAME_MAX);
+    if (!name.failure.empty() || name.bytes.empty() || name.bytes.find('/') != std::string::npos ||
+        name.bytes == "." || name.bytes == ".." || name.bytes.find('\0') != std::string::npos)
+        return false;
+    const fs::path target = aside.parent_path() / name.bytes;
+    if (::lstat(target.c_str(), &status) == 0 || errno != ENOENT)
+        return false;
+    if (::rename(aside.c_str(), target.c_str()) != 0) {
+        WriteLog("Unable to put back " + target.string() + " from " + aside.string() + " : " +
+                 std::strerror(errno));
+        return true;
+    }
+    ::unlink((target / aside.filename()).c_str());
+    WriteLog("Put back a folder moved aside by an interrupted unpack : " + target.string());
+    return true;
+}
 
 // Removes the entry when it is a temporary of a writer that has ended.
 Leftover RemoveIfLeft(const fs::directory_entry& entry) {
-    const std::optional<pid_t> owner = TemporaryOwner(entry.path().filename().string());
+    const std::optional<TemporaryWriter> owner = TemporaryOwner(entry.path().filename().string());
     std::error_code error;
     if (!owner || entry.is_symlink(error))
         return Leftover::NotOurs;
-    if (ProcessRuns(*owner))
+    if (TemporaryWriterRuns(*owner))
         return Leftover::Stays;
     const bool folder = entry.is_directory(error);
+    if (folder && PutBackIfOnlyCopy(entry.path()))
+        return Leftover::Removed;
     std::error_code removal;
     if (fs::remove_all(entry.path(), removal) == static_cast<std::uintmax_t>(-1) || removal) {
         WriteLog("Unable to remove a temporary left by an interrupted write : " +
@@ -117,6 +159,11 @@ void RememberTemporaryFolder(const std::string& folder) {
     const std::string canonical = Canonical(folder);
     if (std::ranges::find(folders, canonical) != folders.end())
         return;
+    if (folders.size() >= kMaxTemporaryFolders) {
+        WriteLog("Unable to remember the folder " + canonical + " of a temporary file : " +
+                 std::to_string(kMaxTemporaryFolders) + " folders are remembered already");
+        return;
+    }
     folders.push_back(canonical);
     if (const ReplaceResult written = WriteRecord(record, folders); !written)
         WriteLog("Unable to remember the folder " + canonical +
@@ -127,7 +174,7 @@ void RemoveLeftTemporaries(const std::string& dataFolder) {
     RemoveInDataFolder(dataFolder);
     const std::string record = RecordPath(dataFolder);
     std::error_code error;
-    if (!fs::exists(record, error))
+    if (!fs::exists(fs::symlink_status(record, error)))
         return;
     const FileLock lock = LockFile(record);
     std::vector<std::string> stillUsed;

@@ -1,3 +1,4 @@
+#include "core/WholeFileRead.h"
 #include "core/XmlTree.h"
 
 #include "core/FileStamp.h"
@@ -633,32 +634,13 @@ XmlTreeNode Collapse(const XmlTreeNode& document) {
 }
 
 // Only a plain file is read: a FIFO or a device under a settings name would block or never end.
-// Opening without blocking keeps a FIFO with no writer from holding the open itself.
 std::optional<std::string> ReadRegularFile(const std::string& path, FileStamp* stamp) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    WholeFileRead file = ReadWholeFile(path, kXmlMaxFileBytes);
+    if (!file.failure.empty())
         return std::nullopt;
-    struct stat status {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        bytes.emplace();
-        bytes->reserve(static_cast<size_t>(status.st_size));
-        char block[65536];
-        for (;;) {
-            const ssize_t count = ::read(fd, block, sizeof block);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                bytes.reset();
-            if (count <= 0)
-                break;
-            bytes->append(block, static_cast<size_t>(count));
-        }
-    }
-    ::close(fd);
-    if (bytes && stamp)
-        *stamp = StampOf(status);
-    return bytes;
+    if (stamp && file.stamp)
+        *stamp = *file.stamp;
+    return std::move(file.bytes);
 }
 
 std::mutex g_fatalMutex;

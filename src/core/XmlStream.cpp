@@ -23,8 +23,19 @@ void XmlStreamWriter::Indent() {
 }
 
 void XmlStreamWriter::Open(std::string_view name) {
+    OpenTag(name, {}, {});
+}
+
+void XmlStreamWriter::OpenTag(std::string_view name, std::string_view attribute,
+                              std::string_view value) {
     Indent();
-    m_buffer.append("<").append(name).append(">\n");
+    m_buffer.append("<").append(name);
+    if (!attribute.empty()) {
+        m_buffer.append(" ").append(attribute).append("=\"");
+        m_dropped += AppendXmlAttributeValue(m_buffer, value);
+        m_buffer += '"';
+    }
+    m_buffer.append(">\n");
     m_open.emplace_back(name);
 }
 
@@ -47,6 +58,16 @@ void XmlStreamWriter::TextElement(std::string_view name, std::string_view text) 
 
 void XmlStreamWriter::CDataElement(std::string_view name, std::string_view content) {
     Open(name);
+    CDataAndClose(content);
+}
+
+void XmlStreamWriter::CDataElement(std::string_view name, std::string_view attribute,
+                                   std::string_view value, std::string_view content) {
+    OpenTag(name, attribute, value);
+    CDataAndClose(content);
+}
+
+void XmlStreamWriter::CDataAndClose(std::string_view content) {
     Indent();
     m_buffer += "<![CDATA[";
     m_dropped += AppendXmlRaw(m_buffer, content);

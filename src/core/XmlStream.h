@@ -23,6 +23,9 @@ public:
     void TextElement(std::string_view name, std::string_view text);
     // "<name>", the content in a CDATA section one level deeper, "</name>".
     void CDataElement(std::string_view name, std::string_view content);
+    // The same with one attribute: <name attribute="value">.
+    void CDataElement(std::string_view name, std::string_view attribute, std::string_view value,
+                      std::string_view content);
 
     // Closes what is open and puts the file in place: 0, 15 (cannot be made) or 16 (cannot be
     // written), as the tree writer answers. Characters left out are logged once.
@@ -30,6 +33,8 @@ public:
 
 private:
     void Indent();
+    void OpenTag(std::string_view name, std::string_view attribute, std::string_view value);
+    void CDataAndClose(std::string_view content);
     void FlushWhenFull();
     void Flush();
 

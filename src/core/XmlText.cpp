@@ -91,6 +91,20 @@ size_t AppendXmlText(std::string& out, std::string_view text) {
     return dropped;
 }
 
+size_t AppendXmlAttributeValue(std::string& out, std::string_view text) {
+    return ForEachValidRun(text, [&out](std::string_view run) {
+        size_t start = 0;
+        for (size_t at = 0; at < run.size(); ++at) {
+            if (IsXmlSpace(run[at]) && run[at] != ' ') {
+                AppendEscapedRun(out, run.substr(start, at - start));
+                AppendSpaceReferences(out, run.substr(at, 1));
+                start = at + 1;
+            }
+        }
+        AppendEscapedRun(out, run.substr(start));
+    });
+}
+
 size_t AppendXmlRaw(std::string& out, std::string_view text) {
     return ForEachValidRun(text, [&out](std::string_view run) { out.append(run); });
 }

@@ -11,6 +11,9 @@ size_t AppendXmlEscaped(std::string& out, std::string_view text);
 // A text node: escaped, with white space at either end written as character references, which
 // the reader would otherwise drop.
 size_t AppendXmlText(std::string& out, std::string_view text);
+// An attribute value: escaped, with tab, line feed and carriage return as character references,
+// which the reader would otherwise turn into blanks.
+size_t AppendXmlAttributeValue(std::string& out, std::string_view text);
 // The content of a section copied raw (CDATA, comment).
 size_t AppendXmlRaw(std::string& out, std::string_view text);
 // The log line of a file whose texts lost characters.

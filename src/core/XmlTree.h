@@ -1,6 +1,7 @@
 #pragma once
 // The program's one XML component: a tree of nodes held through reference-counted handles.
 // Every text in this interface is UTF-8. Element names compare without regard to case.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -130,6 +131,9 @@ struct XmlReadResult {
 // Only plain files are read; anything else (a folder, a FIFO, a device) is code 10. stamp, when
 // given, receives the stamp of the file that was read.
 struct FileStamp;
+// The largest XML file read: settings, language and report files are a few kilobytes; a settings
+// value may hold a picture or a list of some megabytes.
+inline constexpr size_t kXmlMaxFileBytes = 16 << 20;
 XmlReadResult ReadXmlFile(const std::string& path, const std::string& requiredFirstTag = {},
                           FileStamp* stamp = nullptr);
 // The same from the bytes of a file. FF FE, or no mark and a zero byte at an odd offset in at

@@ -6,7 +6,9 @@
 #include "core/TextCodec.h"
 #include "core/TextIds.h"
 #include "core/UserPrompts.h"
+#include "core/WholeFileRead.h"
 #include "link/EquipmentCommands.h"
+#include "plans/PlanFileCodec.h"
 #include "plans/PlanMessages.h"
 #include "plans/PlanRows.h"
 #include "plans/PlanStore.h"
@@ -15,22 +17,12 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace {
 
 std::string Trimmed(const std::string& text) {
     return std::string(TrimWhitespace(text));
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The longest instrument name of the connected family; nothing for an unknown family.
@@ -115,22 +107,24 @@ std::string InstrumentPlanName(const std::string& name) {
 
 bool UploadPlanFile(const std::string& folderCode, const std::string& name,
                     const std::string& path) {
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) {
+    const WholeFileRead file = ReadWholeFile(path, kPlanMaxFileBytes);
+    if (!file.failure.empty()) {
         WriteLog("File not found : " + path);
+        TellUnreadFile(path, file.failure);
         return false;
     }
-    PlanProgressRange(static_cast<int>(bytes->size() / kNormalBlockSize));
+    const std::string& bytes = file.bytes;
+    PlanProgressRange(static_cast<int>(bytes.size() / kNormalBlockSize));
     ReopenSerialPort();
-    if (SendCommandLine(NormalModeHeader(bytes->size(), folderCode, name)) != "ACK") {
+    if (SendCommandLine(NormalModeHeader(bytes.size(), folderCode, name)) != "ACK") {
         return false;
     }
     PlanProgressPosition(1);
     bool sent = false;
-    for (size_t offset = 0; offset < bytes->size(); offset += kNormalBlockSize) {
-        const size_t count = std::min(kNormalBlockSize, bytes->size() - offset);
+    for (size_t offset = 0; offset < bytes.size(); offset += kNormalBlockSize) {
+        const size_t count = std::min(kNormalBlockSize, bytes.size() - offset);
         std::array<unsigned char, kFixedBlockSize> block{}; // the filler after a short block is 0
-        std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(offset), count, block.begin());
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, block.begin());
         block[count] = BlockChecksum(std::span<const uint8_t>(block.data(), count));
         sent = SendFixedBlock(block);
         if (!sent) {

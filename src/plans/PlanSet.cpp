@@ -179,7 +179,8 @@ std::optional<std::string> ChoosePlanSetToLoad(const PlanSetPage& page) {
 PlanSetRead ReadPlanSet(const std::string& path,
                         const std::function<bool(size_t done, size_t total)>& onProgress) {
     PlanSetRead set;
-    const WholeFileRead file = ReadWholeFile(path, std::numeric_limits<size_t>::max());
+    // 255 plan lines of under 300 bytes each; room is left for a hand-written script's other lines.
+    const WholeFileRead file = ReadWholeFile(path, size_t{1} << 20);
     if (!file.failure.empty()) {
         set.failure = file.failure;
         return set;

@@ -13,6 +13,16 @@ constexpr size_t kTestPointsPerPage = 4;
 constexpr float kGridLineWidth = 0.5f;
 constexpr float kVerticals[] = {40, 80, 120, 160, 221, 261, 320, 380, 440, 500};
 constexpr float kHeadGap = 1.5f; // between a column head and the grid line after it
+constexpr float kFirstValueX = 263;
+constexpr float kValueColumnWidth = 60;
+// Small enough that any channel name (8 characters) fits whole; longer texts are cut.
+constexpr float kSmallestCellText = 4.5f;
+
+// The width a text starting at x has before the grid line on its right (column `column` of
+// kVerticals ends at kVerticals[column + 1]).
+float CellWidth(float x, size_t column) {
+    return kVerticals[column + 1] - kHeadGap - x;
+}
 
 size_t PagesFor(size_t items, size_t perPage) {
     return (items + perPage - 1) / perPage;
@@ -151,22 +161,28 @@ void CBrantixReports::DrawPage(PdfDocument& pdf, const Layout& layout, size_t fi
                  {163, layout.texts.measurement},
                  {223, layout.texts.unit}};
     for (size_t k = 0; k < std::size(heads); ++k) {
-        pdf.FittedText(heads[k].x, headY, kVerticals[k + 1] - kHeadGap - heads[k].x, heads[k].text);
+        pdf.FittedText(heads[k].x, headY, CellWidth(heads[k].x, k), heads[k].text);
     }
+    const auto cell = [&pdf](float x, float y, size_t column, const std::string& text) {
+        pdf.FittedText(x, y, CellWidth(x, column), text, kSmallestCellText);
+    };
+    constexpr size_t kFirstValueColumn = 5;
     for (size_t j = 0; j < testPointCount; ++j) {
-        pdf.Text(263 + 60.0f * j, headY, store.testPoints[firstTestPoint + j]);
+        cell(kFirstValueX + kValueColumnWidth * j, headY, kFirstValueColumn + j,
+             store.testPoints[firstTestPoint + j]);
     }
     for (size_t r = 0; r < rowCount; ++r) {
         const auto [c, slot] = layout.rows[firstRow + r];
         const DataloggerChannel& channel = store.channels[c];
         const float y = h - static_cast<float>(m_nRowHeight * (r + 12)) - (withId ? 30 : 0);
-        pdf.Text(43, y, channel.strName);
-        pdf.Text(83, y, TwoDecimals(ChannelFrequencyMhz(channel)));
-        pdf.Text(123, y, StandardText(channel.strStandard));
-        pdf.Text(161, y, store.KindName(c, slot));
-        pdf.Text(223, y, store.Unit(c, slot));
+        cell(43, y, 0, channel.strName);
+        cell(83, y, 1, TwoDecimals(ChannelFrequencyMhz(channel)));
+        cell(123, y, 2, StandardText(channel.strStandard));
+        cell(161, y, 3, store.KindName(c, slot));
+        cell(223, y, 4, store.Unit(c, slot));
         for (size_t j = 0; j < testPointCount; ++j) {
-            pdf.Text(263 + 60.0f * j, y, store.ReportValue(c, slot, firstTestPoint + j));
+            cell(kFirstValueX + kValueColumnWidth * j, y, kFirstValueColumn + j,
+                 store.ReportValue(c, slot, firstTestPoint + j));
         }
     }
 }

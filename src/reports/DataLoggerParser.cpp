@@ -1,19 +1,29 @@
 #include "reports/DataLoggerParser.h"
 
 #include "core/WholeFileRead.h"
+#include "plans/PlanFileCodec.h"
 #include "reports/DataloggerFileReader.h"
+#include "reports/DataloggerStore.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 
 namespace {
+
+// The largest file the reader takes: marker, the longest name, the 24-bit plan block length and a
+// plan of the most channels, the longest identification, a descriptor of the most kinds per
+// channel, and the most test points, each with the longest name and every value triple.
+constexpr size_t kDataloggerMaxFileBytes =
+    2 + 255 + 3 + kPlanMaxHeaderBytes + kMaxDataloggerChannels * kPlanMaxRecordBytes + 1 + 255 +
+    kMaxDataloggerChannels * (kMaxKindsPerChannel + 5) + 2 +
+    kMaxTestPoints *
+        (1 + kMaxTestPointNameBytes + 1 + 3 * kMaxDataloggerChannels * kMaxKindsPerChannel);
 
 // The whole file read into a fresh store.
 DataloggerRead ReadStore(const std::string& folder, const std::string& fileName,
                          DataloggerStore& store) {
-    const WholeFileRead file = ReadWholeFile((std::filesystem::path(folder) / fileName).string(),
-                                             std::numeric_limits<size_t>::max());
+    const WholeFileRead file =
+        ReadWholeFile((std::filesystem::path(folder) / fileName).string(), kDataloggerMaxFileBytes);
     if (!file.failure.empty()) {
         return {DataloggerRead::Status::CannotOpen, file.failure};
     }

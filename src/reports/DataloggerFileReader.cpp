@@ -64,16 +64,16 @@ std::string ReadIdentification(ByteWalk& walk, DataloggerStore& store) {
     const std::string_view block = walk.Take(length);
     const auto at = [&](size_t position) { return static_cast<uint8_t>(block[position - 1]); };
     store.id.strSerial = InstrumentText(block.substr(0, kSerialBytes));
-    if (length > 17) {
+    if (store.id.HasDay()) {
         store.id.byDay = at(17);
     }
-    if (length > 20) {
+    if (store.id.HasYear()) {
         store.id.nYear = at(19) | (at(20) << 8);
     }
-    if (length > 21) {
+    if (store.id.HasHour()) {
         store.id.byHour = at(21);
     }
-    if (length > 22) {
+    if (store.id.HasMinute()) {
         store.id.byMinute = at(22);
         store.id.strMonth = MonthName(at(18));
     }

@@ -3,6 +3,7 @@
 #include "reports/ReportClock.h"
 
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -69,7 +70,43 @@ std::string Cell(int kind, const ValueTriple& triple, const DataloggerTexts& tex
     return prefix + (IsErrorRateKind(kind) ? ErrorRate(triple) : SignedNumber(kind, triple));
 }
 
+// What turns a level of the unit code into dBµV, in hundredths of a dB.
+long DbuvShiftInHundredths(uint8_t unitCode) {
+    switch (unitCode) {
+    case 2:
+        return 6000; // dBmV
+    case 3:
+        return 10875; // dBm at 75 ohms
+    default:
+        return 0;
+    }
+}
+
+// One decimal, or two when the hundredths are not 0.
+std::string HundredthsText(long hundredths) {
+    const unsigned long magnitude =
+        static_cast<unsigned long>(hundredths < 0 ? -hundredths : hundredths);
+    std::string text = (hundredths < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." +
+                       std::to_string(magnitude / 10 % 10);
+    return magnitude % 10 == 0 ? text : text + std::to_string(magnitude % 10);
+}
+
 } // namespace
+
+std::string LevelInDbuv(const std::string& valueText, uint8_t unitCode) {
+    const long shift = DbuvShiftInHundredths(unitCode);
+    const size_t numberAt = valueText.find_first_not_of("<>");
+    if (shift == 0 || numberAt == std::string::npos || numberAt > 1) {
+        return valueText;
+    }
+    double number = 0;
+    const char* end = valueText.data() + valueText.size();
+    const auto read = std::from_chars(valueText.data() + numberAt, end, number);
+    if (read.ec != std::errc() || read.ptr != end) {
+        return valueText;
+    }
+    return valueText.substr(0, numberAt) + HundredthsText(std::lround(number * 100) + shift);
+}
 
 std::string LevelUnitText(uint8_t unitCode) {
     switch (unitCode) {
@@ -96,13 +133,15 @@ std::string MonthName(int month) {
 }
 
 std::string RecordingDateText(const DataloggerIdentification& id) {
-    constexpr uint8_t kMinutePosition = 22;
-    if (id.byIdLength <= kMinutePosition) {
+    if (!id.HasMinute()) {
         return {};
     }
     const std::string month = id.strMonth.empty() ? std::string() : id.strMonth + " ";
-    return std::to_string(id.byDay) + " " + month + std::to_string(id.nYear) + " " +
-           TwoDigits(id.byHour) + ":" + TwoDigits(id.byMinute);
+    const std::string date = std::to_string(id.byDay) + " " + month + std::to_string(id.nYear);
+    if (id.byHour > 23 || id.byMinute > 59) {
+        return date;
+    }
+    return date + " " + TwoDigits(id.byHour) + ":" + TwoDigits(id.byMinute);
 }
 
 int DataloggerStore::KindCount(size_t c) const {
@@ -146,23 +185,45 @@ std::string DataloggerStore::ReportValue(size_t c, size_t i, size_t t) const {
     return unit.empty() ? value : value + " " + unit;
 }
 
-std::string DataloggerStore::KindText(int kind, size_t t, size_t c) const {
-    const int count = KindCount(c);
-    for (int i = count - 1; i >= 0; --i) {
-        if (Slot(c, i) != kind) {
-            continue;
+int DataloggerStore::LastSlotOf(int kind, size_t c) const {
+    for (int i = KindCount(c) - 1; i >= 0; --i) {
+        if (Slot(c, i) == kind) {
+            return i;
         }
-        const std::string cell = Value(c, i, t);
-        if (IsLevelKind(kind)) {
-            const std::string unit = LevelUnitText(unitCodes[t]);
-            return unit.empty() ? cell : cell + " " + unit;
-        }
-        if (IsDbKind(kind) || kind == MK_OFFSET) {
-            return cell == "!!" ? cell : cell + (kind == MK_OFFSET ? " kHz" : " dB");
-        }
-        return cell;
     }
-    return {};
+    return -1;
+}
+
+std::string DataloggerStore::KindText(int kind, size_t t, size_t c) const {
+    const int i = LastSlotOf(kind, c);
+    if (i < 0) {
+        return {};
+    }
+    const std::string cell = Value(c, i, t);
+    if (IsLevelKind(kind)) {
+        const std::string unit = LevelUnitText(unitCodes[t]);
+        return unit.empty() ? cell : cell + " " + unit;
+    }
+    if (IsDbKind(kind) || kind == MK_OFFSET) {
+        return cell == "!!" ? cell : cell + (kind == MK_OFFSET ? " kHz" : " dB");
+    }
+    return cell;
+}
+
+std::string DataloggerStore::DbuvKindText(int kind, size_t t, size_t c) const {
+    const int i = LastSlotOf(kind, c);
+    if (i < 0 || !IsLevelKind(kind) || LevelUnitText(unitCodes[t]).empty()) {
+        return KindText(kind, t, c);
+    }
+    return DbuvValue(c, i, t) + " " + LevelUnitText(kDbuvUnitCode);
+}
+
+std::string DataloggerStore::DbuvValue(size_t c, size_t i, size_t t) const {
+    const std::string value = Value(c, i, t);
+    if (!IsLevelKind(Slot(c, i)) || t >= unitCodes.size()) {
+        return value;
+    }
+    return LevelInDbuv(value, unitCodes[t]);
 }
 
 void DataloggerStore::SetChannelKinds(size_t c, std::vector<int> kinds) {

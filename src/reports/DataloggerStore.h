@@ -30,6 +30,13 @@ struct DataloggerChannel {
 
 // Level units of a test point: 1 dBµV, 2 dBmV, 3 dBm; others: none.
 std::string LevelUnitText(uint8_t unitCode);
+inline constexpr uint8_t kDbuvUnitCode = 1;
+
+// A level value text (flags kept) in dBµV, the unit of the regulatory reports and the
+// certificate, from the unit of its test point: dBµV = dBmV + 60 = dBm + 108.75 (75 ohms). Exact:
+// one decimal, two where the dBm shift leaves hundredths ("-42.0" dBm is "66.75"). Texts without
+// a number ("!!") and unknown unit codes stay as they are.
+std::string LevelInDbuv(const std::string& valueText, uint8_t unitCode);
 
 // Vision-to-sound carrier spacing in MHz of a sound system ("BG", "DK", ...); case-sensitive.
 float SoundCarrierOffset(const std::string& soundSystem);
@@ -49,11 +56,18 @@ struct DataloggerIdentification {
     int nYear = 0;
     uint8_t byHour = 0;
     uint8_t byMinute = 0;
+
+    // Whether the block reaches the field (its last byte lies before the end H); a field it does
+    // not reach is not in the file. The month is kept only with the minute.
+    bool HasDay() const { return byIdLength > 17; }
+    bool HasYear() const { return byIdLength > 20; }
+    bool HasHour() const { return byIdLength > 21; }
+    bool HasMinute() const { return byIdLength > 22; }
 };
 
 // "14 May 2026 09:05": the recording date and time of an identification block long enough to
-// hold the minute, whatever its numbers (hour 0 and minute 0 are times like any other); empty for
-// a shorter block.
+// hold the minute (hour 0 and minute 0 are times like any other); empty for a shorter block. A
+// time no clock shows (hour above 23, minute above 59) is left out: "14 May 2026".
 std::string RecordingDateText(const DataloggerIdentification& id);
 
 class DataloggerStore {
@@ -91,6 +105,10 @@ public:
     std::string ReportValue(size_t c, size_t i, size_t t) const;
     // The value with its unit, as the kind tables hold it: the last slot of kind k in channel c.
     std::string KindText(int kind, size_t t, size_t c) const;
+    // As KindText, with a level in dBµV whatever the unit of its test point (LevelInDbuv).
+    std::string DbuvKindText(int kind, size_t t, size_t c) const;
+    // As Value, with a level in dBµV whatever the unit of its test point (LevelInDbuv).
+    std::string DbuvValue(size_t c, size_t i, size_t t) const;
 
     // Filled by the parser: descriptors first, then the value triples in file order.
     void SetChannelKinds(size_t c, std::vector<int> kinds);
@@ -105,4 +123,6 @@ private:
     std::vector<ValueTriple> m_triples; // (slot number) x T + t
 
     const ValueTriple* FindTriple(size_t c, size_t i, size_t t) const;
+    // The last slot of the kind in channel c; -1 when it has none.
+    int LastSlotOf(int kind, size_t c) const;
 };

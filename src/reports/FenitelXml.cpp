@@ -31,7 +31,7 @@ std::string Mhz(float khz) {
     return TwoDecimals(khz / 1000);
 }
 
-// The writer's view of one channel: its value texts looked up by kind name.
+// The writer's view of one channel: its value texts looked up by kind name, levels in dBµV.
 class ChannelValues {
 public:
     ChannelValues(const DataloggerStore& store, size_t c) : m_store(store), m_channel(c) {}
@@ -45,7 +45,7 @@ public:
             if (testPoint < 0 || static_cast<size_t>(testPoint) >= m_store.TestPointCount()) {
                 return std::string();
             }
-            return m_store.Value(m_channel, i, static_cast<size_t>(testPoint));
+            return m_store.DbuvValue(m_channel, i, static_cast<size_t>(testPoint));
         }
         return std::nullopt;
     }

@@ -41,11 +41,25 @@ std::string FileLine(const std::string& blockName) {
     return LanguageText(TextId::DataloggerFileLabel) + ": " + blockName;
 }
 
+// The fields the file holds; one its block does not reach is left out, not written as 0.
 std::string IdentificationLines(const DataloggerIdentification& id, const std::string& s) {
-    return Line("Serial number: " + id.strSerial, s) + Line("Day: " + std::to_string(id.byDay), s) +
-           Line("Month: " + id.strMonth, s) + Line("Year: " + std::to_string(id.nYear), s) +
-           Line("hours: " + std::to_string(id.byHour), s) +
-           Line("Minutes: " + std::to_string(id.byMinute), s);
+    std::string lines = Line("Serial number: " + id.strSerial, s);
+    if (id.HasDay()) {
+        lines += Line("Day: " + std::to_string(id.byDay), s);
+    }
+    if (id.HasMinute()) {
+        lines += Line("Month: " + id.strMonth, s);
+    }
+    if (id.HasYear()) {
+        lines += Line("Year: " + std::to_string(id.nYear), s);
+    }
+    if (id.HasHour()) {
+        lines += Line("hours: " + std::to_string(id.byHour), s);
+    }
+    if (id.HasMinute()) {
+        lines += Line("Minutes: " + std::to_string(id.byMinute), s);
+    }
+    return lines;
 }
 
 std::string UnitsRow(const DataloggerStore& store, const std::string& lead,

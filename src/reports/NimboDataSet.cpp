@@ -70,7 +70,7 @@ std::string NimboDataSet::ValueInLimitUnit(int c, int i, int t) const {
     if (t < 0 || t >= TestPointCount() || !IsLevelKind(KindCode(c, i))) {
         return value;
     }
-    return LevelInLimitUnit(value, m_store->unitCodes[t]);
+    return LevelInDbuv(value, m_store->unitCodes[t]);
 }
 
 int NimboDataSet::FindSlot(int c, const std::string& kindName) const {

@@ -36,13 +36,30 @@ std::optional<double> LeadingNumber(const std::string& text) {
     return value;
 }
 
-int Truncated(double tenths) {
-    // Values carry one decimal; the nudge keeps 44.9 x 10 from landing on 448.99...
-    return static_cast<int>(std::trunc(tenths + (tenths >= 0 ? 1e-6 : -1e-6)));
+// Values carry a decimal or two; the margin keeps 44.9 x 10 (448.99...) from reading as below 449.
+constexpr double kTenthsMargin = 1e-6;
+
+bool Outside(double tenths, int min, int max) {
+    return tenths < min - kTenthsMargin || tenths > max + kTenthsMargin;
 }
 
-bool Outside(int w, int min, int max) {
-    return w < min || w > max;
+// A whole number of tenths as "%.1f" writes it, without the rounding of a double.
+std::string TenthsText(long tenths) {
+    const unsigned long magnitude = static_cast<unsigned long>(tenths < 0 ? -tenths : tenths);
+    return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
+           std::to_string(magnitude % 10);
+}
+
+// To a tenth: the nearest (halves up) inside the range; away from the range outside it, so the
+// figure is outside too (limits are whole tenths, so the tenth beyond an outside value is).
+long PrintedTenths(double tenths, int min, int max) {
+    if (tenths < min - kTenthsMargin) {
+        return std::lround(std::floor(tenths + kTenthsMargin));
+    }
+    if (tenths > max + kTenthsMargin) {
+        return std::lround(std::ceil(tenths - kTenthsMargin));
+    }
+    return std::lround(std::floor(tenths + 0.5 + kTenthsMargin));
 }
 
 NimboCellColour RangeColour(bool outside) {
@@ -78,7 +95,10 @@ std::optional<LimitRange> CellLimits(NimboPaneSide side, const std::string& stan
         return cn ? std::optional(LimitRange{limits.satDigitalCnMin}) : std::nullopt;
     }
     if (IsAnalogStandard(standard)) {
-        return LimitRange{limits.terAnalogMin, limits.terAnalogMax};
+        // Only the level of an analogue channel has limits; its C/N and the rest have none.
+        const bool level = SameTextIgnoringCase(measurement, LanguageText(TextId::DataloggerLevel));
+        return level ? std::optional(LimitRange{limits.terAnalogMin, limits.terAnalogMax})
+                     : std::nullopt;
     }
     if (power) {
         if (SameTextIgnoringCase(service, "FM")) {
@@ -95,26 +115,6 @@ std::optional<LimitRange> CellLimits(NimboPaneSide side, const std::string& stan
 // The instrument writes "!!" where it could not measure.
 bool IsInvalidReading(const std::string& text) {
     return text.rfind("!!", 0) == 0;
-}
-
-// What turns a level of the unit code into dBµV, in hundredths of a dB; 0 for dBµV and for codes
-// without a unit.
-long DbuvShiftInHundredths(uint8_t unitCode) {
-    switch (unitCode) {
-    case 2:
-        return 6000; // dBmV
-    case 3:
-        return 10875; // dBm at 75 ohms
-    default:
-        return 0;
-    }
-}
-
-std::string OneDecimal(double value) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return std::string(buffer, result.ptr);
 }
 
 std::string SixDecimals(double value) {
@@ -191,7 +191,7 @@ NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
     if (SixDecimals(v).find(cleaned) == std::string::npos || v == -1.0) {
         return NimboCellColour::Normal;
     }
-    return RangeColour(Outside(Truncated(v * 10), range->min, range->max));
+    return RangeColour(Outside(v * 10, range->min, range->max));
 }
 
 std::optional<TextId> CheckOffsetText(const std::string& text) {
@@ -245,31 +245,18 @@ CertificateValue ReadCertificateValue(const std::string& text) {
     return value;
 }
 
-std::string LevelWithOffset(const std::string& valueText, const std::string& offsetText) {
-    const CertificateValue value = ReadCertificateValue(valueText);
-    if (!value.number) {
-        return valueText;
-    }
-    return value.prefix + OneDecimal(*value.number + LeadingNumber(offsetText).value_or(0.0));
-}
-
-bool OutsideLimits(const std::string& valueText, int min, int max) {
+JudgedValue JudgeCertificateValue(const std::string& valueText, const std::string& offsetText,
+                                  int min, int max) {
     if (valueText.empty()) {
-        return false;
+        return {};
     }
     if (IsInvalidReading(valueText)) {
-        return true;
+        return {valueText, true};
     }
-    return Outside(Truncated(ReadCertificateValue(valueText).number.value_or(0.0) * 10), min, max);
-}
-
-std::string LevelInLimitUnit(const std::string& valueText, uint8_t unitCode) {
     const CertificateValue value = ReadCertificateValue(valueText);
-    const long shift = DbuvShiftInHundredths(unitCode);
-    if (!value.number || shift == 0) {
-        return valueText;
+    if (!value.number) {
+        return {valueText, Outside(0, min, max)};
     }
-    const long hundredths = std::lround(*value.number * 100) + shift;
-    const double tenths = std::floor((static_cast<double>(hundredths) + 5) / 10);
-    return value.prefix + OneDecimal(tenths / 10);
+    const double tenths = (*value.number + LeadingNumber(offsetText).value_or(0.0)) * 10;
+    return {value.prefix + TenthsText(PrintedTenths(tenths, min, max)), Outside(tenths, min, max)};
 }

@@ -41,7 +41,8 @@ enum class NimboCellColour {
 };
 // The colour of a measurement cell. standard is the channel's standard word; measurement and
 // service the texts the column's drop-downs show (service is ignored on the satellite side). A
-// level is judged in dBµV, as LevelInLimitUnit gives it; an invalid reading is out of range.
+// level is judged in dBµV, as LevelInDbuv gives it, by its exact value; an invalid reading is out
+// of range. Of an analogue channel only the level has limits.
 NimboCellColour NimboCellColourOf(const std::string& text, NimboPaneSide side,
                                   const std::string& standard, const std::string& measurement,
                                   const std::string& service, const NimboLimits& limits);
@@ -79,14 +80,16 @@ struct CertificateValue {
     std::optional<double> number;
 };
 CertificateValue ReadCertificateValue(const std::string& text);
-// A level plus the offset typed in the window ("%.1f", the sign kept); a value without a
-// number is written as it stands.
-std::string LevelWithOffset(const std::string& valueText, const std::string& offsetText);
-// Whether a value the certificate prints lies outside min .. max (tenths, limits included): the
-// value x 10, truncated, is compared. An invalid reading ("!!") is outside every range; an empty
-// place is outside none; another text that does not begin with a number counts as 0.
-bool OutsideLimits(const std::string& valueText, int min, int max);
-// A level value (flags and all) in dBµV, the unit of the limits and of the certificate, from the
-// unit of its test point (1 dBµV, 2 dBmV, 3 dBm; dBµV = dBmV + 60 = dBm + 108.75 at 75 ohms),
-// to a tenth, halves rounded up. Texts without a number and other unit codes stay as they are.
-std::string LevelInLimitUnit(const std::string& valueText, uint8_t unitCode);
+// A level or C/N as the certificate prints it, with the offset typed in the window added ("" for
+// none), and whether it stands on a box: the exact value is judged against min .. max (tenths,
+// limits included). Printed with one decimal, the sign and flag kept: to the nearest tenth (halves
+// up) inside the range, away from the range outside it, so the figure never reads as inside a
+// range its box says it left ("66.75" against a minimum of 66.8 prints "66.7"). An invalid
+// reading ("!!") is outside every range; an empty place is outside none; another text that does
+// not begin with a number is written as it stands and counts as 0.
+struct JudgedValue {
+    std::string text;
+    bool outside = false;
+};
+JudgedValue JudgeCertificateValue(const std::string& valueText, const std::string& offsetText,
+                                  int min, int max);

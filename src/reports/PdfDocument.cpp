@@ -115,7 +115,8 @@ float PdfDocument::TextWidth(std::string_view utf8) const {
     return HPDF_Page_TextWidth(Page(m_page), ToWinAnsi(utf8).c_str());
 }
 
-void PdfDocument::FittedText(float x, float y, float width, std::string_view utf8) {
+void PdfDocument::FittedText(float x, float y, float width, std::string_view utf8,
+                             float minimumSize) {
     const float natural = TextWidth(utf8);
     if (natural <= width || natural <= 0) {
         Text(x, y, utf8);
@@ -123,9 +124,24 @@ void PdfDocument::FittedText(float x, float y, float width, std::string_view utf
     }
     const std::string font = m_fontName;
     const float size = m_fontSize;
-    SetFont(font, size * width / natural);
-    Text(x, y, utf8);
+    const float fitted = size * width / natural;
+    SetFont(font, std::max(fitted, minimumSize));
+    Text(x, y, fitted >= minimumSize ? std::string(utf8) : CutToWidth(utf8, width));
     SetFont(font, size);
+}
+
+std::string PdfDocument::CutToWidth(std::string_view utf8, float width) const {
+    const std::string ellipsis = "\u2026";
+    std::string kept(utf8);
+    while (!kept.empty() && TextWidth(kept + ellipsis) > width) {
+        // One whole character: its continuation bytes, then its first byte.
+        unsigned char last = 0;
+        do {
+            last = static_cast<unsigned char>(kept.back());
+            kept.pop_back();
+        } while (!kept.empty() && (last & 0xC0) == 0x80);
+    }
+    return kept + ellipsis;
 }
 
 void PdfDocument::Line(float x1, float y1, float x2, float y2, float width) {

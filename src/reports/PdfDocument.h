@@ -45,8 +45,9 @@ public:
     void Text(float x, float y, std::string_view utf8);
     // The width of a text in the current font and size.
     float TextWidth(std::string_view utf8) const;
-    // A text that must end within `width` (a column head): drawn smaller when it is wider.
-    void FittedText(float x, float y, float width, std::string_view utf8);
+    // A text that must end within `width` (a cell): drawn smaller when it is wider, but not below
+    // `minimumSize`; what still does not fit is cut and ends in "…".
+    void FittedText(float x, float y, float width, std::string_view utf8, float minimumSize = 0);
     void Line(float x1, float y1, float x2, float y2, float width);
     void FillBox(float x, float y, float width, float height, float red, float green, float blue);
 
@@ -67,6 +68,8 @@ private:
     bool m_recording = false;
     std::vector<PdfDrawing> m_drawings;
 
+    // The longest start of the text that, with "…" after it, is no wider than `width`.
+    std::string CutToWidth(std::string_view utf8, float width) const;
     static void OnError(unsigned long error, unsigned long detail, void* self);
     void Record(PdfDrawing drawing);
 };

@@ -53,7 +53,7 @@ std::string CTdtReports::ValueAt(int kind, int testPoint, int c) const {
     if (testPoint < 0 || testPoint >= static_cast<int>(Store().TestPointCount())) {
         return {};
     }
-    return Store().KindText(kind, static_cast<size_t>(testPoint), static_cast<size_t>(c));
+    return Store().DbuvKindText(kind, static_cast<size_t>(testPoint), static_cast<size_t>(c));
 }
 
 int CTdtReports::PageStart(int n, bool analog) {

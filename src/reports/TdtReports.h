@@ -94,6 +94,7 @@ private:
 
     bool IsAnalog(int c) const;
     int CountChannels(bool analog) const;
+    // The kind's text with its unit, a level in dBµV (the unit the tables announce).
     std::string ValueAt(int kind, int testPoint, int c) const;
     std::vector<Pair> PairBranches() const;
     void AskObservations(const std::vector<std::string>& prompts);

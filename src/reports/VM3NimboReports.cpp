@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -16,6 +17,10 @@ constexpr int kFirstMuxColumn = 7;      // Mux 1
 constexpr int kSatelliteColumnsPerBand = 4;
 constexpr float kOffAirY = 417;
 constexpr float kLaunchY = 387;
+// Flat names stand between the page's left rule and the first value column's rule.
+constexpr float kFlatNameX = 30;
+constexpr float kFlatNameWidth = 85 - 1.5f - kFlatNameX;
+constexpr float kSmallestFlatName = 4.5f;
 
 // The first `count` characters of a UTF-8 text and the rest.
 std::pair<std::string, std::string> SplitAfterCharacters(const std::string& text, size_t count) {
@@ -48,7 +53,7 @@ struct CVM3NimboReports::Place {
     float x = 0, boxLeft = 0, boxRight = 0;
     int levelSlot = -1;
     int levelMin = 0, levelMax = 0;
-    int cnMin = 0, cnMax = INT_MAX;
+    std::optional<int> cnMin; // none: the C/N has no limit (analogue channels)
     bool withBer = false;
     std::string offAirOffset, launchOffset;
 };
@@ -123,8 +128,8 @@ void CVM3NimboReports::DrawTerrestrialColumn(PdfDocument& pdf, int j, int c) {
     const std::string& service = m_strService[c];
     if (analogue) {
         place.levelSlot = m_TerSet.FindSlot(c, LanguageText(TextId::DataloggerLevel));
-        place.levelMin = place.cnMin = m_limits.terAnalogMin;
-        place.levelMax = place.cnMax = m_limits.terAnalogMax;
+        place.levelMin = m_limits.terAnalogMin;
+        place.levelMax = m_limits.terAnalogMax;
     } else {
         place.levelSlot = m_TerSet.FindSlot(c, LanguageText(TextId::DataloggerPower));
         place.cnMin = m_limits.terDigitalCnMin;
@@ -184,20 +189,24 @@ void CVM3NimboReports::DrawPointValues(PdfDocument& pdf, const Place& place, int
     const int t = RowOrderAt(place.order, row);
     const std::string& offset = y == kOffAirY ? place.offAirOffset : place.launchOffset;
     if (place.levelSlot >= 0) {
-        const std::string level =
-            LevelWithOffset(place.set.ValueInLimitUnit(place.c, place.levelSlot, t), offset);
-        if (OutsideLimits(level, place.levelMin, place.levelMax)) {
+        const JudgedValue level =
+            JudgeCertificateValue(place.set.ValueInLimitUnit(place.c, place.levelSlot, t), offset,
+                                  place.levelMin, place.levelMax);
+        if (level.outside) {
             DrawShadedBox(pdf, place.boxLeft, y - 2, place.boxRight, y + 8);
         }
-        pdf.Text(place.x, y, level);
+        pdf.Text(place.x, y, level.text);
     }
     const int cnSlot = place.set.FindSlot(place.c, "C/N");
     if (cnSlot >= 0) {
         const std::string cn = place.set.Value(place.c, cnSlot, t);
-        if (OutsideLimits(cn, place.cnMin, place.cnMax)) {
+        const JudgedValue judged = place.cnMin
+                                       ? JudgeCertificateValue(cn, "", *place.cnMin, INT_MAX)
+                                       : JudgedValue{cn, false};
+        if (judged.outside) {
             DrawShadedBox(pdf, place.boxLeft, y - 12, place.boxRight, y - 2);
         }
-        pdf.Text(place.x, y - 10, cn);
+        pdf.Text(place.x, y - 10, judged.text);
     }
     const int berSlot = place.withBer ? place.set.FindSlot(place.c, "VBER") : -1;
     if (berSlot >= 0) {
@@ -217,17 +226,19 @@ void CVM3NimboReports::DrawResidentialValues(PdfDocument& pdf, const Place& plac
             continue;
         }
         const float y = 347.0f - 10 * k++;
-        const std::string value =
-            place.set.ValueInLimitUnit(place.c, place.levelSlot, RowOrderAt(place.order, r));
-        if (value.empty()) {
+        const JudgedValue value = JudgeCertificateValue(
+            place.set.ValueInLimitUnit(place.c, place.levelSlot, RowOrderAt(place.order, r)), "",
+            place.levelMin, place.levelMax);
+        if (value.text.empty()) {
             continue;
         }
-        if (OutsideLimits(value, place.levelMin, place.levelMax)) {
+        if (value.outside) {
             DrawShadedBox(pdf, place.boxLeft, y - 2, place.boxRight, y + 8);
         }
-        pdf.Text(place.x, y, value);
+        pdf.Text(place.x, y, value.text);
         if (withNames) {
-            pdf.Text(30, y, "Flat : " + FlatName(r));
+            pdf.FittedText(kFlatNameX, y, kFlatNameWidth, "Flat : " + FlatName(r),
+                           kSmallestFlatName);
         }
         m_flatNamesWritten = true;
     }

@@ -2,6 +2,8 @@
 
 #include "core/TextCodec.h"
 
+#include <set>
+
 namespace {
 
 bool InRanges(char32_t c) {
@@ -62,4 +64,27 @@ std::string XmlElementName(std::string_view text) {
         AppendPoint(name, CanBeInName(point) ? point : U'_');
     }
     return Utf16ToUtf8(name);
+}
+
+std::vector<std::string> UniqueXmlElementNames(const std::vector<std::string>& texts) {
+    std::vector<std::string> names(texts.size());
+    std::set<std::string> taken;
+    // Valid names first, so a name readers know stays with its own text.
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (XmlElementName(texts[i]) == texts[i] && taken.insert(texts[i]).second) {
+            names[i] = texts[i];
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!names[i].empty()) {
+            continue;
+        }
+        const std::string base = XmlElementName(texts[i]);
+        std::string name = base;
+        for (int n = 2; !taken.insert(name).second; ++n) {
+            name = base + "_" + std::to_string(n);
+        }
+        names[i] = name;
+    }
+    return names;
 }

@@ -4,6 +4,7 @@
 #include "core/FolderFiles.h"
 #include "core/RegularFile.h"
 #include "core/TextCodec.h"
+#include "core/WholeFileRead.h"
 #include "update/ScriptText.h"
 
 #include <algorithm>
@@ -20,27 +21,24 @@ bool IsRegularFileToRead(const std::string& path) {
     return errno == 0;
 }
 
-template <typename LineHandler> bool ForEachLine(const std::string& path, LineHandler handle) {
-    if (!IsRegularFileToRead(path))
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        handle(line);
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
-    std::vector<std::string> lines;
-    if (!ForEachLine(path, [&](const std::string& line) { lines.push_back(line); }))
+    const WholeFileRead file = ReadWholeFile(path, kPackageTextMaxBytes);
+    if (!file.failure.empty()) {
+        errno = file.error;
         return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::string_view rest = file.bytes;
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     return lines;
 }
 

@@ -3,6 +3,7 @@
 #include "core/DayLog.h"
 #include "core/FileNames.h"
 #include "core/JobStop.h"
+#include "core/ReplaceFile.h"
 #include "core/TemporaryNames.h"
 #include "link/LinkTiming.h"
 
@@ -345,8 +346,19 @@ UnpackResult ExtractAll(unzFile archive, const std::vector<Entry>& entries,
     return result;
 }
 
+// A name beside the target that nothing holds: one left by an earlier run may carry the same.
+std::string FreeTemporaryPath(const std::string& target) {
+    struct stat existing {};
+    std::string path = TemporaryPathFor(target);
+    while (::lstat(path.c_str(), &existing) == 0)
+        path = TemporaryPathFor(target);
+    return path;
+}
+
 // The unpacked folder takes the target's place; an old folder of that name is moved aside first
-// and removed once the new one stands.
+// and removed once the new one stands. Between the two renames the old folder is the only copy:
+// it carries, under its aside name, the name of its place, so that start-up can put it back after
+// a crash (RemoveLeftTemporaries).
 UnpackResult PutInPlace(TemporaryFolder& unpacked, const std::string& folder) {
     struct stat existing {};
     if (::lstat(folder.c_str(), &existing) != 0) {
@@ -357,12 +369,21 @@ UnpackResult PutInPlace(TemporaryFolder& unpacked, const std::string& folder) {
     }
     if (!S_ISDIR(existing.st_mode))
         return Failure(UnpackStatus::CannotWrite, {}, folder + ": not a folder");
-    const std::string aside = TemporaryPathFor(folder);
-    if (::rename(folder.c_str(), aside.c_str()) != 0)
-        return Failure(UnpackStatus::CannotWrite, {}, ErrnoText(folder));
+    const fs::path aside = FreeTemporaryPath(folder);
+    const std::string mark = (fs::path(folder) / aside.filename()).string();
+    if (const ReplaceResult marked =
+            ReplaceFileContents(mark, fs::path(folder).filename().string());
+        !marked)
+        return Failure(UnpackStatus::CannotWrite, {}, marked.reason);
+    if (::rename(folder.c_str(), aside.c_str()) != 0) {
+        const UnpackResult failed = Failure(UnpackStatus::CannotWrite, {}, ErrnoText(folder));
+        ::unlink(mark.c_str());
+        return failed;
+    }
     if (::rename(unpacked.Path().c_str(), folder.c_str()) != 0) {
         const UnpackResult failed = Failure(UnpackStatus::CannotWrite, {}, ErrnoText(folder));
-        ::rename(aside.c_str(), folder.c_str());
+        if (::rename(aside.c_str(), folder.c_str()) == 0)
+            ::unlink(mark.c_str());
         return failed;
     }
     unpacked.Keep();

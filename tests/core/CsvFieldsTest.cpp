@@ -34,14 +34,16 @@ TEST(SplitCsvFields, EverySeparatorEndsOneField) {
     EXPECT_EQ(SplitCsvFields("a,b;c", ','), (Fields{"a", "b;c"}));
 }
 
-TEST(SplitCsvFields, HasNoLimitOnTheNumberOfFields) {
+// A line holds 255 fields at most; what follows the 255th is not shown, however long the line.
+TEST(SplitCsvFields, TakesTheFirst255FieldsOfALine) {
     std::string line = "0";
     for (int i = 1; i < 300; ++i)
         line += ";" + std::to_string(i);
     const Fields fields = SplitCsvFields(line, ';');
-    ASSERT_EQ(fields.size(), 300u);
+    ASSERT_EQ(fields.size(), 255u);
     EXPECT_EQ(fields.front(), "0");
-    EXPECT_EQ(fields.back(), "299");
+    EXPECT_EQ(fields.back(), "254");
+    EXPECT_EQ(SplitCsvFields(std::string(6'000'000, ';'), ';').size(), 255u);
 }
 
 TEST(AddedColumnsFor, OnceForTheFirstLineOfMoreThanThreeFields) {

@@ -7,13 +7,22 @@
 #include "core/TemporaryNames.h"
 #include "core/TemporaryPlaces.h"
 #include "support/CpuTime.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,8 +163,7 @@ TEST_F(SettingsRobustnessTest, AFileChangedJustNowIsReadAgain) {
 // links are neither followed nor removed.
 TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
     const std::string dataFolder = PrepareStart();
-    const std::string gone = std::to_string(EndedProcess());
-    const std::string running = std::to_string(::getpid());
+    const std::string gone = std::to_string(EndedProcess()) + "-k2";
     const std::string temporary(kTemporaryPrefix);
     const std::vector<std::string> staleFiles = {temporary + gone + "-1",
                                                  "Log/" + temporary + gone + "-27",
@@ -163,8 +171,9 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporariesOfKilledWrites) {
                                                  "BrantixFile/Skins/" + temporary + gone + "-8"};
     const std::string staleFolder = "Firmware/VARDEX-II/" + temporary + gone + "-4";
     const std::vector<std::string> kept = {
-        temporary + running + "-1", // its writer may still be at it
-        temporary + gone + "-",     // not this program's naming
+        // its writer may still be at it
+        fs::path(TemporaryPathFor(dataFolder + "/Client.xml")).filename().string(),
+        temporary + gone + "-", // not this program's naming
         temporary + gone + "-1x",
         temporary + "x" + gone + "-1",
         "Client.xml" + temporary + gone + "-1",
@@ -231,4 +240,109 @@ TEST_F(SettingsRobustnessTest, StartUpRemovesTheTemporaryOfAWriteKilledOutsideTh
     EXPECT_EQ(ReadText((downloads / "notes.tmp24471-2").string()), "mine");
     EXPECT_FALSE(fs::exists(dataFolder + "/" + kTemporaryFoldersRecord))
         << "a folder is forgotten once nothing of the program is left in it";
+}
+
+namespace {
+
+// Runs the body as the first process of a new pid namespace, as a container runs the program:
+// its exit status (128 and the signal when killed), or nothing when no namespace may be made here.
+std::optional<int> RunAsFirstProcessOfNewPidNamespace(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWPID) != 0)
+            std::_Exit(77);
+        const pid_t first = ::fork();
+        if (first == 0)
+            std::_Exit(::getpid() == 1 ? body() : 76);
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// In a container each run is process 1: the temporary of a killed run carries the id of the next
+// run, which must still see that its writer has ended.
+TEST_F(SettingsRobustnessTest, StartUpInAPidNamespaceRemovesTheTemporaryOfTheRunBefore) {
+    const std::string dataFolder = PrepareStart();
+    const std::string client = ReadText(dataFolder + "/Client.xml");
+    const std::optional<int> ended = RunAsFirstProcessOfNewPidNamespace([&]() -> int {
+        g_strUserFolder = dataFolder;
+        PendingFile file(dataFolder + "/Client.xml");
+        file.Write("the first half of new settings");
+        // The first process of a namespace ignores its own SIGKILL: it ends as abruptly instead,
+        // without a destructor, so the write's temporary stays.
+        std::_Exit(3);
+    });
+    if (!ended)
+        GTEST_SKIP() << "no pid namespace may be made here";
+    ASSERT_EQ(*ended, 3);
+    const std::vector<std::string> left = TemporariesIn(dataFolder);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(TemporaryOwner(left.front())->pid, 1);
+
+    EXPECT_EQ(RunAsFirstProcessOfNewPidNamespace([] { return Start().empty() ? 0 : 1; }), 0);
+    g_strUserFolder = dataFolder; // the log the start wrote
+    EXPECT_EQ(TemporariesIn(dataFolder), std::vector<std::string>{});
+    EXPECT_TRUE(Logged("Removed a temporary file left by an interrupted write : " + dataFolder +
+                       "/" + left.front()));
+    EXPECT_EQ(ReadText(dataFolder + "/Client.xml"), client);
+}
+
+// A first start on a nearly full disk copies what fits whole, leaves no half file and no
+// temporary, says which copies failed and why; the next start, with room again, completes them.
+TEST_F(SettingsRobustnessTest, AFirstStartOnAFullDiskLeavesNoHalfFileAndTheNextCompletesIt) {
+    const fs::path disk = m_root / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=40k") != 0)
+        GTEST_SKIP() << "no tmpfs may be mounted here: " << std::strerror(errno);
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(
+        disk.c_str(), [](const char* path) { ::umount2(path, MNT_DETACH); });
+    const std::string templateFolder = (m_root / "template").string();
+    const std::string dataFolder = (disk / "Velmora3").string();
+    const std::string filler(9000, 'f');
+    std::map<std::string, std::string> files = {
+        {"Client.xml", ConfigText("Client", {{"Filler", filler}})},
+        {"Selected.xml", ConfigText("Selected", {{"Filler", filler}})},
+        {"Resource.xml", ConfigText("Resource", {{"4", "3.16"}, {"Filler", filler}})}};
+    for (const char* name :
+         {"Generic_Config.xml", "ICT_Config.xml", "Nimbo_Config.xml", "TDT_Config.xml"})
+        files[std::string("ConfigFiles/") + name] = ConfigText("Config", {{"Filler", filler}});
+    for (const auto& [name, text] : files)
+        WriteText(templateFolder + "/" + name, text);
+    const auto startOnTheDisk = [&] {
+        ::setenv("VELMORA3_TEMPLATE", templateFolder.c_str(), 1);
+        ::setenv("VELMORA3_DATA", dataFolder.c_str(), 1);
+        return Start();
+    };
+    ScriptedPrompts prompts;
+
+    ASSERT_EQ(startOnTheDisk(), "");
+    int missing = 0;
+    for (const auto& [name, text] : files) {
+        if (fs::exists(dataFolder + "/" + name))
+            EXPECT_EQ(ReadText(dataFolder + "/" + name), text) << name;
+        else
+            ++missing;
+    }
+    EXPECT_GT(missing, 0) << "the disk was not full";
+    EXPECT_EQ(TemporariesIn(dataFolder), std::vector<std::string>{});
+    EXPECT_EQ(TemporariesIn(dataFolder + "/ConfigFiles"), std::vector<std::string>{});
+    std::vector<std::string> copyBoxes;
+    for (const ShownBox& box : prompts.Boxes())
+        if (box.text.starts_with("The data folder could not be completed from the template"))
+            copyBoxes.push_back(box.text);
+    ASSERT_EQ(copyBoxes.size(), 1u);
+    EXPECT_NE(copyBoxes[0].find(" : No space left on device"), std::string::npos) << copyBoxes[0];
+
+    ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, "size=1m"), 0);
+    ASSERT_EQ(startOnTheDisk(), "");
+    for (const auto& [name, text] : files)
+        EXPECT_EQ(ReadText(dataFolder + "/" + name), text) << name;
 }

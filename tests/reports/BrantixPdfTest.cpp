@@ -6,6 +6,7 @@
 #include "reports/ReportSamples.h"
 #include "reports/ReportTestFixture.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -110,14 +111,19 @@ TEST_F(BrantixPdfTest, AnIdentificationBlockMovesHeadsAndRowsDownIntheAllPdfOnly
 }
 
 // Times read hh:mm, and an hour or minute of 0 is a time like any other: in the recording date
-// and in the title's date of the report.
+// and in the title's date of the report. A time no clock shows is not printed as one.
 TEST_F(BrantixPdfTest, TimesKeepTheirZeros) {
     const struct {
         uint8_t hour, minute;
         const char* recorded;
-    } cases[] = {{11, 5, "Date: 17 December 2026 11:05"},
-                 {0, 0, "Date: 17 December 2026 00:00"},
-                 {9, 30, "Date: 17 December 2026 09:30"}};
+    } cases[] = {{11, 5, "Date: 17 December 2026 11:05\n"},
+                 {0, 0, "Date: 17 December 2026 00:00\n"},
+                 {9, 30, "Date: 17 December 2026 09:30\n"},
+                 {23, 59, "Date: 17 December 2026 23:59\n"},
+                 // No clock shows these: the date stands alone.
+                 {99, 99, "Date: 17 December 2026\n"},
+                 {24, 0, "Date: 17 December 2026\n"},
+                 {12, 60, "Date: 17 December 2026\n"}};
     for (const auto& c : cases) {
         DlFile file = UniformDataloggerFile(1, {MK_LEVEL}, 1, 23);
         file.id.hour = c.hour;
@@ -232,6 +238,44 @@ TEST_F(BrantixPdfTest, TheColumnHeadsFitTheirColumnsInEnglish) {
             EXPECT_EQ(TextFitFaults(path, m_report.LastPdfDrawings()), std::vector<std::string>{})
                 << path;
         }
+    }
+}
+
+// Every cell ends before the grid line on its right (read with pdftotext -bbox): a channel name of
+// eight wide letters is drawn smaller and whole; a test point's name too long for its column is
+// cut and ends in "\u2026".
+TEST_F(BrantixPdfTest, LongNamesFitTheirColumnsOrAreCut) {
+    DlFile file = UniformDataloggerFile(2, {MK_LEVEL, MK_MARGIN}, 5, 23);
+    file.plan.records[0].nameBytes = "WWWWWWWW";
+    file.plan.records[1].nameBytes = "\xC6\xC6\x8C\x8C%%@@"; // ÆÆŒŒ%%@@
+    file.testPoints[0].nameBytes = "Planta baja, portal izquierdo";
+    file.testPoints[1].nameBytes = "MMMMMMMMMMMM";
+    file.testPoints[3].nameBytes = std::string(220, 'W');
+    file.testPoints[4].nameBytes = "Azotea";
+    Load(file);
+    m_report.RecordPdfDrawings(true);
+    for (const bool all : {true, false}) {
+        const std::string path = PathOf(all ? "all.pdf" : "shown.pdf");
+        ASSERT_EQ(all ? m_report.WriteAllMeasurementPdf("block.dl", path)
+                      : m_report.WriteShownMeasurementPdf("block.dl", path),
+                  0);
+        EXPECT_EQ(TextFitFaults(path, m_report.LastPdfDrawings()), std::vector<std::string>{})
+            << path;
+        const PdfLayoutRead read = ReadPdfLayout(path);
+        const auto word = [&read](const std::string& text) {
+            return std::find_if(read.words.begin(), read.words.end(),
+                                [&text](const PdfWordBox& w) { return w.text == text; });
+        };
+        ASSERT_NE(word("WWWWWWWW"), read.words.end());
+        EXPECT_LE(word("WWWWWWWW")->xMax, 80);
+        ASSERT_NE(word("\u00C6\u00C6\u0152\u0152%%@@"), read.words.end());
+        EXPECT_NE(word("Azotea"), read.words.end());
+        const auto cut = std::find_if(read.words.begin(), read.words.end(), [](auto& w) {
+            return w.text.rfind("WWW", 0) == 0 && w.text.find("\u2026") != std::string::npos;
+        });
+        ASSERT_NE(cut, read.words.end());
+        EXPECT_GE(cut->xMin, 440);
+        EXPECT_LE(cut->xMax, 500);
     }
 }
 

@@ -103,6 +103,28 @@ TEST_F(DataLoggerParserTest, ValueTriplesGiveTheirTexts) {
     }
 }
 
+// dBµV = dBmV + 60 = dBm + 108.75 (75 ohms), exactly: a dBm reading lands between tenths.
+TEST_F(DataLoggerParserTest, LevelsConvertToDbuvExactly) {
+    const struct {
+        const char* value;
+        uint8_t unit;
+        const char* dbuv;
+    } cases[] = {
+        {"45.0", 1, "45.0"},     {"9.1", 2, "69.1"},
+        {"-2.5", 2, "57.5"},     {"-60.0", 2, "0.0"},
+        {"-60.1", 2, "-0.1"},    {"-40.0", 3, "68.75"},
+        {"-42.0", 3, "66.75"},   {"-108.8", 3, "-0.05"},
+        {"-108.7", 3, "0.05"},   {"20.0", 3, "128.75"},
+        {">-40.0", 3, ">68.75"}, {"<9.1", 2, "<69.1"},
+        {"!!", 3, "!!"},         {"", 3, ""},
+        {"45.0", 0, "45.0"},     {"45.0", 4, "45.0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LevelInDbuv(c.value, c.unit), c.dbuv)
+            << c.value << " unit " << static_cast<int>(c.unit);
+    }
+}
+
 TEST_F(DataLoggerParserTest, KindNamesAndUnitFlags) {
     const DataloggerStore& cofdm = Parse(OneChannel(
         {MK_LEVEL, MK_MARGIN, 50, MK_POWER, MK_VA},

@@ -163,6 +163,35 @@ std::vector<std::vector<std::string>> SpreadsheetRows(const std::string& text, c
     return rows;
 }
 
+// An identification block that ends before a field: the field is not in the file, so no line
+// claims a value for it (an hour byte without a minute byte gives no "Minutes: 0").
+TEST_F(GenericReportsTest, AFieldTheIdentificationBlockDoesNotReachIsLeftOut) {
+    const struct {
+        uint8_t length;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {17, {"Serial number: SN0123456789ABCD"}},
+        {18, {"Serial number: SN0123456789ABCD", "Day: 17"}},
+        {21, {"Serial number: SN0123456789ABCD", "Day: 17", "Year: 2026"}},
+        {22, {"Serial number: SN0123456789ABCD", "Day: 17", "Year: 2026", "hours: 9"}},
+        {23,
+         {"Serial number: SN0123456789ABCD", "Day: 17", "Month: December", "Year: 2026", "hours: 9",
+          "Minutes: 5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.length));
+        Load(UniformDataloggerFile(1, {MK_LEVEL}, 1, c.length));
+        ASSERT_EQ(m_report.ExportListSeparated("block.dl", PathOf("id.csv")), 0);
+        const auto rows = SpreadsheetRows(ReadBytes("id.csv"), ';');
+        // The block's lines stand between the file line and the first empty line.
+        std::vector<std::string> lines;
+        for (size_t r = 2; r < rows.size() && !rows[r][0].empty(); ++r) {
+            lines.push_back(rows[r][0]);
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // A name holding the separator, a quotation mark or a line break stays one field, so every value
 // stays under its own test point; names without them are written as they are.
 TEST_F(GenericReportsTest, FieldsHoldingTheSeparatorOrQuotesStayOneField) {

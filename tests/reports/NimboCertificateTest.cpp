@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -161,8 +162,6 @@ TEST_F(NimboCertificateTest, ValuesTakeOffsetsAndOutOfLimitValuesStandOnOrangeBo
 
     const std::set<Mark> expected = {
         {337, 405, 28}, // Mux A C/N <20.0 tested as 20.0
-        {85, 405, 28},  // analogue C/N 30.0 against the analogue limits
-        {85, 375, 28},
         {225, 345, 28}, // FM 30.0
         {85, 335, 28},  // A1 55.0
         {491, 345, 42}, // satellite 40.0
@@ -215,7 +214,8 @@ TEST_F(NimboCertificateTest, AnInvalidReadingIsBoxedWhereTheLimitsHoldZero) {
 }
 
 // Test points measured in dBmV and dBm are judged and printed in dBµV, the unit of the limits
-// and of the page's headings: dBµV = dBmV + 60 = dBm + 108.75 (75 ohms), printed to a tenth.
+// and of the page's headings: dBµV = dBmV + 60 = dBm + 108.75 (75 ohms), printed to a tenth
+// (inside the limits, to the nearest).
 TEST_F(NimboCertificateTest, LevelsInDbmvAndDbmAreJudgedAndPrintedInDbuv) {
     DlFile ter = NimboTerrestrialFile(4);
     DlFile sat = NimboSatelliteFile(4);
@@ -249,9 +249,139 @@ TEST_F(NimboCertificateTest, LevelsInDbmvAndDbmAreJudgedAndPrintedInDbuv) {
     for (const auto& p : printed) {
         EXPECT_TRUE(HasWordAt(words, p.text, p.x, p.y)) << p.text;
     }
-    // The analogue C/N against the analogue limits at Off Air and Launch, and Mux A's 110.0.
-    const std::set<Mark> expected = {{85, 405, 28}, {85, 375, 28}, {337, 345, 28}};
+    // Mux A's 110.0 only: the analogue C/N has no limit.
+    const std::set<Mark> expected = {{337, 345, 28}};
     EXPECT_EQ(MarkedBoxes(reports.LastPdfDrawings()), expected);
+}
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
+
+// Page 1 rendered by poppler at 144 dpi, read as a picture.
+class RenderedPage {
+public:
+    explicit RenderedPage(const std::string& pdf) {
+        const std::string prefix = pdf + ".page";
+        RunCommand("pdftoppm -r 144 -f 1 -l 1 -singlefile '" + pdf + "' '" + prefix + "' 2>&1");
+        std::ifstream in(prefix + ".ppm", std::ios::binary);
+        std::string magic;
+        int maxValue = 0;
+        in >> magic >> m_width >> m_height >> maxValue;
+        in.get();
+        m_pixels.resize(static_cast<size_t>(m_width) * m_height * 3);
+        in.read(reinterpret_cast<char*>(m_pixels.data()),
+                static_cast<std::streamsize>(m_pixels.size()));
+        if (magic != "P6" || !in) {
+            m_pixels.clear();
+        }
+    }
+    // The colour at x, y in PDF points from the bottom left.
+    Rgb At(float x, float y) const {
+        const int column = static_cast<int>(x * 2);
+        const int row = static_cast<int>((kPageHeight - y) * 2);
+        if (m_pixels.empty() || column < 0 || row < 0 || column >= m_width || row >= m_height) {
+            return {};
+        }
+        const size_t at = (static_cast<size_t>(row) * m_width + column) * 3;
+        return {m_pixels[at], m_pixels[at + 1], m_pixels[at + 2]};
+    }
+    // Orange, as the boxes under values outside their limits are painted.
+    bool OrangeAt(float x, float y) const {
+        const Rgb c = At(x, y);
+        return c.red > 220 && c.green > 120 && c.green < 190 && c.blue > 70 && c.blue < 140;
+    }
+
+private:
+    int m_width = 0, m_height = 0;
+    std::vector<unsigned char> m_pixels;
+};
+
+// Readings at, just inside and just outside each limit, in the three units: the box is judged on
+// the exact value in dBµV and the printed figure reads on the same side of the limit (a dBm
+// reading falls between tenths). Boxes are read from the rendered page, left of each value.
+TEST_F(NimboCertificateTest, ReadingsAtAndAroundEachLimitAreJudgedExactlyInEveryUnit) {
+    WriteText(NimboCertificatePath(), ConfigText("NimboReport", {{"TerAnalogMin", "668"},
+                                                                 {"TerAnalogMax", "800"},
+                                                                 {"FMPowerMin", "0"},
+                                                                 {"FMPowerMax", "1000"},
+                                                                 {"DABPowerMin", "500"},
+                                                                 {"DABPowerMax", "700"},
+                                                                 {"TerDigitalCNMin", "250"},
+                                                                 {"TerDigitalPowerMin", "450"},
+                                                                 {"TerDigitalPowerMax", "700"},
+                                                                 {"SatDigitalCNMin", "100"},
+                                                                 {"SatDigitalPowerMin", "470"},
+                                                                 {"SatDigitalPowerMax", "770"}}));
+    struct Reading {
+        int16_t tenths;
+        const char* printed;
+        bool boxed;
+    };
+    struct Flat {
+        uint8_t unit;
+        Reading analogue; // limits 66.8 .. 80.0
+        Reading fm;       // limits 0.0 .. 100.0
+    };
+    const Flat flats[] = {
+        {1, {667, "66.7", true}, {0, "0.0", false}},
+        {1, {668, "66.8", false}, {-1, "-0.1", true}},
+        {2, {67, "66.7", true}, {-600, "0.0", false}},
+        {2, {68, "66.8", false}, {-601, "-0.1", true}},
+        {3, {-420, "66.7", true}, {-1088, "-0.1", true}},  // 66.75 and -0.05
+        {3, {-419, "66.9", false}, {-1087, "0.1", false}}, // 66.85 and 0.05
+        {3, {-421, "66.6", true}, {-1086, "0.2", false}},  // 66.65 and 0.15
+        {1, {800, "80.0", false}, {1000, "100.0", false}},
+        {1, {801, "80.1", true}, {1001, "100.1", true}},
+        {2, {200, "80.0", false}, {400, "100.0", false}},
+        {2, {201, "80.1", true}, {401, "100.1", true}},
+        {3, {-288, "80.0", false}, {-88, "100.0", false}}, // 79.95 and 99.95
+        {3, {-287, "80.1", true}, {-87, "100.1", true}},   // 80.05 and 100.05
+    };
+    DlFile ter = NimboTerrestrialFile(2 + std::size(flats));
+    const auto set = [&](size_t t, size_t c, size_t i, DlTriple triple) {
+        ter.testPoints[t].triples[TripleIndex(ter, c, i)] = triple;
+    };
+    for (size_t k = 0; k < std::size(flats); ++k) {
+        ter.testPoints[k + 2].unit = flats[k].unit;
+        set(k + 2, 0, 0, TenthsTriple(flats[k].analogue.tenths));
+        set(k + 2, 2, 0, TenthsTriple(flats[k].fm.tenths));
+    }
+    // Off Air in dBm: -44.0 dBm + 2 = 66.75; Launch 64.8 dBµV + 2 = 66.8. The analogue C/N (30.0)
+    // has no limit; Mux A's C/N 24.9 is below 25.0 and 25.0 is not.
+    ter.testPoints[0].unit = 3;
+    set(0, 0, 0, TenthsTriple(-440));
+    set(1, 0, 0, TenthsTriple(648));
+    set(0, 1, 0, TenthsTriple(-650)); // Mux A: -65.0 dBm + 2 = 45.75, inside 45.0 .. 70.0
+    set(0, 1, 1, TenthsTriple(249));
+    set(1, 1, 1, TenthsTriple(250));
+    CVM3NimboReports reports;
+    Prepare(reports, ter, NimboSatelliteFile(2 + std::size(flats)));
+    ASSERT_EQ(reports.WriteCertificatePdf(PathOf("limits.pdf")), 0);
+    const std::vector<PdfWordBox> words = PdfWords(PathOf("limits.pdf"));
+    const RenderedPage page(PathOf("limits.pdf"));
+    ASSERT_TRUE(page.OrangeAt(86, 420)) << "the Off Air analogue level 66.75 is boxed";
+    EXPECT_TRUE(HasWordAt(words, "66.7", 87, 417));
+    EXPECT_TRUE(HasWordAt(words, "66.8", 87, 387));
+    EXPECT_FALSE(page.OrangeAt(86, 390));
+    EXPECT_TRUE(HasWordAt(words, "30.0", 87, 407));
+    EXPECT_FALSE(page.OrangeAt(86, 410)) << "an analogue C/N has no limit";
+    EXPECT_FALSE(page.OrangeAt(86, 380));
+    EXPECT_TRUE(HasWordAt(words, "45.8", 339, 417)); // inside: to the nearest tenth
+    EXPECT_FALSE(page.OrangeAt(338, 420));
+    EXPECT_TRUE(HasWordAt(words, "24.9", 339, 407));
+    EXPECT_TRUE(page.OrangeAt(338, 410));
+    EXPECT_TRUE(HasWordAt(words, "25.0", 339, 377));
+    EXPECT_FALSE(page.OrangeAt(338, 380));
+    for (size_t k = 0; k < std::size(flats); ++k) {
+        const float y = 347.0f - 10 * static_cast<float>(k);
+        const Flat& flat = flats[k];
+        SCOPED_TRACE("flat " + std::to_string(k + 1));
+        EXPECT_TRUE(HasWordAt(words, flat.analogue.printed, 87, y)) << flat.analogue.printed;
+        EXPECT_EQ(page.OrangeAt(86, y + 3), flat.analogue.boxed) << flat.analogue.printed;
+        EXPECT_TRUE(HasWordAt(words, flat.fm.printed, 227, y)) << flat.fm.printed;
+        EXPECT_EQ(page.OrangeAt(226, y + 3), flat.fm.boxed) << flat.fm.printed;
+    }
 }
 
 const PdfDrawing* FindText(const std::vector<PdfDrawing>& drawings, const std::string& text) {
@@ -333,6 +463,9 @@ TEST_F(NimboCertificateTest, EveryTextFitsItsCellAndThePage) {
         SCOPED_TRACE(flats);
         DlFile ter = NimboTerrestrialFile(flats + 2);
         DlFile sat = NimboSatelliteFile(flats + 2);
+        // Flat names longer than their column: drawn smaller, or cut.
+        ter.testPoints[2].nameBytes = "Planta 3, puerta B";
+        ter.testPoints.back().nameBytes = std::string(220, 'W');
         for (DlFile* file : {&ter, &sat}) {
             for (DlTestPoint& point : file->testPoints) {
                 for (size_t c = 0; c < file->channels.size(); ++c) {

@@ -58,6 +58,10 @@ TEST_F(NimboRulesTest, CellColoursFollowStandardMeasurementAndService) {
             {"45.0", T, "Cofdm", "t546", "Mux 1", C::InRange},
             {"80.1", T, "Cofdm", "T546", "", C::OutOfRange},
             {"2.3E-5", T, "Cofdm", "T546", "", C::Normal},
+            // A level between tenths is judged as it is (a dBm reading in dBµV).
+            {"44.95", T, "Cofdm", "T546", "", C::OutOfRange},
+            {"45.05", T, "Cofdm", "T546", "", C::InRange},
+            {"80.05", T, "Cofdm", "T546", "", C::OutOfRange},
             // An invalid reading is out of every limit.
             {"!!", T, "Cofdm", "T546", "", C::OutOfRange},
             {"T563", T, "Cofdm", "T546", "", C::Normal},
@@ -70,9 +74,12 @@ TEST_F(NimboRulesTest, CellColoursFollowStandardMeasurementAndService) {
             {"24.9", T, "Cofdm", "C/N", "", C::OutOfRange},
             {"<25.0", T, "Cofdm", "c/n", "", C::InRange},
             {"10.0", T, "Cofdm", "MER", "", C::Normal},
-            // Analogue channels: the analogue limits whatever is shown.
-            {"59.9", T, "ANOLOGIC", "MER", "", C::OutOfRange},
-            {"60.0", T, "Anologic", "C/N", "", C::InRange},
+            // Analogue channels: the analogue limits for the level; nothing else has limits, so
+            // a C/N is never judged as a level.
+            {"59.9", T, "ANOLOGIC", "t547", "", C::OutOfRange},
+            {"60.0", T, "Anologic", "T547", "", C::InRange},
+            {"46.0", T, "Anologic", "C/N", "", C::Normal},
+            {"59.9", T, "ANOLOGIC", "MER", "", C::Normal},
             {"59.9", S, "Anologic", "MER", "", C::Normal},
             {"46.9", S, "Qpsk", "T546", "FM", C::OutOfRange},
             {"47.0", S, "Qpsk", "T546", "", C::InRange},
@@ -100,7 +107,8 @@ TEST_F(NimboRulesTest, AnInvalidReadingIsOutOfEveryRangeThatHoldsZero) {
                    {"!!", T, "Cofdm", "T546", "FM", C::OutOfRange},
                    {"!!", T, "Cofdm", "T546", "Mux 1", C::OutOfRange},
                    {"!!", T, "Cofdm", "C/N", "", C::OutOfRange},
-                   {"!!", T, "Anologic", "V/A", "", C::OutOfRange},
+                   {"!!", T, "Anologic", "T547", "", C::OutOfRange},
+                   {"!!", T, "Anologic", "V/A", "", C::Normal},
                    {"!!", S, "Qpsk", "T546", "", C::OutOfRange},
                    {"!!", S, "DVB-S2", "C/N", "", C::OutOfRange},
                    {"0.0", T, "Cofdm", "T546", "DAB", C::InRange},
@@ -175,7 +183,8 @@ TEST_F(NimboRulesTest, AMovedRowShiftsTheRowsBetween) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-// The printed value is what the limits judge, in tenths and truncated ("44.9" is 449, not 448).
+// A one-decimal value is judged as it reads ("44.9" is 449, not 448), with the offset added and
+// its sign kept.
 TEST_F(NimboRulesTest, LevelsTakeTheOffsetAndKeepTheirSign) {
     const struct {
         const char* value;
@@ -187,17 +196,54 @@ TEST_F(NimboRulesTest, LevelsTakeTheOffsetAndKeepTheirSign) {
         {"-3.5", "2", "-1.5", -15}, {"44.9", "", "44.9", 449},
     };
     for (const auto& c : cases) {
-        const std::string text = LevelWithOffset(c.value, c.offset);
-        EXPECT_EQ(text, c.text) << c.value;
-        EXPECT_FALSE(OutsideLimits(text, c.tenths, c.tenths)) << c.value;
-        EXPECT_TRUE(OutsideLimits(text, c.tenths + 1, c.tenths + 1)) << c.value;
-        EXPECT_TRUE(OutsideLimits(text, c.tenths - 1, c.tenths - 1)) << c.value;
+        const JudgedValue at = JudgeCertificateValue(c.value, c.offset, c.tenths, c.tenths);
+        EXPECT_EQ(at.text, c.text) << c.value;
+        EXPECT_FALSE(at.outside) << c.value;
+        EXPECT_TRUE(JudgeCertificateValue(c.value, c.offset, c.tenths + 1, c.tenths + 1).outside)
+            << c.value;
+        EXPECT_TRUE(JudgeCertificateValue(c.value, c.offset, c.tenths - 1, c.tenths - 1).outside)
+            << c.value;
     }
     // An empty place has nothing to judge; an invalid reading is out of every range.
-    EXPECT_EQ(LevelWithOffset("", "2"), "");
-    EXPECT_FALSE(OutsideLimits("", 0, 0));
-    EXPECT_EQ(LevelWithOffset("!!", "2"), "!!");
-    EXPECT_TRUE(OutsideLimits("!!", INT_MIN, INT_MAX));
+    EXPECT_EQ(JudgeCertificateValue("", "2", 0, 0).text, "");
+    EXPECT_FALSE(JudgeCertificateValue("", "2", 0, 0).outside);
+    EXPECT_EQ(JudgeCertificateValue("!!", "2", INT_MIN, INT_MAX).text, "!!");
+    EXPECT_TRUE(JudgeCertificateValue("!!", "2", INT_MIN, INT_MAX).outside);
+}
+
+// A value between two tenths (a dBm reading in dBµV, an offset with hundredths) is judged as it
+// is, and printed to a tenth on the side its box says: away from a range it left, to the nearest
+// (halves up) inside.
+TEST_F(NimboRulesTest, AValueBetweenTenthsIsJudgedExactlyAndPrintedOnItsSide) {
+    const struct {
+        const char* value;
+        const char* offset;
+        int min, max;
+        const char* text;
+        bool outside;
+    } cases[] = {
+        {"66.75", "", 668, 800, "66.7", true},     {"66.75", "", 667, 800, "66.8", false},
+        {"66.85", "", 668, 800, "66.9", false},    {"66.8", "", 668, 800, "66.8", false},
+        {"80.05", "", 600, 800, "80.1", true},     {"79.95", "", 600, 800, "80.0", false},
+        {"-0.05", "", 0, 800, "-0.1", true},       {"0.05", "", 0, 800, "0.1", false},
+        {"-0.05", "", -100, 800, "0.0", false},    {"<66.75", "", 668, 800, "<66.7", true},
+        {"64.75", "2", 668, 800, "66.7", true},    {"66.7", "0.05", 668, 800, "66.7", true},
+        {"66.7", "0.15", 668, 800, "66.9", false},
+    };
+    for (const auto& c : cases) {
+        const JudgedValue judged = JudgeCertificateValue(c.value, c.offset, c.min, c.max);
+        EXPECT_EQ(judged.text, c.text) << c.value << " + " << c.offset;
+        EXPECT_EQ(judged.outside, c.outside) << c.value << " + " << c.offset;
+    }
+    // Whatever the value and limits, the printed figure read again is judged the same way.
+    for (int hundredths = -300; hundredths <= 300; ++hundredths) {
+        const std::string value = std::to_string(hundredths / 100.0);
+        for (const auto& [min, max] : {std::pair{0, 10}, std::pair{-15, -5}, std::pair{-20, 20}}) {
+            const JudgedValue judged = JudgeCertificateValue(value, "", min, max);
+            EXPECT_EQ(JudgeCertificateValue(judged.text, "", min, max).outside, judged.outside)
+                << value << " printed " << judged.text << " in " << min << " .. " << max;
+        }
+    }
 }
 
 TEST_F(NimboRulesTest, LimitsAreReadInTenthsAndMissingOnesAreZero) {

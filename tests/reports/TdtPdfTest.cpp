@@ -7,6 +7,7 @@
 #include "reports/TdtReports.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -167,6 +168,85 @@ TEST_F(TdtPdfTest, TheAmplifierColumnsOfEveryWriterShowTheInputAndOutputPointsPa
             ASSERT_TRUE(power);
             EXPECT_EQ(power->x, 420);
             EXPECT_TRUE(Has(1, c.writer == Writer::TdtTerrestrial ? "(VHF BIII)" : "VHF BIII"));
+        }
+    }
+}
+
+// Test points measured in dBmV and dBm print in dBµV, the unit the tables announce ("Todos los
+// niveles en dBµV"): dBµV = dBmV + 60 = dBm + 108.75, to the hundredth that dBm readings carry.
+TEST_F(TdtPdfTest, LevelsOfEveryUnitPrintInDbuvInEveryWriter) {
+    const auto setLevel = [](DlFile& file, size_t t, size_t at, uint8_t unit, int16_t tenths) {
+        file.testPoints[t].unit = unit;
+        file.testPoints[t].triples[at] = TenthsTriple(tenths);
+    };
+    // Ground: channel 0 analogue (level at 0, REF ICT at 2), channel 1 digital (power at 3).
+    DlFile ground = RegulatoryFile(1, 1, 4);
+    setLevel(ground, 0, 0, 2, 91);    // input, 9.1 dBmV
+    setLevel(ground, 0, 3, 2, -25);   // input power, -2.5 dBmV
+    setLevel(ground, 1, 0, 3, -400);  // output, -40.0 dBm
+    setLevel(ground, 1, 3, 3, -420);  // output power, -42.0 dBm
+    setLevel(ground, 3, 0, 3, -1088); // worst point of branch 1, -108.8 dBm
+    // Satellite: one digital channel (power at 0).
+    DlFile sky = RegulatoryFile(0, 1, 4, 5);
+    setLevel(sky, 0, 0, 2, -25);
+    setLevel(sky, 1, 0, 3, -400);
+    setLevel(sky, 3, 0, 3, -1088);
+    // IF test without amplifier points: test point 0 is the best point of branch 1 and holds the
+    // REF ICT (at 2), test point 1 the worst.
+    DlFile ifTest = RegulatoryFile(1, 1, 4, 5);
+    setLevel(ifTest, 0, 0, 3, -1088);
+    setLevel(ifTest, 0, 2, 3, -400);
+    setLevel(ifTest, 1, 0, 2, 91);
+    struct Placed {
+        int page;
+        const char* number;
+        float x;
+    };
+    struct Case {
+        const char* name;
+        Writer writer;
+        const DlFile& file;
+        bool ifTest;
+        std::vector<Placed> expected;
+    };
+    const std::vector<Placed> onGround = {{1, "69.1", 420},
+                                          {1, "68.75", 510},
+                                          {1, "57.5", 420},
+                                          {1, "66.75", 510},
+                                          {2, "-0.05", 505}};
+    const std::vector<Placed> inSky = {{1, "57.5", 120}, {1, "68.75", 220}, {1, "-0.05", 505}};
+    const Case cases[] = {
+        {"tdt terrestrial", Writer::TdtTerrestrial, ground, false, onGround},
+        {"ict terrestrial", Writer::IctTerrestrial, ground, false, onGround},
+        {"tdt satellite", Writer::TdtSatellite, sky, false, inSky},
+        {"ict satellite", Writer::IctSatellite, sky, false, inSky},
+        {"ict satellite if test",
+         Writer::IctSatellite,
+         ifTest,
+         true,
+         {{1, "68.75", 150}, {1, "-0.05", 305}, {1, "69.1", 505}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file, StandardChoices(1, !c.ifTest), c.ifTest);
+        ASSERT_EQ(Write(c.writer, PathOf("units.pdf")), 0);
+        const std::vector<PdfWordBox> words = ReadPdfLayout(PathOf("units.pdf")).words;
+        for (const Placed& p : c.expected) {
+            const auto at = std::find_if(words.begin(), words.end(), [&](const PdfWordBox& w) {
+                return w.page == p.page && w.text == p.number && std::abs(w.xMin - p.x) < 1.5;
+            });
+            ASSERT_NE(at, words.end()) << p.number << " at " << p.x;
+            // The unit is the word right after it on the same line.
+            const auto unit = std::find_if(words.begin(), words.end(), [&](const PdfWordBox& w) {
+                return w.page == at->page && std::abs(w.yMax - at->yMax) < 0.5 &&
+                       w.xMin > at->xMax && w.xMin < at->xMax + 5;
+            });
+            ASSERT_NE(unit, words.end()) << p.number;
+            EXPECT_EQ(unit->text, "dB\u00B5V") << p.number;
+        }
+        for (const PdfWordBox& w : words) {
+            EXPECT_NE(w.text, "dBmV") << pdf_fit::Where(w);
+            EXPECT_NE(w.text, "dBm") << pdf_fit::Where(w);
         }
     }
 }

@@ -192,7 +192,7 @@ TEST_F(BrantixRepDlgTest, TheChosenNameGivesTheBaseOfEveryFile) {
     const Case cases[] = {
         {"Report.CSV", false, {"Report.csv", "Report.pdf", "Report.xml"}},
         {"Other.Pdf", true, {"Other.csv", "Other.pdf", "Other.xml"}},
-        {"Mine.xml", false, {"Mine.xml.csv", "Mine.xml.pdf", "Mine.xml.xml"}},
+        {"Mine.xml", false, {"Mine.csv", "Mine.pdf", "Mine.xml"}},
     };
     for (const Case& c : cases) {
         Generate(c.padded ? "  " + PathOf(c.chosen) + " " : PathOf(c.chosen));
@@ -201,7 +201,8 @@ TEST_F(BrantixRepDlgTest, TheChosenNameGivesTheBaseOfEveryFile) {
             EXPECT_TRUE(fs::is_regular_file(PathOf(name))) << c.chosen << " " << name;
     }
     EXPECT_FALSE(fs::exists(PathOf("Report.CSV.csv")));
-    EXPECT_FALSE(fs::exists(PathOf("Mine.csv")));
+    EXPECT_FALSE(fs::exists(PathOf("Mine.xml.xml")));
+    EXPECT_FALSE(fs::exists(PathOf("Mine.xml.csv")));
 }
 
 TEST_F(BrantixRepDlgTest, XmlAloneAsksTheRowsAndACancelWritesThemEmpty) {

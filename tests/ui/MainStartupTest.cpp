@@ -1,6 +1,7 @@
 // Start-up problems the user must be told about: a start that cannot go on ends with a failure
 // status and says why, and the boxes before any language is loaded are readable.
 #include "core/EquipmentInfo.h"
+#include "support/TestFolders.h"
 #include "ui/DesktopFixture.h"
 #include "ui/ProgramRun.h"
 
@@ -9,8 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -148,4 +151,58 @@ TEST_F(MainStartup, APortNamedInTheEnvironmentThatDoesNotExistIsLogged) {
     EXPECT_EQ(CountInLog("Serial port named in VELMORA3_PORTS does not exist : " +
                          (m_root / "no-such-port").string()),
               1);
+}
+
+namespace {
+
+// A file in the data folder that no reader may wait on, spin over or take whole: the window comes
+// up, and a box and the day log name the file and why it was not read.
+class HostileDataFile : public DesktopFixture {
+protected:
+    void StartsWith(const std::string& name, const std::function<void(const fs::path&)>& make,
+                    const std::string& reason) {
+        const fs::path file = m_data / name;
+        fs::create_directories(file.parent_path());
+        make(file);
+        StartWindow();
+        EXPECT_TRUE(m_window->isVisible());
+        const std::string told = "Unable to read " + file.string() + " : " + reason;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{told});
+        EXPECT_EQ(CountInLog(told), 1);
+    }
+
+    static void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }
+};
+
+} // namespace
+
+TEST_F(HostileDataFile, AFifoAsTheRecordOfTemporaryFolders) {
+    StartsWith("TemporaryFolders.dat", MakeFifo, "Not a regular file");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_data / "TemporaryFolders.dat")));
+}
+
+TEST_F(HostileDataFile, ALinkToAnEndlessDeviceAsTheRecordOfTemporaryFolders) {
+    StartsWith(
+        "TemporaryFolders.dat", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+        "Not a regular file");
+}
+
+// A million times the same folder: far more than the record may hold.
+TEST_F(HostileDataFile, AMillionRepeatsOfOneFolderInTheRecordOfTemporaryFolders) {
+    fs::create_directories(m_root / "o");
+    StartsWith(
+        "TemporaryFolders.dat",
+        [this](const fs::path& path) {
+            const std::string folder = (m_root / "o").string() + '\0';
+            std::string bytes;
+            bytes.reserve(folder.size() * 1'000'000);
+            for (int i = 0; i < 1'000'000; ++i)
+                bytes += folder;
+            WriteText(path.string(), bytes);
+        },
+        "File too large");
+}
+
+TEST_F(HostileDataFile, AFifoAmongTheReminders) {
+    StartsWith("Reminder/12345.txt", MakeFifo, "Not a regular file");
 }

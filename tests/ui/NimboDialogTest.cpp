@@ -353,13 +353,13 @@ TEST_F(NimboDialogTest, CellsAreColouredByTheLimitsAndAMinusOneCellByNothing) {
     EXPECT_EQ(colours(0), std::make_pair(QColor(255, 0, 0), cyan));
     EXPECT_EQ(colours(1), std::make_pair(QColor(0, 0, 0), green));
     EXPECT_EQ(colours(2), std::make_pair(QColor(0, 0, 0), green));
-    // The analogue channel by the analogue limits, whatever it shows.
+    // The analogue channel's level by the analogue limits.
     EXPECT_EQ(dialog->TerrestrialPane()->CellColour(0, 0), NimboCellColour::InRange);
     list->grab();
 }
 
-// The pane shows levels in the unit of the limits (dBµV = dBmV + 60 = dBm + 108.75) and judges
-// them there; an invalid reading is out of range.
+// The pane shows levels in the unit of the limits (dBµV = dBmV + 60 = dBm + 108.75), exactly, and
+// judges them there; an invalid reading is out of range.
 TEST_F(NimboDialogTest, LevelsShowInTheLimitsUnitAndInvalidReadingsAreOutOfRange) {
     DlFile ter = NimboTerrestrialFile(5);
     ter.testPoints[0].triples[TripleIndex(ter, 1, 0)] = TenthsTriple(0, 0xC0);
@@ -373,7 +373,7 @@ TEST_F(NimboDialogTest, LevelsShowInTheLimitsUnitAndInvalidReadingsAreOutOfRange
     auto dialog = Open("t.dl;");
     const NimboPane* pane = dialog->TerrestrialPane();
     EXPECT_EQ(ColumnTexts(pane->MeasurementList(), 1).join(" ").toStdString(),
-              "!! 80.0 48.8 85.0 60.4");
+              "!! 80.0 48.75 85.0 60.4");
     using C = NimboCellColour;
     const std::vector<C> expected = {C::OutOfRange, C::InRange, C::InRange, C::OutOfRange,
                                      C::InRange};

@@ -5,12 +5,13 @@
 #include "core/WholeFileRead.h"
 
 #include <algorithm>
-#include <limits>
 #include <string_view>
 
 namespace {
 
 constexpr size_t kLinesBetweenReports = 4096;
+// The largest report CSV (every kind of 255 channels at 255 test points) is some 15 MB.
+constexpr size_t kCsvMaxFileBytes = 64 << 20;
 // Reading is the first tenth of the progress, cutting the lines the rest.
 constexpr int kProgressSteps = 1000;
 constexpr int kReadSteps = 100;
@@ -46,12 +47,11 @@ void CsvFileReadJob::Run(JobContext& context) {
 }
 
 bool CsvFileReadJob::ReadBytes(JobContext& context, std::string& bytes) {
-    WholeFileRead read =
-        ReadWholeFile(m_path, std::numeric_limits<size_t>::max(), [&](size_t done, size_t size) {
-            context.Progress().Report(
-                {ProgressStep(done, size, 0, kReadSteps), kProgressSteps, {}, {}});
-            return !context.StopRequested();
-        });
+    WholeFileRead read = ReadWholeFile(m_path, kCsvMaxFileBytes, [&](size_t done, size_t size) {
+        context.Progress().Report(
+            {ProgressStep(done, size, 0, kReadSteps), kProgressSteps, {}, {}});
+        return !context.StopRequested();
+    });
     if (!read.failure.empty())
         m_failure = m_path + ": " + read.failure;
     bytes = std::move(read.bytes);

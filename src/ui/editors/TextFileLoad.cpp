@@ -1,6 +1,7 @@
 #include "ui/editors/TextFileLoad.h"
 
 #include "core/WholeFileRead.h"
+#include "ui/editors/TextEditor.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
@@ -10,7 +11,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -53,7 +53,7 @@ void TextFileLoadJob::Run(JobContext& context) {
 // A file cut short meanwhile is shown as far as it was read.
 bool TextFileLoadJob::ReadBytes(JobContext& context, std::string& bytes) {
     WholeFileRead read =
-        ReadWholeFile(m_path, std::numeric_limits<size_t>::max(), [&](size_t done, size_t size) {
+        ReadWholeFile(m_path, CTextEditor::kMaxFileBytes, [&](size_t done, size_t size) {
             ReportStep(context, ProgressStep(done, size, 0, kReadSteps));
             return !context.StopRequested();
         });

@@ -413,7 +413,7 @@ void CBrantixRepDlg::OnGenerateReport() {
     if (!chosen)
         return;
     StartReportWrite(m_writeSlot, *m_jobBar,
-                     ChosenWriters(ReportBaseName(*chosen, {".csv", ".pdf"})),
+                     ChosenWriters(ReportBaseName(*chosen, {".csv", ".pdf", ".xml"})),
                      [this](const ReportWriteJob& written) { OnReportsWritten(written); });
 }
 

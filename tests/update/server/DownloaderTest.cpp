@@ -167,7 +167,7 @@ TEST_F(DownloaderTest, TheTemporaryFileIsNamedForStartUpAndTheSavedFileIsNotExec
     const std::vector<std::string> during = FolderNames();
     run.join();
     ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(TemporaryOwner(during[0]), ::getpid()) << during[0];
+    EXPECT_EQ(TemporaryOwner(during[0]), CurrentTemporaryWriter()) << during[0];
     EXPECT_EQ(during[1], "FW.zip");
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"FW.zip"});
     EXPECT_EQ(fs::status(Target()).permissions() &

@@ -1,14 +1,19 @@
 #include "update/Unpacker.h"
 
 #include "core/JobStop.h"
+#include "core/TemporaryNames.h"
+#include "core/TemporaryPlaces.h"
 #include "link/LinkTiming.h"
 #include "support/EventBound.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +25,30 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Set in a child process only: after this many renames that leave a folder under a new name, the
+// child tells the test through the pipe and waits to be killed.
+std::atomic<int> g_holdPipe{-1};
+std::atomic<int> g_folderRenamesBeforeHold{0};
+
+} // namespace
+
+// Every rename of the test program passes here, so that a crash can be put between two of them.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    const int result = real(from, to);
+    struct stat moved {};
+    if (result == 0 && g_holdPipe >= 0 && ::lstat(to, &moved) == 0 && S_ISDIR(moved.st_mode) &&
+        --g_folderRenamesBeforeHold == 0) {
+        [[maybe_unused]] const ssize_t told = ::write(g_holdPipe, "h", 1);
+        for (;;)
+            ::pause();
+    }
+    return result;
+}
 
 namespace {
 
@@ -358,4 +387,66 @@ TEST_F(UnpackerTest, AStopEndsEveryPhaseWithinTheStopBound) {
         for (const std::string& name : left)
             fs::remove_all(parent / name);
     }
+}
+
+// The package is killed between the renames that swap the old folder for the new one: after the
+// first, the old folder lies aside and is the only copy; after the second, the new one stands. The
+// next start-up keeps or puts back a whole folder and leaves no temporary.
+TEST_F(UnpackerTest, AKillBetweenTheRenamesOfTheSwapLeavesAWholeFolderAfterStartUp) {
+    const std::string archive = Archive({ZipFile("V10.INI", "PATCHFILE=V10.PRO")});
+    struct Case {
+        int folderRenames;
+        bool placeEmptyAtTheKill;
+        std::vector<std::string> afterStartUp;
+    };
+    for (const Case& test : {Case{1, true, {"V9.HEX", "V9.INI"}}, Case{2, false, {"V10.INI"}}}) {
+        fs::remove_all(m_out);
+        WriteText(m_out + "/V9.INI", "PATCHFILE=V9.PRO");
+        WriteText(m_out + "/V9.HEX", ":00000001FF");
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t unpacker = ::fork();
+        if (unpacker == 0) {
+            ::close(pipe[0]);
+            g_folderRenamesBeforeHold = test.folderRenames;
+            g_holdPipe = pipe[1];
+            UnpackArchive(archive, m_out);
+            std::_Exit(1);
+        }
+        ::close(pipe[1]);
+        char held = 0;
+        const bool reached = ::read(pipe[0], &held, 1) == 1;
+        ::close(pipe[0]);
+        ::kill(unpacker, SIGKILL);
+        ::waitpid(unpacker, nullptr, 0);
+        ASSERT_TRUE(reached) << "the unpack ended before rename " << test.folderRenames;
+        EXPECT_EQ(fs::exists(m_out), !test.placeEmptyAtTheKill) << test.folderRenames;
+        EXPECT_EQ(OutFolderEntries().size(), 2u) << test.folderRenames;
+
+        RemoveLeftTemporaries(m_root);
+        EXPECT_EQ(Written(), test.afterStartUp) << test.folderRenames;
+        EXPECT_EQ(OutFolderEntries(), std::vector<std::string>{"FW"}) << test.folderRenames;
+    }
+}
+
+// Temporaries of an earlier run may carry the very names this run makes next (in a container
+// every run may be the same process): the unpack passes them by and leaves them alone.
+TEST_F(UnpackerTest, TemporariesOfAnEarlierRunWithTheSameNamesArePassedBy) {
+    WriteText(m_out + "/V9.INI", "PATCHFILE=V9.PRO");
+    const std::string archive = Archive({ZipFile("V10.INI", "PATCHFILE=V10.PRO")});
+    const std::string last = fs::path(TemporaryPathFor(m_out)).filename().string();
+    const std::string stem = last.substr(0, last.rfind('-') + 1);
+    const unsigned next = static_cast<unsigned>(std::stoul(last.substr(last.rfind('-') + 1))) + 1;
+    // The next name is free, for the unpacked folder; those after it are taken.
+    std::vector<std::string> earlier;
+    for (unsigned n = next + 1; n < next + 6; ++n) {
+        earlier.push_back(stem + std::to_string(n));
+        WriteText(m_root + "/out/" + earlier.back() + "/left.txt", "earlier");
+    }
+
+    const UnpackResult result = UnpackArchive(archive, m_out);
+    ASSERT_TRUE(result) << UnpackFailureText(result);
+    EXPECT_EQ(Written(), std::vector<std::string>{"V10.INI"});
+    for (const std::string& name : earlier)
+        EXPECT_EQ(ReadText(m_root + "/out/" + name + "/left.txt"), "earlier") << name;
 }
