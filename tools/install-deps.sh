@@ -5,7 +5,7 @@ packages=(build-essential cmake ccache pkg-config qt6-base-dev libcurl4-openssl-
   libminizip-dev zlib1g-dev libssl-dev libgtest-dev libgmock-dev poppler-utils
   python3-pyftpdlib python3-aiosmtpd clang-format xvfb clang fonts-dejavu-core xdg-utils
   fonts-freefont-ttf libxcb1-dev libsm-dev libice-dev libfontconfig-dev fonts-liberation2
-  fonts-urw-base35)
+  fonts-urw-base35 fonts-crosextra-carlito)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

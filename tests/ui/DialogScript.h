@@ -33,9 +33,15 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (m_steps.empty() || !modal || modal == m_lastHandled)
             return;
-        if (m_steps.front()(modal)) {
-            m_lastHandled = modal;
-            m_steps.pop_front();
+        // Taken off first: a step that runs the event loop must not run again on its own dialog,
+        // and a dialog it opens is the next step's.
+        std::function<bool(QWidget*)> step = std::move(m_steps.front());
+        m_steps.pop_front();
+        const QPointer<QWidget> previous = m_lastHandled;
+        m_lastHandled = modal;
+        if (!step(modal)) {
+            m_steps.push_front(std::move(step));
+            m_lastHandled = previous;
         }
     }
 

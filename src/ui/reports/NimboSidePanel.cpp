@@ -1,6 +1,7 @@
 #include "ui/reports/NimboSidePanel.h"
 
 #include "core/TextIds.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/NameListModel.h"
 #include "ui/widgets/UiText.h"
 
@@ -36,13 +37,13 @@ QFont NimboFlatTypeFont() {
 // A list line needs its text and two pixels above and below; a drop-down its text, its frame
 // and its margins.
 int NimboRowHeight() {
-    const int line = QFontMetrics(NimboListFont()).height() + 4;
-    const int dropDown = QFontMetrics(NimboFlatTypeFont()).height() + 8;
+    const int line = TextLineHeight(QFontMetrics(NimboListFont())) + 4;
+    const int dropDown = TextLineHeight(QFontMetrics(NimboFlatTypeFont())) + 8;
     return std::max(line, dropDown);
 }
 
 int NimboHeaderHeight() {
-    return QFontMetrics(NimboListFont()).height() + 6;
+    return TextLineHeight(QFontMetrics(NimboListFont())) + 6;
 }
 
 int NimboRowTop(int row) {

@@ -1,10 +1,10 @@
 #pragma once
 // Where the rows of the report page's grid lie, so that the branch page beside it lines up.
 inline constexpr int kRegulatoryColumnWidth = 102;
-inline constexpr int kRegulatoryTitleTop = 60;
-inline constexpr int kRegulatoryBroadcastTop = 85;
-inline constexpr int kRegulatorySelectorTop = 105;
-inline constexpr int kRegulatoryGridTop = 130;
+inline constexpr int kRegulatoryTitleTop = 86;
+inline constexpr int kRegulatoryBroadcastTop = 111;
+inline constexpr int kRegulatorySelectorTop = 131;
+inline constexpr int kRegulatoryGridTop = 156;
 inline constexpr int kRegulatoryHeaderHeight = 24;
 inline constexpr int kRegulatoryRowHeight = 30;
 

@@ -15,6 +15,7 @@
 #include "ui/reports/ReportJobBar.h"
 #include "ui/widgets/BoxModel.h"
 #include "ui/widgets/BoxTable.h"
+#include "ui/widgets/LineHeight.h"
 #include "ui/widgets/UiText.h"
 
 #include <QCheckBox>
@@ -29,9 +30,11 @@
 
 namespace {
 
-constexpr int kMinimumWidth = 720;
+// Three rows over the grid, none wider than this, so that a report framed beside the branch page
+// shows every control without scrolling on a screen of 1024 pixels.
+constexpr int kMinimumWidth = 560;
 // The file's serial number and date: where they start, and their widths at the least.
-constexpr QRect kSerialArea(300, 4, 200, 22);
+constexpr QRect kSerialArea(0, 56, 200, 22);
 constexpr int kDateWidth = 210;
 constexpr int kHeaderGap = 10;
 constexpr int kBroadcastHeight = kRegulatorySelectorTop - kRegulatoryBroadcastTop;
@@ -94,13 +97,13 @@ void CTdt2006Dlg::BuildControls() {
     m_ifTest->setToolTip(UiText(TextId::SatIfTestTip));
     m_generate = new QPushButton(UiText(TextId::GenerateReport), this);
     m_generate->setObjectName("generateButton");
-    m_generate->setGeometry(560, 26, 150, 26);
+    m_generate->setGeometry(300, 2, 150, 26);
     m_generate->setToolTip(UiText(TextId::GenerateReportTip));
     m_generate->setAutoDefault(true); // Return presses it, as in a dialog
     connect(m_generate, &QPushButton::clicked, this, &CTdt2006Dlg::OnBnClickedGenerateReport);
-    // Over the file and output rows while a job runs.
+    // Over the rows above the grid while a job runs.
     m_jobBar = new ReportJobBar(this);
-    m_jobBar->setGeometry(0, 2, 710, 54);
+    m_jobBar->setGeometry(0, 2, kMinimumWidth, 76);
     connect(m_fileCombo, &QComboBox::activated, this, &CTdt2006Dlg::OnCbnSelchangeFile);
 }
 
@@ -228,8 +231,7 @@ void CTdt2006Dlg::BuildMeasurementGrid() {
     const int points = static_cast<int>(store.TestPointCount());
     const int width = std::max(kRegulatoryColumnWidth * channels, 1);
     // As tall as its font needs, standing on the bar.
-    m_title->ensurePolished();
-    const int titleHeight = std::max(m_title->fontMetrics().height(), 15);
+    const int titleHeight = LineHeight(m_title);
     m_title->setGeometry(0, kRegulatoryTitleTop + 15 - titleHeight, width, titleHeight);
     m_bar->setGeometry(0, kRegulatoryTitleTop + 15, width, 3);
     FillColumnHeads();

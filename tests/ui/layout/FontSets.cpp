@@ -13,6 +13,7 @@ constexpr FontSet kFontSets[] = {
     {"DejaVu", "DejaVu Sans", "DejaVu Sans Mono"},
     {"LiberationSans", "Liberation Sans", "Liberation Mono"},
     {"NimbusSans", "Nimbus Sans", "Nimbus Mono PS"},
+    {"Carlito", "Carlito", "Liberation Mono"},
 };
 
 // What the windows and Qt ask for by name, and the generic names behind them.
@@ -65,6 +66,13 @@ const FontSet* FindFontSet(std::string_view name) {
         if (name == set.name)
             return &set;
     return nullptr;
+}
+
+std::string FontSetNames() {
+    std::string names;
+    for (const FontSet& set : kFontSets)
+        names += (names.empty() ? "" : ", ") + std::string(set.name);
+    return names;
 }
 
 FontConfiguration WriteFontConfiguration(const FontSet& set, const std::string& folder) {

@@ -13,6 +13,8 @@ struct FontSet {
 
 // The set of that name, or nullptr.
 const FontSet* FindFontSet(std::string_view name);
+// The names of all sets, for a message.
+std::string FontSetNames();
 
 struct FontConfiguration {
     std::string file;    // the fontconfig configuration to point FONTCONFIG_FILE at

@@ -3,6 +3,7 @@
 // out of its parent, and the window lies whole on the screen.
 #include "LayoutInspector.h"
 #include "ReturnKeyCheck.h"
+#include "XcbEnvironment.h"
 
 #include "core/EquipmentInfo.h"
 #include "core/Folders.h"
@@ -51,6 +52,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -58,6 +60,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -85,18 +89,46 @@ void WriteDatalogger(const fs::path& path, const DlFile& file) {
     std::ofstream(path, std::ios::binary) << DataloggerFileBytes(file);
 }
 
+// The size of a window is the window system's to give: Qt takes it from the server's configure
+// events, which come after show() returns, later still on a busy machine. A window has settled
+// once it is exposed and Qt holds the size its own constraints ask for; the server is asked for
+// its state each time round, so every configure it sent before is in.
+bool WaitUntilSettled(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window, kEventBoundMs))
+        return false;
+    return WaitUntil([window] {
+        QGuiApplication::sync();
+        const QSize size = window->size();
+        return size == size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    });
+}
+
+void ExpectSettled(const QString& name, QWidget* window) {
+    EXPECT_TRUE(WaitUntilSettled(window))
+        << name.toStdString() << " did not take its size: " << window->width() << "x"
+        << window->height() << ", exposed " << window->windowHandle()->isExposed();
+    DrainEvents();
+}
+
 class LayoutCheck : public DesktopFixture {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(LayoutEnvironmentFailure().empty()) << LayoutEnvironmentFailure();
+        DesktopFixture::SetUp();
+    }
     void TearDown() override {
+        if (!LayoutEnvironmentFailure().empty())
+            return;
         ExpectNoModalWidgetLeft();
         DesktopFixture::TearDown();
     }
 
-    // Walks a window that is shown now.
+    // Walks a window that is shown now, as a user sees it: once it is on the screen and has
+    // taken its size.
     void Inspect(const QString& name, QWidget* window) {
         ASSERT_NE(window, nullptr) << name.toStdString();
-        DrainEvents();
         EXPECT_TRUE(window->isVisible()) << name.toStdString();
+        ExpectSettled(name, window);
         std::vector<LayoutFault> faults = LayoutFaults(window);
         for (LayoutFault& fault : ReturnKeyFaults(window))
             faults.push_back(std::move(fault));
@@ -161,7 +193,7 @@ protected:
             m_window->move(corner);
             DrainEvents();
             HandOverTo(m_window.get(), findingName);
-            DrainEvents();
+            ExpectSettled(name, window);
             for (const LayoutFault& fault : PlacementFaults(window))
                 ADD_FAILURE() << name.toStdString() << " opened over the main window at "
                               << corner.x() << "," << corner.y() << ": "
@@ -399,7 +431,7 @@ TEST_F(LayoutCheck, CertificateFlatTypeListsStandBesideTheirRows) {
         CVM3NimboDlg dialog(report, ReadNimboFiles(*report, folder.string(), files),
                             folder.string(), "NIMBO", m_window.get());
         dialog.show();
-        DrainEvents();
+        ExpectSettled("Installation certificate", &dialog);
         NimboPane* pane = dialog.TerrestrialPane()->HasFile()
                               ? static_cast<NimboPane*>(dialog.TerrestrialPane())
                               : dialog.SatellitePane();
@@ -423,7 +455,7 @@ TEST_F(LayoutCheck, RegulatoryBranchListsStandBesideTheirRows) {
     ASSERT_TRUE(page->FirstFileReader()());
     ReportHolder holder(page, TdtReport, m_window.get());
     holder.show();
-    DrainEvents();
+    ExpectSettled("Regulatory report", &holder);
     BranchType* branches = holder.BranchPage();
     ASSERT_EQ(branches->PointCount(), 30);
     for (const int column : {BranchType::kBranchColumn, BranchType::kTypeColumn})

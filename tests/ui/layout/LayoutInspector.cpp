@@ -31,6 +31,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <cstdlib>
+
 namespace {
 
 QString Describe(const QWidget* widget) {
@@ -113,12 +115,94 @@ private:
                 CheckHeaders(view);
             if (const auto* boxes = qobject_cast<const BoxTable*>(widget))
                 CheckBoxes(boxes);
+            if (const auto* scroll = qobject_cast<const QScrollArea*>(widget))
+                CheckInView(scroll);
             Walk(area->viewport(), true);
             return;
         }
         if (IsControl(widget))
             return;
         Walk(widget, false);
+    }
+
+    // Sideways scrolling is for a grid that outgrows its window: its columns, and the headings
+    // and choosers that stand over them. A control of its own (a button, a box, a field, a line of
+    // text) beyond the sides of the visible part is one a user does not know to scroll for, as
+    // the window opens. Content may run on below the view, as a list does with what follows it.
+    void CheckInView(const QScrollArea* area) {
+        const QWidget* content = area->widget();
+        if (!content)
+            return;
+        const QWidget* view = area->viewport();
+        const std::vector<ColumnSpan> columns = GridColumns(content);
+        for (const QWidget* child : content->findChildren<QWidget*>()) {
+            if (!child->isVisible() || !IsOwnControl(child) || InItemView(child, content))
+                continue;
+            const QRect place(child->mapTo(view, QPoint(0, 0)), child->size());
+            if (place.left() >= 0 && place.right() <= view->rect().right())
+                continue;
+            const QRect inContent(child->mapTo(content, QPoint(0, 0)), child->size());
+            if (!OverColumns(inContent, columns))
+                Fault(child, QString("lies beyond the visible part of its scroll area: %1,%2 %3 "
+                                     "in a view of %4")
+                                 .arg(place.x())
+                                 .arg(place.y())
+                                 .arg(SizeText(place.size()), SizeText(view->size())));
+        }
+    }
+
+    // The left and right edges of each column of the tables a scrolled content holds.
+    struct ColumnSpan {
+        int left;
+        int right;
+    };
+    static std::vector<ColumnSpan> GridColumns(const QWidget* content) {
+        std::vector<ColumnSpan> columns;
+        for (const QTableView* table : content->findChildren<QTableView*>()) {
+            if (!table->isVisible() || !table->model())
+                continue;
+            for (int column = 0; column < table->model()->columnCount(); ++column) {
+                if (table->isColumnHidden(column))
+                    continue;
+                const int left =
+                    table->viewport()
+                        ->mapTo(content, QPoint(table->columnViewportPosition(column), 0))
+                        .x();
+                columns.push_back({left, left + table->columnWidth(column) - 1});
+            }
+        }
+        return columns;
+    }
+
+    // Stands over one column or a run of them, from the first's left edge to the last's right.
+    static bool OverColumns(const QRect& place, const std::vector<ColumnSpan>& columns) {
+        constexpr int kSlack = 2;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= kSlack; };
+        bool startsAtColumn = false;
+        bool endsAtColumn = false;
+        for (const ColumnSpan& column : columns) {
+            startsAtColumn = startsAtColumn || near(column.left, place.left());
+            endsAtColumn = endsAtColumn || near(column.right, place.right());
+        }
+        return startsAtColumn && endsAtColumn;
+    }
+
+    static bool IsOwnControl(const QWidget* widget) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            return !label->text().isEmpty();
+        return qobject_cast<const QAbstractButton*>(widget) ||
+               qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+               qobject_cast<const QAbstractSpinBox*>(widget) ||
+               qobject_cast<const QAbstractSlider*>(widget);
+    }
+
+    // A row's own widgets scroll with the list or grid they belong to.
+    static bool InItemView(const QWidget* widget, const QWidget* content) {
+        for (const QWidget* up = widget->parentWidget(); up && up != content;
+             up = up->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(up))
+                return true;
+        return false;
     }
 
     static bool IsControl(const QWidget* widget) {

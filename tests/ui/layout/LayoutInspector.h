@@ -1,7 +1,8 @@
 #pragma once
 // Walks a shown window as a user sees it: every text fits the control that shows it (measured
 // with the control's own font), no two visible controls of one parent overlap, no control sticks
-// out of its parent, and the window lies whole on the available area of its screen.
+// out of its parent, no control of its own hides beyond the sides of a scroll area's visible part,
+// and the window lies whole on the available area of its screen.
 #include <QRect>
 #include <QString>
 
