@@ -144,8 +144,8 @@ TEST_F(RegulatoryRulesTest, ResultBoxesShowAFailedCsvBeforeTheReportsBox) {
         {kFenitelIctReport, true, 16, std::nullopt, {"T332"}},
         {kFenitelTdtReport, true, 0, std::nullopt, {"T335"}},
         {kTdtReport, true, kPdfNoPage, std::nullopt, {"T667"}},
-        {kIctReport, false, 0, std::nullopt, {"T317\nT677T246"}},
-        {kFenitelTdtReport, false, 0, std::nullopt, {"T317\nT677T251"}},
+        {kIctReport, false, 0, std::nullopt, {"T317\nT678T246"}},
+        {kFenitelTdtReport, false, 0, std::nullopt, {"T317\nT678T251"}},
         {kTdtReport, true, 0, "Permission denied", {"Permission denied : /x/r.csv", "T329"}},
         // Only the CSV was asked: its failure is all there is to say.
         {kFenitelIctReport, false, 1, "No space", {"No space : /x/r.csv"}},
