@@ -143,18 +143,9 @@ TEST_F(FenitelXmlTest, TheFirstSlotOfAKindCountsAndAMissingKindWritesNoElement) 
 // The protocols carry no unit: every level is written in dBµV whatever the unit of its test point
 // (dBµV = dBmV + 60 = dBm + 108.75); ratios stay in dB.
 TEST_F(FenitelXmlTest, LevelsOfEveryUnitAreWrittenInDbuv) {
-    const auto setLevel = [](DlFile& file, size_t t, size_t at, uint8_t unit, int16_t tenths) {
-        file.testPoints[t].unit = unit;
-        file.testPoints[t].triples[at] = TenthsTriple(tenths);
-    };
-    // Channel 0 analogue (level at 0, V/A at 1, REF ICT at 2), channel 1 digital (power at 3).
-    DlFile ground = RegulatoryFile(1, 1, 6);
-    setLevel(ground, 0, 0, 2, 91);    // input, 9.1 dBmV
-    setLevel(ground, 0, 3, 2, -25);   // input power, -2.5 dBmV
-    setLevel(ground, 1, 0, 3, -400);  // output, -40.0 dBm
-    setLevel(ground, 1, 3, 3, -420);  // output power, -42.0 dBm
-    setLevel(ground, 3, 0, 3, -1088); // worst point of branch 1, -108.8 dBm; its V/A 10.3 dB
-    setLevel(ground, 5, 3, 2, 0);     // best point of branch 1, power 0.0 dBmV
+    // The worst point of branch 1 keeps its V/A of 10.3 dB.
+    DlFile ground = GroundInMixedUnits(6);
+    SetLevel(ground, 5, 3, 2, 0); // best point of branch 1, power 0.0 dBmV
     Load(ground);
     AssignPoints();
     ASSERT_EQ(m_report.WriteFenitelTerrestrialXml(PathOf("ter.xml")), 0);
@@ -164,11 +155,11 @@ TEST_F(FenitelXmlTest, LevelsOfEveryUnitAreWrittenInDbuv) {
               "['69.1', '68.75', '57.5', '66.75', '-0.05', '10.3', '60.0']\n");
 
     DlFile sky = RegulatoryFile(1, 1, 6, 5);
-    setLevel(sky, 0, 2, 3, -400); // REF ICT of the first test point, -40.0 dBm
-    setLevel(sky, 0, 3, 3, -420); // input power, -42.0 dBm
-    setLevel(sky, 1, 3, 2, -25);  // output power, -2.5 dBmV
-    setLevel(sky, 3, 0, 3, -1088);
-    setLevel(sky, 3, 3, 3, -1088);
+    SetLevel(sky, 0, 2, 3, -400); // REF ICT of the first test point, -40.0 dBm
+    SetLevel(sky, 0, 3, 3, -420); // input power, -42.0 dBm
+    SetLevel(sky, 1, 3, 2, -25);  // output power, -2.5 dBmV
+    SetLevel(sky, 3, 0, 3, -1088);
+    SetLevel(sky, 3, 3, 3, -1088);
     Load(sky);
     AssignPoints();
     ASSERT_EQ(m_report.WriteFenitelSatelliteXml(PathOf("sat.xml")), 0);

@@ -104,3 +104,21 @@ public:
 private:
     std::deque<std::optional<std::string>> m_answers;
 };
+
+// Measures test point t's value at triple `at` in the unit given (2 dBmV, 3 dBm), in tenths.
+inline void SetLevel(DlFile& file, size_t t, size_t at, uint8_t unit, int16_t tenths) {
+    file.testPoints[t].unit = unit;
+    file.testPoints[t].triples[at] = TenthsTriple(tenths);
+}
+
+// Channel 0 analogue (level at 0, REF ICT at 2), channel 1 digital (power at 3), measured in
+// dBmV and dBm at the amplifier's input and output and at the worst point of branch 1.
+inline DlFile GroundInMixedUnits(int testPoints) {
+    DlFile ground = RegulatoryFile(1, 1, testPoints);
+    SetLevel(ground, 0, 0, 2, 91);    // input, 9.1 dBmV
+    SetLevel(ground, 0, 3, 2, -25);   // input power, -2.5 dBmV
+    SetLevel(ground, 1, 0, 3, -400);  // output, -40.0 dBm
+    SetLevel(ground, 1, 3, 3, -420);  // output power, -42.0 dBm
+    SetLevel(ground, 3, 0, 3, -1088); // worst point of branch 1, -108.8 dBm
+    return ground;
+}

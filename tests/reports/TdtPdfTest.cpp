@@ -175,28 +175,18 @@ TEST_F(TdtPdfTest, TheAmplifierColumnsOfEveryWriterShowTheInputAndOutputPointsPa
 // Test points measured in dBmV and dBm print in dBµV, the unit the tables announce ("Todos los
 // niveles en dBµV"): dBµV = dBmV + 60 = dBm + 108.75, to the hundredth that dBm readings carry.
 TEST_F(TdtPdfTest, LevelsOfEveryUnitPrintInDbuvInEveryWriter) {
-    const auto setLevel = [](DlFile& file, size_t t, size_t at, uint8_t unit, int16_t tenths) {
-        file.testPoints[t].unit = unit;
-        file.testPoints[t].triples[at] = TenthsTriple(tenths);
-    };
-    // Ground: channel 0 analogue (level at 0, REF ICT at 2), channel 1 digital (power at 3).
-    DlFile ground = RegulatoryFile(1, 1, 4);
-    setLevel(ground, 0, 0, 2, 91);    // input, 9.1 dBmV
-    setLevel(ground, 0, 3, 2, -25);   // input power, -2.5 dBmV
-    setLevel(ground, 1, 0, 3, -400);  // output, -40.0 dBm
-    setLevel(ground, 1, 3, 3, -420);  // output power, -42.0 dBm
-    setLevel(ground, 3, 0, 3, -1088); // worst point of branch 1, -108.8 dBm
+    const DlFile ground = GroundInMixedUnits(4);
     // Satellite: one digital channel (power at 0).
     DlFile sky = RegulatoryFile(0, 1, 4, 5);
-    setLevel(sky, 0, 0, 2, -25);
-    setLevel(sky, 1, 0, 3, -400);
-    setLevel(sky, 3, 0, 3, -1088);
+    SetLevel(sky, 0, 0, 2, -25);
+    SetLevel(sky, 1, 0, 3, -400);
+    SetLevel(sky, 3, 0, 3, -1088);
     // IF test without amplifier points: test point 0 is the best point of branch 1 and holds the
     // REF ICT (at 2), test point 1 the worst.
     DlFile ifTest = RegulatoryFile(1, 1, 4, 5);
-    setLevel(ifTest, 0, 0, 3, -1088);
-    setLevel(ifTest, 0, 2, 3, -400);
-    setLevel(ifTest, 1, 0, 2, 91);
+    SetLevel(ifTest, 0, 0, 3, -1088);
+    SetLevel(ifTest, 0, 2, 3, -400);
+    SetLevel(ifTest, 1, 0, 2, 91);
     struct Placed {
         int page;
         const char* number;
