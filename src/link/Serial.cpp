@@ -231,6 +231,21 @@ PollEnd PollUntil(pollfd& entry, std::optional<Clock::time_point> deadline) {
     }
 }
 
+// Until the output queue has room; a full queue waits like a read, so the stop ends it too.
+int32_t WaitForRoom(pollfd& entry, std::optional<Clock::time_point> deadline) {
+    switch (PollUntil(entry, deadline)) {
+    case PollEnd::TimedOut:
+        return Timeout;
+    case PollEnd::Stopped:
+        return OperationAborted;
+    case PollEnd::Failed:
+        return ResultOfErrno(errno);
+    case PollEnd::Ready:
+        break;
+    }
+    return (entry.revents & (POLLHUP | POLLERR)) ? DeviceNotConnected : Success;
+}
+
 } // namespace
 
 void SetSerialReadTimings(const SerialReadTimings& timings) {
@@ -562,13 +577,7 @@ int32_t CSerial::Write(const void* data, uint32_t count, uint32_t* written, uint
             break;
         }
         pollfd entry{m_fd, POLLOUT, 0};
-        int ready = ::poll(&entry, 1, forever ? -1 : PollMs(deadline));
-        if (ready == 0)
-            result = Timeout;
-        else if (ready > 0 && (entry.revents & (POLLHUP | POLLERR)))
-            result = DeviceNotConnected;
-        else if (ready < 0 && errno != EINTR)
-            result = ResultOfErrno(errno);
+        result = WaitForRoom(entry, forever ? std::nullopt : std::optional(deadline));
     }
     if (written)
         *written = done;

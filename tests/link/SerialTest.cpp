@@ -2,6 +2,7 @@
 #include "link/Serial.h"
 #include "core/AppFlags.h"
 #include "core/Folders.h"
+#include "core/JobStop.h"
 #include "support/EventBound.h"
 #include "support/OwnTime.h"
 #include "support/PeerTerminal.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -393,6 +395,34 @@ TEST_F(SerialTest, WaitForEventReportsArrivingInput) {
     terminal.Write("x");
     EXPECT_EQ(port.WaitForEvent(kEventBoundMs), Success);
     EXPECT_EQ(port.GetLastEvent(), EV_RXCHAR);
+}
+
+// An instrument that takes no bytes fills the output queue; a write then waits for room, and the
+// job's stop must end that wait as it ends a read.
+TEST_F(SerialTest, AWriteHeldByAFullOutputQueueEndsOnTheStop) {
+    OpenPort();
+    std::stop_source stop;
+    const std::string bytes(1 << 20, 'x');
+    std::atomic<int32_t> result{-1};
+    std::atomic<uint32_t> written{0};
+    std::thread writer([&] {
+        const ScopedJobStop current(stop.get_token());
+        uint32_t done = 0;
+        result = port.Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
+        written = done;
+    });
+    stop.request_stop();
+    const auto end = Clock::now() + std::chrono::milliseconds(kEventBoundMs);
+    while (result == -1 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ended = result != -1;
+    // A write that ignored the stop goes on once the bytes are taken away.
+    while (result == -1)
+        terminal.Read(bytes.size());
+    writer.join();
+    EXPECT_TRUE(ended) << "the write did not end on the stop";
+    EXPECT_EQ(result, OperationAborted);
+    EXPECT_LT(written, bytes.size());
 }
 
 TEST_F(SerialTest, HangUpIsReportedAsUnplugged) {
