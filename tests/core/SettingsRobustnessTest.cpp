@@ -7,6 +7,7 @@
 #include "core/TemporaryNames.h"
 #include "core/TemporaryPlaces.h"
 #include "support/CpuTime.h"
+#include "support/EventBound.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFolders.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -265,6 +267,13 @@ std::optional<int> RunAsFirstProcessOfNewPidNamespace(const std::function<int()>
     return WEXITSTATUS(status);
 }
 
+// The clock of process start times, as /proc/uptime gives it.
+unsigned long long ClockTicksSinceBoot() {
+    double seconds = 0;
+    std::ifstream("/proc/uptime") >> seconds;
+    return static_cast<unsigned long long>(seconds * static_cast<double>(::sysconf(_SC_CLK_TCK)));
+}
+
 } // namespace
 
 // In a container each run is process 1: the temporary of a killed run carries the id of the next
@@ -286,6 +295,10 @@ TEST_F(SettingsRobustnessTest, StartUpInAPidNamespaceRemovesTheTemporaryOfTheRun
     const std::vector<std::string> left = TemporariesIn(dataFolder);
     ASSERT_EQ(left.size(), 1u);
     ASSERT_EQ(TemporaryOwner(left.front())->pid, 1);
+    // A start time counts clock ticks: the next run is a later one only from the next tick on,
+    // as any real run after a killed one is.
+    ASSERT_TRUE(AwaitCondition(
+        [&] { return ClockTicksSinceBoot() > TemporaryOwner(left.front())->started; }));
 
     EXPECT_EQ(RunAsFirstProcessOfNewPidNamespace([] { return Start().empty() ? 0 : 1; }), 0);
     g_strUserFolder = dataFolder; // the log the start wrote
