@@ -85,12 +85,10 @@ test-tsan: deps
 	TSAN_OPTIONS="second_deadlock_stack=1 $(TSAN_OPTIONS)" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(TEST_JOBS)
 
-# Installs what `make run` alone builds, in a folder of its own, into a temporary prefix and starts
-# the installed program from there. The compiler cache makes that second build cheap.
-RUN_ONLY_BUILD := $(BUILD)-run-only
-install-check:
-	$(MAKE) build-run BUILD=$(RUN_ONLY_BUILD)
-	tools/install-check.sh $(RUN_ONLY_BUILD)
+# Installs the build into a temporary prefix and starts the installed program from there; what
+# the install takes is first built again from the targets of `make run` alone.
+install-check: build
+	tools/install-check.sh $(BUILD) "$(RUN_TARGETS)"
 
 # Image sending through the engine against a bare write/read loop, at two rates (about 5 minutes);
 # the engine's share of the bare loop's ratio should be 0.97 or more. Then the firmware download and

@@ -33,6 +33,7 @@ public:
     std::string SendTestCommand(const std::string&) override { return Next(); }
     std::string QueryEquipment(const std::string&) override { return Next(); }
     std::string AskEquipment(const std::string&) override { return Next(); }
+    std::string QueryName(const std::string&) override { return Next(); }
     std::string SendDataLine(const std::string&) override { return Next(); }
     std::string ReceiveFile(const std::string&, const std::string&, const std::string&) override {
         return Next();

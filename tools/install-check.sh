@@ -2,9 +2,13 @@
 # Installs a build into a temporary prefix and starts the installed program through its link in
 # bin/: the link must stay inside the prefix and lead to the program, and the program must find
 # its template and program folder in the install tree.
-# Usage: tools/install-check.sh BUILD_FOLDER
+# With TARGETS, whatever the install takes from the build folder (its programs and generated
+# folders) is removed and built again from those targets alone, so the check fails when they miss
+# something the install needs.
+# Usage: tools/install-check.sh BUILD_FOLDER [TARGETS]
 set -euo pipefail
-build=${1:?usage: tools/install-check.sh BUILD_FOLDER}
+build=${1:?usage: tools/install-check.sh BUILD_FOLDER [TARGETS]}
+targets=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -13,6 +17,16 @@ fail() {
     echo "install check: FAILED: $*" >&2
     exit 1
 }
+
+if [ -n "$targets" ]; then
+    build_path=$(cd "$build" && pwd)
+    mapfile -t built < <(grep -rhoE --include=cmake_install.cmake \
+        'TYPE (EXECUTABLE|DIRECTORY) FILES "[^"]+"' "$build_path" |
+        sed -E 's/.*FILES "(.*)"/\1/' | grep -F "$build_path/")
+    rm -rf "${built[@]}"
+    # shellcheck disable=SC2086 # one target a word
+    cmake --build "$build" --target $targets
+fi
 
 if ! installed=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
     echo "$installed" >&2

@@ -264,6 +264,12 @@ TEST_F(ProgramOfferWindow, ClosingTheProgramDuringTheDownloadStopsIt) {
     m_prompts->QueueChoice({m_target.string()});
     QPointer<UpdateSoftware> offer = DownloadFrom(m_relay->Url("/program/big.bin"));
     ASSERT_TRUE(WaitUntil([this] { return !TemporariesIn(m_target.parent_path()).empty(); }));
+    // The notice comes on a thread of its own, so the question comes after it only once it came.
+    ASSERT_TRUE(WaitUntil([this] {
+        return !BoxTexts().empty() &&
+               BoxTexts().back() ==
+                   "New version of Velmora software is downloading in the background";
+    }));
     EXPECT_TRUE(g_bSoftwareDownloadActive);
     m_prompts->QueueAnswer(BoxAnswer::Yes);
     m_window->close();
