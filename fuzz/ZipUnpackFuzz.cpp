@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         FuzzCheck(Inside(path, target), "written outside the target folder: " + path.string());
         FuzzCheck(!entry.is_symlink(), "a symbolic link was made: " + path.string());
-        FuzzCheck(TemporaryOwner(path.filename().string()) != ::getpid(),
+        FuzzCheck(TemporaryOwner(path.filename().string()) != CurrentTemporaryWriter(),
                   "a temporary file was left: " + path.string());
         files += entry.is_regular_file() ? 1 : 0;
     }

@@ -129,9 +129,10 @@ TEST_F(PlanSet, ASavedSetLoadsEveryPlanItListsInTheNextSession) {
     const std::pair<std::string, std::string> loads[] = {{"inbox/DEMOTER.CAN", "(TER)DEMOTER"},
                                                          {"set/UNSORTED(MOD).CAN", "(TER)UNSORTED"},
                                                          {"other/ELSEWHERE.CAN", "(TER)ELSEWHERE"}};
-    for (const auto& [file, label] : loads) {
+    for (const auto& load : loads) {
+        const std::string& label = load.second;
         const auto listed = [&label](int, const std::string&) { return label; };
-        ASSERT_EQ(m_store.LoadNextPlan(PathOf(file), listed), PlanStore::LoadStep::Listed);
+        ASSERT_EQ(m_store.LoadNextPlan(PathOf(load.first), listed), PlanStore::LoadStep::Listed);
         m_labels.push_back(label);
     }
     m_store.SetProtection(1, "MOD");
