@@ -1,6 +1,6 @@
 // The CSV viewer's split of a line: the first input byte is the separator, the rest the line.
-// Every separator ends one field, and each field is the text between two separators without the
-// white space around it.
+// Every separator ends one field, up to the most fields a line gives, and each field is the text
+// between two separators without the white space around it.
 #include "FuzzInput.h"
 #include "core/CsvFields.h"
 
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view line = FuzzText(data + 1, size - 1);
     const std::vector<std::string> fields = SplitCsvFields(line, separator);
     const auto separators = static_cast<size_t>(std::count(line.begin(), line.end(), separator));
-    FuzzCheck(fields.size() == separators + 1, "one field more than separators");
+    FuzzCheck(fields.size() == std::min(separators + 1, kMaxCsvFields),
+              "one field more than separators, up to the most a line gives");
     size_t start = 0;
     for (const std::string& field : fields) {
         const size_t end = std::min(line.find(separator, start), line.size());
