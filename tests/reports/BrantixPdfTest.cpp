@@ -42,6 +42,17 @@ protected:
         WriteFile("block.dl", file);
         ASSERT_TRUE(m_report.Load(Folder(), "block.dl"));
     }
+    // Writes the All or the Shown PDF of the loaded block, every text of it fitting its cell.
+    std::string WritePdfWhoseTextsFit(bool all) {
+        const std::string path = PathOf(all ? "all.pdf" : "shown.pdf");
+        m_report.RecordPdfDrawings(true);
+        EXPECT_EQ(all ? m_report.WriteAllMeasurementPdf("block.dl", path)
+                      : m_report.WriteShownMeasurementPdf("block.dl", path),
+                  0);
+        EXPECT_EQ(TextFitFaults(path, m_report.LastPdfDrawings()), std::vector<std::string>{})
+            << path;
+        return path;
+    }
     std::vector<PdfDrawing> DrawnOn(int page, PdfDrawing::Kind kind) const {
         std::vector<PdfDrawing> drawn;
         for (const PdfDrawing& drawing : m_report.LastPdfDrawings()) {
@@ -229,15 +240,8 @@ TEST_F(BrantixPdfTest, TheColumnHeadsFitTheirColumnsInEnglish) {
         SCOPED_TRACE(idLength);
         Load(UniformDataloggerFile(3, {MK_LEVEL, MK_MARGIN, MK_OFFSET, MK_CBER}, 6, idLength));
         m_report.m_strCertificate = {"Hotel Miramar", "Calle Mayor 1", "Sin observaciones"};
-        m_report.RecordPdfDrawings(true);
-        for (const bool all : {true, false}) {
-            const std::string path = PathOf(all ? "all.pdf" : "shown.pdf");
-            ASSERT_EQ(all ? m_report.WriteAllMeasurementPdf("block.dl", path)
-                          : m_report.WriteShownMeasurementPdf("block.dl", path),
-                      0);
-            EXPECT_EQ(TextFitFaults(path, m_report.LastPdfDrawings()), std::vector<std::string>{})
-                << path;
-        }
+        for (const bool all : {true, false})
+            WritePdfWhoseTextsFit(all);
     }
 }
 
@@ -253,15 +257,8 @@ TEST_F(BrantixPdfTest, LongNamesFitTheirColumnsOrAreCut) {
     file.testPoints[3].nameBytes = std::string(220, 'W');
     file.testPoints[4].nameBytes = "Azotea";
     Load(file);
-    m_report.RecordPdfDrawings(true);
     for (const bool all : {true, false}) {
-        const std::string path = PathOf(all ? "all.pdf" : "shown.pdf");
-        ASSERT_EQ(all ? m_report.WriteAllMeasurementPdf("block.dl", path)
-                      : m_report.WriteShownMeasurementPdf("block.dl", path),
-                  0);
-        EXPECT_EQ(TextFitFaults(path, m_report.LastPdfDrawings()), std::vector<std::string>{})
-            << path;
-        const PdfLayoutRead read = ReadPdfLayout(path);
+        const PdfLayoutRead read = ReadPdfLayout(WritePdfWhoseTextsFit(all));
         const auto word = [&read](const std::string& text) {
             return std::find_if(read.words.begin(), read.words.end(),
                                 [&text](const PdfWordBox& w) { return w.text == text; });
