@@ -2,6 +2,7 @@
 
 #include "core/DayLog.h"
 #include "core/EquipmentInfo.h"
+#include "core/FileNames.h"
 #include "core/UserPrompts.h"
 #include "link/EquipmentCatalog.h"
 #include "link/EquipmentId.h"
@@ -25,7 +26,9 @@ bool IsHandshakeFailure(const std::string& answer) {
     return answer == "PROTXON" || answer == "PROTXFF" || answer == "NAK";
 }
 
-void ShowOtherInstrument(const EquipmentIdentity& detected, const std::string& answer) {
+// The answer is the instrument's: a garbled one is shown with its invisible bytes written out.
+void ShowOtherInstrument(const EquipmentIdentity& detected, const std::string& rawAnswer) {
+    const std::string answer = VisibleText(rawAnswer);
     WriteLog("Firmware not sent: the equipment at port " + detected.port + " answers " + answer +
              ", the equipment detected is " + detected.name);
     Prompts().ShowMessage(
