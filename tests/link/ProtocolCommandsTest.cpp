@@ -196,8 +196,8 @@ TEST_F(ProtocolCommandsTest, EveryRoutineReportsEachFailedStep) {
         for (const RoutineRow& row : Rows(fault)) {
             SCOPED_TRACE(std::string(row.name) + " with " + FaultName(fault));
             std::filesystem::remove(g_strUserFolder + "/Log/Day.log");
-            InstrumentSimulator& sim = StartSimulator();
-            Apply(sim, fault);
+            InstrumentSimulator& sim = StartSimulator(
+                VardexIIProfile(), [fault](InstrumentSimulator& s) { Apply(s, fault); });
             const Expected& expected = row.byFault[static_cast<int>(fault)];
             EXPECT_EQ(row.run(), expected.result);
             if (!expected.logLine.empty()) {

@@ -8,6 +8,7 @@
 #include "support/InstrumentSimulator.h"
 #include "support/SimulatorTiming.h"
 
+#include <functional>
 #include <memory>
 
 // SendQueryWithAnswer writes before it reads its XON: the instrument's XON must be waiting.
@@ -18,13 +19,19 @@ inline void AwaitReadyXon() {
 class ProtocolSimFixture : public ProtocolTestFixture {
 protected:
     // Starts a fresh simulator (closing the port first), points the record at it and names its
-    // port to the link, as a job does before it speaks to the instrument.
-    InstrumentSimulator& StartSimulator(SimProfile profile = VardexIIProfile()) {
+    // port to the link, as a job does before it speaks to the instrument. `prepare` sets the
+    // simulator up before the port opens: an instrument made silent only afterwards may already
+    // have sent its idle XON.
+    InstrumentSimulator&
+    StartSimulator(SimProfile profile = VardexIIProfile(),
+                   const std::function<void(InstrumentSimulator&)>& prepare = {}) {
         g_SerialPort.Close();
         m_sim.reset();
         m_sim = std::make_unique<InstrumentSimulator>(std::move(profile));
         EXPECT_TRUE(m_sim->IsRunning());
         m_sim->SetXonIntervalMs(10);
+        if (prepare)
+            prepare(*m_sim);
         const SimProfile running = m_sim->Profile();
         g_pEquipmentInfo->ModifyIdentity([&](EquipmentIdentity& identity) {
             identity.port = m_sim->SlavePath();

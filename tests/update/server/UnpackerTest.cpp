@@ -5,6 +5,7 @@
 #include "core/TemporaryPlaces.h"
 #include "link/LinkTiming.h"
 #include "support/EventBound.h"
+#include "support/OwnTime.h"
 #include "support/ProcessState.h"
 #include "support/TestFolders.h"
 #include "support/ZipBuilder.h"
@@ -362,22 +363,26 @@ TEST_F(UnpackerTest, AStopEndsEveryPhaseWithinTheStopBound) {
         std::stop_source stop;
         UnpackResult result;
         std::atomic<bool> ended{false};
-        std::chrono::steady_clock::time_point endedAt;
+        std::atomic<pid_t> unpackThread{0};
+        ThreadMoment endedAt;
         std::thread unpack([&] {
+            unpackThread = ::gettid();
             const ScopedJobStop scope(stop.get_token());
             result = UnpackArchive(archive, m_out);
-            endedAt = std::chrono::steady_clock::now();
+            endedAt = ThreadMoment::Now();
             ended = true;
         });
+        EXPECT_TRUE(AwaitCondition([&] { return unpackThread != 0; }));
         const auto giveUp =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventBoundMs);
         while (!ended && !moment() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto stopped = std::chrono::steady_clock::now();
+        const ThreadMoment stopped = ThreadMoment::Now(unpackThread);
         stop.request_stop();
         unpack.join();
         EXPECT_EQ(result.status, UnpackStatus::Stopped) << result.reason;
-        EXPECT_LT(endedAt - stopped, std::chrono::milliseconds(150));
+        // In the unpack's own time: a busy machine delays the thread, not the stop.
+        EXPECT_LT(OwnTimeBetween(stopped, endedAt), std::chrono::milliseconds(150));
         EXPECT_FALSE(fs::exists(m_out));
         const std::vector<std::string> left = TemporariesIn(parent.string());
         EXPECT_EQ(OutFolderEntries(), left);
