@@ -98,7 +98,7 @@ TEST_F(ProtocolAnswersTest, SkipXonFlagFollowsTheLastCr) {
     EXPECT_TRUE(skipXon);
 
     // With the flag set no XON is awaited, so an instrument that sends none still answers.
-    sim.SetNoXon(true);
+    sim.SetNoXonBetweenExchanges();
     EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "*?VR3.10\r");
     EXPECT_FALSE(skipXon);
     EXPECT_EQ(SendQueryWithAnswer(skipXon, "*?VR"), "ErrXON"); // nothing waiting, none coming

@@ -85,7 +85,7 @@ TEST_F(PlanReceive, ListingFailuresEndWithText312) {
     const std::function<void(InstrumentSimulator&)> faults[] = {
         [](InstrumentSimulator& sim) { sim.SetPlanEntryType03(1); },
         [](InstrumentSimulator& sim) { sim.SetCountQueryFailures(1); },
-        [](InstrumentSimulator& sim) { sim.SetNoXon(true); },
+        [](InstrumentSimulator& sim) { sim.SetNoXonBetweenExchanges(); },
     };
     for (size_t i = 0; i < std::size(faults); ++i) {
         SCOPED_TRACE(i);

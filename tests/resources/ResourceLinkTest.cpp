@@ -104,7 +104,7 @@ TEST_F(ResourceLinkTest, QueryAnswerDropsCrAndXonAndRemembersTheTrailingXon) {
     EXPECT_TRUE(Logged("Result is : *?FI3"));
 
     // With the XON already seen the next query does not wait for one.
-    instrument.SetNoXon(true);
+    instrument.SetNoXonBetweenExchanges();
     EXPECT_EQ(ResSendQuery("*?FI05"), "*?FI3");
     EXPECT_FALSE(g_bResXonSeen); // no XON after this answer's CR
     EXPECT_EQ(ResSendQuery("*?FI05"), "ErrXON");

@@ -87,7 +87,10 @@ public:
     void SetIdleXonsPileUp(bool on);
 
     // Fault switches; each may be changed while the simulator runs.
-    void SetNoXon(bool on);                // no idle XON, no XON after replies and answers
+    void SetNoXon(bool on); // no idle XON, no XON after replies and answers
+    // SetNoXon(true) between two exchanges of the host: an idle XON already sent and not yet read
+    // is taken back, else the host's next exchange would take it for its own.
+    void SetNoXonBetweenExchanges();
     void SetNoXoff(bool on);               // command lines are recorded but get no reply at all
     void SetNak(bool on);                  // every line and block gets NAK
     void SetNakAtLine(int line);           // the line-th command line from now gets NAK (0: off)

@@ -3,6 +3,8 @@
 
 #include "support/EventBound.h"
 
+#include <termios.h>
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -50,6 +52,12 @@ void InstrumentSimulator::SetIdleXonsPileUp(bool on) {
 void InstrumentSimulator::SetNoXon(bool on) {
     std::lock_guard lock(m_mutex);
     m_noXon = on;
+}
+
+void InstrumentSimulator::SetNoXonBetweenExchanges() {
+    std::lock_guard lock(m_mutex);
+    m_noXon = true;
+    ::tcflush(m_slave, TCIFLUSH);
 }
 
 void InstrumentSimulator::SetNoXoff(bool on) {

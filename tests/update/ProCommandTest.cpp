@@ -113,7 +113,7 @@ TEST_F(ProCommandTest, SendForceAndTheirLinkFailures) {
     instrument.SetNoXoff(true);
     EXPECT_EQ(Run("FORCE *AB\n"), 6);
     instrument.SetNoXoff(false);
-    instrument.SetNoXon(true);
+    instrument.SetNoXonBetweenExchanges();
     EXPECT_EQ(Run("SEND *AB\n"), 7);
 }
 
