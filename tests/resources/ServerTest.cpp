@@ -514,7 +514,7 @@ TEST_F(HostileServerTest, AStopEndsTheOpeningOfALargeVideoFolderAtOnce) {
     runner.join();
     EXPECT_TRUE(listed());
     // In the job's own time: a busy machine delays the thread, not the stop.
-    EXPECT_LT(OwnTimeBetween(stopped, ended), std::chrono::milliseconds(500));
+    EXPECT_LT(OwnTimeBetween(stopped, ended), std::chrono::milliseconds(500 * kSanitizerSlowdown));
 }
 
 // A size the server lists that the download limit or the local free space cannot take is

@@ -11,6 +11,20 @@
 #include <fstream>
 #include <string>
 
+// A sanitizer runs the same code several times slower: a bound on a thread's own time, set for the
+// plain build, is multiplied by this.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerSlowdown = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+inline constexpr int kSanitizerSlowdown = 4;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
 // Nanoseconds the thread (the calling one by default) has spent runnable but not running: the
 // second field of its schedstat; 0 where the kernel keeps no such count.
 inline long long QueuedNs(pid_t thread = 0) {

@@ -382,7 +382,8 @@ TEST_F(UnpackerTest, AStopEndsEveryPhaseWithinTheStopBound) {
         unpack.join();
         EXPECT_EQ(result.status, UnpackStatus::Stopped) << result.reason;
         // In the unpack's own time: a busy machine delays the thread, not the stop.
-        EXPECT_LT(OwnTimeBetween(stopped, endedAt), std::chrono::milliseconds(150));
+        EXPECT_LT(OwnTimeBetween(stopped, endedAt),
+                  std::chrono::milliseconds(150 * kSanitizerSlowdown));
         EXPECT_FALSE(fs::exists(m_out));
         const std::vector<std::string> left = TemporariesIn(parent.string());
         EXPECT_EQ(OutFolderEntries(), left);
